@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs every test through ctest. Exit 0 only when all pass.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cd "$here"
+./cmake/install-deps.sh
+build=build/debug-asan
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVANEL_SANITIZE=ON
+cmake --build "$build" -j"$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
