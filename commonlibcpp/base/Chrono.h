@@ -10,7 +10,10 @@ class CChrono {
   explicit CChrono(const char* name = nullptr, BOOL startNow = TRUE);
   // Copies the times and state and takes the given name (or the next "chrono[%d]").
   CChrono(const CChrono& other, const char* name = nullptr);
+  // A move keeps the name.
+  CChrono(CChrono&& other) = default;
   CChrono& operator=(const CChrono& other) = default;
+  CChrono& operator=(CChrono&& other) = default;
 
   void Start();
   // Only the first call after construction records the stop time.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "commonlibcpp/base/Chrono.h"
 #include "commonlibcpp/base/Duration.h"
 #include "platform/SystemTime.h"
@@ -137,6 +139,8 @@ TEST_F(ChronoTest, UnnamedObjectsAreNumberedSeparately) {
   EXPECT_EQ(copy.GetStartTime(), first.GetStartTime());
   CChrono named(first, "named");
   EXPECT_STREQ(named.GetName(), "named");
+  CChrono moved(std::move(named));
+  EXPECT_STREQ(moved.GetName(), "named");
   EXPECT_TRUE(second.IsNotStarted());
 }
 
