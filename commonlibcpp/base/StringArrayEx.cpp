@@ -11,7 +11,7 @@ CStringArrayEx::CStringArrayEx(const char* text, char separator, BOOL keepSepara
   Split(text);
 }
 
-CStringArrayEx::CStringArrayEx(const char* text, const char* separatorText, BOOL keepSeparator, BOOL trim,
+CStringArrayEx::CStringArrayEx(const char* text, const CString& separatorText, BOOL keepSeparator, BOOL trim,
                                char quoteChar)
     : m_quoteChar(quoteChar), m_keepSeparator(keepSeparator), m_trim(trim) {
   Split(text, separatorText);
@@ -23,7 +23,7 @@ void CStringArrayEx::Split(const char* text, char newSeparator, char newQuoteCha
   SplitAt(text, std::string_view(&m_separator, 1));
 }
 
-void CStringArrayEx::Split(const char* text, const char* separatorText, char newQuoteChar) {
+void CStringArrayEx::Split(const char* text, const CString& separatorText, char newQuoteChar) {
   m_separatorText = separatorText;
   if (newQuoteChar) m_quoteChar = newQuoteChar;
   SplitAt(text, m_separatorText.str());

@@ -12,14 +12,15 @@ class CStringArrayEx : public CStringArray {
  public:
   explicit CStringArrayEx(const char* text = nullptr, char separator = '|', BOOL keepSeparator = FALSE,
                           BOOL trim = FALSE, char quoteChar = 0);
-  CStringArrayEx(const char* text, const char* separatorText, BOOL keepSeparator = FALSE, BOOL trim = FALSE,
+  // The separator text is a CString so that a 0 separator picks the character form.
+  CStringArrayEx(const char* text, const CString& separatorText, BOOL keepSeparator = FALSE, BOOL trim = FALSE,
                  char quoteChar = 0);
 
   // Replaces the items by the split of text; a zero separator or quote character keeps the current one.
   // Every separator outside quotes ends an item, so n separators give n + 1 items; a null text gives none.
   void Split(const char* text, char newSeparator = 0, char newQuoteChar = 0);
-  // As above at a separator text (stored); a null or empty separator text gives the whole text as one item.
-  void Split(const char* text, const char* separatorText, char newQuoteChar = 0);
+  // As above at a separator text (stored); an empty separator text gives the whole text as one item.
+  void Split(const char* text, const CString& separatorText, char newQuoteChar = 0);
 
   // Separator '|', no quote character, no kept separator, no trimming.
   void SetDefaults();

@@ -92,9 +92,13 @@ TEST(StringArrayEx, OptionsPersistUntilReset) {
   array.Split("#i;j#;k");
   EXPECT_EQ(ItemsOf(array), (Items{"#i;j#", "k"}));
   array.Split("l@@m", "@@");
+  EXPECT_EQ(ItemsOf(array), (Items{"l", "m"}));
   EXPECT_EQ(array.GetSeparator(), ';');
+  // 0 keeps the separator character and takes the new quote character.
+  array.Split("'n;o';p", 0, '\'');
+  EXPECT_EQ(ItemsOf(array), (Items{"'n;o'", "p"}));
   EXPECT_EQ(array.SetSeparator('-'), ';');
-  EXPECT_EQ(array.SetQuoteChar(0), '#');
+  EXPECT_EQ(array.SetQuoteChar(0), '\'');
 
   array.SetDefaults();
   EXPECT_EQ(array.GetSeparator(), '|');
