@@ -347,3 +347,40 @@ TEST(JSonNodes, TreeOperations) {
   JSonMinify(text);
   EXPECT_STREQ(text, "{\"a\":\"x // y /* z */\",\"b\":[1,2]}");
 }
+
+namespace {
+
+// An allocator that fails once a budget of allocations is spent.
+int g_budget = -1;
+void* Budgeted(size_t size) {
+  if (g_budget == 0) return nullptr;
+  if (g_budget > 0) --g_budget;
+  return std::malloc(size);
+}
+
+}  // namespace
+
+TEST(JSonNodes, AllocationFailureLosesNothingAndLeaksNothing) {
+  std::string text = Golden("request.json");
+  std::string compact = Golden("request.unformatted.golden");
+  JSonInitHooks(Budgeted, nullptr);
+  bool succeeded = false;
+  for (int budget = 0; !succeeded; ++budget) {
+    g_budget = budget;
+    JSonNode* node = JSonParse(text.c_str());
+    char* printed = JSonPrintUnformatted(node);
+    JSonNode* copy = JSonDuplicate(node, TRUE);
+    CJSon handle;
+    handle.AddString("key", "value");
+    handle.SetString("key", "other");
+    succeeded = printed != nullptr && copy != nullptr && handle.GetString("key") == "other";
+    if (printed) {
+      EXPECT_EQ(std::string(printed), compact);
+    }
+    std::free(printed);
+    JSonDelete(copy);
+    JSonDelete(node);
+  }
+  g_budget = -1;
+  JSonInitHooks(nullptr, nullptr);
+}
