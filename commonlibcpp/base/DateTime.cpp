@@ -4,7 +4,6 @@
 #include <cstring>
 #include <tuple>
 
-#include "platform/FileTime.h"
 #include "platform/Locale.h"
 #include "platform/SystemTime.h"
 

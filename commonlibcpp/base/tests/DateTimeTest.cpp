@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commonlibcpp/base/DateTime.h"
-#include "platform/FileTime.h"
+#include "platform/SystemTime.h"
 
 namespace {
 
