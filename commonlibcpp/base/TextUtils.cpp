@@ -3,6 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "commonlibcpp/base/StoredValue.h"
+
 namespace {
 
 constexpr int kMaxReplacedLength = 499;
@@ -70,3 +72,8 @@ CString IntToString(int value) { return FormatString("%d", value); }
 double GetPercent(double a, double b) { return b == 0 ? 0.0 : a * 100.0 / b; }
 
 double GetPercentRemaining(double a, double b) { return 100.0 - GetPercent(a, b); }
+
+CString GetDecryptedValue(const char* text) {
+  CString plain;
+  return DecryptValue(text, plain) ? plain : CString();
+}

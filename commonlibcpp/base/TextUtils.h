@@ -1,4 +1,4 @@
-// Text search and replacement, case tests, numbers and percentages. Comparisons without regard to
+// Text search and replacement, case tests, numbers, percentages and stored values. Comparisons without regard to
 // case fold the letters A to Z only.
 #pragma once
 
@@ -27,3 +27,7 @@ CString IntToString(int value);
 // a * 100 / b; 0 when b is 0.
 double GetPercent(double a, double b);
 double GetPercentRemaining(double a, double b);
+
+// The plain text of a stored value ("{CRYPTED_VALUE}..."), decrypted with the installation's key; a
+// text without the prefix comes back as it is; "" when it cannot be decrypted.
+CString GetDecryptedValue(const char* text);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "commonlibcpp/base/StoredValue.h"
+#include "platform/tests/TempRoot.h"
+
 TEST(TextUtils, FindString) {
   const char* text = "Hello World";
   struct Case {
@@ -41,4 +44,14 @@ TEST(TextUtils, ReplaceAllAndCaseTests) {
   EXPECT_NEAR(GetPercent(1, 3), 33.3333333, 1e-6);
   EXPECT_EQ(GetPercent(5, 0), 0.0);
   EXPECT_NEAR(GetPercentRemaining(1, 4), 75.0, 1e-9);
+}
+
+TEST(TextUtils, GetDecryptedValue) {
+  TempRoot root;
+  CString error, stored;
+  ASSERT_TRUE(CreateStoredValueKey(error)) << error;
+  ASSERT_TRUE(CryptValue("s3cret p\xC3\xA4ss", stored));
+  EXPECT_EQ(GetDecryptedValue(stored), "s3cret p\xC3\xA4ss");
+  EXPECT_EQ(GetDecryptedValue("plain"), "plain");
+  EXPECT_EQ(GetDecryptedValue("{CRYPTED_VALUE}0123456789ABCDEF"), "");
 }
