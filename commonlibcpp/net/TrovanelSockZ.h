@@ -196,6 +196,9 @@ class CTrovanelSockZ : public CSock {
   BOOL RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId, WORD languageId,
                     int& registerId, CString& lastLogin, CStringArray& devices);
   BOOL UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId);
+  BOOL PDFPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, UINT copies, DWORD* bytes);
+  BOOL GetArchiveFileName(LPCTSTR userName, LPCTSTR localFile, CArchiveFileInfos& record);
+  BOOL GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath);
   BOOL DeleteUserArchivedFileFromSid(LPCTSTR sid, UINT fileId);
   BOOL GetArchiveUsersList(LPVOID, LPVOID);
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
+#include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/TrovanelSockZ.h"
 #include "platform/CodePage.h"
+#include "platform/SystemTime.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -59,6 +61,13 @@ std::vector<CString> SplitAll(const CString& text, const char* separator) {
   }
   pieces.push_back(text.Mid(start));
   return pieces;
+}
+
+// The file name of a path of the service's side, whose folders are separated by backslashes.
+CString RemoteFileName(const CString& remotePath) {
+  CString path = remotePath;
+  path.Replace('\\', '/');
+  return GetPathPart(path, 1);
 }
 
 }  // namespace
@@ -618,6 +627,58 @@ BOOL CTrovanelSockZ::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR dev
   RLOG(PRIORITY_INFO, "UnregisterDevice:%s", reply.Text().GetString());
   RLOG(PRIORITY_INFO, " Unregistering device for user '%s' {%s} / DeviceId:[%s]%s OK", userName, sid, deviceSystem,
        deviceId);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::PDFPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, UINT copies,
+                                  DWORD* bytes) {
+  CString remote = FormatString("%%%s%%\\%s-%s", "TROVANELSVCWORKDIR", userName, GetPathPart(localPath, 1).GetString());
+  RLOG(PRIORITY_INFO, "PDFPrintFile:putting file '%s' to '%s' with username:'%s'...", localPath, remote.GetString(),
+       userName);
+  if (!PutFile(localPath, remote, bytes, nullptr)) return LogFailure("PDFPrintFile: put file error (%s)");
+  RLOG(PRIORITY_INFO, "PDFPrintFile:Sending PDFPrint command with printer '%s'...", printerName);
+  if (!RequestPDFPrint(userName, remote, printerName, copies)) {
+    return LogFailure("PDFPrintFile: sending PDFPrint error (%s).");
+  }
+  RLOG(PRIORITY_INFO, "PDFPrintFile:PDFPrint to '%s' ok!", printerName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetArchiveFileName(LPCTSTR userName, LPCTSTR localFile, CArchiveFileInfos& record) {
+  RLOG(PRIORITY_INFO, "Getting archived file name...");
+  ReplyBuffer reply;
+  if (!RequestArchiveFileName(userName, reply.Data(), reply.Size())) return Rewrite("GetArchiveFileName: error (%s).");
+  CString remote = reply.Text();
+  RLOG(PRIORITY_INFO, "Get archive file name:%s", remote.GetString());
+  DWORD bytes = 0;
+  if (!PutFile(localFile, remote, &bytes, nullptr)) return Rewrite("PutFile: error (%s).");
+  record.ArchiveFileName = RemoteFileName(remote);
+  record.FileSize = bytes;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  record.Year = now.wYear;
+  record.Month = now.wMonth;
+  record.Day = now.wDay;
+  record.Hour = now.wHour;
+  record.Minute = now.wMinute;
+  record.Second = now.wSecond;
+  if (!RequestSaveArchiveInfos(record.ToText(), reply.Data(), reply.Size())) {
+    return Rewrite("SaveArchiveFileName: error (%s).");
+  }
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath) {
+  RLOG(PRIORITY_INFO, "Getting user's archived file from SID and id [%s,%u]...", sid, fileId);
+  ReplyBuffer reply;
+  if (!RequestArchivedFile(sid, fileId, reply.Data(), reply.Size())) {
+    return Rewrite("GetUserArchivedFileFromId: error (%s).");
+  }
+  CString remote = reply.Text();
+  RLOG(PRIORITY_INFO, "Remote file name:%s", remote.GetString());
+  localPath = CombinePath(localFolder, RemoteFileName(remote));
+  DWORD bytes = 0, wireBytes = 0;
+  if (!GetFile(localPath, remote, &bytes, &wireBytes)) return Rewrite("GetFile: error (%s).");
   return TRUE;
 }
 

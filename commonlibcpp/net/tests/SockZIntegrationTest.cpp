@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -159,6 +160,40 @@ TEST_F(SockZPeerTest, LateReplyIsNeverTakenForTheNextAnswer) {
   int upTime = 0;
   EXPECT_FALSE(m_sock.GetVersion(version, date, computer, upTime));
   EXPECT_EQ("", version);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SockZPeerTest, PdfPrintUploadsToTheWorkFolderAndQueuesTheJob) {
+  WriteFile(Path("a.pdf"), "%PDF-1.4 test");
+  DWORD bytes = 0;
+  ASSERT_TRUE(m_sock.PDFPrintFile("ann", Path("a.pdf").c_str(), "Office PDF", 2, &bytes))
+      << m_sock.GetLastError().GetString();
+  EXPECT_EQ(13u, bytes);
+  EXPECT_EQ("%PDF-1.4 test", ReadFileBytes(Path("ann-a.pdf")));
+  EXPECT_EQ(std::string("%TROVANELSVCWORKDIR%\\ann-a.pdf*Office PDF*2*ann", 48), ReadFileBytes(Path("request-90.txt")));
+}
+
+TEST_F(SockZPeerTest, ArchiveUploadAndFetch) {
+  WriteFile(Path("doc.pdf"), "archived bytes");
+  CArchiveFileInfos record;
+  record.SID = "S-1-22-1-1000";
+  ASSERT_TRUE(m_sock.GetArchiveFileName("ann", Path("doc.pdf").c_str(), record)) << m_sock.GetLastError().GetString();
+  EXPECT_EQ("ann-0001.pdf", record.ArchiveFileName);
+  EXPECT_EQ(14u, record.FileSize);
+  EXPECT_EQ("archived bytes", ReadFileBytes(Path("ann-0001.pdf")));
+  std::string saved = ReadFileBytes(Path("request-51.txt"));
+  EXPECT_EQ(record.ToText() + CString('\0'), CString(saved));
+  EXPECT_EQ(0u, saved.find("SID=S-1-22-1-1000|Owner=nobody|"));
+
+  WriteFile(Path("served.bin"), "from the archive");
+  std::filesystem::create_directories(Path("fetched"));
+  CString local;
+  ASSERT_TRUE(m_sock.GetUserArchivedFileFromId("S-1-22-1-1000", 7, Path("fetched").c_str(), local));
+  EXPECT_EQ(CString(Path("fetched/served.bin")), local);
+  EXPECT_EQ("from the archive", ReadFileBytes(local.str()));
 }
 
 }  // namespace

@@ -103,6 +103,14 @@ class Session:
                     f.close()
             self.writing = self.reading = None
             send_frame(conn, OK, text("closed"))
+        elif command in (51, 90):  # save archive infos, PDF print: the payload is kept
+            with open(os.path.join(self.workdir, "request-%d.txt" % command), "wb") as f:
+                f.write(data)
+            send_frame(conn, OK, text("queued"))
+        elif command == 50:  # archive file name
+            send_frame(conn, OK, text("C:\\Archive\\" + data.rstrip(b"\0").decode() + "-0001.pdf"))
+        elif command == 52:  # archived file of an id
+            send_frame(conn, OK, text("C:\\Archive\\served.bin"))
         elif command == 302:  # get user name: a header announcing too much
             send_frame(conn, OK, b"", payload_size=0x46667)
         elif command == 301:  # set user name: refused
