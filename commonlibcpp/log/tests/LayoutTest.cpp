@@ -118,6 +118,7 @@ TEST(DateFormat, Patterns) {
       {&t, "s.SSS ss", "7.038 07"},
       {&t, "'it''s' x--", "it's x-"},
       {&t, "''d", "5"},
+      {&t, "dddddddddddddddddddd", "00000000000000000005"},
   };
   for (const auto& c : cases) {
     CString out;
