@@ -335,3 +335,28 @@ TEST(RollingFileAppender, EightThreadsLoseAndInterleaveNoLine) {
   EXPECT_GT(files, 10);
   EXPECT_EQ(seen.size(), static_cast<size_t>(threads * perThread));
 }
+
+TEST(FileAppender, ErrorLinesReachTheFileAtOnce) {
+  TempRoot root;
+  Fixture<CFileAppender> f(root / "svc.log");
+  ASSERT_TRUE(f.Start());
+  f.logger.Info("gathered");
+  EXPECT_EQ(ReadFileBytes(root / "svc.log"), "");
+  f.logger.Error("failed");
+  EXPECT_EQ(ReadFileBytes(root / "svc.log"), "gathered\nfailed\n");
+  f.logger.Info("at close");
+  f.Stop();
+  EXPECT_EQ(ReadFileBytes(root / "svc.log"), "gathered\nfailed\nat close\n");
+}
+
+TEST(FileAppender, AnsiCodePageAndLongTexts) {
+  TempRoot root;
+  setenv("TROVANEL_ANSI_CODEPAGE", "WINDOWS-1252", 1);
+  Fixture<CFileAppender> f(root / "svc.log");
+  ASSERT_TRUE(f.Start());
+  f.logger.Info("caf\xC3\xA9 \xE2\x82\xAC");
+  f.logger.Info(CString('y', 6000));
+  f.Stop();
+  unsetenv("TROVANEL_ANSI_CODEPAGE");
+  EXPECT_EQ(ReadFileBytes(root / "svc.log"), "caf\xE9 \x80\n" + std::string(4999, 'y'));
+}
