@@ -597,9 +597,9 @@ HANDLE AddPrinter(LPTSTR serverName, DWORD level, LPBYTE buffer) {
   if (rc == ERROR_SUCCESS) {
     EnsureDefaults();
     rc = SavePrinter(record);
+    if (rc != ERROR_SUCCESS) SpoolerStore::DeleteKey(PrinterKey(record.name));  // no half-written printer
   }
   if (rc != ERROR_SUCCESS) {
-    SpoolerStore::DeleteKey(PrinterKey(record.name));
     SetLastError(rc);
     return nullptr;
   }

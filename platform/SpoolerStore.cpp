@@ -1,78 +1,47 @@
-// Until the machine registry store is in place, keys are folders and values are files (4-byte
-// little-endian type, then the data) under $TROVANEL_ROOT/var/lib/trovanel/print; a value is
-// replaced atomically through a temporary file and rename.
 #include "platform/SpoolerStore.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-
-#include "platform/Module.h"
 #include "platform/WinError.h"
 
 namespace {
 
-// A key or value name as one file name: '/', '%', '#', control bytes and a leading '.' escaped.
-std::string Escape(const CString& name) {
-  std::string out;
-  for (size_t i = 0; i < name.str().size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name.str()[i]);
-    if (c == '/' || c == '%' || c == '#' || c < 0x20 || (i == 0 && c == '.')) {
-      char hex[4];
-      std::snprintf(hex, sizeof(hex), "%%%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
+CString FullPath(const CString& key) {
+  CString path("SYSTEM\\CurrentControlSet\\Control\\Print");
+  return key.IsEmpty() ? path : path + "\\" + key;
+}
+
+// One open registry key, closed at the end of its scope.
+class Key {
+ public:
+  Key(const CString& key, bool create) {
+    CString path = FullPath(key);
+    m_rc = create ? RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                   nullptr, &m_key, nullptr)
+                  : RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &m_key);
   }
-  return out;
-}
-
-CString Unescape(const std::string& name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '%' && i + 2 < name.size()) {
-      out += static_cast<char>(std::stoi(name.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += name[i];
-    }
+  ~Key() {
+    if (m_rc == ERROR_SUCCESS) RegCloseKey(m_key);
   }
-  return CString(out);
-}
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  LONG Result() const { return m_rc; }
+  HKEY Handle() const { return m_key; }
 
-std::string KeyPath(const CString& key) {
-  std::string path = TrovanelRootPath("var/lib/trovanel/print").str();
-  int pos = 0;
-  for (CString part = key.Tokenize("\\", pos); pos >= 0; part = key.Tokenize("\\", pos)) path += "/" + Escape(part);
-  return path;
-}
-
-std::string ValuePath(const CString& key, const CString& name) {
-  return KeyPath(key) + "/v=" + Escape(name);
-}
-
-DWORD ErrnoCode() { return Win32ErrorFromErrno(errno); }
+ private:
+  HKEY m_key = nullptr;
+  LONG m_rc;
+};
 
 }  // namespace
 
 CStringArray SpoolerStore::SubKeys(const CString& key) {
-  std::vector<CString> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(KeyPath(key), ec)) {
-    if (entry.is_directory(ec)) names.push_back(Unescape(entry.path().filename().string()));
-  }
-  std::sort(names.begin(), names.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
-  CStringArray result;
-  for (const CString& name : names) result.Add(name);
-  return result;
+  CStringArray names;
+  Key k(key, false);
+  if (k.Result() != ERROR_SUCCESS) return names;
+  char name[1024];
+  for (DWORD i = 0; RegEnumKey(k.Handle(), i, name, sizeof(name)) == ERROR_SUCCESS; ++i) names.Add(name);
+  return names;
 }
 
 CString SpoolerStore::FindSubKey(const CString& key, const CString& name) {
@@ -82,59 +51,42 @@ CString SpoolerStore::FindSubKey(const CString& key, const CString& name) {
   return CString();
 }
 
-bool SpoolerStore::KeyExists(const CString& key) {
-  struct stat st{};
-  return stat(KeyPath(key).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool SpoolerStore::KeyExists(const CString& key) { return Key(key, false).Result() == ERROR_SUCCESS; }
 
 bool SpoolerStore::GetValue(const CString& key, const CString& name, DWORD& type, std::string& data) {
-  FILE* file = std::fopen(ValuePath(key, name).c_str(), "rb");
-  if (!file) return false;
-  std::string bytes;
-  char buffer[8192];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) bytes.append(buffer, n);
-  std::fclose(file);
-  if (bytes.size() < 4) return false;
-  type = static_cast<BYTE>(bytes[0]) | (static_cast<BYTE>(bytes[1]) << 8) | (static_cast<BYTE>(bytes[2]) << 16) |
-         (static_cast<DWORD>(static_cast<BYTE>(bytes[3])) << 24);
-  data = bytes.substr(4);
+  Key k(key, false);
+  DWORD size = 0;
+  if (k.Result() != ERROR_SUCCESS || RegQueryValueEx(k.Handle(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  std::vector<BYTE> bytes(size ? size : 1);
+  if (RegQueryValueEx(k.Handle(), name, nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS) return false;
+  data.assign(reinterpret_cast<const char*>(bytes.data()), size);
   return true;
 }
 
-DWORD SpoolerStore::CreateKey(const CString& key) {
-  return CreateFolderTree(KeyPath(key).c_str(), 0755) ? ERROR_SUCCESS : GetLastError();
-}
+DWORD SpoolerStore::CreateKey(const CString& key) { return static_cast<DWORD>(Key(key, true).Result()); }
 
 DWORD SpoolerStore::SetValue(const CString& key, const CString& name, DWORD type, const std::string& data) {
-  DWORD rc = CreateKey(key);
-  if (rc != ERROR_SUCCESS) return rc;
-  static std::atomic<unsigned> counter{0};
-  std::string path = ValuePath(key, name);
-  std::string temp = KeyPath(key) + "/#tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrnoCode();
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(type >> (8 * i));
-  bytes += data;
-  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    DWORD code = ErrnoCode();
-    unlink(temp.c_str());
-    return code;
-  }
-  return ERROR_SUCCESS;
+  Key k(key, true);
+  if (k.Result() != ERROR_SUCCESS) return static_cast<DWORD>(k.Result());
+  return static_cast<DWORD>(RegSetValueEx(k.Handle(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                          static_cast<DWORD>(data.size())));
 }
 
 DWORD SpoolerStore::DeleteValue(const CString& key, const CString& name) {
-  return unlink(ValuePath(key, name).c_str()) == 0 ? ERROR_SUCCESS : ErrnoCode();
+  Key k(key, true);
+  if (k.Result() != ERROR_SUCCESS) return static_cast<DWORD>(k.Result());
+  return static_cast<DWORD>(RegDeleteValue(k.Handle(), name));
 }
 
 DWORD SpoolerStore::DeleteKey(const CString& key) {
   if (!KeyExists(key)) return ERROR_FILE_NOT_FOUND;
-  std::error_code ec;
-  std::filesystem::remove_all(KeyPath(key), ec);
-  return ec ? Win32ErrorFromErrno(ec.value()) : ERROR_SUCCESS;
+  for (const CString& sub : SubKeys(key)) {
+    DWORD rc = DeleteKey(key + "\\" + sub);
+    if (rc != ERROR_SUCCESS) return rc;
+  }
+  return static_cast<DWORD>(RegDeleteKey(HKEY_LOCAL_MACHINE, FullPath(key)));
 }
 
 CString SpoolerStore::GetString(const CString& key, const CString& name) {

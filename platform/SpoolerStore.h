@@ -1,7 +1,6 @@
 // Where the spooler keeps its printers, drivers, ports, monitors and print processors: keys and
-// typed values under HKLM\SYSTEM\CurrentControlSet\Control\Print, with key paths relative to that
-// key and parts separated by '\'. Key names are kept as given; callers find names without case.
-// This small interface is the only place that knows the storage.
+// typed values in the machine registry under HKLM\SYSTEM\CurrentControlSet\Control\Print, with key
+// paths relative to that key and parts separated by '\'.
 #pragma once
 
 #include <string>
@@ -10,20 +9,13 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
-#ifndef REG_SZ
-#define REG_NONE 0
-#define REG_SZ 1
-#define REG_EXPAND_SZ 2
-#define REG_BINARY 3
-#define REG_DWORD 4
-#define REG_MULTI_SZ 7
-#endif
+#include "platform/Registry.h"
 
 class SpoolerStore {
  public:
   // Sub-key names, sorted without case; empty when the key is missing.
   static CStringArray SubKeys(const CString& key);
-  // The sub-key whose name equals name without case; empty when there is none.
+  // The sub-key whose name equals name without case, as it is stored; empty when there is none.
   static CString FindSubKey(const CString& key, const CString& name);
   static bool KeyExists(const CString& key);
   static bool GetValue(const CString& key, const CString& name, DWORD& type, std::string& data);

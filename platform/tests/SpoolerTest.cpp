@@ -41,7 +41,15 @@ TEST_F(SpoolerTest, RawJobToLocalPortFileAndNul) {
   EXPECT_EQ(ReadFileBytes(m_out), "second job");
   EXPECT_EQ(PrintRaw("Nowhere", bytes), "");
   EXPECT_TRUE(std::filesystem::is_empty(m_root / "var/spool/trovanel"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(m_root / "var/lib/trovanel/print/Printers/File Printer/v=Port"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\File Printer", 0,
+                         KEY_READ, &key),
+            ERROR_SUCCESS);
+  char port[512];
+  DWORD size = sizeof(port), type = 0;
+  EXPECT_EQ(RegQueryValueEx(key, "Port", nullptr, &type, reinterpret_cast<LPBYTE>(port), &size), ERROR_SUCCESS);
+  EXPECT_STREQ(port, m_out.c_str());
+  RegCloseKey(key);
 }
 
 TEST_F(SpoolerTest, JobStepsAndTheirErrors) {
@@ -293,7 +301,7 @@ TEST_F(SpoolerTest, TrovanelMonitorKeepsRecordsAndWritesJobs) {
   EXPECT_EQ(Xcv("XcvMonitor Trovanel Monitor", "DeletePort", remove), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
 }
 
-TEST_F(SpoolerTest, StoreEscapesNamesAndSortsWithoutCase) {
+TEST_F(SpoolerTest, StoreKeepsNamesAndSortsWithoutCase) {
   ASSERT_EQ(SpoolerStore::SetString("A\\b/c%d", ".hidden", "x"), static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_EQ(SpoolerStore::CreateKey("A\\Zeta"), static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_EQ(SpoolerStore::CreateKey("A\\alpha"), static_cast<DWORD>(ERROR_SUCCESS));
