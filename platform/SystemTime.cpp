@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "platform/WinError.h"
@@ -129,6 +130,27 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime) 
   if (!localtime_r(&seconds, &parts)) return InvalidTime();
   SetFileTimeTicks(ticks + static_cast<ULONGLONG>(static_cast<LONGLONG>(parts.tm_gmtoff) * kTicksPerSecond),
                    localFileTime);
+  return TRUE;
+}
+
+BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, FILETIME* fileTime) {
+  SYSTEMTIME local;
+  if (!FileTimeToSystemTime(localFileTime, &local)) return FALSE;
+  tm parts{};
+  parts.tm_year = local.wYear - 1900;
+  parts.tm_mon = local.wMonth - 1;
+  parts.tm_mday = local.wDay;
+  parts.tm_hour = local.wHour;
+  parts.tm_min = local.wMinute;
+  parts.tm_sec = local.wSecond;
+  parts.tm_isdst = -1;
+  errno = 0;
+  time_t seconds = mktime(&parts);
+  if (seconds == static_cast<time_t>(-1) && errno != 0) return InvalidTime();
+  ULONGLONG subsecond = FileTimeTicks(*localFileTime) % kTicksPerSecond;
+  LONGLONG ticks = (static_cast<LONGLONG>(seconds) + kEpochDifference) * kTicksPerSecond;
+  if (ticks < 0) return InvalidTime();
+  SetFileTimeTicks(static_cast<ULONGLONG>(ticks) + subsecond, fileTime);
   return TRUE;
 }
 

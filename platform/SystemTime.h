@@ -25,6 +25,8 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime);
 // The local time of a UTC file time, with the zone offset in force at that time.
 BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime);
+// The UTC file time of a local one, with the zone offset in force at that local time.
+BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, FILETIME* fileTime);
 void GetSystemTimeAsFileTime(FILETIME* fileTime);
 
 // The Linux time stamps as FILETIME values and back.

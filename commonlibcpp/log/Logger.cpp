@@ -1,5 +1,38 @@
 #include "commonlibcpp/log/Logger.h"
 
+#include <cstdio>
+
+#include "commonlibcpp/log/AppenderSkeleton.h"
+#include "commonlibcpp/log/LayoutSkeleton.h"
+#include "commonlibcpp/log/LoggingEvent.h"
+#include "platform/SystemTime.h"
+
+namespace {
+
+const CString& ThreadText() {
+  thread_local CString text = FormatString("%lu", static_cast<unsigned long>(GetCurrentThreadId()));
+  return text;
+}
+
+bool Admits(const CAppenderSkeleton& appender, int level, int priority) {
+  if (!appender.IsActive()) return false;
+  return (level >= priority && appender.GetThreshold() >= priority) || priority >= PRIORITY_FORCE;
+}
+
+}  // namespace
+
+CLogger::CLogger() : CLogger("", PRIORITY_INFO, TRUE) {}
+
+CLogger::CLogger(const char* name, int level, BOOL additivity)
+    : m_created(GetTickCount()), m_level(level), m_additivity(additivity), m_name(name) {}
+
+CLogger::CLogger(const char* name, const CLogger& source)
+    : m_created(GetTickCount()),
+      m_level(source.m_level),
+      m_additivity(source.m_additivity),
+      m_name(name),
+      m_appenders(source.m_appenders) {}
+
 #define TROVANEL_LOG_LEVEL_METHOD(Name, priority) \
   BOOL CLogger::Name(const char* format, ...) {   \
     va_list args;                                 \
@@ -29,9 +62,101 @@ BOOL CLogger::LogFormat(int priority, const char* format, ...) {
 BOOL CLogger::LogV(int priority, const char* format, va_list args) {
   CString text;
   text.FormatV(format, args);
-  return Log(priority, text);
+  return Dispatch(priority, std::move(text));
 }
 
-BOOL CLogger::Log(int, const CString&) { return TRUE; }
+BOOL CLogger::Log(int priority, const CString& text) { return Dispatch(priority, CString(text)); }
 
-BOOL CLogger::Dump(int, const char*, const BYTE*, UINT) { return TRUE; }
+BOOL CLogger::Dispatch(int priority, CString&& text) {
+  if (m_appenders.IsEmpty()) return TRUE;
+  CLoggingEvent event;
+  event.m_category = m_name;
+  event.m_message = std::move(text);
+  event.m_priority = priority;
+  event.m_elapsed = GetTickCount() - m_created;
+  event.m_thread = ThreadText();
+  for (CAppenderSkeleton* appender : m_appenders) {
+    if (!Admits(*appender, m_level, priority)) continue;
+    event.m_appenderName = appender->GetName();
+    event.m_appenderClass = appender->GetClassName();
+    appender->DoAppend(event);
+  }
+  return TRUE;
+}
+
+void CLogger::DumpTitle(int priority, const char* title, UINT length) {
+  LogFormat(priority, "---------  %s's dump (%u/%08lXh bytes) --------", title ? title : "", length,
+            static_cast<unsigned long>(length));
+}
+
+BOOL CLogger::Dump(int priority, const char* title, const BYTE* data, UINT length) {
+  DumpTitle(priority, title, length);
+  for (UINT offset = 0; offset < length; offset += 16) {
+    UINT count = length - offset < 16 ? length - offset : 16;
+    CString line = FormatString("%04X ", offset & 0xFFFF);
+    for (UINT i = 0; i < 16; ++i) {
+      if (i == 8) line += ' ';
+      if (i < count) {
+        line.AppendFormat("%02X ", data[offset + i]);
+      } else {
+        line += "   ";
+      }
+    }
+    line += " '";
+    for (UINT i = 0; i < 16; ++i) {
+      if (i == 8) line += ' ';
+      BYTE byte = i < count ? data[offset + i] : ' ';
+      line += (byte >= 32 && byte <= 126) ? static_cast<char>(byte) : '.';
+    }
+    line += '\'';
+    Log(priority, line);
+  }
+  return TRUE;
+}
+
+BOOL CLogger::DumpAsArray(int priority, const char* title, const BYTE* data, UINT length) {
+  DumpTitle(priority, title, length);
+  for (UINT offset = 0; offset < length; offset += 16) {
+    CString line;
+    for (UINT i = 0; i < 16; ++i) {
+      if (i == 8) line += ' ';
+      if (offset + i < length) {
+        line.AppendFormat("0x%02X, ", data[offset + i]);
+      } else {
+        line += "   ";
+      }
+    }
+    Log(priority, line);
+  }
+  return TRUE;
+}
+
+BOOL CLogger::AddAppender(CAppenderSkeleton* appender) {
+  m_appenders.Add(appender);
+  return TRUE;
+}
+
+CAppenderSkeleton* CLogger::GetAppender(int index) const {
+  return index >= 0 && index < GetAppenderCount() ? m_appenders[index] : nullptr;
+}
+
+const char* CLogger::GetAppenderName(int index) const {
+  CAppenderSkeleton* appender = GetAppender(index);
+  return appender ? appender->GetName().GetString() : nullptr;
+}
+
+const char* CLogger::GetAppenderClassName(int index) const {
+  CAppenderSkeleton* appender = GetAppender(index);
+  return appender ? appender->GetClassName() : nullptr;
+}
+
+const char* CLogger::GetAppenderLayoutName(int index) const {
+  CAppenderSkeleton* appender = GetAppender(index);
+  if (!appender) return nullptr;
+  return appender->GetLayout() ? appender->GetLayout()->GetClassName() : "[NoLayout]";
+}
+
+CString CLogger::GetAppenderParams(int index) const {
+  CAppenderSkeleton* appender = GetAppender(index);
+  return appender ? appender->GetAppenderParams() : CString();
+}

@@ -1,37 +1,34 @@
-// One logging category. (Interface in place so that every library can log; the logging library
-// fills in the appenders and the factory.)
+// One logging category. Callers test the level before they build a message:
+//   if (s_log && s_log->GetLevel() >= PRIORITY_DEBUG) s_log->Debug("opened '%s'", path.GetString());
 #pragma once
 
+#include <cstdarg>
+
+#include "commonlibcpp/log/Priority.h"
+#include "platform/Array.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
-// Priorities: a smaller number is more severe; a level admits every priority <= it.
-#define PRIORITY_UNDEFINED (-3)
-#define PRIORITY_OFF (-2)
-#define PRIORITY_FATAL 0
-#define PRIORITY_ALERT 100
-#define PRIORITY_CRITICAL 200
-#define PRIORITY_ERROR 300
-#define PRIORITY_WARN 400
-#define PRIORITY_NOTICE 500
-#define PRIORITY_INFO 600
-#define PRIORITY_DEBUG 700
-#define PRIORITY_TRACE 800
-#define PRIORITY_NOTSET 900
-#define PRIORITY_ALL 1000
-#define PRIORITY_FORCE 9998
+class CAppenderSkeleton;
+class CLoggingEvent;
 
 class CLogger {
  public:
-  CLogger() = default;
-  CLogger(const char* name, int level, BOOL additivity) : m_name(name), m_level(level), m_additivity(additivity) {}
+  CLogger();
+  CLogger(const char* name, int level, BOOL additivity);
+  // A copy under another name: the source's level, additivity and appenders as they are now.
+  CLogger(const char* name, const CLogger& source);
   virtual ~CLogger() = default;
 
   int GetLevel() const { return m_level; }
   void SetLevel(int level) { m_level = level; }
+  CString GetLevelName() const { return GetPriorityName(m_level); }
+  BOOL GetAdditivity() const { return m_additivity; }
+  void SetAdditivity(BOOL additivity) { m_additivity = additivity; }
   const CString& GetName() const { return m_name; }
+  BOOL IsName(const char* name) const { return m_name.CompareNoCase(name) == 0 ? TRUE : FALSE; }
 
-  // The format forms take a printf format; the CString forms log the text unchanged.
+  // The format forms take a printf format; the CString forms log the text unchanged. Always TRUE.
   BOOL Fatal(const char* format, ...) TROVANEL_PRINTF(2, 3);
   BOOL Error(const char* format, ...) TROVANEL_PRINTF(2, 3);
   BOOL Warn(const char* format, ...) TROVANEL_PRINTF(2, 3);
@@ -49,14 +46,32 @@ class CLogger {
   BOOL Trace(const CString& text) { return Log(PRIORITY_TRACE, text); }
   BOOL Force(const CString& text) { return Log(PRIORITY_FORCE, text); }
 
+  // Hands the text to every appender that admits the priority.
   BOOL Log(int priority, const CString& text);
   BOOL LogFormat(int priority, const char* format, ...) TROVANEL_PRINTF(3, 4);
+  // A title line, then one line per 16 bytes: offset, hexadecimal bytes and their characters.
   BOOL Dump(int priority, const char* title, const BYTE* data, UINT length);
+  // The title line, then the bytes as "0x%02X, " items, 16 a line.
+  BOOL DumpAsArray(int priority, const char* title, const BYTE* data, UINT length);
+
+  // Appends without a check for duplicates: an appender listed twice gets every event twice.
+  BOOL AddAppender(CAppenderSkeleton* appender);
+  int GetAppenderCount() const { return static_cast<int>(m_appenders.GetSize()); }
+  // Null (or an empty text) outside the range.
+  CAppenderSkeleton* GetAppender(int index) const;
+  const char* GetAppenderName(int index) const;
+  const char* GetAppenderClassName(int index) const;
+  const char* GetAppenderLayoutName(int index) const;
+  CString GetAppenderParams(int index) const;
 
  private:
   BOOL LogV(int priority, const char* format, va_list args);
+  BOOL Dispatch(int priority, CString&& text);
+  void DumpTitle(int priority, const char* title, UINT length);
 
+  DWORD m_created;
+  int m_level;
+  BOOL m_additivity;
   CString m_name;
-  int m_level = PRIORITY_INFO;
-  BOOL m_additivity = TRUE;
+  CArray<CAppenderSkeleton*> m_appenders;
 };

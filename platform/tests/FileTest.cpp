@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Process.h"
 #include "platform/SystemTime.h"
 #include "platform/WinError.h"
 #include "platform/tests/TempRoot.h"
@@ -55,4 +56,19 @@ TEST(File, ReadWriteSeekAndFailures) {
   } catch (const CFileException& e) {
     EXPECT_EQ(e.m_lOsError, ERROR_INVALID_HANDLE);  // EBADF: the descriptor is not open for writing
   }
+}
+
+TEST(Process, CommandLineSplitting) {
+  struct Case {
+    const char* line;
+    std::vector<CString> args;
+  } cases[] = {
+      {"  prog a\tb  ", {"prog", "a", "b"}},
+      {"\"/opt/my prog\" \"two words\" x", {"/opt/my prog", "two words", "x"}},
+      {"p a\\\\b \\\"q\\\" \"c\\\\\" d", {"p", "a\\\\b", "\"q\"", "c\\", "d"}},
+      {"p \"say \"\"hi\"\"\" e", {"p", "say \"hi\"", "e"}},
+      {"p \"\"", {"p", ""}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CommandLineToArgv(c.line), c.args) << c.line;
 }

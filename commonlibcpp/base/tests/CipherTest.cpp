@@ -228,3 +228,14 @@ TEST(Base64, DecodeKeepsTheUnfinishedGroupForTheNextPiece) {
   EXPECT_EQ(Base64Decode(mixed, out, &remainder), 3);
   EXPECT_EQ(Bytes(out, 3), "Man");
 }
+
+TEST(HexText, DumpLayoutAndDigitPairs) {
+  BYTE bytes[18];
+  for (int i = 0; i < 18; ++i) bytes[i] = static_cast<BYTE>(i);
+  testing::internal::CaptureStdout();
+  PrintHexDump(bytes, 18);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F \n10 11 \n");
+  EXPECT_EQ(HexPairToByte('F', '0'), 0xF0);
+  EXPECT_EQ(HexPairToByte('a', 'b'), 0xAB);
+  EXPECT_EQ(HexDigitValue('g'), -1);
+}

@@ -1,0 +1,46 @@
+// Writes each event's text to a file, in the ANSI code page.
+#pragma once
+
+#include "commonlibcpp/log/AppenderSkeleton.h"
+#include "commonlibcpp/log/LogFile.h"
+
+class CFileAppender : public CAppenderSkeleton {
+ public:
+  CFileAppender(const char* name, int threshold) : CAppenderSkeleton(name, threshold) {}
+  ~CFileAppender() override;
+
+  const char* GetClassName() const override { return "FileAppender"; }
+  CString GetAppenderParams() const override;
+  // "File" (variables expanded), "Append", "HeaderOnlyOnCreation", "EvengLogMessageActivated".
+  BOOL SetParam(const char* name, const char* value) override;
+  // Also "FileCurrent" / "FileNameCurrent": the name actually opened.
+  CString GetParam(const char* name) const override;
+  BOOL Open(CString& error) override;
+  BOOL Close(CString& error) override;
+  void Write(const CString& text, const CLoggingEvent* event) override;
+  void Flush() override;
+  BOOL DoAppend(const CLoggingEvent& event) override;
+  // The name to open.
+  virtual CString GetFileName() const { return m_file; }
+
+ protected:
+  // Opens GetFileName(), creating its folder; error texts go to the event log when asked to.
+  BOOL OpenFile(CLogFile::Mode mode, CString& error);
+  BOOL CloseFile();
+  // Formats and writes under the lock.
+  BOOL AppendEvent(const CLoggingEvent& event);
+  BOOL IsEventLogActivated() const { return m_eventLogMessageActivated; }
+  const CString& GetFile() const { return m_file; }
+  const CString& GetCurrentFileName() const { return m_currentFileName; }
+
+  CLogFile m_output;
+
+ private:
+  BOOL TryOpenFile(CLogFile::Mode mode, CString& error);
+
+  BOOL m_append = TRUE;
+  CString m_file;
+  BOOL m_headerOnlyOnCreation = FALSE;
+  BOOL m_eventLogMessageActivated = FALSE;
+  CString m_currentFileName;
+};

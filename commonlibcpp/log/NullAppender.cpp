@@ -1,0 +1,3 @@
+#include "commonlibcpp/log/NullAppender.h"
+
+CString CNullAppender::GetAppenderParams() const { return CString(); }

@@ -1,0 +1,23 @@
+// The Win32 file-name calls over POSIX: attributes, moves, deletion and folder creation.
+// Each sets the thread's last error on failure.
+#pragma once
+
+#include "platform/Win32Types.h"
+
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+
+// FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL (with READONLY when the caller cannot
+// write it) for anything else; INVALID_FILE_ATTRIBUTES when the name does not exist.
+DWORD GetFileAttributes(const char* path);
+
+// Renames a file or folder; fails with ERROR_ALREADY_EXISTS when the new name exists, as on Windows.
+BOOL MoveFile(const char* existingName, const char* newName);
+
+// Deletes a file (never a folder).
+BOOL DeleteFile(const char* path);
+
+// Creates one folder; fails with ERROR_ALREADY_EXISTS when it exists.
+BOOL CreateDirectory(const char* path, void* securityAttributes);
