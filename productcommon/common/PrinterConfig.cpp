@@ -1,7 +1,8 @@
 #include "productcommon/common/PrinterConfig.h"
 
 #include <cstdlib>
-#include <vector>
+
+#include "commonlibcpp/base/StringArrayEx.h"
 
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/Spooler.h"
@@ -9,23 +10,10 @@
 
 namespace {
 
-// Every piece between separators, empty ones included.
-std::vector<CString> SplitAll(const CString& text, char separator) {
-  std::vector<CString> pieces;
-  int start = 0;
-  for (int at; (at = text.Find(separator, start)) >= 0; start = at + 1) pieces.push_back(text.Mid(start, at - start));
-  pieces.push_back(text.Mid(start));
-  return pieces;
-}
+BOOL FlagField(const CStringArrayEx& fields, INT_PTR index) { return fields.GetItem(index) == "1"; }
 
-CString Field(const std::vector<CString>& fields, size_t index) {
-  return index < fields.size() ? fields[index] : CString();
-}
-
-BOOL FlagField(const std::vector<CString>& fields, size_t index) { return Field(fields, index) == "1"; }
-
-DWORD NumberField(const std::vector<CString>& fields, size_t index) {
-  return static_cast<DWORD>(std::strtol(Field(fields, index).GetString(), nullptr, 10));
+DWORD NumberField(const CStringArrayEx& fields, INT_PTR index) {
+  return static_cast<DWORD>(std::strtol(fields.GetItem(index).GetString(), nullptr, 10));
 }
 
 CLogger* Log() {
@@ -94,20 +82,20 @@ void CPrinterConfig::Set(LPCTSTR printerName, LPCTSTR comment, LPCTSTR location,
 
 void CPrinterConfig::ParsePrintersList(CPrinterArray& printers, LPCTSTR text) {
   printers.RemoveAll();
-  for (const CString& item : SplitAll(CString(text), '*')) {
-    std::vector<CString> fields = SplitAll(item, '!');
-    if (fields[0].IsEmpty()) continue;
+  for (const CString& item : CStringArrayEx(text, '*')) {
+    CStringArrayEx fields(item, '!');
+    if (fields.GetItem(0).IsEmpty()) continue;
     TPrinter printer;
-    printer.PrinterName = fields[0];
-    printer.Comment = Field(fields, 1);
-    printer.Location = Field(fields, 2);
-    printer.DriverName = Field(fields, 3);
+    printer.PrinterName = fields.GetItem(0);
+    printer.Comment = fields.GetItem(1);
+    printer.Location = fields.GetItem(2);
+    printer.DriverName = fields.GetItem(3);
     printer.Flag1 = FlagField(fields, 4);
-    printer.ShareName = Field(fields, 5);
+    printer.ShareName = fields.GetItem(5);
     printer.IsDefault = FlagField(fields, 6);
     printer.Status = NumberField(fields, 7);
     printer.Jobs = NumberField(fields, 8);
-    printer.PortName = Field(fields, 9);
+    printer.PortName = fields.GetItem(9);
     printer.Flag2 = FlagField(fields, 10);
     printers.Add(printer);
   }
