@@ -5,7 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
+
+#include "platform/WinError.h"
 
 namespace {
 
@@ -65,4 +68,108 @@ void GetSystemTime(SYSTEMTIME* time) {
   tm parts{};
   gmtime_r(&ts.tv_sec, &parts);
   FillSystemTime(parts, ts.tv_nsec, time);
+}
+
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr LONGLONG kEpochDifference = 11644473600LL;
+constexpr LONGLONG kTicksPerSecond = 10000000LL;
+
+ULONGLONG FileTimeTicks(const FILETIME& fileTime) {
+  return (static_cast<ULONGLONG>(fileTime.dwHighDateTime) << 32) | fileTime.dwLowDateTime;
+}
+
+void SetFileTimeTicks(ULONGLONG ticks, FILETIME* fileTime) {
+  fileTime->dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+  fileTime->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+}
+
+BOOL InvalidTime() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime) {
+  ULONGLONG ticks = FileTimeTicks(*fileTime);
+  if (ticks >= 0x8000000000000000ull) return InvalidTime();
+  time_t seconds = static_cast<time_t>(static_cast<LONGLONG>(ticks / kTicksPerSecond) - kEpochDifference);
+  tm parts{};
+  if (!gmtime_r(&seconds, &parts)) return InvalidTime();
+  FillSystemTime(parts, static_cast<long>(ticks % kTicksPerSecond) * 100, systemTime);
+  return TRUE;
+}
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime) {
+  const SYSTEMTIME& t = *systemTime;
+  if (t.wYear < 1601 || t.wYear > 30827 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 || t.wDay > 31 ||
+      t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 || t.wMilliseconds > 999) {
+    return InvalidTime();
+  }
+  tm parts{};
+  parts.tm_year = t.wYear - 1900;
+  parts.tm_mon = t.wMonth - 1;
+  parts.tm_mday = t.wDay;
+  parts.tm_hour = t.wHour;
+  parts.tm_min = t.wMinute;
+  parts.tm_sec = t.wSecond;
+  time_t seconds = timegm(&parts);
+  if (parts.tm_mday != t.wDay) return InvalidTime();  // 31 April and the like were moved on
+  LONGLONG ticks = (static_cast<LONGLONG>(seconds) + kEpochDifference) * kTicksPerSecond +
+                   static_cast<LONGLONG>(t.wMilliseconds) * 10000LL;
+  SetFileTimeTicks(static_cast<ULONGLONG>(ticks), fileTime);
+  return TRUE;
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime) {
+  ULONGLONG ticks = FileTimeTicks(*fileTime);
+  time_t seconds = static_cast<time_t>(static_cast<LONGLONG>(ticks / kTicksPerSecond) - kEpochDifference);
+  tm parts{};
+  if (!localtime_r(&seconds, &parts)) return InvalidTime();
+  SetFileTimeTicks(ticks + static_cast<ULONGLONG>(static_cast<LONGLONG>(parts.tm_gmtoff) * kTicksPerSecond),
+                   localFileTime);
+  return TRUE;
+}
+
+BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, FILETIME* fileTime) {
+  SYSTEMTIME local;
+  if (!FileTimeToSystemTime(localFileTime, &local)) return FALSE;
+  tm parts{};
+  parts.tm_year = local.wYear - 1900;
+  parts.tm_mon = local.wMonth - 1;
+  parts.tm_mday = local.wDay;
+  parts.tm_hour = local.wHour;
+  parts.tm_min = local.wMinute;
+  parts.tm_sec = local.wSecond;
+  parts.tm_isdst = -1;
+  errno = 0;
+  time_t seconds = mktime(&parts);
+  if (seconds == static_cast<time_t>(-1) && errno != 0) return InvalidTime();
+  ULONGLONG subsecond = FileTimeTicks(*localFileTime) % kTicksPerSecond;
+  LONGLONG ticks = (static_cast<LONGLONG>(seconds) + kEpochDifference) * kTicksPerSecond;
+  if (ticks < 0) return InvalidTime();
+  SetFileTimeTicks(static_cast<ULONGLONG>(ticks) + subsecond, fileTime);
+  return TRUE;
+}
+
+void GetSystemTimeAsFileTime(FILETIME* fileTime) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  *fileTime = FileTimeFromTimespec(ts);
+}
+
+FILETIME FileTimeFromTimespec(const timespec& time) {
+  FILETIME fileTime{};
+  SetFileTimeTicks(static_cast<ULONGLONG>((static_cast<LONGLONG>(time.tv_sec) + kEpochDifference) * kTicksPerSecond +
+                                          time.tv_nsec / 100),
+                   &fileTime);
+  return fileTime;
+}
+
+timespec TimespecFromFileTime(const FILETIME& time) {
+  LONGLONG ticks = static_cast<LONGLONG>(FileTimeTicks(time));
+  return timespec{static_cast<time_t>(ticks / kTicksPerSecond - kEpochDifference),
+                  static_cast<long>(ticks % kTicksPerSecond) * 100};
 }

@@ -1,0 +1,780 @@
+#include "commonlibcpp/base/JSonNode.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void* (*g_allocate)(size_t) = std::malloc;
+void (*g_free)(void*) = std::free;
+
+thread_local const char* t_errorPos = nullptr;
+
+// Deeper nesting than this fails to parse, so that hostile text cannot exhaust the stack.
+const int kMaxDepth = 1000;
+const double kEpsilon = 2.220446049250313e-16;
+
+int TypeCode(const JSonNode* node) { return node->type & 0xFF; }
+
+JSonNode* NewNode(int type) {
+  auto* node = static_cast<JSonNode*>(g_allocate(sizeof(JSonNode)));
+  if (node) {
+    std::memset(node, 0, sizeof(JSonNode));
+    node->type = type;
+  }
+  return node;
+}
+
+char* CopyText(const char* text) {
+  size_t length = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(g_allocate(length));
+  if (copy) std::memcpy(copy, text, length);
+  return copy;
+}
+
+void FreeKey(JSonNode* node) {
+  if (!(node->type & JSonStringIsConst)) g_free(node->key);
+  node->key = nullptr;
+  node->type &= ~JSonStringIsConst;
+}
+
+int IntegerView(double value) {
+  return value > -2147483649.0 && value < 2147483648.0 ? static_cast<int>(value) : INT_MIN;
+}
+
+void SetNumber(JSonNode* node, double value) {
+  node->valueDouble = value;
+  node->valueInt = IntegerView(value);
+}
+
+char FoldAZ(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+bool KeysMatch(const char* a, const char* b) {
+  for (; FoldAZ(*a) == FoldAZ(*b); ++a, ++b) {
+    if (!*a) return true;
+  }
+  return false;
+}
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+const char* SkipWhitespace(const char* p) {
+  while (*p && static_cast<unsigned char>(*p) <= 32) ++p;
+  return p;
+}
+
+// ---- Parsing ----
+
+class Parser {
+ public:
+  const char* Value(JSonNode* item, const char* p);
+
+ private:
+  const char* Fail(const char* at) {
+    t_errorPos = at;
+    return nullptr;
+  }
+  const char* String(const char* p, char** target);
+  const char* Number(JSonNode* item, const char* p);
+  const char* Array(JSonNode* item, const char* p);
+  const char* Object(JSonNode* item, const char* p);
+  JSonNode* Append(JSonNode* parent, JSonNode*& last);
+
+  int m_depth = 0;
+};
+
+// Four hexadecimal digits before end; 0 when they are not all there.
+unsigned Hex4(const char* p, const char* end) {
+  if (end - p < 4) return 0;
+  unsigned code = 0;
+  for (int i = 0; i < 4; ++i) {
+    char ch = p[i];
+    unsigned digit = IsDigit(ch)                ? static_cast<unsigned>(ch - '0')
+                     : (ch >= 'A' && ch <= 'F') ? static_cast<unsigned>(ch - 'A' + 10)
+                     : (ch >= 'a' && ch <= 'f') ? static_cast<unsigned>(ch - 'a' + 10)
+                                                : 16u;
+    if (digit > 15) return 0;
+    code = code * 16 + digit;
+  }
+  return code;
+}
+
+char* PutUtf8(char* out, unsigned code) {
+  if (code < 0x80) {
+    *out++ = static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (code >> 18));
+    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+const char* Skip4(const char* p, const char* end) { return end - p < 4 ? end : p + 4; }
+
+// The escape after "\u" at p, never reading past the string's end: the character of the code
+// (a surrogate pair giving one character) as UTF-8; nothing for 0, a lone or broken surrogate.
+const char* UnicodeEscape(const char* p, const char* end, char*& out) {
+  unsigned code = Hex4(p, end);
+  p = Skip4(p, end);
+  if (code == 0 || (code >= 0xDC00 && code <= 0xDFFF)) return p;
+  if (code >= 0xD800 && code <= 0xDBFF) {
+    if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return p;
+    unsigned low = Hex4(p + 2, end);
+    p = Skip4(p + 2, end);
+    if (low < 0xDC00 || low > 0xDFFF) return p;
+    code = 0x10000 + (((code & 0x3FF) << 10) | (low & 0x3FF));
+  }
+  out = PutUtf8(out, code);
+  return p;
+}
+
+const char* Parser::String(const char* p, char** target) {
+  if (*p != '"') return Fail(p);
+  const char* begin = p + 1;
+  const char* end = begin;
+  while (*end && *end != '"') end += (*end == '\\' && end[1]) ? 2 : 1;
+  // An escape never takes more bytes than its text, so the body's length is room enough.
+  auto* out = static_cast<char*>(g_allocate(static_cast<size_t>(end - begin) + 1));
+  if (!out) return Fail(p);
+  *target = out;
+  for (const char* s = begin; s < end;) {
+    const char* plain = s;
+    while (s < end && *s != '\\') ++s;
+    std::memcpy(out, plain, static_cast<size_t>(s - plain));
+    out += s - plain;
+    if (s + 1 >= end) break;
+    char escape = s[1];
+    s += 2;
+    switch (escape) {
+      case 'b': *out++ = '\b'; break;
+      case 'f': *out++ = '\f'; break;
+      case 'n': *out++ = '\n'; break;
+      case 'r': *out++ = '\r'; break;
+      case 't': *out++ = '\t'; break;
+      case 'u': s = UnicodeEscape(s, end, out); break;
+      default: *out++ = escape; break;
+    }
+  }
+  *out = '\0';
+  return *end == '"' ? end + 1 : end;
+}
+
+const char* Parser::Number(JSonNode* item, const char* p) {
+  double mantissa = 0, sign = 1;
+  long long scale = 0, exponent = 0, exponentSign = 1;
+  if (*p == '-') {
+    sign = -1;
+    ++p;
+  }
+  if (*p == '0') ++p;
+  if (*p >= '1' && *p <= '9') {
+    do mantissa = mantissa * 10 + (*p++ - '0');
+    while (IsDigit(*p));
+  }
+  if (*p == '.' && IsDigit(p[1])) {
+    ++p;
+    do {
+      mantissa = mantissa * 10 + (*p++ - '0');
+      --scale;
+    } while (IsDigit(*p));
+  }
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+') {
+      ++p;
+    } else if (*p == '-') {
+      exponentSign = -1;
+      ++p;
+    }
+    // Past a million the power is 0 or infinite anyway; the cap keeps the count from overflowing.
+    for (; IsDigit(*p); ++p) {
+      if (exponent < 1000000) exponent = exponent * 10 + (*p - '0');
+    }
+  }
+  long long power = scale + exponent * exponentSign;
+  item->type = JSonNumber;
+  SetNumber(item, sign * (power == 0 ? mantissa : mantissa * std::pow(10.0, static_cast<double>(power))));
+  return p;
+}
+
+JSonNode* Parser::Append(JSonNode* parent, JSonNode*& last) {
+  JSonNode* child = NewNode(JSonNull);
+  if (!child) return nullptr;
+  if (last) {
+    last->next = child;
+    child->prev = last;
+  } else {
+    parent->child = child;
+  }
+  last = child;
+  return child;
+}
+
+const char* Parser::Array(JSonNode* item, const char* p) {
+  item->type = JSonArray;
+  p = SkipWhitespace(p + 1);
+  if (*p == ']') return p + 1;
+  if (++m_depth > kMaxDepth) return Fail(p);
+  JSonNode* last = nullptr;
+  for (;;) {
+    JSonNode* child = Append(item, last);
+    if (!child || !(p = Value(child, SkipWhitespace(p)))) return child ? nullptr : Fail(p);
+    p = SkipWhitespace(p);
+    if (*p == ']') break;
+    if (*p != ',') return Fail(p);
+    ++p;
+  }
+  --m_depth;
+  return p + 1;
+}
+
+const char* Parser::Object(JSonNode* item, const char* p) {
+  item->type = JSonObject;
+  p = SkipWhitespace(p + 1);
+  if (*p == '}') return p + 1;
+  if (++m_depth > kMaxDepth) return Fail(p);
+  JSonNode* last = nullptr;
+  for (;;) {
+    JSonNode* child = Append(item, last);
+    if (!child) return Fail(p);
+    if (!(p = String(SkipWhitespace(p), &child->key))) return nullptr;
+    p = SkipWhitespace(p);
+    if (*p != ':') return Fail(p);
+    if (!(p = Value(child, SkipWhitespace(p + 1)))) return nullptr;
+    p = SkipWhitespace(p);
+    if (*p == '}') break;
+    if (*p != ',') return Fail(p);
+    ++p;
+  }
+  --m_depth;
+  return p + 1;
+}
+
+const char* Parser::Value(JSonNode* item, const char* p) {
+  if (std::strncmp(p, "null", 4) == 0) {
+    item->type = JSonNull;
+    return p + 4;
+  }
+  if (std::strncmp(p, "false", 5) == 0) {
+    item->type = JSonFalse;
+    return p + 5;
+  }
+  if (std::strncmp(p, "true", 4) == 0) {
+    item->type = JSonTrue;
+    item->valueInt = 1;
+    return p + 4;
+  }
+  switch (*p) {
+    case '"':
+      item->type = JSonString;
+      return String(p, &item->valueString);
+    case '[': return Array(item, p);
+    case '{': return Object(item, p);
+    default: return *p == '-' || IsDigit(*p) ? Number(item, p) : Fail(p);
+  }
+}
+
+// ---- Printing ----
+
+// The text being printed, in one buffer that grows to powers of two through the hooks.
+class Writer {
+ public:
+  explicit Writer(size_t capacity) : m_capacity(capacity ? capacity : 1) {
+    m_buffer = static_cast<char*>(g_allocate(m_capacity));
+    m_failed = m_buffer == nullptr;
+  }
+  ~Writer() { g_free(m_buffer); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Room for count more characters and the terminator; false once growing failed.
+  bool Reserve(size_t count) {
+    if (m_failed) return false;
+    size_t needed = m_length + count + 1;
+    if (needed <= m_capacity) return true;
+    size_t capacity = 1;
+    while (capacity < needed) capacity *= 2;
+    auto* grown = static_cast<char*>(g_allocate(capacity));
+    if (!grown) {
+      m_failed = true;
+      return false;
+    }
+    std::memcpy(grown, m_buffer, m_length);
+    g_free(m_buffer);
+    m_buffer = grown;
+    m_capacity = capacity;
+    return true;
+  }
+  void Put(const char* text, size_t count) {
+    if (!Reserve(count)) return;
+    std::memcpy(m_buffer + m_length, text, count);
+    m_length += count;
+  }
+  void Put(char ch) {
+    if (Reserve(1)) m_buffer[m_length++] = ch;
+  }
+  void Tabs(int count) {
+    if (count <= 0 || !Reserve(static_cast<size_t>(count))) return;
+    std::memset(m_buffer + m_length, '\t', static_cast<size_t>(count));
+    m_length += static_cast<size_t>(count);
+  }
+  void Fail() { m_failed = true; }
+  // The finished text, handed to the caller; null when anything failed.
+  char* Release() {
+    if (m_failed) return nullptr;
+    m_buffer[m_length] = '\0';
+    char* text = m_buffer;
+    m_buffer = nullptr;
+    return text;
+  }
+
+ private:
+  char* m_buffer = nullptr;
+  size_t m_length = 0, m_capacity;
+  bool m_failed = false;
+};
+
+class Printer {
+ public:
+  Printer(Writer& out, bool formatted) : m_out(out), m_formatted(formatted) {}
+  void Value(const JSonNode* node, int depth);
+
+ private:
+  void Number(const JSonNode* node);
+  void Integer(int value);
+  void Quoted(const char* text);
+  void Array(const JSonNode* node, int depth);
+  void Object(const JSonNode* node, int depth);
+
+  Writer& m_out;
+  bool m_formatted;
+};
+
+void Printer::Integer(int value) {
+  char digits[12];
+  char* p = digits + sizeof(digits);
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do *--p = static_cast<char>('0' + magnitude % 10);
+  while (magnitude /= 10);
+  if (value < 0) *--p = '-';
+  m_out.Put(p, static_cast<size_t>(digits + sizeof(digits) - p));
+}
+
+void Printer::Number(const JSonNode* node) {
+  double v = node->valueDouble;
+  int i = node->valueInt;
+  if (v == 0) {
+    m_out.Put('0');
+    return;
+  }
+  if (std::fabs(i - v) <= kEpsilon && v >= INT_MIN && v <= INT_MAX) {
+    Integer(i);
+    return;
+  }
+  char text[400];
+  const char* format = std::fabs(std::floor(v) - v) <= kEpsilon && std::fabs(v) < 1e60 ? "%.0f"
+                       : std::fabs(v) < 1e-6 || std::fabs(v) > 1e9                 ? "%e"
+                                                                                    : "%f";
+  int length = std::snprintf(text, sizeof(text), format, v);
+  m_out.Put(text, static_cast<size_t>(length));
+}
+
+void Printer::Quoted(const char* text) {
+  m_out.Put('"');
+  for (const char* p = text ? text : ""; *p;) {
+    const char* plain = p;
+    while (static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\') ++p;
+    m_out.Put(plain, static_cast<size_t>(p - plain));
+    if (!*p) break;
+    char escape[8] = {'\\', 0};
+    switch (*p) {
+      case '"': escape[1] = '"'; break;
+      case '\\': escape[1] = '\\'; break;
+      case '\b': escape[1] = 'b'; break;
+      case '\f': escape[1] = 'f'; break;
+      case '\n': escape[1] = 'n'; break;
+      case '\r': escape[1] = 'r'; break;
+      case '\t': escape[1] = 't'; break;
+      default: std::snprintf(escape + 1, sizeof(escape) - 1, "u%04x", static_cast<unsigned char>(*p)); break;
+    }
+    m_out.Put(escape, std::strlen(escape));
+    ++p;
+  }
+  m_out.Put('"');
+}
+
+void Printer::Array(const JSonNode* node, int depth) {
+  m_out.Put('[');
+  for (const JSonNode* item = node->child; item; item = item->next) {
+    Value(item, depth + 1);
+    if (item->next) m_formatted ? m_out.Put(", ", 2) : m_out.Put(',');
+  }
+  m_out.Put(']');
+}
+
+void Printer::Object(const JSonNode* node, int depth) {
+  m_out.Put('{');
+  if (m_formatted) m_out.Put('\n');
+  if (!node->child) {
+    if (m_formatted) m_out.Tabs(depth - 1);
+    m_out.Put('}');
+    return;
+  }
+  for (const JSonNode* member = node->child; member; member = member->next) {
+    if (m_formatted) m_out.Tabs(depth + 1);
+    Quoted(member->key);
+    m_formatted ? m_out.Put(":\t", 2) : m_out.Put(':');
+    Value(member, depth + 1);
+    if (member->next) m_out.Put(',');
+    if (m_formatted) m_out.Put('\n');
+  }
+  if (m_formatted) m_out.Tabs(depth);
+  m_out.Put('}');
+}
+
+void Printer::Value(const JSonNode* node, int depth) {
+  switch (TypeCode(node)) {
+    case JSonFalse: m_out.Put("false", 5); break;
+    case JSonTrue: m_out.Put("true", 4); break;
+    case JSonNull: m_out.Put("null", 4); break;
+    case JSonNumber: Number(node); break;
+    case JSonString: Quoted(node->valueString); break;
+    case JSonArray: Array(node, depth); break;
+    case JSonObject: Object(node, depth); break;
+    default: m_out.Fail(); break;
+  }
+}
+
+char* Print(const JSonNode* node, size_t capacity, bool formatted) {
+  if (!node) return nullptr;
+  Writer out(capacity);
+  Printer(out, formatted).Value(node, 0);
+  return out.Release();
+}
+
+// ---- Building ----
+
+void Link(JSonNode* parent, JSonNode* item) {
+  item->next = nullptr;
+  if (!parent->child) {
+    item->prev = nullptr;
+    parent->child = item;
+    return;
+  }
+  JSonNode* last = parent->child;
+  while (last->next) last = last->next;
+  last->next = item;
+  item->prev = last;
+}
+
+void Unlink(JSonNode* parent, JSonNode* item) {
+  if (item->prev) item->prev->next = item->next;
+  if (item->next) item->next->prev = item->prev;
+  if (parent->child == item) parent->child = item->next;
+  item->prev = item->next = nullptr;
+}
+
+// Puts item where old is and frees old.
+void Replace(JSonNode* parent, JSonNode* old, JSonNode* item) {
+  item->next = old->next;
+  item->prev = old->prev;
+  if (item->next) item->next->prev = item;
+  if (item->prev) item->prev->next = item;
+  if (parent->child == old) parent->child = item;
+  old->next = old->prev = nullptr;
+  JSonDelete(old);
+}
+
+bool SetOwnKey(JSonNode* item, const char* key) {
+  char* copy = CopyText(key ? key : "");
+  if (!copy) return false;
+  FreeKey(item);
+  item->key = copy;
+  return true;
+}
+
+JSonNode* Reference(const JSonNode* item) {
+  JSonNode* reference = NewNode(0);
+  if (!reference) return nullptr;
+  *reference = *item;
+  reference->type = (item->type | JSonIsReference) & ~JSonStringIsConst;
+  reference->next = reference->prev = nullptr;
+  reference->key = nullptr;
+  return reference;
+}
+
+JSonNode* ChildByKey(const JSonNode* node, const char* key) {
+  if (!node || !key) return nullptr;
+  JSonNode* child = node->child;
+  while (child && !(child->key && KeysMatch(child->key, key))) child = child->next;
+  return child;
+}
+
+template <class T, class Make>
+JSonNode* CreateArrayOf(const T* values, int count, Make make) {
+  JSonNode* array = JSonCreateArray();
+  for (int i = 0; array && i < count; ++i) {
+    JSonNode* item = make(values[i]);
+    if (!item) {
+      JSonDelete(array);
+      return nullptr;
+    }
+    Link(array, item);
+  }
+  return array;
+}
+
+}  // namespace
+
+JSonNode* JSonParse(const char* text) { return JSonParseWithOptions(text, nullptr, FALSE); }
+
+JSonNode* JSonParseWithOptions(const char* text, const char** end, BOOL requireEnd) {
+  t_errorPos = nullptr;
+  if (!text) return nullptr;
+  JSonNode* root = NewNode(JSonNull);
+  if (!root) return nullptr;
+  const char* p = Parser().Value(root, SkipWhitespace(text));
+  if (p && requireEnd && *SkipWhitespace(p)) {
+    t_errorPos = SkipWhitespace(p);
+    p = nullptr;
+  }
+  if (!p) {
+    JSonDelete(root);
+    return nullptr;
+  }
+  if (end) *end = p;
+  return root;
+}
+
+const char* JSonGetErrorPos() { return t_errorPos; }
+
+char* JSonPrint(const JSonNode* node) { return Print(node, 256, true); }
+
+char* JSonPrintUnformatted(const JSonNode* node) { return Print(node, 256, false); }
+
+char* JSonPrintBuffered(const JSonNode* node, int capacity, BOOL formatted) {
+  return Print(node, capacity > 0 ? static_cast<size_t>(capacity) : 1, formatted);
+}
+
+void JSonDelete(JSonNode* node) {
+  while (node) {
+    JSonNode* next = node->next;
+    if (!(node->type & JSonIsReference)) {
+      JSonDelete(node->child);
+      g_free(node->valueString);
+    }
+    FreeKey(node);
+    g_free(node);
+    node = next;
+  }
+}
+
+JSonNode* JSonDuplicate(const JSonNode* node, BOOL recurse) {
+  if (!node) return nullptr;
+  JSonNode* copy = NewNode(node->type & ~(JSonIsReference | JSonStringIsConst));
+  if (!copy) return nullptr;
+  copy->valueInt = node->valueInt;
+  copy->valueDouble = node->valueDouble;
+  bool done = (!node->valueString || (copy->valueString = CopyText(node->valueString))) &&
+              (!node->key || (copy->key = CopyText(node->key)));
+  for (const JSonNode* child = node->child; done && recurse && child; child = child->next) {
+    JSonNode* item = JSonDuplicate(child, TRUE);
+    if (item) Link(copy, item);
+    done = item != nullptr;
+  }
+  if (!done) {
+    JSonDelete(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+JSonNode* JSonGetArrayItem(const JSonNode* node, int index) {
+  if (!node) return nullptr;
+  JSonNode* child = node->child;
+  for (; child && index > 0; --index) child = child->next;
+  return child;
+}
+
+JSonNode* JSonGetObjectItem(const JSonNode* node, const char* key) { return ChildByKey(node, key); }
+
+const char* GetJSonTypeName(int type) {
+  static const char* const names[] = {"JSonFalse",  "JSonTrue",  "JSonNull",  "JSonNumber",
+                                      "JSonString", "JSonArray", "JSonObject"};
+  return type >= 0 && type <= JSonObject ? names[type] : "[JSonUnknown]";
+}
+
+JSonNode* JSonCreateNull() { return NewNode(JSonNull); }
+
+JSonNode* JSonCreateTrue() {
+  JSonNode* node = NewNode(JSonTrue);
+  if (node) node->valueInt = 1;
+  return node;
+}
+
+JSonNode* JSonCreateFalse() { return NewNode(JSonFalse); }
+
+JSonNode* JSonCreateBool(BOOL value) { return value ? JSonCreateTrue() : JSonCreateFalse(); }
+
+JSonNode* JSonCreateNumber(double value) {
+  JSonNode* node = NewNode(JSonNumber);
+  if (node) SetNumber(node, value);
+  return node;
+}
+
+JSonNode* JSonCreateString(const char* text) {
+  JSonNode* node = NewNode(JSonString);
+  if (node && !(node->valueString = CopyText(text ? text : ""))) {
+    g_free(node);
+    return nullptr;
+  }
+  return node;
+}
+
+JSonNode* JSonCreateArray() { return NewNode(JSonArray); }
+
+JSonNode* JSonCreateObject() { return NewNode(JSonObject); }
+
+JSonNode* JSonCreateIntArray(const int* values, int count) {
+  return CreateArrayOf(values, count, [](int value) { return JSonCreateNumber(value); });
+}
+
+JSonNode* JSonCreateFloatArray(const float* values, int count) {
+  return CreateArrayOf(values, count, [](float value) { return JSonCreateNumber(value); });
+}
+
+JSonNode* JSonCreateDoubleArray(const double* values, int count) {
+  return CreateArrayOf(values, count, [](double value) { return JSonCreateNumber(value); });
+}
+
+JSonNode* JSonCreateStringArray(const char* const* values, int count) {
+  return CreateArrayOf(values, count, [](const char* value) { return JSonCreateString(value); });
+}
+
+BOOL JSonAddItemToArray(JSonNode* node, JSonNode* item) {
+  if (!node || !item) return FALSE;
+  Link(node, item);
+  return TRUE;
+}
+
+BOOL JSonAddItemToObject(JSonNode* node, const char* key, JSonNode* item) {
+  if (!node || !item || !SetOwnKey(item, key)) return FALSE;
+  Link(node, item);
+  return TRUE;
+}
+
+BOOL JSonAddItemToObjectConstKey(JSonNode* node, const char* key, JSonNode* item) {
+  if (!node || !item) return FALSE;
+  FreeKey(item);
+  item->key = const_cast<char*>(key);
+  item->type |= JSonStringIsConst;
+  Link(node, item);
+  return TRUE;
+}
+
+BOOL JSonAddItemReferenceToArray(JSonNode* node, const JSonNode* item) {
+  JSonNode* reference = node && item ? Reference(item) : nullptr;
+  if (!reference) return FALSE;
+  Link(node, reference);
+  return TRUE;
+}
+
+BOOL JSonAddItemReferenceToObject(JSonNode* node, const char* key, const JSonNode* item) {
+  JSonNode* reference = node && item ? Reference(item) : nullptr;
+  if (!reference) return FALSE;
+  if (!JSonAddItemToObject(node, key, reference)) {
+    g_free(reference);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void JSonInsertItemInArray(JSonNode* node, int index, JSonNode* item) {
+  if (!node || !item) return;
+  JSonNode* before = index < 0 ? nullptr : JSonGetArrayItem(node, index);
+  if (!before) {
+    Link(node, item);
+    return;
+  }
+  item->next = before;
+  item->prev = before->prev;
+  before->prev = item;
+  if (item->prev) {
+    item->prev->next = item;
+  } else {
+    node->child = item;
+  }
+}
+
+BOOL JSonReplaceItemInArray(JSonNode* node, int index, JSonNode* item) {
+  JSonNode* old = item ? JSonGetArrayItem(node, index) : nullptr;
+  if (!old) return FALSE;
+  Replace(node, old, item);
+  return TRUE;
+}
+
+BOOL JSonReplaceItemInObject(JSonNode* node, const char* key, JSonNode* item) {
+  JSonNode* old = item ? ChildByKey(node, key) : nullptr;
+  if (!old || !SetOwnKey(item, key)) return FALSE;
+  Replace(node, old, item);
+  return TRUE;
+}
+
+JSonNode* JSonDetachItemFromArray(JSonNode* node, int index) {
+  JSonNode* child = JSonGetArrayItem(node, index);
+  if (child) Unlink(node, child);
+  return child;
+}
+
+JSonNode* JSonDetachItemFromObject(JSonNode* node, const char* key) {
+  JSonNode* child = ChildByKey(node, key);
+  if (child) Unlink(node, child);
+  return child;
+}
+
+void JSonDeleteItemFromArray(JSonNode* node, int index) { JSonDelete(JSonDetachItemFromArray(node, index)); }
+
+void JSonDeleteItemFromObject(JSonNode* node, const char* key) { JSonDelete(JSonDetachItemFromObject(node, key)); }
+
+void JSonMinify(char* text) {
+  char* out = text;
+  const char* in = text;
+  while (*in) {
+    if (*in == ' ' || *in == '\t' || *in == '\r' || *in == '\n') {
+      ++in;
+    } else if (in[0] == '/' && in[1] == '/') {
+      while (*in && *in != '\n') ++in;
+    } else if (in[0] == '/' && in[1] == '*') {
+      in += 2;
+      while (*in && !(in[0] == '*' && in[1] == '/')) ++in;
+      if (*in) in += 2;
+    } else if (*in == '"') {
+      *out++ = *in++;
+      while (*in && *in != '"') {
+        if (*in == '\\' && in[1]) *out++ = *in++;
+        *out++ = *in++;
+      }
+      if (*in) *out++ = *in++;
+    } else {
+      *out++ = *in++;
+    }
+  }
+  *out = '\0';
+}
+
+void JSonInitHooks(void* (*allocate)(size_t), void (*release)(void*)) {
+  g_allocate = allocate ? allocate : std::malloc;
+  g_free = release ? release : std::free;
+}

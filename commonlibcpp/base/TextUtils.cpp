@@ -1,0 +1,79 @@
+#include "commonlibcpp/base/TextUtils.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "commonlibcpp/base/StoredValue.h"
+
+namespace {
+
+constexpr int kMaxReplacedLength = 499;
+
+bool StartsWith(const char* at, const char* search, size_t length, BOOL noCase) {
+  return noCase ? strncasecmp(at, search, length) == 0 : std::strncmp(at, search, length) == 0;
+}
+
+}  // namespace
+
+const char* FindString(const char* text, const char* search, BOOL noCase) {
+  if (!text || !search) return nullptr;
+  size_t length = std::strlen(search);
+  if (length == 0) return text;
+  for (const char* at = text; *at; ++at) {
+    if (StartsWith(at, search, length, noCase)) return at;
+  }
+  return nullptr;
+}
+
+const char* FindString(const char* text, const char* search) { return FindString(text, search, FALSE); }
+
+const char* FindStringNoCase(const char* text, const char* search) { return FindString(text, search, TRUE); }
+
+int ReplaceAll(CString& buffer, const char* search, const char* replacement, BOOL noCase) {
+  if (!search || !*search) return 0;
+  CString result;
+  CString rest = buffer;
+  int count = 0;
+  size_t length = std::strlen(search);
+  while (const char* found = FindString(rest, search, noCase)) {
+    int at = static_cast<int>(found - rest.GetString());
+    result += rest.Left(at) + replacement;
+    rest = rest.Mid(at + static_cast<int>(length));
+    ++count;
+  }
+  result += rest;
+  CutText(result, kMaxReplacedLength);
+  buffer = result;
+  return count;
+}
+
+void CutText(CString& text, int maxBytes) {
+  if (text.GetLength() <= maxBytes) return;
+  while (maxBytes > 0 && (static_cast<unsigned char>(text[maxBytes]) & 0xC0) == 0x80) --maxBytes;
+  text.Truncate(maxBytes);
+}
+
+BOOL IsAllLower(const char* text) {
+  for (const char* at = text; at && *at; ++at) {
+    if (*at >= 'A' && *at <= 'Z') return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL IsAllUpper(const char* text) {
+  for (const char* at = text; at && *at; ++at) {
+    if (*at >= 'a' && *at <= 'z') return FALSE;
+  }
+  return TRUE;
+}
+
+CString IntToString(int value) { return FormatString("%d", value); }
+
+double GetPercent(double a, double b) { return b == 0 ? 0.0 : a * 100.0 / b; }
+
+double GetPercentRemaining(double a, double b) { return 100.0 - GetPercent(a, b); }
+
+CString GetDecryptedValue(const char* text) {
+  CString plain;
+  return DecryptValue(text, plain) ? plain : CString();
+}

@@ -1,0 +1,663 @@
+#include "commonlibcpp/net/Sock.h"
+
+#include <arpa/inet.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "commonlibcpp/base/ErrorText.h"
+#include "commonlibcpp/log/LogFactory.h"
+#include "platform/SystemTime.h"
+
+namespace {
+
+CLogger* s_log = nullptr;
+
+const int kMaxName = 149;
+
+bool Tracing() { return s_log && s_log->GetLevel() >= PRIORITY_TRACE; }
+bool Erroring() { return s_log && s_log->GetLevel() >= PRIORITY_ERROR; }
+
+#define SOCK_TRACE(...) \
+  do {                  \
+    if (Tracing()) s_log->Trace(__VA_ARGS__); \
+  } while (0)
+#define SOCK_ERROR(...) \
+  do {                  \
+    if (Erroring()) s_log->Error(__VA_ARGS__); \
+  } while (0)
+
+const std::map<int, const char*>& StatusTexts() {
+  static const std::map<int, const char*> texts = {
+      {0, "Successful request."},
+      {SOCK_ERROR_SSL, "Unable to establish SSL connection."},
+      {SOCK_ERROR_PROXY_REPLY, "Unable to read proxy connection reply."},
+      {SOCK_ERROR_PROXY_REQUEST, "Unable to send proxy connection request."},
+      {SOCK_ERROR_IN_USE, "Socket already in use"},
+      {SOCK_ERROR_PEER_CLOSED, "Connection closed by remote host."},
+      {SOCK_ERROR_RECV_TIMEOUT, "Wait for reading datas timed out."},
+      {SOCK_ERROR_ASYNC_LOCK, "Asynchrone thread: Unable to lock read buffer."},
+      {SOCK_ERROR_ASYNC_READ, "Asynchrone thread: too many read errors."},
+      {SOCK_ERROR_ASYNC_CREATE, "Asynchrone thread: Unable to create."},
+      {SOCK_ERROR_ASYNC_STARTED, "Asynchrone thread: already started."},
+      {10004, "The (blocking) call was canceled."},
+      {10009, "WSAEBADF ???"},
+      {10013, "The requested address is a broadcast address, but the appropriate flag was not set."},
+      {10014, "The namelen argument is too small (less than the size of a struct sockaddr)."},
+      {10022, "The Windows Sockets version specified by the application is not supported by this DLL."},
+      {10024, "No more file descriptors are available."},
+      {10035, "The socket is marked as nonblocking and SO_LINGER is set to a nonzero timeout value."},
+      {10036, "A blocking Windows Sockets operation is in progress."},
+      {10038, "The descriptor is not a socket."},
+      {10039, "A destination address is required."},
+      {10040, "The datagram was too large to fit into the specified buffer and was truncated."},
+      {10041, "The specified protocol is the wrong type for this socket."},
+      {10042, "The option is unknown or unsupported. In particular, SO_BROADCAST is not supported on sockets of type "
+              "SOCK_STREAM, while SO_DONTLINGER, SO_KEEPALIVE, SO_LINGER and SO_OOBINLINE are not supported on sockets "
+              "of type SOCK_DGRAM."},
+      {10043, "The specified protocol is not supported."},
+      {10044, "The specified socket type is not supported in this address family."},
+      {10045, "The referenced socket is not of a type that supports the listen operation."},
+      {10047, "The specified address family is not supported by this protocol."},
+      {10048, "The specified address is already in use. (See the SO_REUSEADDR socket option under setsockopt.)"},
+      {10049, "The specified address is not available from the local computer."},
+      {10050, "The Windows Sockets implementation has detected that the network subsystem has failed."},
+      {10051, "The network can't be reached from this host at this time."},
+      {10052, "Connection has timed out when SO_KEEPALIVE is set."},
+      {10053, "The virtual circuit was aborted due to timeout or other failure."},
+      {10054, "The virtual circuit was reset by the remote side."},
+      {10055, "No buffer space is available. The socket cannot be created."},
+      {10056, "The socket is already connected."},
+      {10057, "The socket is not connected."},
+      {10058, "The socket has been shut down; it is not possible to recv on a socket after shutdown has been invoked "
+              "with how set to 0 or 2."},
+      {10060, "Attempt to connect timed out without establishing a connection."},
+      {10061, "The attempt to connect was forcefully rejected."},
+      {10065, "Host unreachable"},
+      {10091, "Indicates that the underlying network subsystem is not ready for network communication."},
+      {10092, "The version of Windows Sockets support requested is not provided by this particular Windows Sockets "
+              "implementation."},
+      {10093, "A successful WSAStartup must occur before using this function."},
+      {11001, "Authoritative Answer Host not found."},
+      {11002, "Non-Authoritative Host not found, or SERVERFAIL."},
+      {11003, "Nonrecoverable errors: FORMERR, REFUSED, NOTIMP."},
+      {11004, "Valid name, no data record of requested type."},
+  };
+  return texts;
+}
+
+// An entry that is not IPv4 goes to the system as no address.
+const sockaddr* EntryAddress(const SOCKADDR_ENTRY& entry, socklen_t& length) {
+  if (entry.in4.sin_family != AF_INET) {
+    length = 0;
+    return nullptr;
+  }
+  length = sizeof(sockaddr_in);
+  return reinterpret_cast<const sockaddr*>(&entry.in4);
+}
+
+SOCKADDR_ENTRY WithPort(const SOCKADDR_ENTRY& entry, const CSockPort& port) {
+  SOCKADDR_ENTRY copy = entry;
+  if (copy.in4.sin_family == AF_INET) copy.in4.sin_port = port.GetNetPort();
+  return copy;
+}
+
+CString EntryText(const SOCKADDR_ENTRY& entry) { return IPv4ToText(entry.in4.sin_addr.s_addr); }
+
+int EntryPort(const SOCKADDR_ENTRY& entry) { return ntohs(entry.in4.sin_port); }
+
+}  // namespace
+
+CString GetSocketErrorText(int code) {
+  auto it = StatusTexts().find(code);
+  if (it == StatusTexts().end()) return GetErrorText(static_cast<DWORD>(code));
+  return FormatString("%s (%d)", it->second, code);
+}
+
+BOOL IsIPAddressText(LPCTSTR text) {
+  for (LPCTSTR p = text; p && *p; ++p) {
+    char c = *p;
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '.' && c != ':') return FALSE;
+  }
+  return TRUE;
+}
+
+CSock::CSock(LPCTSTR name) : CSock(INVALID_SOCKET, name) {}
+
+CSock::CSock(SOCKET socket, LPCTSTR name) : m_socket(socket) {
+  if (!s_log) s_log = CLogFactory::Instance().GetLogger("net.brevok.common.socket.Sock");
+  SetName(name);
+  SOCK_TRACE("Creating new CSock '%s'", m_name.GetString());
+}
+
+CSock::~CSock() {
+  SOCK_TRACE("Destroying socket '%s'", m_name.GetString());
+  Close();
+}
+
+CSock::CSock(CSock&& other) noexcept
+    : m_status(other.m_status),
+      m_name(std::move(other.m_name)),
+      m_socket(std::exchange(other.m_socket, INVALID_SOCKET)),
+      m_listening(std::exchange(other.m_listening, FALSE)),
+      m_connected(std::exchange(other.m_connected, FALSE)) {}
+
+CSock& CSock::operator=(CSock&& other) noexcept {
+  SOCK_TRACE("CSock::operator=");
+  if (this != &other) {
+    Close();
+    m_status = other.m_status;
+    m_name = std::move(other.m_name);
+    m_socket = std::exchange(other.m_socket, INVALID_SOCKET);
+    m_listening = std::exchange(other.m_listening, FALSE);
+    m_connected = std::exchange(other.m_connected, FALSE);
+  }
+  return *this;
+}
+
+void CSock::SetName(LPCTSTR name) { m_name = CString(name).Left(kMaxName); }
+
+CString CSock::GetErrorText() const { return GetSocketErrorText(static_cast<int>(m_status)); }
+
+CString CSock::GetLastSocketErrorText() { return GetSocketErrorText(WSAGetLastError()); }
+
+BOOL CSock::WSAStartup(WSADATA* out, BYTE high, BYTE low, CString* error) {
+  WSADATA data;
+  int result = ::WSAStartup(static_cast<WORD>(high * 256 + low), &data);
+  if (result != 0) {
+    CString text = GetSocketErrorText(result);
+    SOCK_ERROR("WSAStartup error %s", text.GetString());
+    if (error) error->Format("WSAStartup unable to iniitialize Winsock (%s)", text.Left(200 - 41).GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("WSAData.wHighVersion=%d.%d", LOBYTE(data.wHighVersion), HIBYTE(data.wHighVersion));
+  SOCK_TRACE("WSAData.szDescription  = %s", data.szDescription);
+  SOCK_TRACE("WSAData.szSystemStatus = %s", data.szSystemStatus);
+  SOCK_TRACE("WSAData.iMaxSockets    = %d", data.iMaxSockets);
+  SOCK_TRACE("WSAData.iMaxUdpDg      = %d", data.iMaxUdpDg);
+  if (out) *out = data;
+  return TRUE;
+}
+
+BOOL CSock::WSACleanup(CString* error) {
+  if (::WSACleanup() == 0) return TRUE;
+  CString text = GetLastSocketErrorText();
+  SOCK_ERROR("WSACleanup error %s", text.GetString());
+  if (error) error->Format("WSACleanup unable to close Winsock (%s)", text.Left(200 - 38).GetString());
+  return FALSE;
+}
+
+BOOL CSock::Create(int type, int family) {
+  SOCK_TRACE("%s Create type:%s", m_name.GetString(), type == SOCK_STREAM ? "SOCK_STREAM" : "SOCK_DGRAM");
+  m_socket = WSASetLastErrorFrom(socket(family, type, 0));
+  TakeStatus();
+  if (m_socket == INVALID_SOCKET) {
+    SOCK_ERROR("%s Create socket error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("%s Create ok (SocketID:%d)!!!", m_name.GetString(), m_socket);
+  return TRUE;
+}
+
+BOOL CSock::Bind(const SOCKADDR_ENTRY& entry) {
+  SOCK_TRACE("%s Bind Port:%s.%d", m_name.GetString(), EntryText(entry).GetString(), EntryPort(entry));
+  socklen_t length;
+  const sockaddr* address = EntryAddress(entry, length);
+  WSASetLastErrorFrom(bind(m_socket, address, length));
+  TakeStatus();
+  if (m_status != 0) {
+    SOCK_ERROR("%s Bind bind error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("%s Bind ok!!", m_name.GetString());
+  return TRUE;
+}
+
+BOOL CSock::Bind(const SOCKADDR_ENTRY& entry, const CSockPort& port) { return Bind(WithPort(entry, port)); }
+
+BOOL CSock::Listen() {
+  SOCK_TRACE("%s Listen", m_name.GetString());
+  WSASetLastErrorFrom(listen(m_socket, 5));
+  TakeStatus();
+  if (m_status != 0) {
+    SOCK_ERROR("%s Listen listen error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  m_listening = TRUE;
+  m_connected = FALSE;
+  SOCK_TRACE("%s Listen ok !!!!", m_name.GetString());
+  return TRUE;
+}
+
+BOOL CSock::Connect(const SOCKADDR_ENTRY& entry) {
+  CString text = EntryText(entry);
+  int port = EntryPort(entry);
+  SOCK_TRACE("%s Connect Port:%s-%d", m_name.GetString(), text.GetString(), port);
+  if (entry.in4.sin_addr.s_addr == INADDR_NONE) {
+    SOCK_ERROR("%s Unable to connect. Bad address %s (SocketID:%d)", m_name.GetString(), text.GetString(), m_socket);
+    return FALSE;
+  }
+  if (m_listening) {
+    SOCK_ERROR("%s Connect to %s:%u (SocketID:%d) error socket is listening", m_name.GetString(), text.GetString(),
+               port, m_socket);
+    return FALSE;
+  }
+  socklen_t length;
+  const sockaddr* address = EntryAddress(entry, length);
+  WSASetLastErrorFrom(connect(m_socket, address, length));
+  TakeStatus();
+  if (m_status != 0) {
+    SOCK_ERROR("%s Connect to %s:%u (SocketID:%d) error '%s'", m_name.GetString(), text.GetString(), port, m_socket,
+               GetErrorText().GetString());
+    return FALSE;
+  }
+  m_connected = TRUE;
+  SOCK_TRACE("%s Connect ok!!", m_name.GetString());
+  return TRUE;
+}
+
+BOOL CSock::Connect(const SOCKADDR_ENTRY& entry, const CSockPort& port) { return Connect(WithPort(entry, port)); }
+
+BOOL CSock::Accept(SOCKET* out) {
+  SOCK_TRACE("%s Accept(CSock ** ppSockAccept)", m_name.GetString());
+  SOCKET accepted = WSASetLastErrorFrom(accept(m_socket, nullptr, nullptr));
+  TakeStatus();
+  if (out) *out = accepted;
+  if (accepted == INVALID_SOCKET) {
+    SOCK_ERROR("%s Accept error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("%s Accept ok !!!", m_name.GetString());
+  return TRUE;
+}
+
+BOOL CSock::Accept(CSock& target, LPCTSTR name) {
+  SOCK_TRACE("%s Accept (CSock& SockAccept)", m_name.GetString());
+  SOCKET accepted = INVALID_SOCKET;
+  BOOL ok = Accept(&accepted);
+  target.Close();
+  target.m_socket = accepted;
+  target.SetName(name);
+  return ok;
+}
+
+BOOL CSock::Accept(CSock** out, LPCTSTR name) {
+  SOCKET accepted = INVALID_SOCKET;
+  BOOL ok = Accept(&accepted);
+  *out = new CSock(accepted, name);
+  return ok;
+}
+
+BOOL CSock::CloseAfterFailure() {
+  DWORD status = m_status;
+  Close();
+  m_status = status;
+  return FALSE;
+}
+
+BOOL CSock::CreateClient(const CSockAddress& address, const CSockPort& port) {
+  SOCKADDR_ENTRY entry = WithPort(address.GetHostIPs().GetAddress(0), port);
+  if (!Create(SOCK_STREAM, entry.in4.sin_family) || !Connect(entry)) return CloseAfterFailure();
+  return TRUE;
+}
+
+BOOL CSock::CreateServer(const CSockAddress& address, const CSockPort& port, BOOL reuseAddress) {
+  const SOCKADDR_ENTRY& entry = address.GetHostIPs().GetAddress(0);
+  int on = 1;
+  if (!Create(SOCK_STREAM, entry.in4.sin_family) || !Bind(entry, port) ||
+      (reuseAddress && !SetSockOpt(SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on))) || !Listen()) {
+    return CloseAfterFailure();
+  }
+  return TRUE;
+}
+
+BOOL CSock::CreateServer(const CSockAddress& address, const CSockPort& port) {
+  return CreateServer(address, port, FALSE);
+}
+
+BOOL CSock::CreateServerReuseAddr(const CSockAddress& address, const CSockPort& port) {
+  return CreateServer(address, port, TRUE);
+}
+
+BOOL CSock::CreateUDP(const CSockAddress& address, const CSockPort& port) {
+  const SOCKADDR_ENTRY& entry = address.GetHostIPs().GetAddress(0);
+  if (!Create(SOCK_DGRAM, entry.in4.sin_family)) return FALSE;
+  if (address.GetIPv4() == INADDR_ANY && port.GetPort() == 0) return TRUE;
+  return Bind(entry, port);
+}
+
+BOOL CSock::Attach(SOCKET socket, BOOL listening, LPCTSTR name) {
+  if (IsOpen()) {
+    m_status = SOCK_ERROR_IN_USE;
+    return FALSE;
+  }
+  m_socket = socket;
+  m_listening = listening;
+  m_connected = !listening;
+  if (name && *name) SetName(name);
+  return TRUE;
+}
+
+BOOL CSock::Detach(SOCKET* out) {
+  if (!IsOpen()) {
+    m_status = WSAENOTSOCK;
+    return FALSE;
+  }
+  if (out) *out = m_socket;
+  m_socket = INVALID_SOCKET;
+  m_name.Empty();
+  m_listening = m_connected = FALSE;
+  return TRUE;
+}
+
+BOOL CSock::Close() {
+  SOCK_TRACE("%s Close", m_name.GetString());
+  if (!IsOpen()) return TRUE;
+  SOCKET socket = std::exchange(m_socket, INVALID_SOCKET);
+  m_listening = m_connected = FALSE;
+  closesocket(socket);
+  TakeStatus();
+  if (m_status != 0) {
+    SOCK_ERROR("%s Close closesocket (Id:%d) error %s", m_name.GetString(), socket, GetErrorText().GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("%s Close ok (Id:%d)!!!", m_name.GetString(), socket);
+  return TRUE;
+}
+
+BOOL CSock::Shutdown(int how) {
+  SOCK_TRACE("%s Shutdown How:%d", m_name.GetString(), how);
+  WSASetLastErrorFrom(shutdown(m_socket, how));
+  TakeStatus();
+  if (m_status != 0) {
+    SOCK_ERROR("%s Shutdown shutdown error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("%s Shutdown ok!!", m_name.GetString());
+  return TRUE;
+}
+
+BOOL CSock::Send(const void* data, int length, int* sent) {
+  SOCK_TRACE("%s Send", m_name.GetString());
+  // MSG_NOSIGNAL: a peer that has gone is an error of this call, not a signal to the process.
+  int result = static_cast<int>(WSASetLastErrorFrom(
+      static_cast<int>(send(m_socket, data, static_cast<size_t>(length > 0 ? length : 0), MSG_NOSIGNAL))));
+  TakeStatus();
+  if (result == SOCKET_ERROR) {
+    SOCK_ERROR("%s Send send (SocketID:%d) error %s", m_name.GetString(), m_socket, GetErrorText().GetString());
+    return FALSE;
+  }
+  if (sent) *sent = result;
+  SOCK_TRACE("%s Send sends %d byte(s)", m_name.GetString(), result);
+  return TRUE;
+}
+
+BOOL CSock::Recv(void* buffer, int size, int* received) {
+  SOCK_TRACE("%s Recv (LenBuffer:%d)", m_name.GetString(), size);
+  int result = WSASetLastErrorFrom(static_cast<int>(recv(m_socket, buffer, static_cast<size_t>(size > 0 ? size : 0), 0)));
+  TakeStatus();
+  if (result == SOCKET_ERROR) {
+    SOCK_ERROR("%s Recv recv (SocketID:%d) error %s", m_name.GetString(), m_socket, GetErrorText().GetString());
+    return FALSE;
+  }
+  if (received) *received = result;
+  SOCK_TRACE("%s Recv (SocketID:%d) receives %d byte(s)", m_name.GetString(), m_socket, result);
+  return TRUE;
+}
+
+BOOL CSock::SendTo(const void* data, int length, int* sent, const CSockAddress& address, const CSockPort& port) {
+  SOCK_TRACE("%s SendTo", m_name.GetString());
+  SOCKADDR_ENTRY entry = WithPort(address.GetHostIPs().GetAddress(0), port);
+  socklen_t addressLength;
+  const sockaddr* target = EntryAddress(entry, addressLength);
+  int result = WSASetLastErrorFrom(static_cast<int>(
+      sendto(m_socket, data, static_cast<size_t>(length > 0 ? length : 0), MSG_NOSIGNAL, target, addressLength)));
+  TakeStatus();
+  if (result == SOCKET_ERROR) {
+    SOCK_ERROR("%s Sendto sendto error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  if (sent) *sent = result;
+  SOCK_TRACE("%s SendTo sends %d byte(s) (%s:%u)", m_name.GetString(), result, EntryText(entry).GetString(),
+             port.GetPort());
+  return TRUE;
+}
+
+BOOL CSock::RecvFrom(void* buffer, int size, int* received, CSockAddress& address, CSockPort& port) {
+  SOCK_TRACE("%s RecvFrom", m_name.GetString());
+  sockaddr_in sender;
+  std::memset(&sender, 0, sizeof(sender));
+  socklen_t length = sizeof(sender);
+  int result = WSASetLastErrorFrom(static_cast<int>(recvfrom(m_socket, buffer, static_cast<size_t>(size > 0 ? size : 0),
+                                                             0, reinterpret_cast<sockaddr*>(&sender), &length)));
+  TakeStatus();
+  if (result == SOCKET_ERROR) {
+    SOCK_ERROR("%s RecvFrom recvfrom error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  if (received) *received = result;
+  address.SetIPv4(sender.sin_addr.s_addr);
+  port = CSockPort(ntohs(sender.sin_port));
+  SOCK_TRACE("%s RecvFrom receives %d byte(s) (%s:%u)", m_name.GetString(), result,
+             IPv4ToText(sender.sin_addr.s_addr).GetString(), port.GetPort());
+  return TRUE;
+}
+
+BOOL CSock::WaitReadable(int seconds, int microseconds) {
+  if (!IsOpen()) return FALSE;
+  // select() cannot watch a descriptor at or above FD_SETSIZE.
+  if (m_socket >= FD_SETSIZE) return FALSE;
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(m_socket, &readable);
+  timeval timeout{seconds, microseconds};
+  return select(m_socket + 1, &readable, nullptr, nullptr, &timeout) > 0 && FD_ISSET(m_socket, &readable);
+}
+
+BOOL CSock::IsPeerClosed() {
+  if (!WaitReadable(0, 0)) return FALSE;
+  char byte;
+  return recv(m_socket, &byte, 1, MSG_PEEK) <= 0;
+}
+
+BOOL CSock::RecvTimeout(void* buffer, int size, int* received, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    if (!WaitReadable(0, 10)) continue;
+    int count = 0;
+    if (!Recv(buffer, size, &count)) return FALSE;
+    if (received) *received = count;
+    if (count > 0) return TRUE;
+    m_status = SOCK_ERROR_PEER_CLOSED;
+    return FALSE;
+  }
+  m_status = SOCK_ERROR_RECV_TIMEOUT;
+  return FALSE;
+}
+
+BOOL CSock::RecvAllTimeout(void* buffer, int size, int* received, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  int total = 0;
+  while (total < size) {
+    if (GetTickCount() - start >= milliseconds) {
+      m_status = SOCK_ERROR_RECV_TIMEOUT;
+      return FALSE;
+    }
+    if (!WaitReadable(0, 10)) continue;
+    int count = 0;
+    if (!Recv(static_cast<char*>(buffer) + total, size - total, &count)) return FALSE;
+    if (count == 0) {
+      m_status = SOCK_ERROR_PEER_CLOSED;
+      return FALSE;
+    }
+    total += count;
+  }
+  if (received) *received = size;
+  return TRUE;
+}
+
+BOOL CSock::ReadLineUntil(CString& line, BOOL masked, BOOL lineFeedEnds) {
+  CString stored;
+  char buffer[1024];
+  for (;;) {
+    if (!WaitReadable(0, 10)) continue;
+    int count = 0;
+    if (!Recv(buffer, sizeof(buffer), &count) || count == 0) return FALSE;
+    for (int i = 0; i < count; ++i) {
+      unsigned char byte = static_cast<unsigned char>(buffer[i]);
+      if (byte == 8) {
+        if (!stored.IsEmpty()) {
+          stored.Truncate(stored.GetLength() - 1);
+          Send("\b \b", 3);
+        }
+      } else if (byte == 13 || (byte == 10 && lineFeedEnds)) {
+        line = stored;
+        return TRUE;
+      } else if (byte >= 32 && byte <= 127 && stored.GetLength() < 1023) {
+        // A line holds at most 1023 characters; further ones are dropped without echo.
+        stored += static_cast<char>(byte);
+        char echo = masked ? '*' : static_cast<char>(byte);
+        Send(&echo, 1);
+      }
+    }
+  }
+}
+
+BOOL CSock::ReadLine(CString& line, BOOL masked) { return ReadLineUntil(line, masked, TRUE); }
+
+BOOL CSock::ReadLineCR(CString& line, BOOL masked) { return ReadLineUntil(line, masked, FALSE); }
+
+BOOL CSock::GetSockOpt(int option, char* value, int* length, int level) {
+  SOCK_TRACE("%s GetSockOpt", m_name.GetString());
+  socklen_t size = static_cast<socklen_t>(*length);
+  WSASetLastErrorFrom(getsockopt(m_socket, level, option, value, &size));
+  TakeStatus();
+  if (m_status != 0) {
+    SOCK_ERROR("%s GetSockOpt error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  *length = static_cast<int>(size);
+  return TRUE;
+}
+
+BOOL CSock::SetSockOpt(int option, const char* value, int length, int level) {
+  SOCK_TRACE("%s SetSockOpt", m_name.GetString());
+  WSASetLastErrorFrom(setsockopt(m_socket, level, option, value, static_cast<socklen_t>(length)));
+  TakeStatus();
+  if (m_status != 0) {
+    SOCK_ERROR("%s SetSockOpt error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CSock::SetBroadcast(BOOL on) {
+  int value = on ? 1 : 0;
+  return SetSockOpt(SO_BROADCAST, reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+BOOL CSock::GetLinger(LINGER& record) {
+  linger value{};
+  int length = sizeof(value);
+  if (!GetSockOpt(SO_LINGER, reinterpret_cast<char*>(&value), &length)) return FALSE;
+  record.l_onoff = static_cast<u_short>(value.l_onoff);
+  record.l_linger = static_cast<u_short>(value.l_linger);
+  return TRUE;
+}
+
+BOOL CSock::SetLinger(const LINGER& record) {
+  linger value{record.l_onoff, record.l_linger};
+  return SetSockOpt(SO_LINGER, reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+BOOL CSock::SetLinger(u_short on, u_short seconds) { return SetLinger(LINGER{on, seconds}); }
+
+BOOL CSock::IOCtlSocket(long command, u_long* argument) {
+  ioctlsocket(m_socket, command, argument);
+  TakeStatus();
+  if (m_status != 0) {
+    SOCK_ERROR("%s IOCtlSocket error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CSock::SetNonBlocking(BOOL on) {
+  u_long value = on ? 1 : 0;
+  return IOCtlSocket(FIONBIO, &value);
+}
+
+namespace {
+
+using NameQuery = int (*)(int, sockaddr*, socklen_t*);
+
+// Status code of a peer or local name query, 0 on success.
+int QueryName(NameQuery query, SOCKET socket, CSockAddress& address, CSockPort& port) {
+  sockaddr_in name;
+  std::memset(&name, 0, sizeof(name));
+  socklen_t length = sizeof(name);
+  WSASetLastErrorFrom(query(socket, reinterpret_cast<sockaddr*>(&name), &length));
+  int status = WSAGetLastError();
+  if (status == 0) {
+    address.SetIPv4(name.sin_addr.s_addr);
+    port = CSockPort(ntohs(name.sin_port));
+  }
+  return status;
+}
+
+}  // namespace
+
+BOOL CSock::GetPeerName(CSockAddress& address, CSockPort& port) {
+  SOCK_TRACE("%s GetPeerName(SocketID:%d)", m_name.GetString(), m_socket);
+  m_status = static_cast<DWORD>(QueryName(getpeername, m_socket, address, port));
+  if (m_status != 0) {
+    SOCK_ERROR("%s GetPeerName error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("%s GetPeerName : %s:%u", m_name.GetString(), address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
+  return TRUE;
+}
+
+BOOL CSock::GetSockName(CSockAddress& address, CSockPort& port) {
+  SOCK_TRACE("%s GetSockName(SocketID:%d)", m_name.GetString(), m_socket);
+  m_status = static_cast<DWORD>(QueryName(getsockname, m_socket, address, port));
+  if (m_status != 0) {
+    SOCK_ERROR("%s GetSockName error %s", m_name.GetString(), GetErrorText().GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("%s GetSockName : %s:%u", m_name.GetString(), address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
+  return TRUE;
+}
+
+BOOL CSock::GetPeerName(SOCKET socket, CSockAddress& address, CSockPort& port) {
+  SOCK_TRACE("CSock::GetPeerName(SocketID:%d)", socket);
+  int status = QueryName(getpeername, socket, address, port);
+  if (status != 0) {
+    SOCK_ERROR("CSock::GetPeerName(SocketID:%d) error %s", socket, GetSocketErrorText(status).GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("CSock::GetPeerName (SocketID:%d)(%s:%u)", socket, address.GetText(FALSE, 0, 0).GetString(),
+             port.GetPort());
+  return TRUE;
+}
+
+BOOL CSock::GetSockName(SOCKET socket, CSockAddress& address, CSockPort& port) {
+  SOCK_TRACE("CSock::GetSockName(SocketID:%d)", socket);
+  int status = QueryName(getsockname, socket, address, port);
+  if (status != 0) {
+    SOCK_ERROR("CSock::GetSockName(SocketID:%d) error %s", socket, GetSocketErrorText(status).GetString());
+    return FALSE;
+  }
+  SOCK_TRACE("CSock::GetSockName(SocketID:%d) (%s:%u)", socket, address.GetText(FALSE, 0, 0).GetString(),
+             port.GetPort());
+  return TRUE;
+}
+
+CString CSock::GetLocalHostAddress(int index) {
+  return CSockAddress(GetLocalHostName(), nullptr).GetText(FALSE, AF_INET, static_cast<size_t>(index));
+}

@@ -1,0 +1,117 @@
+// The one socket class: a thin, logged, blocking wrapper over IPv4 TCP and UDP sockets.
+// Move-only: one object owns one descriptor, so two objects never close the same one.
+#pragma once
+
+#include "commonlibcpp/net/HostIPs.h"
+#include "commonlibcpp/net/SockAddress.h"
+#include "commonlibcpp/net/SockPort.h"
+#include "platform/String.h"
+#include "platform/WinSock.h"
+
+// The socket layer's own status codes.
+#define SOCK_ERROR_SSL 9889
+#define SOCK_ERROR_PROXY_REPLY 9898
+#define SOCK_ERROR_PROXY_REQUEST 9899
+#define SOCK_ERROR_IN_USE 9947
+#define SOCK_ERROR_PEER_CLOSED 9948
+#define SOCK_ERROR_RECV_TIMEOUT 9949
+#define SOCK_ERROR_ASYNC_LOCK 9996
+#define SOCK_ERROR_ASYNC_READ 9997
+#define SOCK_ERROR_ASYNC_CREATE 9998
+#define SOCK_ERROR_ASYNC_STARTED 9999
+
+// The linger record: on/off and seconds, 16 bits each.
+struct LINGER {
+  u_short l_onoff;
+  u_short l_linger;
+};
+
+class CSock {
+ public:
+  explicit CSock(LPCTSTR name = "");
+  CSock(SOCKET socket, LPCTSTR name);
+  ~CSock();
+  CSock(const CSock&) = delete;
+  CSock& operator=(const CSock&) = delete;
+  // The moved-from object holds no socket afterwards.
+  CSock(CSock&& other) noexcept;
+  CSock& operator=(CSock&& other) noexcept;
+
+  static BOOL WSAStartup(WSADATA* out, BYTE high, BYTE low, CString* error);
+  static BOOL WSACleanup(CString* error);
+
+  BOOL Create(int type, int family);
+  BOOL Bind(const SOCKADDR_ENTRY& entry);
+  BOOL Bind(const SOCKADDR_ENTRY& entry, const CSockPort& port);
+  BOOL Listen();
+  BOOL Connect(const SOCKADDR_ENTRY& entry);
+  BOOL Connect(const SOCKADDR_ENTRY& entry, const CSockPort& port);
+  BOOL Accept(CSock& target, LPCTSTR name);
+  BOOL Accept(SOCKET* out);
+  // The caller owns and deletes the new object.
+  BOOL Accept(CSock** out, LPCTSTR name);
+  BOOL CreateClient(const CSockAddress& address, const CSockPort& port);
+  BOOL CreateServer(const CSockAddress& address, const CSockPort& port);
+  BOOL CreateServerReuseAddr(const CSockAddress& address, const CSockPort& port);
+  BOOL CreateUDP(const CSockAddress& address, const CSockPort& port);
+  BOOL Attach(SOCKET socket, BOOL listening, LPCTSTR name);
+  BOOL Detach(SOCKET* out);
+  BOOL Close();
+  BOOL Shutdown(int how);
+
+  BOOL Send(const void* data, int length, int* sent);
+  BOOL Send(const void* data, int length) { return Send(data, length, nullptr); }
+  // 0 bytes received means the peer closed in order, and is a success.
+  BOOL Recv(void* buffer, int size, int* received);
+  BOOL SendTo(const void* data, int length, int* sent, const CSockAddress& address, const CSockPort& port);
+  BOOL RecvFrom(void* buffer, int size, int* received, CSockAddress& address, CSockPort& port);
+  BOOL WaitReadable(int seconds, int microseconds);
+  BOOL IsPeerClosed();
+  BOOL RecvTimeout(void* buffer, int size, int* received, DWORD milliseconds);
+  BOOL RecvAllTimeout(void* buffer, int size, int* received, DWORD milliseconds);
+  // Echoing line readers for terminal-style peers.
+  BOOL ReadLine(CString& line, BOOL masked);
+  BOOL ReadLineCR(CString& line, BOOL masked);
+
+  BOOL GetSockOpt(int option, char* value, int* length, int level = SOL_SOCKET);
+  BOOL SetSockOpt(int option, const char* value, int length, int level = SOL_SOCKET);
+  BOOL SetBroadcast(BOOL on);
+  BOOL GetLinger(LINGER& linger);
+  BOOL SetLinger(const LINGER& linger);
+  BOOL SetLinger(u_short on, u_short seconds);
+  BOOL IOCtlSocket(long command, u_long* argument);
+  BOOL SetNonBlocking(BOOL on);
+  BOOL GetPeerName(CSockAddress& address, CSockPort& port);
+  BOOL GetSockName(CSockAddress& address, CSockPort& port);
+  static BOOL GetPeerName(SOCKET socket, CSockAddress& address, CSockPort& port);
+  static BOOL GetSockName(SOCKET socket, CSockAddress& address, CSockPort& port);
+  static CString GetLocalHostAddress(int index);
+
+  CString GetName() const { return m_name; }
+  void SetName(LPCTSTR name);
+  BOOL IsConnected() const { return m_connected; }
+  BOOL IsListening() const { return m_listening; }
+  BOOL IsOpen() const { return m_socket != INVALID_SOCKET; }
+  SOCKET GetSocket() const { return m_socket; }
+  DWORD GetStatus() const { return m_status; }
+  CString GetErrorText() const;
+  static CString GetLastSocketErrorText();
+
+ private:
+  BOOL CreateServer(const CSockAddress& address, const CSockPort& port, BOOL reuseAddress);
+  BOOL ReadLineUntil(CString& line, BOOL masked, BOOL lineFeedEnds);
+  void TakeStatus() { m_status = static_cast<DWORD>(WSAGetLastError()); }
+  // Closes, but keeps the status of the step that failed before.
+  BOOL CloseAfterFailure();
+
+  DWORD m_status = 0;
+  CString m_name;
+  SOCKET m_socket = INVALID_SOCKET;
+  BOOL m_listening = FALSE;
+  BOOL m_connected = FALSE;
+};
+
+// "<text> (<code>)" for a socket status code.
+CString GetSocketErrorText(int code);
+// TRUE when every character is a hexadecimal digit, '.' or ':' (an empty text too).
+BOOL IsIPAddressText(LPCTSTR text);

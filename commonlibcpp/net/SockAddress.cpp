@@ -1,0 +1,81 @@
+#include "commonlibcpp/net/SockAddress.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include "commonlibcpp/net/SockPort.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+const int kMaxHostText = 1024;
+
+}  // namespace
+
+CSockAddress::CSockAddress(LPCTSTR host, LPCTSTR service) {
+  SetHostText(host);
+  m_ips.Resolve(host, service);
+}
+
+CSockAddress::CSockAddress(ULONG address, LPCTSTR port) {
+  m_ips.SetIPv4(address, CSockPort(port, "tcp").GetNetPort());
+}
+
+CSockAddress::CSockAddress(ULONG address) { SetIPv4(address); }
+
+void CSockAddress::SetIPv4(ULONG address) {
+  m_host.Empty();
+  m_ips.SetIPv4(address, 0);
+}
+
+void CSockAddress::SetHostText(LPCTSTR host) { m_host = CString(host).Left(kMaxHostText); }
+
+CString CSockAddress::GetText(BOOL nameLookup, USHORT family, size_t index) const {
+  const SOCKADDR_ENTRY& entry = m_ips.GetAddress(family, index);
+  if (entry.in4.sin_family != AF_INET) return CString();
+  if (!nameLookup) return IPv4ToText(entry.in4.sin_addr.s_addr);
+  char name[NI_MAXHOST];
+  // NI_NAMEREQD: an address without a reverse name gives no text, not its digits.
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&entry.in4), sizeof(entry.in4), name, sizeof(name), nullptr, 0,
+                  NI_NUMERICSERV | NI_NAMEREQD) != 0) {
+    return CString();
+  }
+  return AnsiToText(name);
+}
+
+CString CSockAddress::GetHostOrAddressText() const {
+  return m_host.IsEmpty() ? GetText(FALSE, 0, 0) : m_host;
+}
+
+ULONG CSockAddress::GetIPv4() const { return m_ips.GetAddress(AF_INET, 0).in4.sin_addr.s_addr; }
+
+BOOL CSockAddress::IsValid() const { return m_ips.GetAddress(0).in4.sin_addr.s_addr != INADDR_NONE; }
+
+ULONG TextToIPv4(LPCTSTR text) {
+  in_addr address;
+  // Not a dotted text: no address.
+  if (!text || inet_pton(AF_INET, text, &address) != 1) return INADDR_NONE;
+  return address.s_addr;
+}
+
+CString IPv4ToText(ULONG address) {
+  in_addr in;
+  in.s_addr = address;
+  char text[INET_ADDRSTRLEN];
+  return inet_ntop(AF_INET, &in, text, sizeof(text)) ? CString(text) : CString();
+}
+
+CString GetLocalHostName() {
+  char name[100];
+  if (gethostname(name, sizeof(name)) != 0) return "[HostNameError]";
+  name[sizeof(name) - 1] = '\0';
+  return AnsiToText(name);
+}
+
+BOOL IsLocalHostAddress(ULONG address) {
+  CString host = GetLocalHostName();
+  return CSockAddress(host, nullptr).GetHostIPs().Contains(address);
+}
+
+BOOL IsLoopbackAddress(ULONG address) { return address == htonl(INADDR_LOOPBACK); }

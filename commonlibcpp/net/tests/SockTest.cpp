@@ -1,0 +1,162 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "commonlibcpp/net/Sock.h"
+
+namespace {
+
+// A listening socket on 127.0.0.1 and a free port chosen by the system.
+struct Loopback {
+  CSock server{"server"};
+  CSockPort port;
+  Loopback() {
+    CSockAddress any(TextToIPv4("127.0.0.1"));
+    EXPECT_TRUE(server.CreateServer(any, CSockPort(USHORT(0))));
+    CSockAddress local;
+    EXPECT_TRUE(server.GetSockName(local, port));
+  }
+  CSockAddress Address() const { return CSockAddress("127.0.0.1", nullptr); }
+};
+
+TEST(SockTest, StatusTexts) {
+  EXPECT_EQ("The socket is not connected. (10057)", GetSocketErrorText(10057));
+  EXPECT_EQ("Successful request. (0)", GetSocketErrorText(0));
+  EXPECT_EQ("Socket already in use (9947)", GetSocketErrorText(9947));
+  EXPECT_EQ("Wait for reading datas timed out. (9949)", GetSocketErrorText(9949));
+}
+
+TEST(SockTest, RefusedConnectionKeepsTheConnectStatus) {
+  USHORT closedPort;
+  {
+    Loopback probe;  // a port that was free a moment ago and is closed now
+    closedPort = probe.port.GetPort();
+  }
+  CSock client("client");
+  EXPECT_FALSE(client.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(closedPort)));
+  EXPECT_EQ(10061u, client.GetStatus());
+  EXPECT_EQ("The attempt to connect was forcefully rejected. (10061)", client.GetErrorText());
+  EXPECT_FALSE(client.IsOpen());
+}
+
+TEST(SockTest, BadAddressIsRefusedBeforeConnecting) {
+  CSock client("client");
+  ASSERT_TRUE(client.Create(SOCK_STREAM, AF_INET));
+  EXPECT_FALSE(client.Connect(CHostIPs::MakeBlank(), CSockPort(USHORT(80))));
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(0u, client.GetStatus());
+}
+
+TEST(SockTest, ConnectOnListeningSocketFails) {
+  Loopback loop;
+  EXPECT_FALSE(loop.server.Connect(loop.Address().GetHostIPs().GetAddress(0), loop.port));
+  EXPECT_TRUE(loop.server.IsListening());
+}
+
+TEST(SockTest, TransferAndOrderlyClose) {
+  Loopback loop;
+  CSock client("client");
+  ASSERT_TRUE(client.CreateClient(loop.Address(), loop.port));
+  EXPECT_TRUE(client.IsConnected());
+  CSock peer("peer");
+  ASSERT_TRUE(loop.server.Accept(peer, "accepted"));
+  EXPECT_EQ("accepted", peer.GetName());
+  int sent = 0;
+  ASSERT_TRUE(client.Send("hello", 5, &sent));
+  EXPECT_EQ(5, sent);
+  char buffer[16] = {};
+  int received = 0;
+  ASSERT_TRUE(peer.RecvAllTimeout(buffer, 5, &received, 2000));
+  EXPECT_EQ("hello", CString(buffer, received));
+  EXPECT_FALSE(peer.RecvTimeout(buffer, sizeof(buffer), &received, 50));
+  EXPECT_EQ(9949u, peer.GetStatus());
+  client.Close();
+  EXPECT_TRUE(peer.Recv(buffer, sizeof(buffer), &received));
+  EXPECT_EQ(0, received);
+  EXPECT_FALSE(peer.RecvTimeout(buffer, sizeof(buffer), &received, 1000));
+  EXPECT_EQ(9948u, peer.GetStatus());
+}
+
+TEST(SockTest, MoveTransfersTheDescriptor) {
+  Loopback loop;
+  CSock first("first");
+  ASSERT_TRUE(first.CreateClient(loop.Address(), loop.port));
+  SOCKET handle = first.GetSocket();
+  CSock second(std::move(first));
+  EXPECT_FALSE(first.IsOpen());
+  EXPECT_EQ(handle, second.GetSocket());
+  EXPECT_TRUE(second.IsConnected());
+  CSock third("third");
+  third = std::move(second);
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_TRUE(first.Close());
+  EXPECT_TRUE(second.Close());
+  EXPECT_TRUE(third.Send("x", 1));
+  EXPECT_TRUE(third.Close());
+}
+
+TEST(SockTest, AttachDetachAndNames) {
+  CSock sock(CString('n', 200));
+  EXPECT_EQ(149, sock.GetName().GetLength());
+  ASSERT_TRUE(sock.Create(SOCK_STREAM, AF_INET));
+  SOCKET handle = sock.GetSocket();
+  EXPECT_FALSE(sock.Attach(handle, FALSE, "again"));
+  EXPECT_EQ(9947u, sock.GetStatus());
+  SOCKET out = INVALID_SOCKET;
+  ASSERT_TRUE(sock.Detach(&out));
+  EXPECT_EQ(handle, out);
+  EXPECT_FALSE(sock.Detach(&out));
+  EXPECT_EQ(10038u, sock.GetStatus());
+  CSock other("other");
+  ASSERT_TRUE(other.Attach(out, FALSE, ""));
+  EXPECT_TRUE(other.IsConnected());
+  EXPECT_EQ("other", other.GetName());
+  EXPECT_FALSE(CSock("none").WaitReadable(1, 0));
+  EXPECT_TRUE(CSock("none").Close());
+}
+
+TEST(SockTest, UdpDatagramsCarryTheSender) {
+  CSock receiver("receiver");
+  ASSERT_TRUE(receiver.CreateUDP(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
+  CSockAddress bound;
+  CSockPort port;
+  ASSERT_TRUE(receiver.GetSockName(bound, port));
+  CSock sender("sender");
+  ASSERT_TRUE(sender.CreateUDP(CSockAddress(TextToIPv4("0.0.0.0")), CSockPort(USHORT(0))));
+  ASSERT_TRUE(sender.SendTo("ping", 4, nullptr, CSockAddress("127.0.0.1", nullptr), port));
+  char buffer[8];
+  int received = 0;
+  CSockAddress from;
+  CSockPort fromPort;
+  ASSERT_TRUE(receiver.WaitReadable(2, 0));
+  ASSERT_TRUE(receiver.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
+  EXPECT_EQ(4, received);
+  EXPECT_EQ("127.0.0.1", from.GetText(FALSE, 0, 0));
+  EXPECT_NE(0, fromPort.GetPort());
+}
+
+TEST(SockTest, ReadLineEchoesAndEdits) {
+  Loopback loop;
+  CSock client("client");
+  ASSERT_TRUE(client.CreateClient(loop.Address(), loop.port));
+  CSock peer("peer");
+  ASSERT_TRUE(loop.server.Accept(peer, "peer"));
+  ASSERT_TRUE(client.Send("abx\bc\r", 6));
+  CString line;
+  ASSERT_TRUE(peer.ReadLine(line, TRUE));
+  EXPECT_EQ("abc", line);
+  char echo[32] = {};
+  int received = 0;
+  ASSERT_TRUE(client.RecvAllTimeout(echo, 7, &received, 2000));
+  EXPECT_EQ(CString("***\b \b*"), CString(echo, 7));
+}
+
+TEST(SockTest, IPAddressText) {
+  EXPECT_TRUE(IsIPAddressText(""));
+  EXPECT_TRUE(IsIPAddressText("10.0.0.1"));
+  EXPECT_TRUE(IsIPAddressText("fe80::1"));
+  EXPECT_FALSE(IsIPAddressText("host.example"));
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "platform/Environment.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/WinError.h"
+
+extern char** environ;
+
+namespace {
+
+const char* FindWithoutCase(const CString& name) {
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const char* equals = std::strchr(*entry, '=');
+    if (equals && CString(*entry, static_cast<int>(equals - *entry)).CompareNoCase(name) == 0) return equals + 1;
+  }
+  return nullptr;
+}
+
+CString SetOr(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? CString(value) : CString(fallback);
+}
+
+// The Linux place of a Windows folder variable; FALSE for other names.
+BOOL MapWindowsFolder(const CString& name, CString& value) {
+  if (name.CompareNoCase("TEMP") == 0 || name.CompareNoCase("TMP") == 0) {
+    value = SetOr("TMPDIR", "/tmp");
+  } else if (name.CompareNoCase("USERPROFILE") == 0) {
+    value = SetOr("HOME", "/");
+  } else if (name.CompareNoCase("APPDATA") == 0) {
+    value = SetOr("XDG_CONFIG_HOME", SetOr("HOME", "") + "/.config");
+  } else if (name.CompareNoCase("ProgramFiles") == 0) {
+    value = GetInstallPrefix();
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL GetEnvironmentValue(const char* name, CString& value) {
+  CString key(name);
+  value.Empty();
+  if (key.IsEmpty() || key.Find('=') >= 0) return FALSE;
+  const char* found = std::getenv(key);
+  if (!found) found = FindWithoutCase(key);
+  if (found) {
+    value = found;
+    return TRUE;
+  }
+  return MapWindowsFolder(key, value);
+}
+
+DWORD GetEnvironmentVariable(const char* name, char* buffer, DWORD size) {
+  CString value;
+  if (!GetEnvironmentValue(name, value)) {
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    return 0;
+  }
+  DWORD length = static_cast<DWORD>(value.GetLength());
+  if (!buffer || length >= size) return length + 1;
+  std::memcpy(buffer, value.GetString(), length + 1);
+  return length;
+}
+
+BOOL SetEnvironmentVariable(const char* name, const char* value) {
+  if (!name || !*name || std::strchr(name, '=')) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if ((value ? setenv(name, value, 1) : unsetenv(name)) != 0) {
+    SetLastErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+CString GetInstallPrefix() { return TROVANEL_INSTALL_PREFIX; }

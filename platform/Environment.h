@@ -1,0 +1,21 @@
+// Environment variables with the Windows look-up: a name is first taken as it is, then without regard
+// to case (A to Z), and the Windows folder variables fall back to their Linux places:
+// TEMP and TMP -> $TMPDIR or /tmp, USERPROFILE -> $HOME, APPDATA -> $XDG_CONFIG_HOME or $HOME/.config,
+// ProgramFiles -> the install prefix.
+#pragma once
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+// TRUE and the value when the variable is set (or mapped); FALSE and "" otherwise.
+BOOL GetEnvironmentValue(const char* name, CString& value);
+
+// Win32 contract: the characters copied; the size needed (with the NUL) when the buffer is too small;
+// 0 with ERROR_ENVVAR_NOT_FOUND when the variable is not set.
+DWORD GetEnvironmentVariable(const char* name, char* buffer, DWORD size);
+
+// Sets the variable for the process, or removes it when the value is null.
+BOOL SetEnvironmentVariable(const char* name, const char* value);
+
+// The folder the program is installed under (the build's install prefix).
+CString GetInstallPrefix();

@@ -1,0 +1,25 @@
+// Child processes: started with posix_spawn from an argument vector (never through a shell), with
+// the caller's environment and no inherited descriptors beyond standard input, output and error.
+// A process handle is signalled when the process has ended; WaitForSingleObject waits for it.
+#pragma once
+
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+#define STILL_ACTIVE 259u
+
+// Splits a Windows-style command line into arguments: blanks and tabs separate them, double quotes
+// group blanks; in the program name quotes only group; elsewhere 2n backslashes before a quote give n
+// backslashes (the quote groups), 2n+1 give n backslashes and a literal quote, and "" inside quotes
+// is a literal quote. Other backslashes stay as they are.
+std::vector<CString> CommandLineToArgv(const char* commandLine);
+
+// Starts argv[0] (searched in PATH when it has no '/') in the working folder (the caller's when
+// null or empty). A process handle, or nullptr with the last error set.
+HANDLE StartProcess(const std::vector<CString>& argv, const char* workingFolder, DWORD* processId = nullptr);
+
+// STILL_ACTIVE while the process runs; its exit status when it ended, 128 + the signal number when
+// a signal ended it. FALSE for a handle that is not a process handle.
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);

@@ -1,0 +1,293 @@
+#include "platform/Registry.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Module.h"
+#include "platform/RegistryHive.h"
+#include "platform/WinError.h"
+
+namespace {
+
+const char kFolder[] = "var/lib/trovanel/registry";
+const DWORD kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+
+// An opened key: its hive file, and the key's row in it.
+struct KeyObject {
+  std::string path;
+  uid_t owner;
+  int64_t id;
+  REGSAM access;
+};
+
+std::mutex g_handleLock;
+std::unordered_set<const KeyObject*> g_handles;
+
+// Where a key lives: a hive file and a path from a key of it.
+struct Place {
+  std::string path;
+  uid_t owner = 0;
+  int64_t from = RegistryHive::kRootId;
+  std::string rest;
+  REGSAM access = KEY_ALL_ACCESS;
+};
+
+bool IsPredefined(HKEY key) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(key);
+  return value >= 0x80000000u && value <= 0x80000005u;
+}
+
+std::string HivePath(const std::string& name) {
+  return TrovanelRootPath(kFolder).str() + "/" + name + ".db";
+}
+
+// A SID text (S-1-...): only digits and dashes, so that it can name a file.
+bool IsSid(std::string_view text) {
+  if (text.size() < 3 || text.size() > 184 || (text[0] != 'S' && text[0] != 's') || text[1] != '-') return false;
+  return std::all_of(text.begin() + 2, text.end(), [](char ch) { return (ch >= '0' && ch <= '9') || ch == '-'; });
+}
+
+// Local users' hives belong to the user; any other SID's to root.
+uid_t SidOwner(const std::string& sid) {
+  const std::string prefix = "S-1-22-1-";
+  if (sid.compare(0, prefix.size(), prefix) != 0 || sid.size() == prefix.size()) return 0;
+  std::string digits = sid.substr(prefix.size());
+  if (digits.find('-') != std::string::npos || digits.size() > 10) return 0;
+  return static_cast<uid_t>(std::stoul(digits));
+}
+
+void UserHive(const std::string& sid, Place& place) {
+  std::string canonical = sid;
+  canonical[0] = 'S';
+  place.path = HivePath(canonical);
+  place.owner = SidOwner(canonical);
+}
+
+std::string Join(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  if (b.empty()) return std::string(a);
+  return std::string(a) + "\\" + std::string(b);
+}
+
+// The hive and path of (key, sub-key). HKEY_USERS takes the SID from the first level of the path.
+LONG Locate(HKEY key, std::string_view subKey, Place& place) {
+  if (!key) return ERROR_INVALID_HANDLE;
+  if (!IsPredefined(key)) {
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    auto* object = reinterpret_cast<const KeyObject*>(key);
+    if (!g_handles.count(object)) return ERROR_INVALID_HANDLE;
+    place.path = object->path;
+    place.owner = object->owner;
+    place.from = object->id;
+    place.rest = subKey;
+    place.access = object->access;
+    return ERROR_SUCCESS;
+  }
+  std::string_view base;
+  if (key == HKEY_USERS) {
+    while (!subKey.empty() && subKey.front() == '\\') subKey.remove_prefix(1);
+    size_t end = subKey.find('\\');
+    std::string_view sid = subKey.substr(0, end);
+    if (!IsSid(sid)) return sid.empty() ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    UserHive(std::string(sid), place);
+    subKey = end == std::string_view::npos ? std::string_view() : subKey.substr(end + 1);
+  } else if (key == HKEY_CURRENT_USER) {
+    UserHive("S-1-22-1-" + std::to_string(geteuid()), place);
+  } else if (key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_CONFIG) {
+    place.path = HivePath("machine");
+    if (key == HKEY_CLASSES_ROOT) base = "Software\\Classes";
+    if (key == HKEY_CURRENT_CONFIG) base = "System\\CurrentControlSet\\Hardware Profiles\\Current";
+  } else {
+    return ERROR_INVALID_HANDLE;
+  }
+  place.rest = Join(base, subKey);
+  return ERROR_SUCCESS;
+}
+
+bool MayWrite(const Place& place) { return geteuid() == 0 || geteuid() == place.owner; }
+
+// The hive and key id that (key, sub-key) names; with create the hive file and missing levels are made.
+LONG Resolve(const Place& place, bool create, RegistryHive*& hive, int64_t& id, bool& created) {
+  LONG result = ERROR_SUCCESS;
+  if (create && !MayWrite(place)) return ERROR_ACCESS_DENIED;
+  hive = RegistryHive::Get(place.path, place.owner, create, result);
+  if (!hive) return result;
+  return hive->OpenPath(place.from, place.rest, create, id, created);
+}
+
+// The hive and key of a handle for one operation, checking the handle's access.
+LONG Target(HKEY key, REGSAM needed, bool create, RegistryHive*& hive, int64_t& id) {
+  Place place;
+  LONG result = Locate(key, "", place);
+  if (result != ERROR_SUCCESS) return result;
+  if (key == HKEY_USERS) return ERROR_FILE_NOT_FOUND;
+  if ((place.access & needed) != needed) return ERROR_ACCESS_DENIED;
+  bool created = false;
+  return Resolve(place, create, hive, id, created);
+}
+
+HKEY NewHandle(const Place& place, int64_t id, REGSAM access) {
+  auto* object = new KeyObject{place.path, place.owner, id, access};
+  std::lock_guard<std::mutex> guard(g_handleLock);
+  g_handles.insert(object);
+  return reinterpret_cast<HKEY>(object);
+}
+
+LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY result, LPDWORD disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  std::string_view sub = subKey ? subKey : "";
+  if (IsPredefined(key) && sub.empty()) {
+    if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+    *result = key;
+    return ERROR_SUCCESS;
+  }
+  Place place;
+  LONG status = Locate(key, sub, place);
+  if (status != ERROR_SUCCESS) return status;
+  if ((access & kWriteAccess) && !MayWrite(place)) return ERROR_ACCESS_DENIED;
+  RegistryHive* hive = nullptr;
+  int64_t id = 0;
+  bool created = false;
+  bool mayCreate = create && (place.access & KEY_CREATE_SUB_KEY);
+  status = Resolve(place, mayCreate, hive, id, created);
+  if (status == ERROR_FILE_NOT_FOUND && create && !mayCreate) status = ERROR_ACCESS_DENIED;
+  if (status != ERROR_SUCCESS) return status;
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *result = NewHandle(place, id, access);
+  return ERROR_SUCCESS;
+}
+
+// HKEY_USERS lists the SIDs that have a hive file, sorted.
+LONG EnumUsers(DWORD index, LPSTR name, LPDWORD nameLength) {
+  std::vector<std::string> sids;
+  if (DIR* dir = opendir(TrovanelRootPath(kFolder).GetString())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string file = entry->d_name;
+      if (file.size() > 3 && file.compare(file.size() - 3, 3, ".db") == 0 && IsSid(file.substr(0, file.size() - 3))) {
+        sids.push_back(file.substr(0, file.size() - 3));
+      }
+    }
+    closedir(dir);
+  }
+  std::sort(sids.begin(), sids.end());
+  if (index >= sids.size()) return ERROR_NO_MORE_ITEMS;
+  const std::string& sid = sids[index];
+  if (sid.size() + 1 > *nameLength) return ERROR_MORE_DATA;
+  std::memcpy(name, sid.c_str(), sid.size() + 1);
+  *nameLength = static_cast<DWORD>(sid.size());
+  return ERROR_SUCCESS;
+}
+
+// An enumeration of a predefined key whose hive or base key does not exist yet simply has no items.
+LONG NoItemsWhenMissing(HKEY key, LONG result) {
+  return IsPredefined(key) && result == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : result;
+}
+
+}  // namespace
+
+LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+  return OpenOrCreate(key, subKey, access, false, result, nullptr);
+}
+
+LONG RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result) { return RegOpenKeyEx(key, subKey, 0, KEY_ALL_ACCESS, result); }
+
+LONG RegCreateKey(HKEY key, LPCSTR subKey, PHKEY result) {
+  return OpenOrCreate(key, subKey, KEY_ALL_ACCESS, true, result, nullptr);
+}
+
+LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access, void*, PHKEY result,
+                    LPDWORD disposition) {
+  return OpenOrCreate(key, subKey, access, true, result, disposition);
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (IsPredefined(key)) return ERROR_SUCCESS;
+  auto* object = reinterpret_cast<const KeyObject*>(key);
+  {
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    if (!key || !g_handles.erase(object)) return ERROR_INVALID_HANDLE;
+  }
+  delete object;
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+  RegistryHive* hive = nullptr;
+  int64_t id = 0;
+  LONG result = Target(key, KEY_QUERY_VALUE, false, hive, id);
+  if (result != ERROR_SUCCESS) return result;
+  return hive->QueryValue(id, valueName ? valueName : "", type, data, size);
+}
+
+LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  RegistryHive* hive = nullptr;
+  int64_t id = 0;
+  LONG result = Target(key, KEY_SET_VALUE, true, hive, id);
+  if (result != ERROR_SUCCESS) return result;
+  return hive->SetValue(id, valueName ? valueName : "", type, data, size);
+}
+
+LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
+  RegistryHive* hive = nullptr;
+  int64_t id = 0;
+  LONG result = Target(key, KEY_SET_VALUE, false, hive, id);
+  if (result != ERROR_SUCCESS) return result;
+  return hive->DeleteValue(id, valueName ? valueName : "");
+}
+
+LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
+  std::string_view sub = subKey ? subKey : "";
+  if (sub.empty()) return ERROR_INVALID_PARAMETER;
+  Place place;
+  LONG result = Locate(key, sub, place);
+  if (result != ERROR_SUCCESS) return result;
+  if (place.rest.empty() || !MayWrite(place)) return ERROR_ACCESS_DENIED;
+  RegistryHive* hive = RegistryHive::Get(place.path, place.owner, false, result);
+  if (!hive) return result;
+  return hive->DeleteKey(place.from, place.rest);
+}
+
+LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD nameCapacity) {
+  return RegEnumKeyEx(key, index, name, &nameCapacity, nullptr, nullptr, nullptr, nullptr);
+}
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPSTR keyClass,
+                  LPDWORD classLength, FILETIME* lastWriteTime) {
+  if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
+  if (keyClass && classLength && *classLength > 0) {
+    keyClass[0] = '\0';
+    *classLength = 0;
+  }
+  if (lastWriteTime) *lastWriteTime = FILETIME{};
+  if (key == HKEY_USERS) return EnumUsers(index, name, nameLength);
+  RegistryHive* hive = nullptr;
+  int64_t id = 0;
+  LONG result = Target(key, KEY_ENUMERATE_SUB_KEYS, false, hive, id);
+  if (result != ERROR_SUCCESS) return NoItemsWhenMissing(key, result);
+  return hive->EnumKey(id, index, name, nameLength);
+}
+
+LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type, LPBYTE data,
+                  LPDWORD size) {
+  if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
+  if (key == HKEY_USERS) return ERROR_NO_MORE_ITEMS;
+  RegistryHive* hive = nullptr;
+  int64_t id = 0;
+  LONG result = Target(key, KEY_QUERY_VALUE, false, hive, id);
+  if (result != ERROR_SUCCESS) return NoItemsWhenMissing(key, result);
+  return hive->EnumValue(id, index, name, nameLength, type, data, size);
+}
+
+LONG RegConnectRegistry(LPCSTR machineName, HKEY key, PHKEY result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  if (machineName && *machineName) return ERROR_BAD_NETPATH;
+  *result = key;
+  return ERROR_SUCCESS;
+}

@@ -1,0 +1,442 @@
+#include "platform/RegistryHive.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/Module.h"
+#include "platform/WinError.h"
+
+namespace {
+
+const char* const kStatementTexts[] = {
+    "SELECT id FROM keys WHERE parent=?1 AND folded=?2",
+    "INSERT INTO keys(parent,name,folded) VALUES(?1,?2,?3)",
+    "SELECT 1 FROM keys WHERE id=?1",
+    "SELECT type,data FROM vals WHERE key=?1 AND folded=?2",
+    "INSERT INTO vals(key,name,folded,type,data) VALUES(?1,?2,?3,?4,?5)"
+    " ON CONFLICT(key,folded) DO UPDATE SET type=excluded.type,data=excluded.data",
+    "DELETE FROM vals WHERE key=?1 AND folded=?2",
+    "SELECT count(*) FROM keys WHERE parent=?1",
+    "DELETE FROM keys WHERE id=?1",
+    "SELECT name FROM keys WHERE parent=?1 ORDER BY folded LIMIT 1 OFFSET ?2",
+    "SELECT name,type,data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+};
+
+// AUTOINCREMENT: a handle to a deleted key must never reach a key created later with the same id.
+const char kSchema[] =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys(id),"
+    " name TEXT NOT NULL, folded TEXT NOT NULL, UNIQUE(parent, folded));"
+    "CREATE TABLE IF NOT EXISTS vals(id INTEGER PRIMARY KEY,"
+    " key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, folded));"
+    "INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES(1, NULL, '', '');"
+    "COMMIT;";
+
+const int kBusyTimeoutMs = 30000;
+
+// Connections of this process by file path. A forked child must not use its parent's connections:
+// it starts a table of its own and keeps the inherited one unused.
+struct HiveTable {
+  std::mutex lock;
+  pid_t pid = getpid();
+  std::map<std::string, RegistryHive*> hives;
+  std::vector<std::map<std::string, RegistryHive*>> inherited;
+};
+
+HiveTable& Table() {
+  static HiveTable* table = [] {
+    auto* t = new HiveTable;
+    pthread_atfork([] { Table().lock.lock(); }, [] { Table().lock.unlock(); }, [] { Table().lock.unlock(); });
+    return t;
+  }();
+  return *table;
+}
+
+// A regular file owned by owner, created with mode when missing and allowed. Foreign or linked files are
+// refused; root removes them (the folder is shared, so another user may have put them there first).
+LONG EnsureOwnedFile(const std::string& file, uid_t owner, mode_t mode, bool mayCreate) {
+  struct stat st{};
+  if (lstat(file.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode) && st.st_uid == owner) return ERROR_SUCCESS;
+    if (geteuid() != 0 || unlink(file.c_str()) != 0) return ERROR_ACCESS_DENIED;
+  } else if (errno != ENOENT) {
+    return Win32ErrorFromErrno(errno);
+  }
+  if (!mayCreate) return ERROR_SUCCESS;
+  int fd = open(file.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
+  if (fd < 0) return errno == EEXIST ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
+  LONG result = ERROR_SUCCESS;
+  if ((geteuid() == 0 && owner != 0 && fchown(fd, owner, static_cast<gid_t>(-1)) != 0) || fchmod(fd, mode) != 0) {
+    result = Win32ErrorFromErrno(errno);
+  }
+  close(fd);
+  return result;
+}
+
+// The registry folder is shared by every user's hive: root makes it sticky and world-writable.
+LONG EnsureFolder(const std::string& path) {
+  std::string folder = path.substr(0, path.rfind('/'));
+  struct stat st{};
+  if (stat(folder.c_str(), &st) == 0) return ERROR_SUCCESS;
+  if (!CreateFolderTree(folder.c_str(), 0755)) return GetLastError();
+  if (geteuid() == 0 && chmod(folder.c_str(), 01777) != 0) return Win32ErrorFromErrno(errno);
+  return ERROR_SUCCESS;
+}
+
+LONG PrepareFiles(const std::string& path, uid_t owner, bool create) {
+  bool mayWrite = geteuid() == 0 || geteuid() == owner;
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Win32ErrorFromErrno(errno);
+    if (!create) return ERROR_FILE_NOT_FOUND;
+    if (!mayWrite) return ERROR_ACCESS_DENIED;
+    LONG result = EnsureFolder(path);
+    if (result != ERROR_SUCCESS) return result;
+  }
+  mode_t mode = owner == 0 ? 0644 : 0600;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    LONG result = EnsureOwnedFile(path + suffix, owner, mode, mayWrite);
+    if (result != ERROR_SUCCESS) return result;
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// Resets its statement when the call is done with it.
+class RegistryHive::Step {
+ public:
+  Step(RegistryHive& hive, Statement which) : m_statement(hive.Reset(which)) {}
+  ~Step() { sqlite3_reset(m_statement); }
+  Step(const Step&) = delete;
+  Step& operator=(const Step&) = delete;
+  sqlite3_stmt* operator*() const { return m_statement; }
+  int Run() { return sqlite3_step(m_statement); }
+
+ private:
+  sqlite3_stmt* m_statement;
+};
+
+LONG RegistryErrorFromSqlite(int result) {
+  switch (result & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return ERROR_SUCCESS;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ERROR_BUSY;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN: return ERROR_ACCESS_DENIED;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_TOOBIG: return ERROR_INVALID_PARAMETER;
+    case SQLITE_CONSTRAINT: return result == SQLITE_CONSTRAINT_FOREIGNKEY ? ERROR_KEY_DELETED : ERROR_REGISTRY_IO_FAILED;
+    default: return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+std::string RegistryHive::Fold(std::string_view name) {
+  std::string folded(name);
+  for (char& ch : folded) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return folded;
+}
+
+RegistryHive::RegistryHive(sqlite3* db, bool writable) : m_db(db), m_writable(writable) {}
+
+RegistryHive* RegistryHive::Get(const std::string& path, uid_t owner, bool create, LONG& error) {
+  HiveTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  if (table.pid != getpid()) {
+    table.inherited.push_back(std::move(table.hives));
+    table.hives.clear();
+    table.pid = getpid();
+  }
+  auto it = table.hives.find(path);
+  if (it != table.hives.end()) {
+    error = ERROR_SUCCESS;
+    return it->second;
+  }
+  RegistryHive* hive = nullptr;
+  error = Open(path, owner, create, hive);
+  if (error != ERROR_SUCCESS) return nullptr;
+  table.hives.emplace(path, hive);
+  return hive;
+}
+
+LONG RegistryHive::Open(const std::string& path, uid_t owner, bool create, RegistryHive*& hive) {
+  LONG result = PrepareFiles(path, owner, create);
+  if (result != ERROR_SUCCESS) return result;
+  bool writable = geteuid() == 0 || geteuid() == owner;
+  sqlite3* db = nullptr;
+  int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    return RegistryErrorFromSqlite(rc);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // The side files stay, so that readers without write access to the folder can open the file.
+  int persist = 1;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  auto* created = new RegistryHive(db, writable);
+  result = writable ? created->CreateSchema() : ERROR_SUCCESS;
+  if (result == ERROR_SUCCESS) result = created->Prepare();
+  if (result != ERROR_SUCCESS) {
+    delete created;
+    return result;
+  }
+  hive = created;
+  return ERROR_SUCCESS;
+}
+
+RegistryHive::~RegistryHive() {
+  for (sqlite3_stmt* statement : m_statements) sqlite3_finalize(statement);
+  sqlite3_close(m_db);
+}
+
+LONG RegistryHive::CreateSchema() {
+  int rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return RegistryErrorFromSqlite(rc);
+}
+
+LONG RegistryHive::Prepare() {
+  int rc = sqlite3_exec(m_db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+  for (int i = 0; rc == SQLITE_OK && i < kStatementCount; ++i) {
+    sqlite3_stmt* statement = nullptr;
+    rc = sqlite3_prepare_v3(m_db, kStatementTexts[i], -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc == SQLITE_OK) m_statements.push_back(statement);
+  }
+  // A file that has no tables yet holds no keys.
+  if ((rc & 0xFF) == SQLITE_ERROR) return ERROR_FILE_NOT_FOUND;
+  return RegistryErrorFromSqlite(rc);
+}
+
+sqlite3_stmt* RegistryHive::Reset(Statement which) {
+  sqlite3_stmt* statement = m_statements[which];
+  sqlite3_reset(statement);
+  return statement;
+}
+
+LONG RegistryHive::Exec(Statement which) {
+  Step step(*this, which);
+  return RegistryErrorFromSqlite(step.Run());
+}
+
+namespace {
+
+void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// Copies a name with its terminator when capacity (characters, terminator included) allows.
+LONG CopyName(sqlite3_stmt* statement, int column, LPSTR name, LPDWORD nameLength) {
+  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  DWORD length = static_cast<DWORD>(sqlite3_column_bytes(statement, column));
+  if (length + 1 > *nameLength) return ERROR_MORE_DATA;
+  std::memcpy(name, text ? text : "", length);
+  name[length] = '\0';
+  *nameLength = length;
+  return ERROR_SUCCESS;
+}
+
+// Type and data of a value row into the caller's variables (RegQueryValueEx contract).
+LONG CopyData(sqlite3_stmt* statement, int column, LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (type) *type = static_cast<DWORD>(sqlite3_column_int64(statement, column));
+  const void* blob = sqlite3_column_blob(statement, column + 1);
+  DWORD length = static_cast<DWORD>(sqlite3_column_bytes(statement, column + 1));
+  LONG result = ERROR_SUCCESS;
+  if (data) {
+    if (!size) return ERROR_INVALID_PARAMETER;
+    if (*size < length) {
+      result = ERROR_MORE_DATA;
+    } else if (length > 0) {
+      std::memcpy(data, blob, length);
+    }
+  }
+  if (size) *size = length;
+  return result;
+}
+
+}  // namespace
+
+LONG RegistryHive::FindKey(int64_t parent, std::string_view name, int64_t& id) {
+  Step step(*this, kFindKey);
+  sqlite3_bind_int64(*step, 1, parent);
+  std::string folded = Fold(name);
+  BindText(*step, 2, folded);
+  int rc = step.Run();
+  if (rc == SQLITE_ROW) {
+    id = sqlite3_column_int64(*step, 0);
+    return ERROR_SUCCESS;
+  }
+  return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : RegistryErrorFromSqlite(rc);
+}
+
+LONG RegistryHive::InsertKey(int64_t parent, std::string_view name, int64_t& id) {
+  Step step(*this, kInsertKey);
+  sqlite3_bind_int64(*step, 1, parent);
+  BindText(*step, 2, name);
+  BindText(*step, 3, Fold(name));
+  int rc = step.Run();
+  if (rc != SQLITE_DONE) return RegistryErrorFromSqlite(rc);
+  id = sqlite3_last_insert_rowid(m_db);
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryHive::WalkPath(int64_t from, std::string_view path, bool create, int64_t& id, bool& created) {
+  id = from;
+  while (!path.empty()) {
+    size_t end = path.find('\\');
+    std::string_view name = path.substr(0, end);
+    path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+    if (name.empty()) continue;
+    int64_t child = 0;
+    LONG result = FindKey(id, name, child);
+    if (result == ERROR_FILE_NOT_FOUND && create) {
+      result = InsertKey(id, name, child);
+      created = true;
+    }
+    if (result != ERROR_SUCCESS) return result;
+    id = child;
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryHive::OpenPath(int64_t from, std::string_view path, bool create, int64_t& id, bool& created) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  created = false;
+  LONG result = WalkPath(from, path, false, id, created);
+  if (result == ERROR_FILE_NOT_FOUND && from != kRootId) result = KeyAlive(from) == ERROR_SUCCESS ? result : ERROR_KEY_DELETED;
+  if (result != ERROR_FILE_NOT_FOUND || !create) return result;
+  if (!m_writable) return ERROR_ACCESS_DENIED;
+  // Another process may create the same levels meanwhile: walk again inside the write transaction.
+  result = Exec(kBegin);
+  if (result != ERROR_SUCCESS) return result;
+  result = WalkPath(from, path, true, id, created);
+  if (result == ERROR_SUCCESS) result = Exec(kCommit);
+  if (result != ERROR_SUCCESS) Exec(kRollback);
+  return result;
+}
+
+LONG RegistryHive::KeyAlive(int64_t id) {
+  Step step(*this, kKeyAlive);
+  sqlite3_bind_int64(*step, 1, id);
+  int rc = step.Run();
+  if (rc == SQLITE_ROW) return ERROR_SUCCESS;
+  return rc == SQLITE_DONE ? ERROR_KEY_DELETED : RegistryErrorFromSqlite(rc);
+}
+
+LONG RegistryHive::QueryValue(int64_t key, std::string_view name, LPDWORD type, LPBYTE data, LPDWORD size) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  Step step(*this, kGetValue);
+  sqlite3_bind_int64(*step, 1, key);
+  std::string folded = Fold(name);
+  BindText(*step, 2, folded);
+  int rc = step.Run();
+  if (rc == SQLITE_ROW) return CopyData(*step, 0, type, data, size);
+  if (rc != SQLITE_DONE) return RegistryErrorFromSqlite(rc);
+  return KeyAlive(key) == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+}
+
+LONG RegistryHive::SetValue(int64_t key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
+  if (!m_writable) return ERROR_ACCESS_DENIED;
+  if (!data && size > 0) return ERROR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> guard(m_lock);
+  Step step(*this, kSetValue);
+  sqlite3_bind_int64(*step, 1, key);
+  BindText(*step, 2, name);
+  BindText(*step, 3, Fold(name));
+  sqlite3_bind_int64(*step, 4, type);
+  if (size > 0) {
+    sqlite3_bind_blob(*step, 5, data, static_cast<int>(size), SQLITE_STATIC);
+  } else {
+    sqlite3_bind_zeroblob(*step, 5, 0);
+  }
+  return RegistryErrorFromSqlite(step.Run());
+}
+
+LONG RegistryHive::DeleteValue(int64_t key, std::string_view name) {
+  if (!m_writable) return ERROR_ACCESS_DENIED;
+  std::lock_guard<std::mutex> guard(m_lock);
+  {
+    Step step(*this, kDeleteValue);
+    sqlite3_bind_int64(*step, 1, key);
+    std::string folded = Fold(name);
+    BindText(*step, 2, folded);
+    int rc = step.Run();
+    if (rc != SQLITE_DONE) return RegistryErrorFromSqlite(rc);
+    if (sqlite3_changes(m_db) > 0) return ERROR_SUCCESS;
+  }
+  return KeyAlive(key) == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+}
+
+LONG RegistryHive::DeleteKey(int64_t parent, std::string_view name) {
+  if (!m_writable) return ERROR_ACCESS_DENIED;
+  std::lock_guard<std::mutex> guard(m_lock);
+  LONG result = Exec(kBegin);
+  if (result != ERROR_SUCCESS) return result;
+  int64_t id = parent;
+  bool created = false;
+  result = WalkPath(parent, name, false, id, created);
+  if (result == ERROR_SUCCESS && id == parent) result = ERROR_INVALID_PARAMETER;
+  if (result == ERROR_SUCCESS) {
+    Step count(*this, kCountSubKeys);
+    sqlite3_bind_int64(*count, 1, id);
+    int rc = count.Run();
+    if (rc != SQLITE_ROW) result = RegistryErrorFromSqlite(rc);
+    else if (sqlite3_column_int64(*count, 0) > 0) result = ERROR_ACCESS_DENIED;
+  }
+  if (result == ERROR_SUCCESS) {
+    Step step(*this, kDeleteKey);
+    sqlite3_bind_int64(*step, 1, id);
+    result = RegistryErrorFromSqlite(step.Run());
+  }
+  if (result == ERROR_SUCCESS) result = Exec(kCommit);
+  if (result != ERROR_SUCCESS) Exec(kRollback);
+  return result;
+}
+
+LONG RegistryHive::EnumKey(int64_t key, DWORD index, LPSTR name, LPDWORD nameLength) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  Step step(*this, kEnumKey);
+  sqlite3_bind_int64(*step, 1, key);
+  sqlite3_bind_int64(*step, 2, index);
+  int rc = step.Run();
+  if (rc == SQLITE_ROW) return CopyName(*step, 0, name, nameLength);
+  if (rc != SQLITE_DONE) return RegistryErrorFromSqlite(rc);
+  return KeyAlive(key) == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+}
+
+LONG RegistryHive::EnumValue(int64_t key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD type, LPBYTE data,
+                             LPDWORD size) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  Step step(*this, kEnumValue);
+  sqlite3_bind_int64(*step, 1, key);
+  sqlite3_bind_int64(*step, 2, index);
+  int rc = step.Run();
+  if (rc == SQLITE_ROW) {
+    LONG result = CopyName(*step, 0, name, nameLength);
+    return result != ERROR_SUCCESS ? result : CopyData(*step, 1, type, data, size);
+  }
+  if (rc != SQLITE_DONE) return RegistryErrorFromSqlite(rc);
+  return KeyAlive(key) == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+}

@@ -1,0 +1,75 @@
+// One registry file (hive): the process's single SQLite connection to it with its prepared statements.
+// Keys are rows (id, parent, name); the root key has the id kRootId. Every call takes the hive's lock,
+// so threads may share a hive; processes share the file through WAL and a busy time-out.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Win32Types.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class RegistryHive {
+ public:
+  static constexpr int64_t kRootId = 1;
+
+  // The process's connection to the file at path, kept until the process ends (a forked child makes
+  // its own). The file belongs to owner; without create a missing file gives ERROR_FILE_NOT_FOUND.
+  static RegistryHive* Get(const std::string& path, uid_t owner, bool create, LONG& error);
+
+  bool Writable() const { return m_writable; }
+
+  // Id of the sub-key name of parent, or ERROR_FILE_NOT_FOUND.
+  LONG FindKey(int64_t parent, std::string_view name, int64_t& id);
+  // Walks the path (backslash-separated); with create makes the missing levels in one transaction.
+  LONG OpenPath(int64_t from, std::string_view path, bool create, int64_t& id, bool& created);
+  // ERROR_SUCCESS while the key exists, ERROR_KEY_DELETED after another handle removed it.
+  LONG KeyAlive(int64_t id);
+
+  // Win32 contracts of RegQueryValueEx and RegSetValueEx.
+  LONG QueryValue(int64_t key, std::string_view name, LPDWORD type, LPBYTE data, LPDWORD size);
+  LONG SetValue(int64_t key, std::string_view name, DWORD type, const BYTE* data, DWORD size);
+  LONG DeleteValue(int64_t key, std::string_view name);
+  // Removes a sub-key without sub-keys, with its values.
+  LONG DeleteKey(int64_t parent, std::string_view name);
+
+  // Win32 contracts of RegEnumKeyEx and RegEnumValue (name lengths in characters).
+  LONG EnumKey(int64_t key, DWORD index, LPSTR name, LPDWORD nameLength);
+  LONG EnumValue(int64_t key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD type, LPBYTE data,
+                 LPDWORD size);
+
+  // Names folded for comparison: A to Z to lower case.
+  static std::string Fold(std::string_view name);
+
+ private:
+  enum Statement {
+    kFindKey, kInsertKey, kKeyAlive, kGetValue, kSetValue, kDeleteValue, kCountSubKeys, kDeleteKey,
+    kEnumKey, kEnumValue, kBegin, kCommit, kRollback, kStatementCount
+  };
+  class Step;
+
+  RegistryHive(sqlite3* db, bool writable);
+  ~RegistryHive();  // only for a connection that failed to set up; the others live with the process
+  static LONG Open(const std::string& path, uid_t owner, bool create, RegistryHive*& hive);
+  LONG Prepare();
+  LONG CreateSchema();
+  sqlite3_stmt* Reset(Statement which);
+  LONG Exec(Statement which);
+  LONG InsertKey(int64_t parent, std::string_view name, int64_t& id);
+  LONG WalkPath(int64_t from, std::string_view path, bool create, int64_t& id, bool& created);
+
+  std::mutex m_lock;
+  sqlite3* m_db;
+  bool m_writable;
+  std::vector<sqlite3_stmt*> m_statements;
+};
+
+// The Win32 code of an SQLite result.
+LONG RegistryErrorFromSqlite(int result);

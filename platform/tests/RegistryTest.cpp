@@ -1,0 +1,281 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/WinError.h"
+#include "platform/tests/TempRoot.h"
+
+namespace {
+
+// Runs body in a forked child; its result is the child's exit status.
+int InChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+HKEY Create(HKEY root, const char* path) {
+  HKEY key = nullptr;
+  EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  return key;
+}
+
+LONG SetBytes(HKEY key, const char* name, DWORD type, const std::string& bytes) {
+  return RegSetValueEx(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+}
+
+// The value's type and bytes, or the error code as the type when it can't be read.
+std::pair<DWORD, std::string> Get(HKEY key, const char* name) {
+  DWORD type = 0, size = 0;
+  LONG result = RegQueryValueEx(key, name, nullptr, &type, nullptr, &size);
+  if (result != ERROR_SUCCESS) return {0x10000u + result, ""};
+  std::string bytes(size, '\0');
+  result = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
+  if (result != ERROR_SUCCESS) return {0x10000u + result, ""};
+  return {type, bytes};
+}
+
+std::vector<std::string> SubKeys(HKEY key) {
+  std::vector<std::string> names;
+  char name[256];
+  for (DWORD i = 0; RegEnumKey(key, i, name, sizeof name) == ERROR_SUCCESS; ++i) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> ValueNames(HKEY key) {
+  std::vector<std::string> names;
+  char name[256];
+  DWORD length = sizeof name;
+  for (DWORD i = 0; RegEnumValue(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS; ++i) {
+    names.push_back(name);
+    length = sizeof name;
+  }
+  return names;
+}
+
+const std::string kText = std::string("say \"hi\"\\path\tcol\nline") + '\0';
+const std::string kMulti = std::string("one\0two\0\0", 9);
+const std::string kBinary = "\x01\xAB\xFF\x00\x7F";
+
+TEST(RegistryStore, ValuesWrittenByOneProcessAreReadByAnother) {
+  TempRoot root;
+  ASSERT_EQ(0, InChild([] {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Test");
+    DWORD all = 0xFFFFFFFFu;
+    bool ok = SetBytes(key, "Text", REG_SZ, kText) == ERROR_SUCCESS &&
+              RegSetValueEx(key, "Number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&all), 4) == ERROR_SUCCESS &&
+              SetBytes(key, "Bytes", REG_BINARY, kBinary) == ERROR_SUCCESS &&
+              SetBytes(key, "List", REG_MULTI_SZ, kMulti) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok ? 0 : 1;
+  }));
+  EXPECT_EQ(0, InChild([] {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\brevok\\TEST", 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
+    std::string all("\xFF\xFF\xFF\xFF", 4);
+    bool ok = Get(key, "text") == std::make_pair(REG_SZ, kText) && Get(key, "Number") == std::make_pair(REG_DWORD, all) &&
+              Get(key, "Bytes") == std::make_pair(REG_BINARY, kBinary) &&
+              Get(key, "List") == std::make_pair(REG_MULTI_SZ, kMulti);
+    RegCloseKey(key);
+    return ok ? 0 : 2;
+  }));
+}
+
+TEST(RegistryStore, MissingKeyOpenedForReadingCreatesNothing) {
+  TempRoot root;
+  HKEY key = nullptr;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Missing", 0, KEY_READ, &key));
+  EXPECT_FALSE(std::filesystem::exists(root / "var/lib/trovanel/registry/machine.db"));
+  HKEY other = Create(HKEY_LOCAL_MACHINE, "Software\\Other");
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Missing\\Deeper", 0, KEY_READ, &key));
+  HKEY software = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &software));
+  EXPECT_EQ(std::vector<std::string>{"Other"}, SubKeys(software));
+  DWORD size = 0;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueEx(other, "absent", nullptr, nullptr, nullptr, &size));
+  RegCloseKey(software);
+  RegCloseKey(other);
+}
+
+TEST(RegistryStore, NamesCompareWithoutCaseKeysSortAndValuesKeepCreationOrder) {
+  TempRoot root;
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Order");
+  for (const char* name : {"beta", "Alpha", "gamma", "ALPHA2"}) RegCloseKey(Create(key, name));
+  HKEY again = Create(key, "BETA");  // opens the existing key
+  RegCloseKey(again);
+  EXPECT_EQ((std::vector<std::string>{"Alpha", "ALPHA2", "beta", "gamma"}), SubKeys(key));
+  for (const char* name : {"zeta", "Eta", "alpha"}) SetBytes(key, name, REG_SZ, std::string("x") + '\0');
+  SetBytes(key, "ZETA", REG_BINARY, "new");  // replaces in place, keeping its position and name
+  EXPECT_EQ((std::vector<std::string>{"zeta", "Eta", "alpha"}), ValueNames(key));
+  EXPECT_EQ(std::make_pair(REG_BINARY, std::string("new")), Get(key, "Zeta"));
+  RegCloseKey(key);
+}
+
+TEST(RegistryStore, SizesAndEnumerationEndsFollowTheWin32Contract) {
+  TempRoot root;
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Sizes");
+  SetBytes(key, "Long", REG_BINARY, std::string(100, 'x'));
+  RegCloseKey(Create(key, "AVeryLongSubKeyName"));
+  BYTE buffer[10];
+  DWORD size = sizeof buffer;
+  EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueEx(key, "Long", nullptr, nullptr, buffer, &size));
+  EXPECT_EQ(100u, size);
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, "Long", nullptr, nullptr, nullptr, nullptr));
+  char name[5];
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumKey(key, 0, name, sizeof name));
+  EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumKey(key, 1, name, sizeof name));
+  DWORD nameLength = sizeof name;
+  size = sizeof buffer;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValue(key, 0, name, &nameLength, nullptr, nullptr, buffer, &size));
+  nameLength = sizeof name;
+  EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumValue(key, 1, name, &nameLength, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegQueryValueEx(nullptr, "Long", nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(key);
+}
+
+TEST(RegistryStore, DeletingKeysAndValues) {
+  TempRoot root;
+  HKEY parent = Create(HKEY_LOCAL_MACHINE, "Software\\Del");
+  HKEY child = Create(parent, "Child");
+  RegCloseKey(Create(child, "Grandchild"));
+  SetBytes(child, "v", REG_SZ, std::string("1") + '\0');
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKey(parent, "Child"));  // it still has a sub-key
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKey(parent, "child\\grandchild"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteValue(child, "V"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValue(child, "v"));
+  SetBytes(child, "w", REG_SZ, std::string("2") + '\0');
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKey(parent, "Child"));
+  EXPECT_EQ(ERROR_KEY_DELETED, SetBytes(child, "w", REG_SZ, "x"));
+  EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueEx(child, "w", nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(Create(parent, "Child"));  // a new key: the old handle must not reach it
+  EXPECT_EQ(ERROR_KEY_DELETED, SetBytes(child, "w", REG_SZ, "x"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKey(parent, "Nothing"));
+  RegCloseKey(child);
+  RegCloseKey(parent);
+}
+
+TEST(RegistryStore, HandlesKeepTheirAccess) {
+  TempRoot root;
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\Ro"));
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Ro", 0, KEY_READ, &key));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, SetBytes(key, "v", REG_SZ, "x"));
+  HKEY sub = nullptr;
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegCreateKey(key, "New", &sub));
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(key));
+}
+
+TEST(RegistryStore, PredefinedRootsMapOntoTheHives) {
+  TempRoot root;
+  HKEY classes = Create(HKEY_CLASSES_ROOT, ".pdf");
+  SetBytes(classes, "", REG_SZ, std::string("doc") + '\0');
+  HKEY seen = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Classes\\.PDF", 0, KEY_READ, &seen));
+  EXPECT_EQ(std::make_pair(REG_SZ, std::string("doc") + '\0'), Get(seen, nullptr));
+  RegCloseKey(seen);
+  RegCloseKey(classes);
+
+  std::string sid = "S-1-22-1-" + std::to_string(geteuid());
+  HKEY user = Create(HKEY_CURRENT_USER, "Printers");
+  SetBytes(user, "p", REG_BINARY, "1");
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_USERS, (sid + "\\printers").c_str(), 0, KEY_READ, &seen));
+  EXPECT_EQ(std::make_pair(REG_BINARY, std::string("1")), Get(seen, "p"));
+  EXPECT_EQ(std::vector<std::string>{sid}, SubKeys(HKEY_USERS));
+  EXPECT_TRUE(std::filesystem::exists(root / ("var/lib/trovanel/registry/" + sid + ".db")));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_USERS, "..\\machine", 0, KEY_READ, &seen));
+  RegCloseKey(seen);
+  RegCloseKey(user);
+
+  HKEY remote = nullptr;
+  EXPECT_EQ(ERROR_BAD_NETPATH, RegConnectRegistry("otherhost", HKEY_LOCAL_MACHINE, &remote));
+  EXPECT_EQ(ERROR_SUCCESS, RegConnectRegistry(nullptr, HKEY_LOCAL_MACHINE, &remote));
+  EXPECT_EQ(HKEY_LOCAL_MACHINE, remote);
+}
+
+TEST(RegistryStore, OnlyRootWritesTheMachineHive) {
+  TempRoot root;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  chmod(root.Path().c_str(), 0755);
+  HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Brevok");
+  SetBytes(key, "Shared", REG_SZ, std::string("yes") + '\0');
+  RegCloseKey(key);
+  EXPECT_EQ(0, InChild([] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return 1;
+    HKEY k = nullptr;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                       nullptr) != ERROR_ACCESS_DENIED)
+      return 2;
+    if (SetBytes(HKEY_LOCAL_MACHINE, "v", REG_SZ, "x") != ERROR_ACCESS_DENIED) return 3;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok", 0, KEY_ALL_ACCESS, &k) != ERROR_ACCESS_DENIED) return 4;
+    if (RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Brevok") != ERROR_ACCESS_DENIED) return 5;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok", 0, KEY_READ, &k) != ERROR_SUCCESS) return 6;
+    if (Get(k, "Shared") != std::make_pair(REG_SZ, std::string("yes") + '\0')) return 7;
+    RegCloseKey(k);
+    // The user's own hive is the user's to write.
+    k = Create(HKEY_CURRENT_USER, "Software\\Mine");
+    if (!k || SetBytes(k, "v", REG_SZ, "x") != ERROR_SUCCESS) return 8;
+    return 0;
+  }));
+  struct stat st{};
+  ASSERT_EQ(0, stat((root / "var/lib/trovanel/registry/S-1-22-1-65534.db").c_str(), &st));
+  EXPECT_EQ(65534u, st.st_uid);
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  ASSERT_EQ(0, stat((root / "var/lib/trovanel/registry/machine.db").c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 0777);
+}
+
+TEST(RegistryStore, ConcurrentWritersLoseNoValue) {
+  TempRoot root;
+  const int kWriters = 4, kValues = 200;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < kValues; ++i) {
+        HKEY key = nullptr;
+        std::string path = "Software\\Shared\\Sub" + std::to_string(i % 5);
+        if (RegCreateKey(HKEY_LOCAL_MACHINE, path.c_str(), &key) != ERROR_SUCCESS) {
+          ++failures;
+          continue;
+        }
+        DWORD value = static_cast<DWORD>(w * 1000 + i);
+        std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
+        failures += RegSetValueEx(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) != ERROR_SUCCESS;
+        RegCloseKey(key);
+      }
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  HKEY shared = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Shared", 0, KEY_READ, &shared));
+  ASSERT_EQ(5u, SubKeys(shared).size());
+  size_t total = 0;
+  for (const std::string& name : SubKeys(shared)) {
+    HKEY sub = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(shared, name.c_str(), 0, KEY_READ, &sub));
+    total += ValueNames(sub).size();
+    RegCloseKey(sub);
+  }
+  EXPECT_EQ(static_cast<size_t>(kWriters * kValues), total);
+  RegCloseKey(shared);
+}
+
+}  // namespace

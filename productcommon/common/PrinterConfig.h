@@ -1,0 +1,64 @@
+// One printer's configuration, and one printer as the framed protocol's printer lists give it.
+#pragma once
+
+#include "platform/Array.h"
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+struct TPrinter {
+  CString PrinterName;
+  CString Comment;
+  CString Location;
+  CString DriverName;
+  CString PortName;
+  CString ShareName;
+  BOOL Flag1 = FALSE;
+  BOOL Flag2 = FALSE;
+  BOOL IsDefault = FALSE;
+  DWORD Status = 0;
+  DWORD Jobs = 0;
+};
+
+typedef CArray<TPrinter> CPrinterArray;
+
+// Port type of a printer whose port is no port of the product.
+#define PORT_TYPE_NONE 999
+
+class CPrinterConfig {
+ public:
+  void Set(LPCTSTR printerName, LPCTSTR comment, LPCTSTR location, LPCTSTR driverName, LPCTSTR shareName,
+           LPCTSTR portName, DWORD jobs, DWORD status, int portType, LPCTSTR localPrinterName, BOOL directPrinting,
+           BOOL directNetUSB, LPCTSTR remoteHost);
+
+  // Items separated by '*', fields by '!'; an item without a printer name is skipped.
+  static void ParsePrintersList(CPrinterArray& printers, LPCTSTR text);
+
+  const CString& GetPrinterName() const { return m_printerName; }
+  const CString& GetComment() const { return m_comment; }
+  const CString& GetLocation() const { return m_location; }
+  const CString& GetDriverName() const { return m_driverName; }
+  const CString& GetShareName() const { return m_shareName; }
+  const CString& GetPortName() const { return m_portName; }
+  const CString& GetLocalPrinterName() const { return m_localPrinterName; }
+  const CString& GetRemoteHost() const { return m_remoteHost; }
+  BOOL IsDirectPrinting() const { return m_directPrinting; }
+  BOOL IsDirectNetUSB() const { return m_directNetUSB; }
+  int GetPortType() const { return m_portType; }
+  DWORD GetStatus() const { return m_status; }
+  DWORD GetJobs() const { return m_jobs; }
+
+ private:
+  CString m_printerName;
+  CString m_comment;
+  CString m_location;
+  CString m_driverName;
+  CString m_shareName;
+  CString m_portName;
+  CString m_localPrinterName;
+  CString m_remoteHost;
+  BOOL m_directPrinting = FALSE;
+  BOOL m_directNetUSB = FALSE;
+  int m_portType = PORT_TYPE_NONE;
+  DWORD m_status = 0;
+  DWORD m_jobs = 0;
+};

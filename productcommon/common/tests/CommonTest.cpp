@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "productcommon/common/PortConfig.h"
+#include "productcommon/common/PrinterConfig.h"
+#include "productcommon/common/TrovanelCommon.h"
+
+TEST(TrovanelCommonTest, SplitHostPort) {
+  struct Case {
+    const char* text;
+    const char* host;
+    const char* port;
+  } cases[] = {{"printsrv", "printsrv", "4558"}, {"printsrv:9100", "printsrv", "9100"},
+               {"a:1:2", "a", "1"}, {"", "", "4558"}, {"h:", "h", ""}};
+  for (const Case& c : cases) {
+    CString host = "x", port = "y";
+    CTrovanelCommon::SplitHostPort(c.text, "4558", host, port);
+    EXPECT_EQ(c.host, host) << c.text;
+    EXPECT_EQ(c.port, port) << c.text;
+  }
+}
+
+TEST(PortConfigTest, PortTypeNames) {
+  EXPECT_EQ("TrovanelNull", CPortConfig::GetPortTypeName(0));
+  EXPECT_EQ("QorLPD", CPortConfig::GetPortTypeName(21));
+  EXPECT_EQ("TrovanelThinMappingDirect", CPortConfig::GetPortTypeName(10));
+  EXPECT_EQ("[Unknown port type]", CPortConfig::GetPortTypeName(5));
+  EXPECT_EQ("[Unknown port type]", CPortConfig::GetPortTypeName(999));
+}
+
+TEST(PrinterConfigTest, ParsePrintersList) {
+  CPrinterArray printers;
+  printers.Add(TPrinter());
+  CPrinterConfig::ParsePrintersList(printers, "P1!c!loc!drv!1!share!1!7!-2!LPT1:!1*!skipped*P2!only");
+  ASSERT_EQ(2, printers.GetSize());
+  const TPrinter& first = printers[0];
+  EXPECT_EQ("P1", first.PrinterName);
+  EXPECT_EQ("c", first.Comment);
+  EXPECT_EQ("loc", first.Location);
+  EXPECT_EQ("drv", first.DriverName);
+  EXPECT_TRUE(first.Flag1);
+  EXPECT_EQ("share", first.ShareName);
+  EXPECT_TRUE(first.IsDefault);
+  EXPECT_EQ(7u, first.Status);
+  EXPECT_EQ(static_cast<DWORD>(-2), first.Jobs);
+  EXPECT_EQ("LPT1:", first.PortName);
+  EXPECT_TRUE(first.Flag2);
+  const TPrinter& second = printers[1];
+  EXPECT_EQ("P2", second.PrinterName);
+  EXPECT_EQ("only", second.Comment);
+  EXPECT_EQ("", second.PortName);
+  EXPECT_FALSE(second.IsDefault);
+  EXPECT_EQ(0u, second.Jobs);
+  CPrinterConfig::ParsePrintersList(printers, "");
+  EXPECT_EQ(0, printers.GetSize());
+}
