@@ -63,7 +63,8 @@ uid_t SidOwner(const std::string& sid) {
   if (sid.compare(0, prefix.size(), prefix) != 0 || sid.size() == prefix.size()) return 0;
   std::string digits = sid.substr(prefix.size());
   if (digits.find('-') != std::string::npos || digits.size() > 10) return 0;
-  return static_cast<uid_t>(std::stoul(digits));
+  unsigned long uid = std::stoul(digits);
+  return uid < 0xFFFFFFFFul ? static_cast<uid_t>(uid) : 0;  // (uid_t)-1 is no user
 }
 
 void UserHive(const std::string& sid, Place& place) {
