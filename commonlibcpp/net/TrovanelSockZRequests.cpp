@@ -681,6 +681,37 @@ BOOL CTrovanelSockZ::DeleteUserArchivedFileFromSid(LPCTSTR sid, UINT fileId) {
   return TRUE;
 }
 
+BOOL CTrovanelSockZ::GetUserArchivedFilesFromSid(LPCTSTR sid, CArchiveFileInfosArray& files) {
+  RLOG(PRIORITY_INFO, "Getting user's archived files from SID {%s}...", sid);
+  ReplyBuffer reply;
+  if (!RequestArchivedFiles(sid, reply.Data(), reply.Size())) return Rewrite("GetUserArchivedFilesFromSid: error (%s).");
+  CJSon list(reply.Text());
+  for (int i = 0; list.IsArray() && i < list.GetCount(); ++i) {
+    CJSon item;
+    item.ReferTo(list, i);
+    CArchiveFileInfos record;
+    record.DocumentId = static_cast<DWORD>(item.GetInt("oid"));
+    record.SID = item.GetString("SID");
+    record.OwnerName = item.GetString("ownerName");
+    record.ServerName = item.GetString("serverName");
+    record.PrinterName = item.GetString("printerName");
+    record.DocumentName = item.GetString("documentName");
+    record.OriginalFileName = item.GetString("originalFileName");
+    record.ArchiveFileName = item.GetString("archiveFileName");
+    record.FileSize = static_cast<DWORD>(item.GetInt("archiveFileSize"));
+    record.Year = static_cast<WORD>(item.GetInt("year"));
+    record.Month = static_cast<WORD>(item.GetInt("month"));
+    record.Day = static_cast<WORD>(item.GetInt("day"));
+    record.Hour = static_cast<WORD>(item.GetInt("hour"));
+    record.Minute = static_cast<WORD>(item.GetInt("minute"));
+    record.Second = static_cast<WORD>(item.GetInt("second"));
+    record.PageCount = static_cast<DWORD>(item.GetInt("pageCount"));
+    record.NotifyUser = 0;
+    files.Add(record);
+  }
+  return TRUE;
+}
+
 BOOL CTrovanelSockZ::GetArchiveUsersList(LPVOID, LPVOID) {
   RLOG(PRIORITY_INFO, "Getting archive users list...");
   return FALSE;
