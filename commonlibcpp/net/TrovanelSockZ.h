@@ -204,6 +204,14 @@ class CTrovanelSockZ : public CSock {
   BOOL GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath);
   BOOL DeleteUserArchivedFileFromSid(LPCTSTR sid, UINT fileId);
   BOOL GetUserArchivedFilesFromSid(LPCTSTR sid, CArchiveFileInfosArray& files);
+  BOOL CreateUserPrinter(LPCTSTR userName, LPCTSTR clientName, UINT sessionId, LPCTSTR sessionHost,
+                         LPCTSTR printerName, LPCTSTR driverName, BOOL directPrinting, BOOL directNetUSB,
+                         LPCTSTR portName, UINT portType, BOOL saveParameters, LPCTSTR localFolder, CString& reply);
+  BOOL DestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait, UINT forceDeletion,
+                          UINT saveParameters, LPCTSTR localFolder, CString& reply);
+  BOOL DestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT owner3, LPCTSTR owner4, UINT maxWait,
+                           UINT forceDeletion, LPCTSTR portName, UINT saveParameters, LPCTSTR localFolder,
+                           CString& reply);
   BOOL GetArchiveUsersList(LPVOID, LPVOID);
 
   // JSON administration requests: the reply replaces reply; TRUE when its "result" is true.
@@ -275,6 +283,8 @@ class CTrovanelSockZ : public CSock {
   BOOL LogFailure(const char* failure);
   // Sends a local file in blocks of the largest data with one data write per block.
   typedef BOOL (CTrovanelSockZ::*BlockWriter)(const void*, DWORD, DWORD*);
+  // Item 0 of a destroy reply to reply; with saving, the files of item 1 fetched into the folder.
+  void TakeDestroyReply(const CString& text, UINT saveParameters, LPCTSTR localFolder, CString& reply);
   BOOL SendBlocks(int file, BlockWriter write, const char* debugLine, const char* errorLine, DWORD* bytes,
                   DWORD* wireBytes);
 
