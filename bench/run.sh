@@ -10,7 +10,7 @@ cmake --build "$build" -j"$(nproc)"
 ratios=$(mktemp)
 for program in $(find "$build/bench" -maxdepth 1 -name '*_bench' -type f -perm -u+x | sort); do
   echo "== $(basename "$program")"
-  "$program" "$@" | tee -a "$ratios"
+  "$program" --benchmark_color=false "$@" | tee -a "$ratios"
 done
 echo
 grep '^ratio ' "$ratios" || echo "no ratio was measured"

@@ -29,7 +29,9 @@ BOOL IsFolder(const char* path) {
 }
 
 BOOL CreateOneFolder(const CString& path, CString* error) {
-  if (IsFolder(path) || CreateDirectory(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return TRUE;
+  // A folder made meanwhile by another process counts as made; a file in its place does not.
+  if (IsFolder(path) || CreateDirectory(path, nullptr)) return TRUE;
+  if (GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path)) return TRUE;
   if (error) {
     error->Format("!Error: Unable to create directory '%s' (%s)", path.GetString(),
                   CLoggerUtility::GetLastErrorText().GetString());

@@ -204,9 +204,13 @@ class CTrovanelSockZ : public CSock {
 
  private:
   void Init();
+  void SetNoDelay();
   BOOL Fail(const char* where);
   BOOL ReceiveHeader(int* closed);
   BOOL ReceivePayload(int* closed);
+  BYTE* PayloadTarget();
+  int DrainPayload();
+  BOOL CompletePayload();
   BOOL CheckHeader();
   BOOL DecodePayload();
   // Payload text in the ANSI code page with its NUL; FALSE when it does not fit capacity bytes.

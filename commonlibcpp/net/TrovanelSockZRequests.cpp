@@ -8,6 +8,7 @@
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/TrovanelSockZ.h"
 #include "platform/CodePage.h"
@@ -51,17 +52,6 @@ class ReplyBuffer {
   std::vector<char> m_data;
   int m_size = 0;
 };
-
-// Every piece between separators, empty ones included.
-std::vector<CString> SplitAll(const CString& text, const char* separator) {
-  std::vector<CString> pieces;
-  int start = 0, width = static_cast<int>(std::strlen(separator));
-  for (int at; (at = text.Find(separator, start)) >= 0; start = at + width) {
-    pieces.push_back(text.Mid(start, at - start));
-  }
-  pieces.push_back(text.Mid(start));
-  return pieces;
-}
 
 // The file name of a path of the service's side, whose folders are separated by backslashes.
 CString RemoteFileName(const CString& remotePath) {
@@ -532,11 +522,11 @@ BOOL CTrovanelSockZ::GetVersion(CString& version, CString& fileDate, CString& co
   RLOG(PRIORITY_INFO, "Getting remote version...");
   ReplyBuffer reply;
   if (!RequestVersion(reply.Data(), reply.Size())) return LogFailure("GetVersion: error (%s).");
-  std::vector<CString> items = SplitAll(reply.Text(), "|");
-  version = items[0];
-  if (items.size() > 1) fileDate = items[1];
-  if (items.size() > 2) computerName = items[2];
-  upTime = items.size() > 3 ? static_cast<int>(std::strtol(items[3].GetString(), nullptr, 10)) : 0;
+  CStringArrayEx items(reply.Text(), '|');
+  version = items.GetItem(0);
+  if (items.GetSize() > 1) fileDate = items.GetItem(1);
+  if (items.GetSize() > 2) computerName = items.GetItem(2);
+  upTime = items.GetSize() > 3 ? static_cast<int>(std::strtol(items.GetItem(3).GetString(), nullptr, 10)) : 0;
   RLOG(PRIORITY_INFO, "Get remote version :%s", version.GetString());
   RLOG(PRIORITY_DEBUG, "Version:'%s', FileDate:'%s', RemoteComputerName:'%s', UpTime:%u", version.GetString(),
        fileDate.GetString(), computerName.GetString(), static_cast<UINT>(upTime));
@@ -604,11 +594,11 @@ BOOL CTrovanelSockZ::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceS
   }
   CString text = reply.Text();
   RLOG(PRIORITY_INFO, "RegisterUser:%s", text.GetString());
-  std::vector<CString> items = SplitAll(text, "|");
-  registerId = static_cast<int>(std::strtol(items[0].GetString(), nullptr, 10));
-  if (items.size() > 1) lastLogin = items[1];
-  if (items.size() > 2) {
-    for (const CString& device : SplitAll(items[2], "##")) {
+  CStringArrayEx items(text, '|');
+  registerId = static_cast<int>(std::strtol(items.GetItem(0).GetString(), nullptr, 10));
+  if (items.GetSize() > 1) lastLogin = items.GetItem(1);
+  if (items.GetSize() > 2) {
+    for (const CString& device : CStringArrayEx(items.GetItem(2), CString("##"))) {
       if (!device.IsEmpty()) devices.Add(device);
     }
   }

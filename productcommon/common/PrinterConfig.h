@@ -33,6 +33,11 @@ class CPrinterConfig {
   // Items separated by '*', fields by '!'; an item without a printer name is skipped.
   static void ParsePrintersList(CPrinterArray& printers, LPCTSTR text);
 
+  // Empties names, then adds the local printers of the EnumPrinters flags in enumeration order; with
+  // a monitor name (NULL or empty for all), only those printing to one of that monitor's ports.
+  // FALSE when the printers or the monitor's ports cannot be listed.
+  static BOOL EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monitorName, DWORD flags);
+
   const CString& GetPrinterName() const { return m_printerName; }
   const CString& GetComment() const { return m_comment; }
   const CString& GetLocation() const { return m_location; }
