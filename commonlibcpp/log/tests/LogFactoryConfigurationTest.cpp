@@ -110,8 +110,11 @@ TEST_P(ConfigurationSearch, FirstReadableFileAppliesOverTheBuiltInText) {
                 "<c><root/><category name=\"" + category + "\"/></c>");
     }
   }
+  std::string builtIn = std::string("<c><root/><category name=\"search.") + c.name + ".builtin\"/></c>";
   CString errors;
-  EXPECT_TRUE(CLogFactory::Instance().LoadConfiguration("testprog", kBuiltIn, errors, TRUE)) << errors.GetString();
+  EXPECT_TRUE(CLogFactory::Instance().LoadConfiguration("testprog", builtIn.c_str(), errors, TRUE))
+      << errors.GetString();
+  EXPECT_TRUE(Listed(std::string("search.") + c.name + ".builtin"));
   for (const auto& folder : folders) {
     std::string category = std::string("search.") + c.name + "." + folder[0];
     EXPECT_EQ(Listed(category), folder[0] == c.found) << category;
