@@ -183,6 +183,8 @@ TEST(UDPConsoleAppender, InactiveOpensWithoutSocketAndTempoPauses) {
 
 TEST(UDPConsoleAppender, SocketThatCannotBeMadeFailsTheOpen) {
   CUDPConsoleAppender appender("udp-nofd", PRIORITY_ALL);
+  // The sanitizer checks this object's type once here, while it can still open files.
+  ASSERT_FALSE(appender.IsOpen());
   pid_t child = fork();
   if (child == 0) {
     rlimit none{0, 0};
