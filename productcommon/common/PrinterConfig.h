@@ -1,6 +1,7 @@
 // One printer's configuration, and one printer as the framed protocol's printer lists give it.
 #pragma once
 
+#include "commonlibcpp/base/JSon.h"
 #include "platform/Array.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -30,8 +31,17 @@ class CPrinterConfig {
            LPCTSTR portName, DWORD jobs, DWORD status, int portType, LPCTSTR localPrinterName, BOOL directPrinting,
            BOOL directNetUSB, LPCTSTR remoteHost);
 
+  // Adds the printer's members to json (the share name is not carried); reads them back.
+  void ToJson(CJSon& json) const;
+  void FromJson(const CJSon& json);
+
   // Items separated by '*', fields by '!'; an item without a printer name is skipped.
   static void ParsePrintersList(CPrinterArray& printers, LPCTSTR text);
+
+  // Empties names, then adds the local printers of the EnumPrinters flags in enumeration order; with
+  // a monitor name (NULL or empty for all), only those printing to one of that monitor's ports.
+  // FALSE when the printers or the monitor's ports cannot be listed.
+  static BOOL EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monitorName, DWORD flags);
 
   const CString& GetPrinterName() const { return m_printerName; }
   const CString& GetComment() const { return m_comment; }

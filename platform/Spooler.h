@@ -1,0 +1,187 @@
+// The print spooler: printers, drivers, ports, monitors and print processors kept under
+// HKLM\SYSTEM\CurrentControlSet\Control\Print (SpoolerStore.h), printer security checked on
+// OpenPrinter against the calling user, raw jobs spooled to $TROVANEL_ROOT/var/spool/trovanel/ and
+// handed to the port's monitor at EndDocPrinter.
+//
+// Monitors:
+// - "Local Port": the port name is an absolute file path, or "NUL" (the data is dropped).
+// - "Standard TCP/IP Port": raw TCP to the port's HostName and PortNumber; ports are added and read
+//   through XcvData ("AddPort" with PORT_DATA_1, "DeletePort" with DELETE_PORT_DATA_1,
+//   "GetConfigInfo" answering PORT_DATA_1).
+// - "CUPS Port": the queues of the CUPS server that libcups reaches (CUPS_SERVER, client.conf), each
+//   as the port "CUPS:<queue>" and, unless a stored printer has its name, as a printer of that name.
+// - "Trovanel Monitor": a stand-in for the product's port monitor. It keeps each port's
+//   configuration record as bytes ("AddPort", "DeletePort", "PortExists", "GetConfigInfo",
+//   "SetConfigInfo"; the port name is the UTF-16LE text at the start of each record) and writes the
+//   data of each job to $TROVANEL_ROOT/var/spool/trovanel/monitor/<port>/<job id>.prn.
+#pragma once
+
+#include "platform/Security.h"
+#include "platform/Win32Types.h"
+
+struct _devicemode;
+typedef _devicemode* LPDEVMODE;
+
+struct PRINTER_DEFAULTS {
+  LPTSTR pDatatype;
+  LPDEVMODE pDevMode;
+  ACCESS_MASK DesiredAccess;
+};
+typedef PRINTER_DEFAULTS* LPPRINTER_DEFAULTS;
+
+struct PRINTER_INFO_2 {
+  LPTSTR pServerName;
+  LPTSTR pPrinterName;
+  LPTSTR pShareName;
+  LPTSTR pPortName;
+  LPTSTR pDriverName;
+  LPTSTR pComment;
+  LPTSTR pLocation;
+  LPDEVMODE pDevMode;
+  LPTSTR pSepFile;
+  LPTSTR pPrintProcessor;
+  LPTSTR pDatatype;
+  LPTSTR pParameters;
+  PSECURITY_DESCRIPTOR pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+};
+
+struct PRINTER_INFO_3 {
+  PSECURITY_DESCRIPTOR pSecurityDescriptor;
+};
+
+struct DOC_INFO_1 {
+  LPTSTR pDocName;
+  LPTSTR pOutputFile;
+  LPTSTR pDatatype;
+};
+
+struct PORT_INFO_1 {
+  LPTSTR pName;
+};
+
+struct PORT_INFO_2 {
+  LPTSTR pPortName;
+  LPTSTR pMonitorName;
+  LPTSTR pDescription;
+  DWORD fPortType;
+  DWORD Reserved;
+};
+
+struct MONITOR_INFO_1 {
+  LPTSTR pName;
+};
+
+struct MONITOR_INFO_2 {
+  LPTSTR pName;
+  LPTSTR pEnvironment;
+  LPTSTR pDLLName;
+};
+
+struct DRIVER_INFO_2 {
+  DWORD cVersion;
+  LPTSTR pName;
+  LPTSTR pEnvironment;
+  LPTSTR pDriverPath;
+  LPTSTR pDataFile;
+  LPTSTR pConfigFile;
+};
+
+#define ERROR_INVALID_LEVEL 124L
+#define ERROR_INVALID_PRINTER_STATE 1906L
+
+#define PRINTER_ENUM_DEFAULT 0x00000001
+#define PRINTER_ENUM_LOCAL 0x00000002
+#define PRINTER_ENUM_CONNECTIONS 0x00000004
+#define PRINTER_ENUM_NAME 0x00000008
+#define PRINTER_ENUM_REMOTE 0x00000010
+#define PRINTER_ENUM_SHARED 0x00000020
+#define PRINTER_ENUM_NETWORK 0x00000040
+
+#define SERVER_ACCESS_ADMINISTER 0x00000001
+#define SERVER_ACCESS_ENUMERATE 0x00000002
+#define PRINTER_ACCESS_ADMINISTER 0x00000004
+#define PRINTER_ACCESS_USE 0x00000008
+#define JOB_ACCESS_ADMINISTER 0x00000010
+#define JOB_ACCESS_READ 0x00000020
+#define PRINTER_ACCESS_MANAGE_LIMITED 0x00000040
+#define SERVER_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | SERVER_ACCESS_ADMINISTER | SERVER_ACCESS_ENUMERATE)
+#define PRINTER_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE)
+#define PRINTER_READ (STANDARD_RIGHTS_READ | PRINTER_ACCESS_USE)
+#define PRINTER_WRITE (STANDARD_RIGHTS_WRITE | PRINTER_ACCESS_USE)
+#define PRINTER_EXECUTE (STANDARD_RIGHTS_EXECUTE | PRINTER_ACCESS_USE)
+
+#define PRINTER_ATTRIBUTE_QUEUED 0x00000001
+#define PRINTER_ATTRIBUTE_DIRECT 0x00000002
+#define PRINTER_ATTRIBUTE_DEFAULT 0x00000004
+#define PRINTER_ATTRIBUTE_SHARED 0x00000008
+#define PRINTER_ATTRIBUTE_NETWORK 0x00000010
+#define PRINTER_ATTRIBUTE_LOCAL 0x00000040
+
+#define PRINTER_STATUS_PAUSED 0x00000001
+#define PRINTER_STATUS_ERROR 0x00000002
+#define PRINTER_STATUS_PENDING_DELETION 0x00000004
+#define PRINTER_STATUS_PAPER_OUT 0x00000010
+#define PRINTER_STATUS_OFFLINE 0x00000080
+#define PRINTER_STATUS_PRINTING 0x00000400
+#define PRINTER_STATUS_NOT_AVAILABLE 0x00001000
+#define PRINTER_STATUS_PROCESSING 0x00004000
+
+#define PORT_TYPE_WRITE 0x0001
+#define PORT_TYPE_READ 0x0002
+#define PORT_TYPE_REDIRECTED 0x0004
+#define PORT_TYPE_NET_ATTACHED 0x0008
+
+// The environment of this machine's drivers and print processors.
+#define SPOOLER_ENVIRONMENT "Linux x86-64"
+
+// Printer names: a printer, "" or NULL for the local server, ",XcvMonitor <monitor>" and
+// ",XcvPort <port>" for a monitor's configuration interface (an optional server name before the ',').
+BOOL OpenPrinter(LPCTSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTS defaults);
+BOOL ClosePrinter(HANDLE printer);
+
+// Levels 2 and 3; buffers are filled Win32 style (structures first, texts and descriptors after
+// them; with a short buffer, *needed and ERROR_INSUFFICIENT_BUFFER).
+BOOL GetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
+// Level 3 (needs WRITE_DAC; the owner also WRITE_OWNER): the parts present in the descriptor
+// replace those of the printer's.
+BOOL SetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command);
+// Level 2; a printer needs a port and a driver the spooler knows. Returns an open handle (or NULL).
+HANDLE AddPrinter(LPTSTR serverName, DWORD level, LPBYTE buffer);
+// Needs DELETE on the handle; the handle stays to be closed.
+BOOL DeletePrinter(HANDLE printer);
+BOOL EnumPrinters(DWORD flags, LPTSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                  LPDWORD returned);
+
+BOOL AddPrinterDriver(LPTSTR serverName, DWORD level, LPBYTE buffer);
+
+// Printer data, under the printer's PrinterDriverData key.
+DWORD SetPrinterData(HANDLE printer, LPTSTR valueName, DWORD type, LPBYTE data, DWORD size);
+DWORD GetPrinterData(HANDLE printer, LPTSTR valueName, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed);
+
+// Level 1 with the data type "RAW" (or none); the job id, 0 on failure.
+DWORD StartDocPrinter(HANDLE printer, DWORD level, LPBYTE docInfo);
+BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written);
+// No monitor here answers with data: TRUE with 0 bytes read.
+BOOL ReadPrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD read);
+// Hands the spooled job to the port's monitor; FALSE with its error when the delivery fails.
+BOOL EndDocPrinter(HANDLE printer);
+
+// Levels 1 and 2.
+BOOL EnumPorts(LPTSTR serverName, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned);
+BOOL EnumMonitors(LPTSTR serverName, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned);
+// There is no window to ask for a name: "Trovanel Monitor" makes the next free port "TRVNL<n>:";
+// the other monitors add their ports through XcvData.
+BOOL AddPort(LPTSTR serverName, HWND window, LPTSTR monitorName);
+BOOL DeletePort(LPTSTR serverName, HWND window, LPTSTR portName);
+
+// A command to the monitor of an Xcv handle; *status is the monitor's Win32 answer.
+BOOL XcvData(HANDLE xcv, LPCTSTR dataName, LPBYTE input, DWORD inputSize, LPBYTE output, DWORD outputSize,
+             LPDWORD outputNeeded, LPDWORD status);
