@@ -14,16 +14,17 @@ const char* const kShortMonthNames[] = {"Jan.", "Feb.", "Mar.", "Apr.", "May.", 
 // The value in decimal, zero-padded to at least `width` digits.
 void AppendNumber(CString& out, int value, int width) {
   char digits[16];
-  int count = 0;
-  bool negative = value < 0;
-  unsigned rest = negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  char* end = digits + sizeof digits;
+  char* at = end;
+  unsigned rest = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   do {
-    digits[count++] = static_cast<char>('0' + rest % 10);
+    *--at = static_cast<char>('0' + rest % 10);
     rest /= 10;
   } while (rest);
-  if (negative) out += '-';
-  for (int i = count; i < width; ++i) out += '0';
-  while (count) out += digits[--count];
+  if (value < 0) out += '-';
+  int count = static_cast<int>(end - at);
+  if (count < width) out += CString('0', width - count);
+  out.Append(at, count);
 }
 
 void AppendName(CString& out, const char* name, int width) {

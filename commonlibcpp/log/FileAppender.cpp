@@ -11,10 +11,9 @@ namespace {
 const size_t kMaxWrite = 4999;
 
 bool IsAscii(const CString& text) {
-  for (unsigned char ch : text.str()) {
-    if (ch >= 0x80) return false;
-  }
-  return true;
+  unsigned char bits = 0;
+  for (unsigned char ch : text.str()) bits |= ch;
+  return bits < 0x80;
 }
 
 }  // namespace
@@ -100,7 +99,7 @@ BOOL CFileAppender::CloseFile() {
   return TRUE;
 }
 
-void CFileAppender::Write(const CString& text, const CLoggingEvent*) {
+void CFileAppender::Write(const CString& text, const CLoggingEvent* event) {
   if (!m_output.IsOpen()) return;
   // Pure ASCII reads the same in every ANSI code page: no conversion needed.
   std::string converted;
@@ -110,6 +109,8 @@ void CFileAppender::Write(const CString& text, const CLoggingEvent*) {
     bytes = &converted;
   }
   m_output.Write(bytes->data(), bytes->size() < kMaxWrite ? bytes->size() : kMaxWrite);
+  // A line about a failure reaches the file at once, in case the program does not survive it.
+  if (event && event->m_priority <= PRIORITY_ERROR) m_output.Drain();
 }
 
 void CFileAppender::Flush() {

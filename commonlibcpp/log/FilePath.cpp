@@ -1,18 +1,20 @@
 #include "commonlibcpp/log/FilePath.h"
 
 #include <cctype>
-#include <cstdlib>
 
 #include "commonlibcpp/log/LoggerUtility.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Module.h"
 #include "platform/WinError.h"
 
 namespace {
 
+// Windows folder variables such as TEMP fall back to their Linux places.
 CString EnvironmentValue(const CString& name) {
-  const char* value = std::getenv(name);
-  return CString(value ? value : "");
+  CString value;
+  GetEnvironmentValue(name, value);
+  return value;
 }
 
 CString DollarValue(CString name) {
@@ -29,7 +31,9 @@ BOOL IsFolder(const char* path) {
 }
 
 BOOL CreateOneFolder(const CString& path, CString* error) {
-  if (IsFolder(path) || CreateDirectory(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return TRUE;
+  // A folder made meanwhile by another process counts as made; a file in its place does not.
+  if (IsFolder(path) || CreateDirectory(path, nullptr)) return TRUE;
+  if (GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path)) return TRUE;
   if (error) {
     error->Format("!Error: Unable to create directory '%s' (%s)", path.GetString(),
                   CLoggerUtility::GetLastErrorText().GetString());

@@ -13,6 +13,8 @@
 #include "commonlibcpp/log/RollingFileAppender.h"
 #include "commonlibcpp/log/SimpleLayout.h"
 #include "commonlibcpp/log/SlowResAppender.h"
+#include "commonlibcpp/log/UDPConsoleAppender.h"
+#include "commonlibcpp/log/UDPConsoleColorAppender.h"
 #include "commonlibcpp/log/Win32DebugAppender.h"
 
 namespace {
@@ -43,6 +45,8 @@ const AppenderClass kAppenderClasses[] = {
     {"FileAppender", MakeAppender<CFileAppender>},
     {"RollingFileAppender", MakeAppender<CRollingFileAppender>},
     {"SlowResourceAppender", MakeAppender<CSlowResAppender>},
+    {"UDPConsoleAppender", MakeAppender<CUDPConsoleAppender>},
+    {"UDPConsoleColorAppender", MakeAppender<CUDPConsoleColorAppender>},
     {"Win32DebugAppender", MakeAppender<CWin32DebugAppender>},
 };
 

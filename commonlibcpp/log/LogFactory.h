@@ -11,6 +11,8 @@
 #include "platform/CriticalSection.h"
 #include "platform/String.h"
 
+class CLoggerConfigurationReader;
+
 // The category's parent: all but its last "."-separated piece; "" (the root) without a ".".
 CString GetParentCategory(const char* category);
 
@@ -65,6 +67,15 @@ class CLogFactory {
 
   CString GetLoggersText();
   CString GetObjectsText();
+
+  // Reads the explicit file, or with `search` the program's configuration file, and applies it over the
+  // built-in text (the library's own when null). Every failure is one line of `errors`; TRUE when none.
+  BOOL LoadConfiguration(const char* programName, const char* builtInText, CString& errors, BOOL search,
+                         const char* explicitFile = nullptr);
+  // Merges the built-in text and the file text and applies the result to the factory.
+  BOOL LoadXmlConfiguration(const char* programName, const char* builtInText, CString& errors, const char* fileText);
+  // Attaches the configured appenders of a category and, while additivity holds, of its ancestors.
+  BOOL AttachAppenders(CLoggerConfigurationReader& reader, CLogger* logger, const char* category, CString& errors);
 
   // The text of the last failed operation.
   CString GetLastErrorText();

@@ -6,7 +6,15 @@
 
 #include <cerrno>
 
+#include "platform/SystemTime.h"
 #include "platform/WinError.h"
+
+namespace {
+
+const size_t kBlockSize = 64 * 1024;
+const DWORD kLongestWait = 1000;
+
+}  // namespace
 
 BOOL CLogFile::Open(const char* name, Mode mode) {
   Close();
@@ -20,32 +28,51 @@ BOOL CLogFile::Open(const char* name, Mode mode) {
   }
   m_fd = fd;
   m_length = static_cast<ULONGLONG>(st.st_size);
+  m_block.reserve(kBlockSize);
   return TRUE;
 }
 
 void CLogFile::Close() {
   if (m_fd < 0) return;
+  Drain();
   close(m_fd);
   m_fd = -1;
   m_length = 0;
 }
 
-BOOL CLogFile::Write(const void* data, size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t written = write(m_fd, at, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      SetLastErrorFromErrno();
-      return FALSE;
-    }
-    at += written;
-    size -= static_cast<size_t>(written);
-    m_length += static_cast<ULONGLONG>(written);
+void CLogFile::Write(const void* data, size_t size) {
+  if (m_fd < 0) return;
+  if (m_block.size() + size > kBlockSize) Drain();
+  m_length += size;
+  if (size >= kBlockSize) {
+    WriteThrough(static_cast<const char*>(data), size);
+    return;
   }
-  return TRUE;
+  DWORD now = GetTickCount();
+  if (m_block.empty()) m_blockStarted = now;
+  m_block.append(static_cast<const char*>(data), size);
+  if (now - m_blockStarted >= kLongestWait) Drain();
+}
+
+void CLogFile::Drain() {
+  if (m_fd < 0 || m_block.empty()) return;
+  WriteThrough(m_block.data(), m_block.size());
+  m_block.clear();
 }
 
 void CLogFile::Flush() {
-  if (m_fd >= 0) fdatasync(m_fd);
+  if (m_fd < 0) return;
+  Drain();
+  fdatasync(m_fd);
+}
+
+void CLogFile::WriteThrough(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(m_fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    // A full disk or a failing device: the lines are lost, as the caller cannot be told.
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
 }

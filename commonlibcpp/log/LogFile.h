@@ -1,6 +1,10 @@
-// The open file of a file appender: created or emptied, or created and appended to; it knows its
-// length without asking the system on every line.
+// The open file of a file appender: created or emptied, or created and appended to. Lines are
+// gathered in memory and written in blocks: when the block is full, when its oldest line has waited
+// a second, when a caller asks for it (Drain, Flush, Close) — one system call per line would cost
+// more than formatting the line.
 #pragma once
+
+#include <string>
 
 #include "platform/Win32Types.h"
 
@@ -15,15 +19,22 @@ class CLogFile {
 
   // FALSE with the last error set.
   BOOL Open(const char* name, Mode mode);
+  // Writes what is gathered and closes.
   void Close();
   BOOL IsOpen() const { return m_fd >= 0; }
+  // The length including what is still gathered.
   ULONGLONG GetLength() const { return m_length; }
-  // Writes the whole block; FALSE with the last error set when the system refused part of it.
-  BOOL Write(const void* data, size_t size);
-  // Forces the written data to the disk.
+  void Write(const void* data, size_t size);
+  // Writes what is gathered to the file.
+  void Drain();
+  // Drain, then force the data to the disk.
   void Flush();
 
  private:
+  void WriteThrough(const char* data, size_t size);
+
   int m_fd = -1;
   ULONGLONG m_length = 0;
+  std::string m_block;
+  DWORD m_blockStarted = 0;
 };

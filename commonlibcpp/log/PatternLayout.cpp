@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commonlibcpp/log/DateFormat.h"
+#include "platform/Environment.h"
 #include "platform/Module.h"
 
 namespace {
@@ -13,12 +14,12 @@ const char kLetters[] = "cdmnNprtabMOuR";
 
 bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
-void AppendCategory(CString& out, const CString& category, bool hasOption, const CString& option) {
+// The category after its n-th "." from the end; the whole name with fewer dots or no option.
+void AppendCategory(CString& out, const CString& category, bool hasOption, const CString& option, int parts) {
   if (!hasOption || option.IsEmpty()) {
     out += category;
     return;
   }
-  int parts = std::atoi(option);
   if (parts <= 0) return;
   for (int at = category.GetLength() - 1; at >= 0; --at) {
     if (category[at] == '.' && --parts == 0) {
@@ -30,8 +31,8 @@ void AppendCategory(CString& out, const CString& category, bool hasOption, const
 }
 
 void AppendEnvironment(CString& out, const char* name) {
-  const char* value = std::getenv(name);
-  if (value) out += value;
+  CString value;
+  if (GetEnvironmentValue(name, value)) out += value;
 }
 
 void AppendModuleName(CString& out) {
@@ -101,6 +102,7 @@ BOOL CPatternLayout::ReadConversion(int& at) {
     if (close < 0) return FALSE;
     piece.hasOption = true;
     piece.text = p.Mid(at + 1, close - at - 1);
+    piece.number = std::atoi(piece.text);
     at = close + 1;
   }
   m_pieces.push_back(piece);
@@ -129,7 +131,7 @@ BOOL CPatternLayout::Format(const CLoggingEvent& event, CString& text) {
 
 void CPatternLayout::AppendField(CString& out, const Piece& piece, const CLoggingEvent& event) {
   switch (piece.letter) {
-    case 'c': AppendCategory(out, event.m_category, piece.hasOption, piece.text); break;
+    case 'c': AppendCategory(out, event.m_category, piece.hasOption, piece.text, piece.number); break;
     case 'd': {
       SYSTEMTIME now;
       GetLocalTimeNow(&now);

@@ -27,7 +27,10 @@ class CPatternLayout : public CLayoutSkeleton {
     bool leftAlign = false;
     int width = 0;
     bool hasOption = false;
+    // Literal text, or the option text.
     CString text;
+    // The option read as a number (%c).
+    int number = 0;
   };
 
   // The pattern is read once into pieces; Format only walks them.

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <sys/select.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -387,6 +388,24 @@ BOOL CSock::Send(const void* data, int length, int* sent) {
   // MSG_NOSIGNAL: a peer that has gone is an error of this call, not a signal to the process.
   int result = static_cast<int>(WSASetLastErrorFrom(
       static_cast<int>(send(m_socket, data, static_cast<size_t>(length > 0 ? length : 0), MSG_NOSIGNAL))));
+  TakeStatus();
+  if (result == SOCKET_ERROR) {
+    SOCK_ERROR("%s Send send (SocketID:%d) error %s", m_name.GetString(), m_socket, GetErrorText().GetString());
+    return FALSE;
+  }
+  if (sent) *sent = result;
+  SOCK_TRACE("%s Send sends %d byte(s)", m_name.GetString(), result);
+  return TRUE;
+}
+
+BOOL CSock::Send(const void* first, int firstLength, const void* second, int secondLength, int* sent) {
+  SOCK_TRACE("%s Send", m_name.GetString());
+  iovec pieces[2] = {{const_cast<void*>(first), static_cast<size_t>(firstLength > 0 ? firstLength : 0)},
+                     {const_cast<void*>(second), static_cast<size_t>(secondLength > 0 ? secondLength : 0)}};
+  msghdr message{};
+  message.msg_iov = pieces;
+  message.msg_iovlen = 2;
+  int result = WSASetLastErrorFrom(static_cast<int>(sendmsg(m_socket, &message, MSG_NOSIGNAL)));
   TakeStatus();
   if (result == SOCKET_ERROR) {
     SOCK_ERROR("%s Send send (SocketID:%d) error %s", m_name.GetString(), m_socket, GetErrorText().GetString());

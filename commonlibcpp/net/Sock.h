@@ -61,6 +61,8 @@ class CSock {
 
   BOOL Send(const void* data, int length, int* sent);
   BOOL Send(const void* data, int length) { return Send(data, length, nullptr); }
+  // One send of two pieces, the second behind the first (a header and its data without a copy).
+  BOOL Send(const void* first, int firstLength, const void* second, int secondLength, int* sent);
   // 0 bytes received means the peer closed in order, and is a success.
   BOOL Recv(void* buffer, int size, int* received);
   BOOL SendTo(const void* data, int length, int* sent, const CSockAddress& address, const CSockPort& port);

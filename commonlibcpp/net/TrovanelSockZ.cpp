@@ -1,5 +1,8 @@
 #include "commonlibcpp/net/TrovanelSockZ.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -119,14 +122,25 @@ void CTrovanelSockZ::Init() {
   m_dataBuffer.reset(new BYTE[kBufferSize]);
   m_sendBuffer.reset(new BYTE[SOCKZ_MAX_PAYLOAD_SIZE]);
   InitRecvFrame();
+  if (IsOpen()) SetNoDelay();
+}
+
+// Every frame leaves in one send and a reply waits for it: small frames must not wait for the
+// acknowledgement of earlier data.
+void CTrovanelSockZ::SetNoDelay() {
+  int on = 1;
+  SetSockOpt(TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on), IPPROTO_TCP);
 }
 
 BOOL CTrovanelSockZ::Connect(const CSockAddress& address, const CSockPort& port) {
   m_compressionLevel = RegGetHKLMTrovanelCompressionLevel();
   if (Admits(PRIORITY_DEBUG)) s_log->Debug("CompresionLevel:%d", m_compressionLevel);
-  if (CreateClient(address, port)) return TRUE;
-  m_error = CSock::GetErrorText();
-  return FALSE;
+  if (!CreateClient(address, port)) {
+    m_error = CSock::GetErrorText();
+    return FALSE;
+  }
+  SetNoDelay();
+  return TRUE;
 }
 
 BOOL CTrovanelSockZ::Connect(LPCTSTR hostPort) {
@@ -136,7 +150,9 @@ BOOL CTrovanelSockZ::Connect(LPCTSTR hostPort) {
 }
 
 BOOL CTrovanelSockZ::Connect(LPCTSTR host, LPCTSTR port) {
-  return CreateClient(CSockAddress(host, nullptr), CSockPort(port, "tcp"));
+  if (!CreateClient(CSockAddress(host, nullptr), CSockPort(port, "tcp"))) return FALSE;
+  SetNoDelay();
+  return TRUE;
 }
 
 BOOL CTrovanelSockZ::Close() {
@@ -174,9 +190,10 @@ BOOL CTrovanelSockZ::SendFrame(int command, const void* data, DWORD length, DWOR
   header.sequence = s_sequence.fetch_add(1);
   header.command = command;
   BYTE* payload = m_sendBuffer.get() + SOCKZ_HEADER_SIZE;
+  // Data sent as they are go out from the caller's buffer, behind the header.
+  const BYTE* body = static_cast<const BYTE*>(data);
   if (length == 0 || noCompression == 1 || m_noCompression) {
     header.inflated = header.payload = length;
-    if (length) std::memcpy(payload, data, length);
   } else {
     header.compressed = 1;
     header.inflated = length;
@@ -190,6 +207,7 @@ BOOL CTrovanelSockZ::SendFrame(int command, const void* data, DWORD length, DWOR
       return Fail("SendFrame");
     }
     header.payload = static_cast<DWORD>(packed);
+    body = payload;
     ZLOG(PRIORITY_TRACE, "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", header.payload, length,
          Ratio(header.payload, length));
   }
@@ -201,7 +219,11 @@ BOOL CTrovanelSockZ::SendFrame(int command, const void* data, DWORD length, DWOR
   while (done < frameSize) {
     ZLOG(PRIORITY_TRACE, "Sending %u bytes...", frameSize - done);
     int sent = 0;
-    if (!CSock::Send(m_sendBuffer.get() + done, static_cast<int>(frameSize - done), &sent)) break;
+    BOOL ok = done < SOCKZ_HEADER_SIZE
+                  ? CSock::Send(m_sendBuffer.get() + done, static_cast<int>(SOCKZ_HEADER_SIZE - done), body,
+                                static_cast<int>(header.payload), &sent)
+                  : CSock::Send(body + (done - SOCKZ_HEADER_SIZE), static_cast<int>(frameSize - done), &sent);
+    if (!ok) break;
     ++m_sendCalls;
     m_bytesSent += static_cast<DWORD>(sent);
     done += static_cast<DWORD>(sent);
@@ -286,8 +308,9 @@ BOOL CTrovanelSockZ::ReceiveHeader(int* closed) {
   ZLOG(PRIORITY_TRACE, "NewStatus:%s Header infos: seq:%u FrameSizeDeflate:%u FrameSizeInflate:%u",
        GetStateName(m_state), m_header.sequence, m_header.payload, m_header.inflated);
   if (Admits(PRIORITY_TRACE)) s_log->Dump(PRIORITY_TRACE, "PumpReceive", m_recvBuffer.get(), SOCKZ_HEADER_SIZE);
-  if (m_state == FrameReady) m_dataBytesReceived += m_header.inflated;
-  return TRUE;
+  if (m_state == FrameReady) return TRUE;
+  DrainPayload();
+  return CompletePayload();
 }
 
 // No sender builds a header that contradicts itself: such a header is refused, never trusted.
@@ -310,11 +333,40 @@ BOOL CTrovanelSockZ::CheckHeader() {
   return FALSE;
 }
 
+BYTE* CTrovanelSockZ::PayloadTarget() {
+  // Data sent as they are land in the data buffer at once; zlib data wait behind the header.
+  return m_header.compressed ? m_recvBuffer.get() + SOCKZ_HEADER_SIZE : m_dataBuffer.get();
+}
+
+int CTrovanelSockZ::DrainPayload() {
+  // What has already arrived of the payload is taken in the same step, without waiting.
+  int count = 0;
+  for (ssize_t more; m_payloadBytes < m_header.payload &&
+                     (more = recv(GetSocket(), PayloadTarget() + m_payloadBytes, m_header.payload - m_payloadBytes,
+                                  MSG_DONTWAIT)) > 0;) {
+    ++m_recvCalls;
+    count += static_cast<int>(more);
+    m_bytesReceived += static_cast<DWORD>(more);
+    m_payloadBytes += static_cast<DWORD>(more);
+  }
+  return count;
+}
+
+BOOL CTrovanelSockZ::CompletePayload() {
+  if (m_payloadBytes == m_header.payload) {
+    if (!DecodePayload()) return FALSE;
+    m_state = FrameReady;
+    m_dataBytesReceived += m_header.inflated;
+  }
+  ZLOG(PRIORITY_TRACE, "NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u",
+       GetStateName(m_state), m_header.payload, m_header.inflated);
+  return TRUE;
+}
+
 BOOL CTrovanelSockZ::ReceivePayload(int* closed) {
   ZLOG(PRIORITY_TRACE, "Next frame's piece (left:%u)...", m_header.payload - m_payloadBytes);
   int count = 0;
-  if (!Recv(m_recvBuffer.get() + SOCKZ_HEADER_SIZE + m_payloadBytes,
-            static_cast<int>(m_header.payload - m_payloadBytes), &count)) {
+  if (!Recv(PayloadTarget() + m_payloadBytes, static_cast<int>(m_header.payload - m_payloadBytes), &count)) {
     m_error.Format("recv error %s", CSock::GetErrorText().GetString());
     return Fail("PumpReceive");
   }
@@ -326,22 +378,15 @@ BOOL CTrovanelSockZ::ReceivePayload(int* closed) {
   }
   m_bytesReceived += static_cast<DWORD>(count);
   m_payloadBytes += static_cast<DWORD>(count);
+  count += DrainPayload();
   ZLOG(PRIORITY_TRACE, "Receive %d bytes (datas) left:%u", count, m_header.payload - m_payloadBytes);
-  if (m_payloadBytes == m_header.payload) {
-    if (!DecodePayload()) return FALSE;
-    m_state = FrameReady;
-    m_dataBytesReceived += m_header.inflated;
-  }
-  ZLOG(PRIORITY_TRACE, "NewStatus:%s Header infos: (datas) FrameSizeDeflate:%u FrameSizeInflate:%u",
-       GetStateName(m_state), m_header.payload, m_header.inflated);
-  return TRUE;
+  return CompletePayload();
 }
 
 BOOL CTrovanelSockZ::DecodePayload() {
   const BYTE* payload = m_recvBuffer.get() + SOCKZ_HEADER_SIZE;
   if (!m_header.compressed) {
     ZLOG(PRIORITY_TRACE, "Frame ready [seq:%u], storing %u bytes...", m_header.sequence, m_header.payload);
-    std::memcpy(m_dataBuffer.get(), payload, m_header.payload);
     return TRUE;
   }
   ZLOG(PRIORITY_TRACE, "Frame ready [seq:%u], decompressing %u bytes...", m_header.sequence, m_header.payload);
@@ -379,7 +424,10 @@ BOOL CTrovanelSockZ::WaitFrame(int seconds, int milliseconds, int* closed) {
   DWORD start = GetTickCount();
   DWORD limit = static_cast<DWORD>(seconds) * 1000 + static_cast<DWORD>(milliseconds);
   for (;;) {
-    if (!PumpReceive(0, 10, closed)) return FALSE;
+    // Wait in the kernel for what is left of the time rather than spin on short polls.
+    DWORD elapsed = GetTickCount() - start;
+    DWORD left = elapsed < limit ? limit - elapsed : 0;
+    if (!PumpReceive(static_cast<int>(left / 1000), static_cast<int>(left % 1000) * 1000 + 10, closed)) return FALSE;
     if (GetTickCount() - start > limit) {
       m_error = "wait for receive timed out";
       // A reply that comes later must never pass for the answer to the next request.

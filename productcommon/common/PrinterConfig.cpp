@@ -3,29 +3,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
+#include "productcommon/common/PortConfig.h"
 
 namespace {
 
-// Every piece between separators, empty ones included.
-std::vector<CString> SplitAll(const CString& text, char separator) {
-  std::vector<CString> pieces;
-  int start = 0;
-  for (int at; (at = text.Find(separator, start)) >= 0; start = at + 1) pieces.push_back(text.Mid(start, at - start));
-  pieces.push_back(text.Mid(start));
-  return pieces;
-}
+BOOL FlagField(const CStringArrayEx& fields, INT_PTR index) { return fields.GetItem(index) == "1"; }
 
-CString Field(const std::vector<CString>& fields, size_t index) {
-  return index < fields.size() ? fields[index] : CString();
-}
-
-BOOL FlagField(const std::vector<CString>& fields, size_t index) { return Field(fields, index) == "1"; }
-
-DWORD NumberField(const std::vector<CString>& fields, size_t index) {
-  return static_cast<DWORD>(std::strtol(Field(fields, index).GetString(), nullptr, 10));
+DWORD NumberField(const CStringArrayEx& fields, INT_PTR index) {
+  return static_cast<DWORD>(std::strtol(fields.GetItem(index).GetString(), nullptr, 10));
 }
 
 CLogger* Log() {
@@ -94,23 +83,46 @@ void CPrinterConfig::Set(LPCTSTR printerName, LPCTSTR comment, LPCTSTR location,
 
 void CPrinterConfig::ParsePrintersList(CPrinterArray& printers, LPCTSTR text) {
   printers.RemoveAll();
-  for (const CString& item : SplitAll(CString(text), '*')) {
-    std::vector<CString> fields = SplitAll(item, '!');
-    if (fields[0].IsEmpty()) continue;
+  for (const CString& item : CStringArrayEx(text, '*')) {
+    CStringArrayEx fields(item, '!');
+    if (fields.GetItem(0).IsEmpty()) continue;
     TPrinter printer;
-    printer.PrinterName = fields[0];
-    printer.Comment = Field(fields, 1);
-    printer.Location = Field(fields, 2);
-    printer.DriverName = Field(fields, 3);
+    printer.PrinterName = fields.GetItem(0);
+    printer.Comment = fields.GetItem(1);
+    printer.Location = fields.GetItem(2);
+    printer.DriverName = fields.GetItem(3);
     printer.Flag1 = FlagField(fields, 4);
-    printer.ShareName = Field(fields, 5);
+    printer.ShareName = fields.GetItem(5);
     printer.IsDefault = FlagField(fields, 6);
     printer.Status = NumberField(fields, 7);
     printer.Jobs = NumberField(fields, 8);
-    printer.PortName = Field(fields, 9);
+    printer.PortName = fields.GetItem(9);
     printer.Flag2 = FlagField(fields, 10);
     printers.Add(printer);
   }
+}
+
+void CPrinterConfig::ToJson(CJSon& json) const {
+  json.AddString("PrinterName", m_printerName);
+  json.AddString("Comment", m_comment);
+  json.AddString("Location", m_location);
+  json.AddString("DriverName", m_driverName);
+  json.AddString("PortName", m_portName);
+  json.AddInt("Jobs", static_cast<int>(m_jobs));
+  json.AddInt("Status", static_cast<int>(m_status));
+  json.AddInt("PortType", m_portType);
+  json.AddString("PortTypeStr", CPortConfig::GetPortTypeName(m_portType));
+  json.AddString("LocalPrinterName", m_localPrinterName);
+  json.AddBool("IsDirectPrinting", m_directPrinting);
+  json.AddBool("IsDirectNetUSB", m_directNetUSB);
+  json.AddString("RemoteHost", m_remoteHost);
+}
+
+void CPrinterConfig::FromJson(const CJSon& json) {
+  Set(json.GetString("PrinterName"), json.GetString("Comment"), json.GetString("Location"),
+      json.GetString("DriverName"), "", json.GetString("PortName"), static_cast<DWORD>(json.GetInt("Jobs")),
+      static_cast<DWORD>(json.GetInt("Status")), json.GetInt("PortType"), json.GetString("LocalPrinterName"),
+      json.GetBool("IsDirectPrinting"), json.GetBool("IsDirectNetUSB"), json.GetString("RemoteHost"));
 }
 
 BOOL CPrinterConfig::EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monitorName, DWORD flags) {

@@ -68,9 +68,9 @@ TEST(LogFactory, RemovedLoggerStaysUsableWhileOthersLog) {
   EXPECT_EQ(factory.GetLastErrorText(), "Logger 'busy' not found in factory");
   CLogger* fresh = factory.GetLogger("busy");
   EXPECT_NE(fresh, held);
-  held->Info("after removal");
   stop = true;
   writer.join();
+  held->Info("after removal");
   EXPECT_EQ(capture.texts.back(), "after removal\n");
 }
 
