@@ -74,13 +74,13 @@ DWORD AceOffset(PACL acl, DWORD index) {
   return offset;
 }
 
-// Checks a run of ACEs: each at least a header long, DWORD-sized, inside the run.
+// Checks a run of ACEs: each holds at least its header and mask, is DWORD-sized and lies inside the run.
 bool AcesFit(const BYTE* aces, DWORD length, DWORD count) {
   DWORD offset = 0;
   for (DWORD i = 0; i < count; ++i) {
     if (offset + kAceHeader > length) return false;
     DWORD size = Get16(aces + offset + 2);
-    if (size < kAceHeader || size % 4 != 0 || offset + size > length) return false;
+    if (size < kAceHeader + 4 || size % 4 != 0 || offset + size > length) return false;
     offset += size;
   }
   return true;
@@ -127,6 +127,30 @@ BOOL IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor) {
   Parts parts = ReadParts(descriptor);
   if ((parts.owner && !IsValidSid(parts.owner)) || (parts.group && !IsValidSid(parts.group)) ||
       (parts.dacl && !IsValidAcl(parts.dacl)) || (parts.sacl && !IsValidAcl(parts.sacl))) {
+    return Fail(ERROR_INVALID_SECURITY_DESCR);
+  }
+  return TRUE;
+}
+
+BOOL IsValidRelativeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD length) {
+  const BYTE* base = Bytes(descriptor);
+  if (!descriptor || length < kRelativeHeader || base[0] != SECURITY_DESCRIPTOR_REVISION ||
+      !(Get16(base + 2) & SE_SELF_RELATIVE)) {
+    return Fail(ERROR_INVALID_SECURITY_DESCR);
+  }
+  auto sidFits = [&](DWORD offset) {
+    return offset == 0 || (offset >= kRelativeHeader && offset <= length - 8 && base[offset] == SID_REVISION &&
+                           base[offset + 1] <= SID_MAX_SUB_AUTHORITIES &&
+                           offset + 8 + 4u * base[offset + 1] <= length);
+  };
+  auto aclFits = [&](DWORD offset) {
+    if (offset == 0) return true;
+    if (offset < kRelativeHeader || offset > length - kAclHeader) return false;
+    PACL acl = reinterpret_cast<PACL>(Bytes(base + offset));
+    return offset + AclSize(acl) <= length && IsValidAcl(acl);
+  };
+  if (!sidFits(Get32(base + 4)) || !sidFits(Get32(base + 8)) || !aclFits(Get32(base + 12)) ||
+      !aclFits(Get32(base + 16))) {
     return Fail(ERROR_INVALID_SECURITY_DESCR);
   }
   return TRUE;
@@ -358,6 +382,7 @@ PSID GetAceSidOf(LPCVOID ace) {
   BYTE type = GetAceTypeOf(ace);
   DWORD offset = 8;
   if (type >= ACCESS_ALLOWED_OBJECT_ACE_TYPE && type <= SYSTEM_ALARM_OBJECT_ACE_TYPE) {
+    if (GetAceSizeOf(ace) < 12) return nullptr;
     DWORD flags = Get32(Bytes(ace) + 8);
     offset = 12;
     if (flags & ACE_OBJECT_TYPE_PRESENT) offset += 16;

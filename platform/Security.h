@@ -145,6 +145,8 @@ typedef TRUSTEE* PTRUSTEE;
 // Security descriptors.
 BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD revision);
 BOOL IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor);
+// A self-relative descriptor read from outside: every part lies inside its length bytes.
+BOOL IsValidRelativeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD length);
 // Absolute form: its header and every part; self-relative form: up to the end of its last part.
 DWORD GetSecurityDescriptorLength(PSECURITY_DESCRIPTOR descriptor);
 BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor, PSECURITY_DESCRIPTOR_CONTROL control,

@@ -96,7 +96,7 @@ PrinterRecord ReadPrinter(const CString& stored) {
   r.untilTime = SpoolerStore::GetDword(key, "UntilTime");
   r.status = SpoolerStore::GetDword(key, "Status");
   DWORD type = REG_NONE;
-  if (!SpoolerStore::GetValue(key, "Security", type, r.security) || type != REG_BINARY) r.security.clear();
+  if (!SpoolerStore::GetValue(key, "Security", type, r.security) || type != REG_BINARY) r.security = DefaultSecurity();
   return r;
 }
 
@@ -179,14 +179,17 @@ bool CallerIsAdministrator() {
   return false;
 }
 
-// What the caller may do with a printer of this descriptor.
+bool IsValidStored(const std::string& security) {
+  return IsValidRelativeSecurityDescriptor(const_cast<char*>(security.data()), static_cast<DWORD>(security.size()));
+}
+
+// What the caller may do with a printer of this descriptor; nothing when the descriptor is damaged.
 ACCESS_MASK EffectivePrinterAccess(const std::string& security) {
-  if (security.empty()) return PRINTER_ALL_ACCESS;
   PSECURITY_DESCRIPTOR sd = const_cast<char*>(security.data());
   BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
   PSID owner = nullptr;
-  if (!IsValidSecurityDescriptor(sd) || !GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) ||
+  if (!IsValidStored(security) || !GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) ||
       !GetSecurityDescriptorOwner(sd, &owner, &defaulted)) {
     return 0;
   }
@@ -398,7 +401,7 @@ void FillInfo2(Packer& p, PRINTER_INFO_2* info, const PrinterRecord& r) {
   info->pPrintProcessor = p.Text(r.printProcessor);
   info->pDatatype = p.Text(r.datatype);
   info->pParameters = p.Text(r.parameters);
-  bool readable = (EffectivePrinterAccess(r.security) & READ_CONTROL) != 0;
+  bool readable = (EffectivePrinterAccess(r.security) & READ_CONTROL) != 0;  // and so not damaged
   info->pSecurityDescriptor = readable ? p.Blob(r.security) : nullptr;
   info->Attributes = r.attributes;
   info->Priority = r.priority;
@@ -410,7 +413,7 @@ void FillInfo2(Packer& p, PRINTER_INFO_2* info, const PrinterRecord& r) {
 
 // The descriptor made of the parts of update that are present, and of current's for the others.
 std::string MergeSecurity(const std::string& current, PSECURITY_DESCRIPTOR update) {
-  PSECURITY_DESCRIPTOR old = current.empty() ? nullptr : const_cast<char*>(current.data());
+  PSECURITY_DESCRIPTOR old = IsValidStored(current) ? const_cast<char*>(current.data()) : nullptr;
   SECURITY_DESCRIPTOR merged;
   InitializeSecurityDescriptor(&merged, SECURITY_DESCRIPTOR_REVISION);
   PSID owner = nullptr, group = nullptr;
@@ -565,6 +568,7 @@ BOOL GetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD 
   std::optional<PrinterRecord> record = FindPrinter(h->printer);
   if (!record) return Fail(ERROR_INVALID_PRINTER_NAME);
   if (level == 2) return Pack(buffer, size, needed, [&](Packer& p) { FillInfo2(p, p.Struct<PRINTER_INFO_2>(), *record); });
+  if (!IsValidStored(record->security)) return Fail(ERROR_INVALID_SECURITY_DESCR);
   return Pack(buffer, size, needed, [&](Packer& p) {
     PRINTER_INFO_3* info = p.Struct<PRINTER_INFO_3>();
     info->pSecurityDescriptor = p.Blob(record->security);

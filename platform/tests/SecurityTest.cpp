@@ -78,6 +78,25 @@ TEST(SecurityDescriptorFormatTest, SelfRelativeBytes) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_SECURITY_DESCR));
 }
 
+TEST(SecurityDescriptorFormatTest, RelativeDescriptorMustFitItsLength) {
+  std::vector<BYTE> bytes = kSelfRelative;
+  EXPECT_TRUE(IsValidRelativeSecurityDescriptor(bytes.data(), static_cast<DWORD>(bytes.size())));
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    std::vector<BYTE> cut(bytes.begin(), bytes.begin() + static_cast<long>(length));
+    EXPECT_FALSE(IsValidRelativeSecurityDescriptor(cut.empty() ? nullptr : cut.data(), static_cast<DWORD>(length)))
+        << length;
+  }
+  std::vector<BYTE> farOwner = bytes;
+  farOwner[4] = 0xF0;  // owner offset past the end
+  EXPECT_FALSE(IsValidRelativeSecurityDescriptor(farOwner.data(), static_cast<DWORD>(farOwner.size())));
+  std::vector<BYTE> bigAcl = bytes;
+  bigAcl[22] = 0x40;  // ACL size past the end
+  EXPECT_FALSE(IsValidRelativeSecurityDescriptor(bigAcl.data(), static_cast<DWORD>(bigAcl.size())));
+  std::vector<BYTE> absolute = bytes;
+  absolute[3] = 0;  // not self-relative
+  EXPECT_FALSE(IsValidRelativeSecurityDescriptor(absolute.data(), static_cast<DWORD>(absolute.size())));
+}
+
 TEST(AclTest, InsertDeleteAndRoom) {
   BYTE buffer[8 + 3 * 20];
   PACL acl = reinterpret_cast<PACL>(buffer);

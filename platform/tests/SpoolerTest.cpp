@@ -199,6 +199,20 @@ TEST_F(SpoolerTest, SecurityLevel3AndAccessCheck) {
   ClosePrinter(h);
 }
 
+TEST_F(SpoolerTest, ADamagedDescriptorLetsNobodyIn) {
+  AddLocalPort(m_out);
+  AddTestPrinter("P", m_out);
+  ASSERT_EQ(SpoolerStore::SetValue("Printers\\P", "Security", REG_BINARY, std::string("\x01\x00\x04\x80\xff\xff", 6)),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  HANDLE h = nullptr;
+  EXPECT_FALSE(OpenPrinter("P", &h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  std::vector<BYTE> buffer;
+  std::vector<PRINTER_INFO_2> printers = Printers(buffer);
+  ASSERT_EQ(printers.size(), 1u);
+  EXPECT_EQ(printers[0].pSecurityDescriptor, nullptr);
+}
+
 TEST_F(SpoolerTest, PrinterData) {
   AddLocalPort(m_out);
   AddTestPrinter("P", m_out);
