@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -177,6 +179,23 @@ TEST(UDPConsoleAppender, InactiveOpensWithoutSocketAndTempoPauses) {
   appender.UDPSend("1234");    // 10 bytes since the last pause: one pause
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
   EXPECT_EQ(receiver.Datagrams(), (std::vector<std::string>{"123456", "1234"}));
+}
+
+TEST(UDPConsoleAppender, SocketThatCannotBeMadeFailsTheOpen) {
+  CUDPConsoleAppender appender("udp-nofd", PRIORITY_ALL);
+  // The sanitizer checks this object's type once here, while it can still open files.
+  ASSERT_FALSE(appender.IsOpen());
+  pid_t child = fork();
+  if (child == 0) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_NOFILE, &none);
+    CString error;
+    BOOL opened = appender.Start(error);
+    _exit(!opened && error == "unable to create socket:Too many open sockets. [10024]" ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(UDPConsoleAppender, FactoryMakesBothClasses) {
