@@ -10,6 +10,8 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain output: colour codes would stand before the ratio lines that bench/run.sh looks for.
+  RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {

@@ -4,6 +4,7 @@
 // always opened close-on-exec, so modeNoInherit is the default. A folder cannot be opened as a file.
 #pragma once
 
+#include "platform/Exception.h"
 #include "platform/Handle.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -11,7 +12,7 @@
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
 
 // The file exception the class library raises when a read, write or seek fails.
-class CFileException {
+class CFileException : public CException {
  public:
   enum {
     none,
@@ -37,6 +38,7 @@ class CFileException {
   // The cause that stands for a Win32 error number.
   static int OsErrorToException(LONG osError);
   [[noreturn]] static void ThrowOsError(LONG osError, const char* fileName = nullptr);
+  const char* what() const noexcept override { return "File exception"; }
 
   int m_cause;
   LONG m_lOsError;

@@ -47,6 +47,7 @@ class ProcessHandle : public HandleObject {
 
   DWORD ExitCode() {
     if (!m_ended && !Reap(WNOHANG)) return STILL_ACTIVE;
+    if (!m_statusKnown) return 0xFFFFFFFFu;
     if (WIFEXITED(m_status)) return static_cast<DWORD>(WEXITSTATUS(m_status));
     return WIFSIGNALED(m_status) ? 128u + static_cast<DWORD>(WTERMSIG(m_status)) : 0xFFFFFFFFu;
   }
@@ -58,13 +59,16 @@ class ProcessHandle : public HandleObject {
     do {
       done = waitpid(m_pid, &m_status, options);
     } while (done < 0 && errno == EINTR);
-    m_ended = done == m_pid || (done < 0 && errno == ECHILD);
+    // ECHILD: someone else reaped it (SIGCHLD ignored, or waitpid(-1) elsewhere); its status is lost.
+    m_statusKnown = done == m_pid;
+    m_ended = m_statusKnown || (done < 0 && errno == ECHILD);
     return m_ended;
   }
 
   pid_t m_pid;
   int m_status = 0;
   bool m_ended = false;
+  bool m_statusKnown = false;
 };
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }

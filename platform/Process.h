@@ -21,5 +21,6 @@ std::vector<CString> CommandLineToArgv(const char* commandLine);
 HANDLE StartProcess(const std::vector<CString>& argv, const char* workingFolder, DWORD* processId = nullptr);
 
 // STILL_ACTIVE while the process runs; its exit status when it ended, 128 + the signal number when
-// a signal ended it. FALSE for a handle that is not a process handle.
+// a signal ended it, 0xFFFFFFFF when its status was lost (another waiter reaped it). FALSE for a
+// handle that is not a process handle.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);

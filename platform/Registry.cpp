@@ -19,12 +19,15 @@ namespace {
 const char kFolder[] = "var/lib/trovanel/registry";
 const DWORD kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
-// An opened key: its hive file, and the key's row in it.
+// An opened key: its hive file, the key's row in it, and the connection of the process that opened it
+// (a forked child finds its own through the path).
 struct KeyObject {
   std::string path;
   uid_t owner;
   int64_t id;
   REGSAM access;
+  RegistryHive* hive;
+  pid_t pid;
 };
 
 std::mutex g_handleLock;
@@ -60,7 +63,8 @@ uid_t SidOwner(const std::string& sid) {
   if (sid.compare(0, prefix.size(), prefix) != 0 || sid.size() == prefix.size()) return 0;
   std::string digits = sid.substr(prefix.size());
   if (digits.find('-') != std::string::npos || digits.size() > 10) return 0;
-  return static_cast<uid_t>(std::stoul(digits));
+  unsigned long uid = std::stoul(digits);
+  return uid < 0xFFFFFFFFul ? static_cast<uid_t>(uid) : 0;  // (uid_t)-1 is no user
 }
 
 void UserHive(const std::string& sid, Place& place) {
@@ -124,6 +128,16 @@ LONG Resolve(const Place& place, bool create, RegistryHive*& hive, int64_t& id, 
 
 // The hive and key of a handle for one operation, checking the handle's access.
 LONG Target(HKEY key, REGSAM needed, bool create, RegistryHive*& hive, int64_t& id) {
+  if (key && !IsPredefined(key)) {
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    auto* object = reinterpret_cast<const KeyObject*>(key);
+    if (g_handles.count(object) && object->pid == RegistryHive::ProcessId()) {
+      if ((object->access & needed) != needed) return ERROR_ACCESS_DENIED;
+      hive = object->hive;
+      id = object->id;
+      return ERROR_SUCCESS;
+    }
+  }
   Place place;
   LONG result = Locate(key, "", place);
   if (result != ERROR_SUCCESS) return result;
@@ -133,8 +147,8 @@ LONG Target(HKEY key, REGSAM needed, bool create, RegistryHive*& hive, int64_t& 
   return Resolve(place, create, hive, id, created);
 }
 
-HKEY NewHandle(const Place& place, int64_t id, REGSAM access) {
-  auto* object = new KeyObject{place.path, place.owner, id, access};
+HKEY NewHandle(const Place& place, RegistryHive* hive, int64_t id, REGSAM access) {
+  auto* object = new KeyObject{place.path, place.owner, id, access, hive, RegistryHive::ProcessId()};
   std::lock_guard<std::mutex> guard(g_handleLock);
   g_handles.insert(object);
   return reinterpret_cast<HKEY>(object);
@@ -160,7 +174,7 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY res
   if (status == ERROR_FILE_NOT_FOUND && create && !mayCreate) status = ERROR_ACCESS_DENIED;
   if (status != ERROR_SUCCESS) return status;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = NewHandle(place, id, access);
+  *result = NewHandle(place, hive, id, access);
   return ERROR_SUCCESS;
 }
 

@@ -50,6 +50,7 @@ const int kBusyTimeoutMs = 30000;
 struct HiveTable {
   std::mutex lock;
   pid_t pid = getpid();
+  pid_t current = getpid();
   std::map<std::string, RegistryHive*> hives;
   std::vector<std::map<std::string, RegistryHive*>> inherited;
 };
@@ -57,7 +58,11 @@ struct HiveTable {
 HiveTable& Table() {
   static HiveTable* table = [] {
     auto* t = new HiveTable;
-    pthread_atfork([] { Table().lock.lock(); }, [] { Table().lock.unlock(); }, [] { Table().lock.unlock(); });
+    pthread_atfork([] { Table().lock.lock(); }, [] { Table().lock.unlock(); },
+                   [] {
+                     Table().current = getpid();
+                     Table().lock.unlock();
+                   });
     return t;
   }();
   return *table;
@@ -157,15 +162,17 @@ std::string RegistryHive::Fold(std::string_view name) {
   return folded;
 }
 
+pid_t RegistryHive::ProcessId() { return Table().current; }
+
 RegistryHive::RegistryHive(sqlite3* db, bool writable) : m_db(db), m_writable(writable) {}
 
 RegistryHive* RegistryHive::Get(const std::string& path, uid_t owner, bool create, LONG& error) {
   HiveTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);
-  if (table.pid != getpid()) {
+  if (table.pid != table.current) {
     table.inherited.push_back(std::move(table.hives));
     table.hives.clear();
-    table.pid = getpid();
+    table.pid = table.current;
   }
   auto it = table.hives.find(path);
   if (it != table.hives.end()) {
@@ -243,8 +250,9 @@ LONG RegistryHive::Exec(Statement which) {
 
 namespace {
 
+// The text must outlive the step (every caller's does).
 void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
-  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
 // Copies a name with its terminator when capacity (characters, terminator included) allows.
@@ -294,8 +302,9 @@ LONG RegistryHive::FindKey(int64_t parent, std::string_view name, int64_t& id) {
 LONG RegistryHive::InsertKey(int64_t parent, std::string_view name, int64_t& id) {
   Step step(*this, kInsertKey);
   sqlite3_bind_int64(*step, 1, parent);
+  std::string folded = Fold(name);
   BindText(*step, 2, name);
-  BindText(*step, 3, Fold(name));
+  BindText(*step, 3, folded);
   int rc = step.Run();
   if (rc != SQLITE_DONE) return RegistryErrorFromSqlite(rc);
   id = sqlite3_last_insert_rowid(m_db);
@@ -363,8 +372,9 @@ LONG RegistryHive::SetValue(int64_t key, std::string_view name, DWORD type, cons
   std::lock_guard<std::mutex> guard(m_lock);
   Step step(*this, kSetValue);
   sqlite3_bind_int64(*step, 1, key);
+  std::string folded = Fold(name);
   BindText(*step, 2, name);
-  BindText(*step, 3, Fold(name));
+  BindText(*step, 3, folded);
   sqlite3_bind_int64(*step, 4, type);
   if (size > 0) {
     sqlite3_bind_blob(*step, 5, data, static_cast<int>(size), SQLITE_STATIC);

@@ -25,6 +25,8 @@ class RegistryHive {
   static RegistryHive* Get(const std::string& path, uid_t owner, bool create, LONG& error);
 
   bool Writable() const { return m_writable; }
+  // This process's id, kept up to date across fork without a system call per registry call.
+  static pid_t ProcessId();
 
   // Id of the sub-key name of parent, or ERROR_FILE_NOT_FOUND.
   LONG FindKey(int64_t parent, std::string_view name, int64_t& id);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/Accounts.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -115,7 +116,7 @@ BOOL IsWow64Process(HANDLE, BOOL* wow64) {
 }
 
 BOOL GetComputerName(char* buffer, DWORD* size) {
-  CString name = GetComputerNameString();
+  CString name = GetLocalDomainName();
   if (name.IsEmpty()) return FALSE;
   if (static_cast<DWORD>(name.GetLength()) >= *size) {
     *size = static_cast<DWORD>(name.GetLength()) + 1;
@@ -125,16 +126,4 @@ BOOL GetComputerName(char* buffer, DWORD* size) {
   std::memcpy(buffer, name.GetString(), static_cast<size_t>(name.GetLength()) + 1);
   *size = static_cast<DWORD>(name.GetLength());
   return TRUE;
-}
-
-CString GetComputerNameString() {
-  char host[256] = {};
-  if (gethostname(host, sizeof host - 1) != 0) {
-    SetLastErrorFromErrno();
-    return CString();
-  }
-  CString name(host);
-  int dot = name.Find('.');
-  if (dot > 0) name.Truncate(dot);
-  return name.MakeUpper();
 }

@@ -63,6 +63,6 @@ void GetNativeSystemInfo(SYSTEM_INFO* info);
 // TRUE in *wow64 when a 32-bit program runs on a 64-bit kernel.
 BOOL IsWow64Process(HANDLE process, BOOL* wow64);
 
-// The host name without its domain, in upper case (as Windows computer names are).
+// The host name without its domain, in upper case (GetLocalDomainName, as Windows computer names
+// are). Win32 contract: *size is the length written, or the size needed with ERROR_BUFFER_OVERFLOW.
 BOOL GetComputerName(char* buffer, DWORD* size);
-CString GetComputerNameString();

@@ -97,8 +97,8 @@ void CRegistry::Init(HKEY rootKey, const char* subKey, const char* machineName, 
 
 CString CRegistry::GetLastErrorText() const { return ERROR_TEXT(); }
 
-// The factory keeps its loggers for the life of the process: fetching again gives the current one.
 CLogger* CRegistry::ReloadLogger() {
+  CLogFactory::Instance().RemoveLogger(kCategory);
   s_log = CLogFactory::Instance().GetLogger(kCategory);
   return s_log;
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
+#include "commonlibcpp/base/FileText.h"
+#include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/CodePage.h"
 #include "platform/WinError.h"
@@ -202,32 +204,27 @@ bool Unquote(const CString& field, CString& text) {
   return true;
 }
 
-// %NAME% tokens replaced by the variables' values, up to the first token whose variable is not set.
+// %NAME% tokens replaced by the variables' values up to the first token whose variable is not set,
+// as ExpandEnvVars does, but with no limit on the length of the text.
 CString ExpandTokens(const CString& text) {
-  CString result;
-  int position = 0;
-  for (;;) {
-    int start = text.Find('%', position);
-    int end = start < 0 ? -1 : text.Find('%', start + 1);
-    if (end < 0) break;
-    CString name = text.Mid(start + 1, end - start - 1);
-    const char* value = name.IsEmpty() ? nullptr : std::getenv(name);
-    if (!value) break;
-    result += text.Mid(position, start - position);
-    result += value;
-    position = end + 1;
+  CString result, rest = text, value;
+  int start = 0, length = 0;
+  while (FindEnvVarToken(rest, value, start, length)) {
+    result += rest.Left(start) + value;
+    rest = rest.Mid(start + length);
   }
-  result += text.Mid(position);
-  return result;
+  return result + rest;
 }
 
+// The line whole: CFileText::WriteLine cuts at 7999 bytes, and a long value would be lost.
 void WriteLine(CFile& file, const CString& line) {
   std::string bytes = TextToAnsi(line.str());
   bytes += "\r\n";
   file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
 
-// Every line of the file (CR LF or LF ends), converted from the ANSI code page, of any length.
+// Every line of the file (CR LF or LF ends), converted from the ANSI code page, of any length
+// (CFileText cuts lines, and a registry value can be longer than its limits).
 bool ReadLines(const char* fileName, std::vector<CString>& lines) {
   CFile file;
   if (!file.Open(fileName, CFile::modeRead | CFile::shareDenyNone)) return false;
@@ -346,15 +343,14 @@ BOOL CRegistryManager::ExportKeyByCode(const char* machineName, const char* file
   return ExportFrom(machineName, fileName, append, FormatString("%s\\%s", rootName, path ? path : ""), TRUE);
 }
 
-BOOL CRegistryManager::OpenExportFile(CFile& file, const char* fileName, BOOL append) {
+BOOL CRegistryManager::OpenExportFile(CFileText& file, const char* fileName, BOOL append) {
   if (append) {
-    if (!file.Open(fileName, CFile::modeWrite | CFile::modeNoTruncate) &&
-        !file.Open(fileName, CFile::modeWrite | CFile::modeNoTruncate | CFile::modeCreate)) {
+    if (!file.OpenAppend(fileName, CFile::modeWrite | CFile::modeNoTruncate)) {
       MGR_ERROR("Unable to append file '%s'.", fileName);
       return FALSE;
     }
     // A file that appending has just made still needs its tag, or it could never be imported.
-    if (file.SeekToEnd() == 0) WriteLine(file, m_tag);
+    if (file.GetPosition() == 0) WriteLine(file, m_tag);
     return TRUE;
   }
   if (!file.Open(fileName, CFile::modeWrite | CFile::modeCreate)) {
@@ -369,7 +365,7 @@ BOOL CRegistryManager::ExportFrom(const char* machineName, const char* fileName,
                                   BOOL byCode) {
   MGR_INFO("Exporting registry '%s' in file '%s' (append:%s)...", keyText.GetString(), fileName ? fileName : "",
            YesNo(append));
-  CFile file;
+  CFileText file;
   BOOL result = FALSE;
   try {
     if (!OpenExportFile(file, fileName, append)) return FALSE;

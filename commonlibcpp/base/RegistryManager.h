@@ -5,6 +5,7 @@
 // (other types as REG_BINARY under their own type name); ANSI text with CR LF line ends.
 #pragma once
 
+#include "commonlibcpp/base/FileText.h"
 #include "commonlibcpp/base/Registry.h"
 #include "platform/Array.h"
 #include "platform/File.h"
@@ -55,7 +56,7 @@ class CRegistryManager {
   class CImport;
 
   BOOL ExportFrom(const char* machineName, const char* fileName, BOOL append, const CString& keyText, BOOL byCode);
-  BOOL OpenExportFile(CFile& file, const char* fileName, BOOL append);
+  BOOL OpenExportFile(CFileText& file, const char* fileName, BOOL append);
   CString ValueLine(const char* name, DWORD type, const BYTE* data, DWORD size) const;
   CString MapKeyForExport(const CString& fullKey) const;
   CString MapKeyForImport(const CString& line) const;

@@ -6,16 +6,24 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "commonlibcpp/base/Registry.h"
+#include "commonlibcpp/base/SecurityDescriptor.h"
 #include "commonlibcpp/base/TextUtils.h"
+#include "platform/Accounts.h"
 #include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Process.h"
 #include "platform/SystemTime.h"
+#include "platform/WinError.h"
 
 namespace {
 
 constexpr int kMaxExpandedLength = 16383;
+constexpr DWORD kMaxDomainValue = 50;
+constexpr DWORD kMaxAccountName = 400;
+constexpr DWORD kMaxAccountDomain = 200;
 
 SYSTEMTIME TimeOrNow(const SYSTEMTIME* time) {
   SYSTEMTIME now{};
@@ -120,6 +128,19 @@ CString GetEnvVar(const char* name) {
 
 BOOL SetEnvVar(const char* name, const char* value) { return SetEnvironmentVariable(name, value); }
 
+BOOL SetUserEnvVar(const char* name, const char* value) {
+  CRegistry key(HKEY_CURRENT_USER, "Environment");
+  return key.Open(TRUE) && key.SetValue(name, value);
+}
+
+CString GetUserDomain() {
+  CString domain = GetEnvVar("USERDOMAIN");
+  if (!domain.IsEmpty()) return domain;
+  CRegistry key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", nullptr, KEY_READ);
+  char value[kMaxDomainValue] = {};
+  return key.Open(FALSE) && key.QueryValue("CachePrimaryDomain", value, sizeof value) ? CString(value) : CString();
+}
+
 BOOL FindEnvVarToken(const char* text, CString& value, int& start, int& length) {
   CString source(text);
   value.Empty();
@@ -167,7 +188,11 @@ CString FormatTimeStamp(const SYSTEMTIME* time, BOOL milliseconds) {
   return text;
 }
 
-CString GetLocalComputerName() { return GetComputerNameString(); }
+CString GetLocalComputerName() {
+  char name[100] = {};
+  DWORD size = sizeof name;
+  return GetComputerName(name, &size) ? CString(name) : CString();
+}
 
 CString GetBuildFlavourText() { return "64Bits/Unicode"; }
 
@@ -210,3 +235,33 @@ CString GetSystemInfoText() {
   text.AppendFormat("Running on Wow64 system: %s\n", IsRunningOnWow64() ? "Yes" : "No");
   return text;
 }
+
+BOOL GetAccountSidString(const char* account, CString& sidText) {
+  DWORD sidSize = 0, domainSize = 0;
+  SID_NAME_USE use = SidTypeUnknown;
+  if (LookupAccountName(nullptr, account, nullptr, &sidSize, nullptr, &domainSize, &use) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    return FALSE;
+  }
+  std::vector<BYTE> sid(sidSize);
+  std::vector<char> domain(domainSize + 1);
+  if (!LookupAccountName(nullptr, account, sid.data(), &sidSize, domain.data(), &domainSize, &use)) return FALSE;
+  return CSecurityDescriptor::SidToText(sid.data(), sidText);
+}
+
+BOOL LookupAccountBySidString(const char* sidText, CString& name, CString& domain) {
+  SidBuffer sid = SidFromText(sidText);
+  if (sid.empty() || !IsValidSid(SidPtr(sid))) {
+    SetLastError(ERROR_INVALID_SID);
+    return FALSE;
+  }
+  char nameBuffer[kMaxAccountName] = {};
+  char domainBuffer[kMaxAccountDomain] = {};
+  DWORD nameSize = kMaxAccountName, domainSize = kMaxAccountDomain;
+  SID_NAME_USE use = SidTypeUnknown;
+  if (!LookupAccountSid(nullptr, SidPtr(sid), nameBuffer, &nameSize, domainBuffer, &domainSize, &use)) return FALSE;
+  name = nameBuffer;
+  domain = domainBuffer;
+  return TRUE;
+}
+

@@ -20,6 +20,10 @@ void WaitKeyIfDebugging();
 // The variable's value ("" when not set), looked up as platform/Environment.h says.
 CString GetEnvVar(const char* name);
 BOOL SetEnvVar(const char* name, const char* value);
+// Stores the variable as REG_SZ under HKEY_CURRENT_USER\Environment.
+BOOL SetUserEnvVar(const char* name, const char* value);
+// "USERDOMAIN", else the machine's "CachePrimaryDomain" logon value; "" when neither is set.
+CString GetUserDomain();
 // The first "%NAME%" token of the text: its start, its length with both '%', and the variable's
 // value. FALSE when the text has no token or the variable is not set (the value is then "").
 BOOL FindEnvVarToken(const char* text, CString& value, int& start, int& length);
@@ -48,3 +52,8 @@ DWORD GetOSMinorVersion();
 BOOL IsRunningOnWow64();
 // Build, version, processors and 32-on-64 state, one line each, for the start-up log.
 CString GetSystemInfoText();
+
+// The "S-1-..." text of a local account's SID; FALSE, with the text unchanged, when it is not found.
+BOOL GetAccountSidString(const char* account, CString& sidText);
+// The account name and domain of a SID text (any identifier authority, up to 15 sub-authorities).
+BOOL LookupAccountBySidString(const char* sidText, CString& name, CString& domain);

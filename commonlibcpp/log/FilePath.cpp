@@ -1,18 +1,20 @@
 #include "commonlibcpp/log/FilePath.h"
 
 #include <cctype>
-#include <cstdlib>
 
 #include "commonlibcpp/log/LoggerUtility.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Module.h"
 #include "platform/WinError.h"
 
 namespace {
 
+// Windows folder variables such as TEMP fall back to their Linux places.
 CString EnvironmentValue(const CString& name) {
-  const char* value = std::getenv(name);
-  return CString(value ? value : "");
+  CString value;
+  GetEnvironmentValue(name, value);
+  return value;
 }
 
 CString DollarValue(CString name) {

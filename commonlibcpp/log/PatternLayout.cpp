@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commonlibcpp/log/DateFormat.h"
+#include "platform/Environment.h"
 #include "platform/Module.h"
 
 namespace {
@@ -30,8 +31,8 @@ void AppendCategory(CString& out, const CString& category, bool hasOption, const
 }
 
 void AppendEnvironment(CString& out, const char* name) {
-  const char* value = std::getenv(name);
-  if (value) out += value;
+  CString value;
+  if (GetEnvironmentValue(name, value)) out += value;
 }
 
 void AppendModuleName(CString& out) {

@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/net/Sock.h"
+#include "platform/Registry.h"
+#include "productcommon/common/PortConfig.h"
 #include "productcommon/common/PrinterConfig.h"
 #include "service/ArchiveFileInfos.h"
 
@@ -200,10 +203,60 @@ class CTrovanelSockZ : public CSock {
   BOOL GetArchiveFileName(LPCTSTR userName, LPCTSTR localFile, CArchiveFileInfos& record);
   BOOL GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath);
   BOOL DeleteUserArchivedFileFromSid(LPCTSTR sid, UINT fileId);
+  BOOL GetUserArchivedFilesFromSid(LPCTSTR sid, CArchiveFileInfosArray& files);
+  BOOL CreateUserPrinter(LPCTSTR userName, LPCTSTR clientName, UINT sessionId, LPCTSTR sessionHost,
+                         LPCTSTR printerName, LPCTSTR driverName, BOOL directPrinting, BOOL directNetUSB,
+                         LPCTSTR portName, UINT portType, BOOL saveParameters, LPCTSTR localFolder, CString& reply);
+  BOOL DestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait, UINT forceDeletion,
+                          UINT saveParameters, LPCTSTR localFolder, CString& reply);
+  BOOL DestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT owner3, LPCTSTR owner4, UINT maxWait,
+                           UINT forceDeletion, LPCTSTR portName, UINT saveParameters, LPCTSTR localFolder,
+                           CString& reply);
   BOOL GetArchiveUsersList(LPVOID, LPVOID);
+
+  // JSON administration requests: the reply replaces reply; TRUE when its "result" is true.
+  BOOL JsonRequest(const CJSon& request, CJSon& reply);
+  BOOL AddPort(CString& portName, LPVOID, LPVOID);
+  BOOL DeletePort(LPCTSTR portName);
+  BOOL IsPortExist(LPCTSTR portName, BOOL& exists);
+  BOOL EnumPorts(CPortArray& ports, LPCTSTR monitorName);
+  BOOL GetPortConfig(LPCTSTR portName, CPortConfig& config, LPCTSTR monitorName);
+  BOOL SetPortConfig(LPCTSTR portName, int portType, LPCTSTR description, BOOL netPrinting, BOOL useLocalPrinterName,
+                     BOOL noCompression, LPCTSTR remoteHost, LPCTSTR remotePrinter, BOOL archived, int maxBandwidth,
+                     BOOL dynamicHosting, LPCTSTR dynamicIdentifier, BOOL createSpoolFile);
+  BOOL SetPortConfig(LPCTSTR portName, const CPortConfig& config);
+  BOOL GetPortsPrintersConfig(BOOL wantAllPrinters, BOOL excludeSharedPorts, int printersCount, CJSon& config);
+  BOOL AddPrinter(CString& printerName, LPCTSTR localPrinterName, LPCTSTR remoteHost, LPCTSTR portName,
+                  LPCTSTR driverName, LPCTSTR substitutionDriverName, BOOL directPrinting, BOOL directNetUSB,
+                  LPCTSTR location, LPCTSTR comment);
+  BOOL AddPrinter(CString& printerName, const CPrinterConfig& config);
+  BOOL DeletePrinter(LPCTSTR printerName, int maxWaitTimeForCancelJob, BOOL forcePrinterDeletion);
+  BOOL GetPrinterConfig(LPCTSTR printerName, CPrinterConfig& config);
+  BOOL SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR localPrinterName, LPCTSTR remoteHost,
+                        LPCTSTR portName, LPCTSTR driverName, BOOL directPrinting, BOOL directNetUSB, LPCTSTR comment,
+                        LPCTSTR location);
+  BOOL EnumPrinterDrivers(CStringArray& drivers);
+  BOOL GetPrinterSpecialRights(LPCTSTR printerName, CStringArray& users, CStringArray& subnets, CStringArray& adOUs,
+                               CStringArray& workstations);
+  BOOL SetPrinterSpecialRights(LPCTSTR printerName, const CStringArray& users, const CStringArray& subnets,
+                               const CStringArray& adOUs, const CStringArray& workstations);
+  BOOL GetServerConfig(BOOL withODBCSources, CJSon& config);
+  BOOL SetServerConfig(const CJSon& config);
+  BOOL GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName, REGSAM access, CString& value);
+  BOOL GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, CString& value);
+  BOOL GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD& value);
+  BOOL GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, int& value);
+  BOOL GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD& value);
+  BOOL SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName, REGSAM access,
+                        LPCTSTR value);
+  BOOL SetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, LPCTSTR value);
+  BOOL SetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD value);
+  BOOL SetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD value);
 
  private:
   void Init();
+  // A request object whose first member is "command".
+  static CJSon Command(LPCTSTR name);
   void SetNoDelay();
   BOOL Fail(const char* where);
   BOOL ReceiveHeader(int* closed);
@@ -230,6 +283,8 @@ class CTrovanelSockZ : public CSock {
   BOOL LogFailure(const char* failure);
   // Sends a local file in blocks of the largest data with one data write per block.
   typedef BOOL (CTrovanelSockZ::*BlockWriter)(const void*, DWORD, DWORD*);
+  // Item 0 of a destroy reply to reply; with saving, the files of item 1 fetched into the folder.
+  void TakeDestroyReply(const CString& text, UINT saveParameters, LPCTSTR localFolder, CString& reply);
   BOOL SendBlocks(int file, BlockWriter write, const char* debugLine, const char* errorLine, DWORD* bytes,
                   DWORD* wireBytes);
 

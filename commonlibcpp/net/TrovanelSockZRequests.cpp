@@ -9,9 +9,11 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/StringArrayEx.h"
+#include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/TrovanelSockZ.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemTime.h"
 #include "platform/WinError.h"
 
@@ -678,6 +680,129 @@ BOOL CTrovanelSockZ::DeleteUserArchivedFileFromSid(LPCTSTR sid, UINT fileId) {
   if (!RequestDeleteArchivedFile(sid, fileId, reply.Data(), reply.Size())) {
     return Rewrite("DeleteUserArchivedFileFromSid: error (%s).");
   }
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetUserArchivedFilesFromSid(LPCTSTR sid, CArchiveFileInfosArray& files) {
+  RLOG(PRIORITY_INFO, "Getting user's archived files from SID {%s}...", sid);
+  ReplyBuffer reply;
+  if (!RequestArchivedFiles(sid, reply.Data(), reply.Size())) return Rewrite("GetUserArchivedFilesFromSid: error (%s).");
+  CJSon list(reply.Text());
+  for (int i = 0; list.IsArray() && i < list.GetCount(); ++i) {
+    CJSon item;
+    item.ReferTo(list, i);
+    CArchiveFileInfos record;
+    record.DocumentId = static_cast<DWORD>(item.GetInt("oid"));
+    record.SID = item.GetString("SID");
+    record.OwnerName = item.GetString("ownerName");
+    record.ServerName = item.GetString("serverName");
+    record.PrinterName = item.GetString("printerName");
+    record.DocumentName = item.GetString("documentName");
+    record.OriginalFileName = item.GetString("originalFileName");
+    record.ArchiveFileName = item.GetString("archiveFileName");
+    record.FileSize = static_cast<DWORD>(item.GetInt("archiveFileSize"));
+    record.Year = static_cast<WORD>(item.GetInt("year"));
+    record.Month = static_cast<WORD>(item.GetInt("month"));
+    record.Day = static_cast<WORD>(item.GetInt("day"));
+    record.Hour = static_cast<WORD>(item.GetInt("hour"));
+    record.Minute = static_cast<WORD>(item.GetInt("minute"));
+    record.Second = static_cast<WORD>(item.GetInt("second"));
+    record.PageCount = static_cast<DWORD>(item.GetInt("pageCount"));
+    record.NotifyUser = 0;
+    files.Add(record);
+  }
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::CreateUserPrinter(LPCTSTR userName, LPCTSTR clientName, UINT sessionId, LPCTSTR sessionHost,
+                                       LPCTSTR printerName, LPCTSTR driverName, BOOL directPrinting,
+                                       BOOL directNetUSB, LPCTSTR portName, UINT portType, BOOL saveParameters,
+                                       LPCTSTR localFolder, CString& reply) {
+  CString typeName = CPortConfig::GetPortTypeName(static_cast<int>(portType));
+  CString what = FormatString("%s/%s/%u/%s/%s/%u/%u/%s/%s/%s", clientName, userName, sessionId, sessionHost, driverName,
+                              static_cast<UINT>(directPrinting), static_cast<UINT>(directNetUSB), portName,
+                              localFolder ? localFolder : "", typeName.GetString());
+  RLOG(PRIORITY_INFO, "Creating user's printer '%s' for '%s...", printerName, what.GetString());
+  CString remote;
+  if (saveParameters && localFolder && *localFolder) {
+    CString local = CombinePath(ExpandEnvVars(localFolder, FALSE),
+                                FormatString("%s~-~%s~-~PrinterConfig.tvc", clientName, printerName));
+    remote = FormatString("%%%s%%\\%s", "TROVANELSVCWORKDIR", GetPathPart(local, 1).GetString());
+    RLOG(PRIORITY_INFO, "Putting printer parameters file local:'%s', remote:'%s'...", local.GetString(),
+         remote.GetString());
+    DWORD bytes = 0;
+    if (!FileExists(local)) {
+      RLOG(PRIORITY_INFO, "Printer parameters file '%s' doesn't exist yet.", local.GetString());
+    } else if (PutFile(local, remote, &bytes, nullptr)) {
+      RLOG(PRIORITY_INFO, "Printer parameters file local:'%s', remote:'%s' successfully put.", local.GetString(),
+           remote.GetString());
+    } else {
+      remote.Empty();
+    }
+  }
+  ReplyBuffer buffer;
+  if (!RequestCreateUserPrinter(userName, clientName, sessionId, sessionHost, printerName, driverName,
+                                static_cast<UINT>(directPrinting), portName, remote, portType,
+                                static_cast<UINT>(directNetUSB), buffer.Data(), buffer.Size())) {
+    return LogFailure("CreateUserPrinter: error (%s).");
+  }
+  reply = buffer.Text();
+  RLOG(PRIORITY_INFO, "Creation of user's printer '%s' for '%s' ok!", printerName, what.GetString());
+  RLOG(PRIORITY_DEBUG, "CreatePrinter-Infos:'%s'", reply.GetString());
+  return TRUE;
+}
+
+void CTrovanelSockZ::TakeDestroyReply(const CString& text, UINT saveParameters, LPCTSTR localFolder,
+                                      CString& reply) {
+  CStringArrayEx items(text, '|');
+  reply = items.GetItem(0);
+  if (!saveParameters || !localFolder || !*localFolder || items.GetSize() < 2) return;
+  CString folder = ExpandEnvVars(localFolder, FALSE);
+  if (!DirectoryExists(folder)) CreateDirectory(folder, nullptr);
+  for (const CString& remote : CStringArrayEx(items.GetItem(1), ';')) {
+    // Only the file name of the service's path is used: the file stays inside the folder.
+    CString local = CombinePath(folder, RemoteFileName(remote));
+    RLOG(PRIORITY_INFO, "Getting printer parameters file remote:'%s', local:'%s'...", remote.GetString(),
+         local.GetString());
+    DWORD bytes = 0, wireBytes = 0;
+    if (GetFile(local, remote, &bytes, &wireBytes)) {
+      RLOG(PRIORITY_INFO, "Printer parameters file remote:'%s', local:'%s' successfully got.", remote.GetString(),
+           local.GetString());
+    }
+  }
+}
+
+BOOL CTrovanelSockZ::DestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait,
+                                        UINT forceDeletion, UINT saveParameters, LPCTSTR localFolder,
+                                        CString& reply) {
+  CString what = FormatString("%s/%s/%s/%u/%s", printer2, printer1, printer3, saveParameters,
+                              localFolder ? localFolder : "");
+  RLOG(PRIORITY_INFO, "Destroying user's printer for '%s'...", what.GetString());
+  ReplyBuffer buffer;
+  if (!RequestDestroyUserPrinter(printer1, printer2, printer3, maxWait, forceDeletion, saveParameters, buffer.Data(),
+                                 buffer.Size())) {
+    return LogFailure("DestroyUserPrinter: error (%s).");
+  }
+  TakeDestroyReply(buffer.Text(), saveParameters, localFolder, reply);
+  RLOG(PRIORITY_INFO, "Destroy user's printer for '%s' ok!", what.GetString());
+  RLOG(PRIORITY_DEBUG, "DestroyPrinter-Infos:'%s'", reply.GetString());
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::DestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT owner3, LPCTSTR owner4, UINT maxWait,
+                                         UINT forceDeletion, LPCTSTR portName, UINT saveParameters,
+                                         LPCTSTR localFolder, CString& reply) {
+  CString what = FormatString("%s/%s/%u/%s/%s/%u/%s", owner2, owner1, owner3, owner4, portName, saveParameters,
+                              localFolder ? localFolder : "");
+  RLOG(PRIORITY_INFO, "Destroying user's printers for '%s'...", what.GetString());
+  ReplyBuffer buffer;
+  if (!RequestDestroyUserPrinters(owner1, owner2, owner3, owner4, maxWait, forceDeletion, portName, saveParameters,
+                                  buffer.Data(), buffer.Size())) {
+    return LogFailure("DestroyUserPrinters: error (%s).");
+  }
+  TakeDestroyReply(buffer.Text(), saveParameters, localFolder, reply);
+  RLOG(PRIORITY_INFO, "Destroy user's printers for '%s' ok!", what.GetString());
+  RLOG(PRIORITY_DEBUG, "DestroyPrinters-Infos:'%s'", reply.GetString());
   return TRUE;
 }
 

@@ -1,12 +1,13 @@
 #include "productcommon/common/PrinterConfig.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "commonlibcpp/base/StringArrayEx.h"
-
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
+#include "productcommon/common/PortConfig.h"
 
 namespace {
 
@@ -99,6 +100,29 @@ void CPrinterConfig::ParsePrintersList(CPrinterArray& printers, LPCTSTR text) {
     printer.Flag2 = FlagField(fields, 10);
     printers.Add(printer);
   }
+}
+
+void CPrinterConfig::ToJson(CJSon& json) const {
+  json.AddString("PrinterName", m_printerName);
+  json.AddString("Comment", m_comment);
+  json.AddString("Location", m_location);
+  json.AddString("DriverName", m_driverName);
+  json.AddString("PortName", m_portName);
+  json.AddInt("Jobs", static_cast<int>(m_jobs));
+  json.AddInt("Status", static_cast<int>(m_status));
+  json.AddInt("PortType", m_portType);
+  json.AddString("PortTypeStr", CPortConfig::GetPortTypeName(m_portType));
+  json.AddString("LocalPrinterName", m_localPrinterName);
+  json.AddBool("IsDirectPrinting", m_directPrinting);
+  json.AddBool("IsDirectNetUSB", m_directNetUSB);
+  json.AddString("RemoteHost", m_remoteHost);
+}
+
+void CPrinterConfig::FromJson(const CJSon& json) {
+  Set(json.GetString("PrinterName"), json.GetString("Comment"), json.GetString("Location"),
+      json.GetString("DriverName"), "", json.GetString("PortName"), static_cast<DWORD>(json.GetInt("Jobs")),
+      static_cast<DWORD>(json.GetInt("Status")), json.GetInt("PortType"), json.GetString("LocalPrinterName"),
+      json.GetBool("IsDirectPrinting"), json.GetBool("IsDirectNetUSB"), json.GetString("RemoteHost"));
 }
 
 BOOL CPrinterConfig::EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monitorName, DWORD flags) {

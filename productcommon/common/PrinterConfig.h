@@ -1,6 +1,7 @@
 // One printer's configuration, and one printer as the framed protocol's printer lists give it.
 #pragma once
 
+#include "commonlibcpp/base/JSon.h"
 #include "platform/Array.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -29,6 +30,10 @@ class CPrinterConfig {
   void Set(LPCTSTR printerName, LPCTSTR comment, LPCTSTR location, LPCTSTR driverName, LPCTSTR shareName,
            LPCTSTR portName, DWORD jobs, DWORD status, int portType, LPCTSTR localPrinterName, BOOL directPrinting,
            BOOL directNetUSB, LPCTSTR remoteHost);
+
+  // Adds the printer's members to json (the share name is not carried); reads them back.
+  void ToJson(CJSon& json) const;
+  void FromJson(const CJSon& json);
 
   // Items separated by '*', fields by '!'; an item without a printer name is skipped.
   static void ParsePrintersList(CPrinterArray& printers, LPCTSTR text);

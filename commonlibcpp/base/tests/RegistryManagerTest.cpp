@@ -214,3 +214,36 @@ TEST_F(RegistryManagerTest, HooksLeaveKeysAndValuesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegistryManagerTest, ExpandFlagReplacesEnvironmentTokensInTexts) {
+  setenv("TROVANEL_REG_TEST", "C:\\Work", 1);
+  CString tail(static_cast<char>('z'), 20000);
+  CRegistry key(HKEY_CURRENT_USER, "Software\\E");
+  ASSERT_TRUE(key.Open(TRUE));
+  key.SetValue("path", "%TROVANEL_REG_TEST%\\x;%UNSET_TROVANEL_VAR%\\y");
+  key.SetValue("long", "%TROVANEL_REG_TEST%" + tail);
+  CRegistryManager manager;
+  EXPECT_FALSE(manager.SetExpandEnvVars(TRUE));
+  ASSERT_TRUE(manager.Export(nullptr, File("e.reg").c_str(), FALSE, "HKEY_CURRENT_USER\\Software\\E"));
+  EXPECT_NE(std::string::npos,
+            ReadFileBytes(File("e.reg")).find("REG_SZ|\"path\"|\"C:\\\\Work\\\\x;%UNSET_TROVANEL_VAR%\\\\y\"\r\n"));
+  manager.SetTag(kTag);
+  ASSERT_TRUE(ImportText(manager, "[HKEY_CURRENT_USER\\Software\\E2]\r\nREG_SZ|\"p\"|\"%TROVANEL_REG_TEST%\\\\q\"\r\n"));
+  CRegistry imported(HKEY_CURRENT_USER, "Software\\E2", nullptr, KEY_READ);
+  CString value;
+  ASSERT_TRUE(imported.Open());
+  EXPECT_TRUE(imported.QueryValue("p", value));
+  EXPECT_EQ("C:\\Work\\q", value);
+  CRegistryManager reader;
+  reader.AddKeyMapping("HKEY_CURRENT_USER\\Software\\E3", "HKEY_CURRENT_USER\\Software\\E");
+  ASSERT_TRUE(reader.Import(nullptr, File("e.reg").c_str()));
+  CRegistry copy(HKEY_CURRENT_USER, "Software\\E3", nullptr, KEY_READ);
+  ASSERT_TRUE(copy.Open());
+  EXPECT_TRUE(copy.QueryValue("long", value));
+  EXPECT_EQ("C:\\Work" + tail, value);  // expanded whole, never cut
+  unsetenv("TROVANEL_REG_TEST");
+}
+
+}  // namespace

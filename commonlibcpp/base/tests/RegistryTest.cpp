@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/log/tests/CaptureAppender.h"
 #include "platform/WinError.h"
 #include "platform/tests/TempRoot.h"
 
@@ -263,6 +265,37 @@ TEST(RegistryNames, RootNamesBothWays) {
   EXPECT_EQ(nullptr, GetHKEYFromName("HKEY_CURRENT_CONFIG"));
   EXPECT_EQ("HKEY_CLASSES_ROOT", GetHKEYName(HKEY_CLASSES_ROOT));
   EXPECT_EQ("Unknown HKEYRoot", GetHKEYName(HKEY_CURRENT_CONFIG));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegistryLogger, CallsAreTracedToTheRegistryCategory) {
+  TempRoot root;
+  CLogger* before = CLogFactory::Instance().GetLogger("net.brevok.common.registry");
+  CLogger* log = CRegistry::ReloadLogger();
+  EXPECT_NE(before, log);
+  EXPECT_EQ(log, CLogFactory::Instance().GetLogger("net.brevok.common.registry"));
+  CCaptureAppender capture("Capture", PRIORITY_ALL);
+  log->SetLevel(PRIORITY_DEBUG);
+  log->SetAdditivity(FALSE);
+  log->AddAppender(&capture);
+  {
+    CRegistry key(HKEY_CURRENT_USER, "Software\\Traced");
+    key.Close();
+    key.Open(TRUE);
+  }
+  auto logged = [&capture](const char* text) {
+    for (const CString& line : capture.texts) {
+      if (line.Find(text) >= 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(logged("CRegistry::Close Software\\Traced (not opened)"));
+  EXPECT_TRUE(logged("CRegistry::Open error (The system cannot find the file specified. (2/00000002h))"));
+  EXPECT_TRUE(logged("CRegistry::Open Ok (Key created)!!!"));
+  CRegistry::ReloadLogger();  // the next logger no longer holds the appender
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/Registry.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
@@ -168,4 +169,47 @@ TEST(SystemInformation, KernelReleaseInTheVersionTexts) {
   EXPECT_NE(text.find("Processor architecture : x64 (AMD or Intel)\nProcessor type         : AMD_X8664\n"),
             std::string::npos);
   EXPECT_TRUE(text.ends_with("\nRunning on Wow64 system: No\n")) << text;
+}
+
+TEST(Accounts, SidTextsOfLocalAccounts) {
+  CString sid = "unchanged";
+  EXPECT_TRUE(GetAccountSidString("nobody", sid));
+  EXPECT_EQ(sid, "S-1-22-1-65534");
+  EXPECT_TRUE(GetAccountSidString("root", sid));
+  EXPECT_EQ(sid, "S-1-5-18");
+  sid = "unchanged";
+  EXPECT_FALSE(GetAccountSidString("no-such-account-here", sid));
+  EXPECT_EQ(sid, "unchanged");
+
+  CString name, domain;
+  ASSERT_TRUE(LookupAccountBySidString("S-1-22-1-65534", name, domain));
+  EXPECT_EQ(name, "nobody");
+  EXPECT_EQ(domain, GetLocalComputerName());
+  EXPECT_FALSE(LookupAccountBySidString("S-1-x", name, domain));
+  EXPECT_FALSE(LookupAccountBySidString("S-1-22-1-4000000000", name, domain));
+}
+
+TEST(Environment, UserVariablesAndDomainInTheRegistry) {
+  TempRoot root;
+  ScopedEnv env;
+  env.Set("USERDOMAIN", nullptr);
+  EXPECT_EQ(GetUserDomain(), "");
+  {
+    CRegistry winlogon(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon");
+    ASSERT_TRUE(winlogon.Open(TRUE));
+    ASSERT_TRUE(winlogon.SetValue("CachePrimaryDomain", "BREVOK"));
+  }
+  EXPECT_EQ(GetUserDomain(), "BREVOK");
+  env.Set("USERDOMAIN", "OFFICE");
+  EXPECT_EQ(GetUserDomain(), "OFFICE");
+
+  ASSERT_TRUE(SetUserEnvVar("TROVANELWORKDIR", "/srv/work"));
+  CRegistry environment(HKEY_CURRENT_USER, "Environment", nullptr, KEY_READ);
+  ASSERT_TRUE(environment.Open(FALSE));
+  CString value;
+  DWORD type = 0, size = 0;
+  EXPECT_TRUE(environment.QueryValue("TROVANELWORKDIR", value));
+  EXPECT_EQ(value, "/srv/work");
+  EXPECT_TRUE(environment.QueryValue("TROVANELWORKDIR", &type, nullptr, &size));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
 }

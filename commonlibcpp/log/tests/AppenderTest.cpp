@@ -141,3 +141,15 @@ TEST(EventLogAppender, RegistrationFailure) {
   CString closeError;
   EXPECT_TRUE(appender.Close(closeError));
 }
+
+TEST(ReportToEventLog, SourceTakesThePrefix) {
+  TempRoot root;
+  ReportToEventLog("Svc", "plain", FALSE);
+  CEventLog::SetEventSourcePrefix("Trovanel");
+  ReportToEventLog("Svc", "prefixed", TRUE);
+  CEventLog::SetEventSourcePrefix("");
+  std::vector<std::string> lines = Lines(ReadFileBytes(root / "var/log/trovanel/events.log"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(20), "INFORMATION\tSvc\t0\t0\t\\nplain");
+  EXPECT_EQ(lines[1].substr(20), "ERROR\tTrovanel/Svc\t0\t0\t\\nprefixed");
+}

@@ -69,6 +69,9 @@ TEST(FilePath, ExpandFileName) {
       {"/log/%TEMP", "/log//var/tmp"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExpandFileName(c.text), c.expected) << c.text;
+  unsetenv("TEMP");
+  setenv("TMPDIR", "/scratch", 1);
+  EXPECT_EQ(ExpandFileName("%TEMP%/svc.log"), "/scratch/svc.log");
 }
 
 TEST(FilePath, SplitAndMake) {

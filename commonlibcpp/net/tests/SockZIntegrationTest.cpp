@@ -218,3 +218,30 @@ TEST_F(SockZPeerTest, ConnectTakesTheCompressionLevelSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SockZPeerTest, UserPrinterParameterFilesTravelBothWays) {
+  std::filesystem::create_directories(Path("params"));
+  WriteFile(Path("params/WS01~-~HP~-~PrinterConfig.tvc"), "settings");
+  setenv("TROVANEL_TEST_PARAMS", Path("params").c_str(), 1);
+  CString reply;
+  ASSERT_TRUE(m_sock.CreateUserPrinter("ann", "WS01", 3, "rdsh1", "HP", "HP PCL", TRUE, FALSE, "TVN001:", 6, TRUE,
+                                       "%TROVANEL_TEST_PARAMS%", reply))
+      << m_sock.GetLastError().GetString();
+  EXPECT_EQ("queued", reply);
+  EXPECT_EQ("settings", ReadFileBytes(Path("WS01~-~HP~-~PrinterConfig.tvc")));
+  EXPECT_EQ(std::string("ann|WS01|3|rdsh1|HP|HP PCL|1|TVN001:|%TROVANELSVCWORKDIR%\\WS01~-~HP~-~PrinterConfig.tvc|6|0",
+                        92),
+            ReadFileBytes(Path("request-60.txt")));
+
+  WriteFile(Path("p1.tvc"), "one");
+  WriteFile(Path("p2.tvc"), "two");
+  ASSERT_TRUE(m_sock.DestroyUserPrinter("HP", "WS01", "ann", 10, 0, 1, "%TROVANEL_TEST_PARAMS%/fetched", reply));
+  EXPECT_EQ("destroyed", reply);
+  EXPECT_EQ("one", ReadFileBytes(Path("params/fetched/p1.tvc")));
+  EXPECT_EQ("two", ReadFileBytes(Path("params/fetched/p2.tvc")));
+  unsetenv("TROVANEL_TEST_PARAMS");
+}
+
+}  // namespace

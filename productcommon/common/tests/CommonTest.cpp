@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "productcommon/common/PortConfig.h"
 #include "productcommon/common/PrinterConfig.h"
 #include "productcommon/common/TrovanelCommon.h"
@@ -52,4 +54,29 @@ TEST(PrinterConfigTest, ParsePrintersList) {
   EXPECT_EQ(0u, second.Jobs);
   CPrinterConfig::ParsePrintersList(printers, "");
   EXPECT_EQ(0, printers.GetSize());
+}
+
+TEST(PrinterConfigTest, JsonFormRoundTrips) {
+  CPrinterConfig printer;
+  printer.Set("HP 4", "floor 2", "B12", "HP PCL", "share", "TVN001:", 3, 1024, 999, "HP local", TRUE, FALSE, "10.0.0.9");
+  CJSon json;
+  printer.ToJson(json);
+  char* text = JSonPrintUnformatted(json.GetNode());
+  EXPECT_STREQ("{\"PrinterName\":\"HP 4\",\"Comment\":\"floor 2\",\"Location\":\"B12\",\"DriverName\":\"HP PCL\","
+               "\"PortName\":\"TVN001:\",\"Jobs\":3,\"Status\":1024,\"PortType\":999,\"PortTypeStr\":\"[Unknown port "
+               "type]\",\"LocalPrinterName\":\"HP local\",\"IsDirectPrinting\":true,\"IsDirectNetUSB\":false,"
+               "\"RemoteHost\":\"10.0.0.9\"}",
+               text);
+  free(text);
+  CPrinterConfig back;
+  back.FromJson(json);
+  EXPECT_EQ("HP 4", back.GetPrinterName());
+  EXPECT_EQ("", back.GetShareName());
+  EXPECT_EQ(1024u, back.GetStatus());
+  EXPECT_TRUE(back.IsDirectPrinting());
+  EXPECT_EQ("10.0.0.9", back.GetRemoteHost());
+  CPrinterConfig empty;
+  empty.FromJson(CJSon("{}"));
+  EXPECT_EQ(0, empty.GetPortType());
+  EXPECT_EQ("", empty.GetPrinterName());
 }

@@ -1,23 +1,27 @@
-// Formats an event by an arbitrary conversion pattern: the first line of the input is the pattern,
-// the rest the message and category.
+// Conversion patterns, date patterns and file names come from configuration files: formats an event
+// with the input as conversion pattern, as date pattern and as file name to expand.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "commonlibcpp/log/DateFormat.h"
+#include "commonlibcpp/log/FilePath.h"
 #include "commonlibcpp/log/PatternLayout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string input(reinterpret_cast<const char*>(data), size);
-  size_t cut = input.find('\n');
-  std::string pattern = input.substr(0, cut);
-  std::string rest = cut == std::string::npos ? std::string() : input.substr(cut + 1);
-  CPatternLayout layout;
-  layout.SetParam("ConversionPattern", pattern.c_str());
+  std::string text(reinterpret_cast<const char*>(data), size);
   CLoggingEvent event;
-  event.m_message = rest.c_str();
-  event.m_category = rest.c_str();
-  event.m_priority = size > 0 ? static_cast<int>(data[size - 1]) * 100 : PRIORITY_INFO;
-  CString text;
-  layout.Format(event, text);
+  event.m_category = "net.brevok.common.registry";
+  CPatternLayout layout;
+  layout.SetParam("ConversionPattern", text.c_str());
+  CString out;
+  layout.Format(event, out);
+  SYSTEMTIME time{};
+  time.wYear = 2024;
+  time.wMonth = static_cast<WORD>(size % 14);
+  AppendDate(out, text.c_str(), time);
+  ExpandFileName(text.c_str());
+  CString folder, base, extension;
+  SplitPath(text.c_str(), folder, base, extension);
   return 0;
 }

@@ -103,7 +103,9 @@ class Session:
                     f.close()
             self.writing = self.reading = None
             send_frame(conn, OK, text("closed"))
-        elif command in (51, 90):  # save archive infos, PDF print: the payload is kept
+        elif command == 62:  # destroy one user's printer: its parameter files to fetch
+            send_frame(conn, OK, text("destroyed|C:\\Work\\p1.tvc;C:\\Work\\p2.tvc"))
+        elif command in (51, 60, 90):  # save archive infos, PDF print: the payload is kept
             with open(os.path.join(self.workdir, "request-%d.txt" % command), "wb") as f:
                 f.write(data)
             send_frame(conn, OK, text("queued"))

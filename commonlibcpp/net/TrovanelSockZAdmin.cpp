@@ -1,0 +1,404 @@
+// The JSON administration requests (command 501), client side.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/TrovanelSockZ.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+CLogger* Log() {
+  static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.SockZ");
+  return log;
+}
+
+bool Admits(int priority) { return Log()->GetLevel() >= priority; }
+
+#define ALOG(priority, ...)                                        \
+  do {                                                             \
+    if (Admits(priority)) Log()->LogFormat(priority, __VA_ARGS__); \
+  } while (0)
+
+bool IsSecretName(const char* key) {
+  std::string name(key ? key : "");
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* word : {"password", "passwd", "pwd", "secret"}) {
+    if (name.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Members that hold passwords or secrets are left out of the tree (a copy made for logging).
+void DropSecrets(JSonNode* node) {
+  for (JSonNode* child = node ? node->child : nullptr; child;) {
+    JSonNode* next = child->next;
+    if (child->key && IsSecretName(child->key)) {
+      (child->prev ? child->prev->next : node->child) = next;
+      if (next) next->prev = child->prev;
+      child->next = child->prev = nullptr;
+      JSonDelete(child);
+    } else {
+      DropSecrets(child);
+    }
+    child = next;
+  }
+}
+
+// The text of a request or reply for a Debug line, secrets left out.
+CString LogText(const CJSon& json) {
+  JSonNode* copy = json.GetNode() ? JSonDuplicate(json.GetNode(), TRUE) : nullptr;
+  DropSecrets(copy);
+  char* text = copy ? JSonPrint(copy) : nullptr;
+  CString result(text ? text : "");
+  free(text);
+  JSonDelete(copy);
+  return result;
+}
+
+int RootKeyNumber(HKEY root) { return static_cast<int>(reinterpret_cast<intptr_t>(root)); }
+
+}  // namespace
+
+CJSon CTrovanelSockZ::Command(LPCTSTR name) {
+  CJSon request;
+  request.AddString("command", name);
+  return request;
+}
+
+BOOL CTrovanelSockZ::JsonRequest(const CJSon& request, CJSon& reply) {
+  char* printed = request.GetNode() ? JSonPrint(request.GetNode()) : nullptr;
+  std::string text = TextToAnsi(printed ? printed : "");
+  free(printed);
+  if (Admits(PRIORITY_DEBUG)) Log()->Debug("JSon request:%s", LogText(request).GetString());
+  if (!SendFrame(SOCKZ_CMD_JSON, text.c_str(), static_cast<DWORD>(text.size() + 1), nullptr, 0)) return FALSE;
+  int closed = FALSE;
+  if (!WaitFrame(static_cast<int>(m_timeout), 0, &closed)) return FALSE;
+  if (!IsFrameReady()) {
+    m_error = "Connection closed by remote host";
+    return FALSE;
+  }
+  std::vector<char> data(SOCKZ_MAX_DATA_SIZE + 1);
+  int command = SOCKZ_CMD_NONE;
+  int count = RecvFrame(&command, data.data(), SOCKZ_MAX_DATA_SIZE, nullptr);
+  InitRecvFrame();
+  data[static_cast<size_t>(count)] = '\0';
+  CString answer = AnsiToText(data.data());
+  if (command != SOCKZ_CMD_OK) {
+    m_error.Format("Error while processing JSon command (%s)", answer.GetString());
+    return FALSE;
+  }
+  reply.Parse(answer);
+  if (Admits(PRIORITY_DEBUG)) Log()->Debug("JSon response:%s", LogText(reply).GetString());
+  if (reply.GetBool("result")) return TRUE;
+  m_error = reply.GetString("msg");
+  if (Admits(PRIORITY_ERROR)) Log()->Error(m_error);
+  return FALSE;
+}
+
+BOOL CTrovanelSockZ::AddPort(CString& portName, LPVOID, LPVOID) {
+  ALOG(PRIORITY_INFO, "Adding port...");
+  CJSon reply;
+  if (!JsonRequest(Command("addPort"), reply)) return FALSE;
+  portName = reply.GetString("portName");
+  ALOG(PRIORITY_INFO, " Add port '%s' OK", portName.GetString());
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::DeletePort(LPCTSTR portName) {
+  ALOG(PRIORITY_INFO, "Deleting port '%s'...", portName);
+  CJSon request = Command("deletePort"), reply;
+  request.AddString("portName", portName);
+  if (!JsonRequest(request, reply)) return FALSE;
+  ALOG(PRIORITY_INFO, " Delete port '%s' OK", portName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::IsPortExist(LPCTSTR portName, BOOL& exists) {
+  ALOG(PRIORITY_INFO, "Cheking port existence for '%s'...", portName);
+  exists = FALSE;
+  CJSon request = Command("isPortExist"), reply;
+  request.AddString("portName", portName);
+  if (!JsonRequest(request, reply)) return FALSE;
+  exists = reply.GetBool("exist");
+  ALOG(PRIORITY_INFO, " Is port exist '%s' : %d", portName, exists);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::EnumPorts(CPortArray& ports, LPCTSTR monitorName) {
+  ALOG(PRIORITY_INFO, "Enumerating ports for '%s'...", monitorName);
+  ports.RemoveAll();
+  CJSon request = Command("enumPorts"), reply;
+  request.AddString("monitorName", monitorName);
+  if (!JsonRequest(request, reply)) return FALSE;
+  CJSon list;
+  list.ReferTo(reply, "ports");
+  for (int i = 0; list.IsArray() && i < list.GetCount(); ++i) {
+    CJSon item;
+    item.ReferTo(list, i);
+    TPort port;
+    port.PortName = item.GetString("PortName");
+    port.RemotePrinter = item.GetString("RemotePrinter");
+    port.DynamicHosting = item.GetBool("DynamicHosting");
+    port.DynamicIdentifier = item.GetString("DynamicIdentifier");
+    port.RemoteHost = item.GetString("RemoteHost");
+    port.Description = item.GetString("Description");
+    port.PortType = item.GetInt("PortType");
+    port.Archived = item.GetBool("Archived");
+    ports.Add(port);
+  }
+  ALOG(PRIORITY_INFO, " Enum ports for '%s' OK", monitorName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetPortConfig(LPCTSTR portName, CPortConfig& config, LPCTSTR monitorName) {
+  ALOG(PRIORITY_INFO, "Getting port configuration for '%s'...", portName);
+  CJSon request = Command("getPortConfig"), reply;
+  request.AddString("portName", portName);
+  request.AddString("monitorName", monitorName);
+  if (!JsonRequest(request, reply)) return FALSE;
+  config.PortType = reply.GetInt("PortType");
+  config.Description = reply.GetString("Description");
+  config.NetPrinting = reply.GetBool("NetPrinting");
+  config.UseLocalPrinterName = reply.GetBool("UseLocalPrinterName");
+  config.NoCompression = reply.GetBool("NoCompression");
+  config.RemoteHost = reply.GetString("RemoteHost");
+  config.RemotePrinter = reply.GetString("RemotePrinter");
+  config.Archived = reply.GetBool("Archived");
+  config.MaxBandwidth = reply.GetInt("MaxBandwidth");
+  config.DynamicHosting = reply.GetBool("DynamicHosting");
+  config.DynamicIdentifier = reply.GetString("DynamicIdentifier");
+  config.DynamicHostsList = reply.GetString("DynamicHostsList");
+  config.CreateSpoolFile = reply.GetBool("CreateSpoolFile");
+  config.Leased = reply.GetBool("Leased");
+  if (config.DynamicHosting) config.RemoteHost = config.DynamicHostsList;
+  ALOG(PRIORITY_INFO, " Get port config for '%s' OK", portName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::SetPortConfig(LPCTSTR portName, int portType, LPCTSTR description, BOOL netPrinting,
+                                   BOOL useLocalPrinterName, BOOL noCompression, LPCTSTR remoteHost,
+                                   LPCTSTR remotePrinter, BOOL archived, int maxBandwidth, BOOL dynamicHosting,
+                                   LPCTSTR dynamicIdentifier, BOOL createSpoolFile) {
+  ALOG(PRIORITY_INFO, "Setting port configuration for '%s'...", portName);
+  CJSon request = Command("setPortConfig"), reply;
+  request.AddString("portName", portName);
+  request.AddInt("PortType", portType);
+  request.AddString("Description", description);
+  request.AddBool("NetPrinting", netPrinting);
+  request.AddBool("UseLocalPrinterName", useLocalPrinterName);
+  request.AddBool("NoCompression", noCompression);
+  request.AddString("RemoteHost", remoteHost);
+  request.AddString("RemotePrinter", remotePrinter);
+  request.AddBool("Archived", archived);
+  request.AddInt("MaxBandwidth", maxBandwidth);
+  request.AddBool("DynamicHosting", dynamicHosting);
+  request.AddString("DynamicIdentifier", dynamicIdentifier);
+  request.AddBool("CreateSpoolFile", createSpoolFile);
+  if (!JsonRequest(request, reply)) return FALSE;
+  ALOG(PRIORITY_INFO, " Set port config for '%s' OK", portName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::SetPortConfig(LPCTSTR portName, const CPortConfig& c) {
+  return SetPortConfig(portName, c.PortType, c.Description, c.NetPrinting, c.UseLocalPrinterName, c.NoCompression,
+                       c.RemoteHost, c.RemotePrinter, c.Archived, c.MaxBandwidth, c.DynamicHosting,
+                       c.DynamicIdentifier, c.CreateSpoolFile);
+}
+
+BOOL CTrovanelSockZ::GetPortsPrintersConfig(BOOL wantAllPrinters, BOOL excludeSharedPorts, int printersCount,
+                                            CJSon& config) {
+  ALOG(PRIORITY_INFO, "Getting ports and printers configuration...");
+  CJSon request = Command("getPortsPrintersConfig"), reply;
+  request.AddBool("wantAllPrinters", wantAllPrinters);
+  request.AddBool("excludeSharedPorts", excludeSharedPorts);
+  request.AddInt("printersCount", printersCount);
+  if (!JsonRequest(request, reply)) return FALSE;
+  config.CopyFrom(reply, "ConfigPortsPrinters");
+  ALOG(PRIORITY_INFO, " Get ports and printers config OK");
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::AddPrinter(CString& printerName, LPCTSTR localPrinterName, LPCTSTR remoteHost,
+                                LPCTSTR portName, LPCTSTR driverName, LPCTSTR substitutionDriverName,
+                                BOOL directPrinting, BOOL directNetUSB, LPCTSTR location, LPCTSTR comment) {
+  ALOG(PRIORITY_INFO, "Adding printer '%s'...", printerName.GetString());
+  CPrinterConfig printer;
+  printer.Set(printerName, comment, location, driverName, "", portName, 0, 0, PORT_TYPE_NONE, localPrinterName,
+              directPrinting, directNetUSB, remoteHost);
+  CJSon request = Command("addPrinter"), reply;
+  printer.ToJson(request);
+  request.AddString("substitutionDriverName", substitutionDriverName ? substitutionDriverName : "");
+  if (!JsonRequest(request, reply)) return FALSE;
+  ALOG(PRIORITY_INFO, " Add printer '%s' OK", printerName.GetString());
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::AddPrinter(CString& printerName, const CPrinterConfig& c) {
+  return AddPrinter(printerName, c.GetLocalPrinterName(), c.GetRemoteHost(), c.GetPortName(), c.GetDriverName(),
+                    nullptr, c.IsDirectPrinting(), c.IsDirectNetUSB(), c.GetLocation(), c.GetComment());
+}
+
+BOOL CTrovanelSockZ::DeletePrinter(LPCTSTR printerName, int maxWaitTimeForCancelJob, BOOL forcePrinterDeletion) {
+  ALOG(PRIORITY_INFO, "Deleting printer '%s'...", printerName);
+  CJSon request = Command("deletePrinter"), reply;
+  request.AddString("printerName", printerName);
+  request.AddInt("maxWaitTimeForCancelJob", maxWaitTimeForCancelJob);
+  request.AddBool("forcePrinterDeletion", forcePrinterDeletion);
+  if (!JsonRequest(request, reply)) return FALSE;
+  ALOG(PRIORITY_INFO, " Delete printer '%s' OK", printerName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetPrinterConfig(LPCTSTR printerName, CPrinterConfig& config) {
+  ALOG(PRIORITY_INFO, "Getting printer configuration for '%s'...", printerName);
+  CJSon request = Command("getPrinterConfig"), reply;
+  request.AddString("printerName", printerName);
+  if (!JsonRequest(request, reply)) return FALSE;
+  config.FromJson(reply);
+  ALOG(PRIORITY_INFO, " Get printer config for '%s' OK", printerName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR localPrinterName,
+                                      LPCTSTR remoteHost, LPCTSTR portName, LPCTSTR driverName, BOOL directPrinting,
+                                      BOOL directNetUSB, LPCTSTR comment, LPCTSTR location) {
+  ALOG(PRIORITY_INFO, "Setting printer configuration for '%s'...", printerName);
+  CPrinterConfig printer;
+  printer.Set(printerName, comment, location, driverName, "", portName, 0, 0, PORT_TYPE_NONE, localPrinterName,
+              directPrinting, directNetUSB, remoteHost);
+  CJSon request = Command("setPrinterConfig"), reply;
+  request.AddString("newPrinterName", newPrinterName);
+  printer.ToJson(request);
+  if (!JsonRequest(request, reply)) return FALSE;
+  ALOG(PRIORITY_INFO, " Set printer config for '%s' OK", printerName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::EnumPrinterDrivers(CStringArray& drivers) {
+  ALOG(PRIORITY_INFO, "Enumerating printer drivers...");
+  drivers.RemoveAll();
+  CJSon reply;
+  if (!JsonRequest(Command("enumPrinterDrivers"), reply)) return FALSE;
+  reply.GetStringArray("printerDrivers", drivers);
+  ALOG(PRIORITY_INFO, " Enum printer drivers OK");
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetPrinterSpecialRights(LPCTSTR printerName, CStringArray& users, CStringArray& subnets,
+                                             CStringArray& adOUs, CStringArray& workstations) {
+  ALOG(PRIORITY_INFO, "Getting printer special rights for '%s'...", printerName);
+  CJSon request = Command("getPrinterSpecialRights"), reply;
+  request.AddString("printerName", printerName);
+  if (!JsonRequest(request, reply)) return FALSE;
+  reply.GetStringArray("users", users);
+  reply.GetStringArray("subnets", subnets);
+  reply.GetStringArray("adOUs", adOUs);
+  reply.GetStringArray("workstations", workstations);
+  ALOG(PRIORITY_INFO, " Get printer special rights for '%s' OK", printerName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::SetPrinterSpecialRights(LPCTSTR printerName, const CStringArray& users,
+                                             const CStringArray& subnets, const CStringArray& adOUs,
+                                             const CStringArray& workstations) {
+  ALOG(PRIORITY_INFO, "Setting printer special rights for '%s'...", printerName);
+  CJSon request = Command("setPrinterSpecialRights"), reply;
+  request.AddString("printerName", printerName);
+  request.AddStringArray("users", users);
+  request.AddStringArray("subnets", subnets);
+  request.AddStringArray("adOUs", adOUs);
+  request.AddStringArray("workstations", workstations);
+  if (!JsonRequest(request, reply)) return FALSE;
+  ALOG(PRIORITY_INFO, " Set printer special rights for '%s' OK", printerName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetServerConfig(BOOL withODBCSources, CJSon& config) {
+  ALOG(PRIORITY_INFO, "Getting server's configuration...");
+  CJSon request = Command("getServerConfig"), reply;
+  request.AddBool("withODBCSources", withODBCSources);
+  if (!JsonRequest(request, reply)) return FALSE;
+  config.CopyFrom(reply, "ConfigServer");
+  ALOG(PRIORITY_INFO, " Get server's config OK");
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::SetServerConfig(const CJSon& config) {
+  ALOG(PRIORITY_INFO, "Setting server's configuration...");
+  CJSon request = Command("setServerConfig"), reply;
+  request.AddJSon("ConfigServer", config);
+  if (!JsonRequest(request, reply)) return FALSE;
+  ALOG(PRIORITY_INFO, " Set server's config OK");
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName, REGSAM access,
+                                      CString& value) {
+  ALOG(PRIORITY_INFO, "Getting registry entry for type:%u [%s/%s]...", valueType, subKey, valueName);
+  CJSon request = Command("getRegistryValue"), reply;
+  request.AddInt("key", RootKeyNumber(root));
+  request.AddString("subKey", subKey);
+  request.AddInt("valueType", static_cast<int>(valueType));
+  request.AddString("valueName", valueName);
+  request.AddInt("desiredAccess", static_cast<int>(access));
+  if (!JsonRequest(request, reply)) return FALSE;
+  value = reply.GetString("value");
+  ALOG(PRIORITY_INFO, " Registry value: '%s'", value.GetString());
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, CString& value) {
+  return GetRegistryValue(root, subKey, REG_SZ, valueName, access, value);
+}
+
+BOOL CTrovanelSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD& value) {
+  CString text;
+  if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text)) return FALSE;
+  value = static_cast<DWORD>(std::strtoul(text, nullptr, 10));
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, int& value) {
+  CString text;
+  if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text)) return FALSE;
+  value = static_cast<int>(std::strtol(text, nullptr, 10));
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD& value) {
+  int number = 0;
+  if (!GetRegistryValue(root, subKey, valueName, access, number)) return FALSE;
+  value = static_cast<WORD>(number);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName, REGSAM access,
+                                      LPCTSTR value) {
+  ALOG(PRIORITY_INFO, "Setting registry entry for type:%u [%s/%s]...", valueType, subKey, valueName);
+  CJSon request = Command("setRegistryValue"), reply;
+  request.AddInt("key", RootKeyNumber(root));
+  request.AddString("subKey", subKey);
+  request.AddInt("valueType", static_cast<int>(valueType));
+  request.AddString("valueName", valueName);
+  request.AddString("value", value);
+  request.AddInt("desiredAccess", static_cast<int>(access));
+  if (!JsonRequest(request, reply)) return FALSE;
+  ALOG(PRIORITY_INFO, " Registry value set for '%s'", valueName);
+  return TRUE;
+}
+
+BOOL CTrovanelSockZ::SetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, LPCTSTR value) {
+  return SetRegistryValue(root, subKey, REG_SZ, valueName, access, value);
+}
+
+BOOL CTrovanelSockZ::SetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD value) {
+  return SetRegistryValue(root, subKey, REG_DWORD, valueName, access, FormatString("%u", value).GetString());
+}
+
+BOOL CTrovanelSockZ::SetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD value) {
+  return SetRegistryValue(root, subKey, valueName, access, static_cast<DWORD>(value));
+}
