@@ -1,12 +1,14 @@
 #include "platform/WinSock.h"
 
 #include <netdb.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Handle.h"
 #include "platform/WinError.h"
 
 int WSAGetLastError() { return static_cast<int>(GetLastError()); }
@@ -95,4 +97,71 @@ int closesocket(SOCKET socket) { return WSASetLastErrorFrom(close(socket)); }
 int ioctlsocket(SOCKET socket, long command, u_long* argument) {
   int value = argument ? static_cast<int>(*argument) : 0;
   return WSASetLastErrorFrom(ioctl(socket, static_cast<unsigned long>(command), &value));
+}
+
+namespace {
+
+class SocketEventObject : public HandleObject {
+ public:
+  bool Wait(DWORD milliseconds) override { return Pending(milliseconds) != 0; }
+  // The selected events pending on the socket, waiting up to the time for one.
+  long Pending(DWORD milliseconds) const {
+    if (m_socket == INVALID_SOCKET || m_mask == 0) return 0;
+    pollfd watched{m_socket, 0, 0};
+    if (m_mask & (FD_READ | FD_ACCEPT | FD_CLOSE)) watched.events |= POLLIN;
+    if (m_mask & FD_WRITE) watched.events |= POLLOUT;
+    int timeout = milliseconds == INFINITE ? -1 : static_cast<int>(milliseconds);
+    if (poll(&watched, 1, timeout) <= 0) return 0;
+    long events = 0;
+    if (watched.revents & (POLLIN | POLLHUP | POLLERR)) events |= Readable();
+    if (watched.revents & POLLOUT) events |= FD_WRITE;
+    return events & m_mask;
+  }
+  SOCKET m_socket = INVALID_SOCKET;
+  long m_mask = 0;
+
+ private:
+  // A readable socket is an incoming connection, data, or the peer's close.
+  long Readable() const {
+    int listening = 0;
+    socklen_t length = sizeof(listening);
+    if (getsockopt(m_socket, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening) return FD_ACCEPT;
+    char byte;
+    return recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0 ? FD_READ : FD_CLOSE;
+  }
+};
+
+SocketEventObject* AsSocketEvent(WSAEVENT event) {
+  return event && event != INVALID_HANDLE_VALUE ? dynamic_cast<SocketEventObject*>(static_cast<HandleObject*>(event))
+                                                : nullptr;
+}
+
+}  // namespace
+
+WSAEVENT WSACreateEvent() { return new SocketEventObject(); }
+
+BOOL WSACloseEvent(WSAEVENT event) { return CloseHandle(event); }
+
+int WSAEventSelect(SOCKET socket, WSAEVENT event, long networkEvents) {
+  SocketEventObject* object = AsSocketEvent(event);
+  if (!object) {
+    WSASetLastError(WSAEINVAL);
+    return SOCKET_ERROR;
+  }
+  object->m_socket = socket;
+  object->m_mask = networkEvents;
+  WSASetLastError(0);
+  return 0;
+}
+
+int WSAEnumNetworkEvents(SOCKET socket, WSAEVENT event, WSANETWORKEVENTS* events) {
+  SocketEventObject* object = AsSocketEvent(event);
+  if (!object || object->m_socket != socket || !events) {
+    WSASetLastError(object ? WSAEFAULT : WSAEINVAL);
+    return SOCKET_ERROR;
+  }
+  std::memset(events, 0, sizeof(*events));
+  events->lNetworkEvents = object->Pending(0);
+  WSASetLastError(0);
+  return 0;
 }

@@ -61,6 +61,20 @@ typedef struct WSAData {
   unsigned short iMaxUdpDg;
 } WSADATA;
 
+// Network events of WSAEventSelect.
+#define FD_READ 0x01
+#define FD_WRITE 0x02
+#define FD_OOB 0x04
+#define FD_ACCEPT 0x08
+#define FD_CONNECT 0x10
+#define FD_CLOSE 0x20
+
+typedef HANDLE WSAEVENT;
+typedef struct _WSANETWORKEVENTS {
+  long lNetworkEvents;
+  int iErrorCode[10];
+} WSANETWORKEVENTS;
+
 // The thread's last socket error (the same slot as GetLastError, as on Windows).
 int WSAGetLastError();
 void WSASetLastError(int code);
@@ -78,3 +92,12 @@ int WSACleanup();
 
 int closesocket(SOCKET socket);
 int ioctlsocket(SOCKET socket, long command, u_long* argument);
+
+// A socket event: bound to a socket by WSAEventSelect, it is signalled while one of the selected
+// events is pending on the socket (level-triggered: poll(2) on the socket). Closed with WSACloseEvent
+// or CloseHandle.
+WSAEVENT WSACreateEvent();
+BOOL WSACloseEvent(WSAEVENT event);
+int WSAEventSelect(SOCKET socket, WSAEVENT event, long networkEvents);
+// The selected events pending on the socket now; the event's binding gives the selection.
+int WSAEnumNetworkEvents(SOCKET socket, WSAEVENT event, WSANETWORKEVENTS* events);

@@ -50,8 +50,8 @@ void AppendClock(CString& out, const SYSTEMTIME& t) {
   AppendNumber(out, t.wSecond, 2);
 }
 
-void AppendCalendar(CString& out, int year, const SYSTEMTIME& t) {
-  AppendNumber(out, year, year < 100 ? 2 : 4);
+void AppendCalendar(CString& out, int year, int yearWidth, const SYSTEMTIME& t) {
+  AppendNumber(out, year, yearWidth);
   out += '-';
   AppendNumber(out, t.wMonth, 2);
   out += '-';
@@ -95,11 +95,11 @@ size_t AppendQuoted(CString& out, const char* pattern, size_t at) {
 void AppendDate(CString& out, const char* pattern, const SYSTEMTIME& t) {
   CString name(pattern);
   if (name.IsEmpty() || name.CompareNoCase("ISO8601") == 0) {
-    AppendCalendar(out, t.wYear, t);
+    AppendCalendar(out, t.wYear, 4, t);
     out += ',';
     AppendNumber(out, t.wMilliseconds, 3);
   } else if (name.CompareNoCase("YY_MM_dd_HH_mm_ss") == 0) {
-    AppendCalendar(out, t.wYear - 2000, t);
+    AppendCalendar(out, t.wYear - 2000, 2, t);
   } else if (name.CompareNoCase("ABSOLUTE") == 0) {
     AppendClock(out, t);
     out += ',';

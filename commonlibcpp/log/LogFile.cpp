@@ -11,7 +11,7 @@
 
 namespace {
 
-const size_t kBlockSize = 64 * 1024;
+const size_t kBlockSize = 16 * 1024;
 const DWORD kLongestWait = 1000;
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/log/LogFactory.h"
+#include "platform/Handle.h"
 #include "platform/SystemTime.h"
 
 namespace {
@@ -518,6 +519,18 @@ BOOL CSock::RecvAllTimeout(void* buffer, int size, int* received, DWORD millisec
   }
   if (received) *received = size;
   return TRUE;
+}
+
+int CSock::WaitNetworkEvent(HANDLE event, DWORD milliseconds) {
+  DWORD result = WaitForSingleObject(event, milliseconds);
+  if (result == WAIT_TIMEOUT) return 0;
+  WSANETWORKEVENTS events;
+  if (result != WAIT_OBJECT_0 || WSAEnumNetworkEvents(m_socket, event, &events) == SOCKET_ERROR) return -1;
+  if (events.lNetworkEvents & FD_CLOSE) return 2;
+  if (events.lNetworkEvents & FD_READ) return 1;
+  if (events.lNetworkEvents & FD_ACCEPT) return 3;
+  if (events.lNetworkEvents & FD_WRITE) return 4;
+  return -1;
 }
 
 BOOL CSock::ReadLineUntil(CString& line, BOOL masked, BOOL lineFeedEnds) {

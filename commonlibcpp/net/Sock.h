@@ -71,6 +71,9 @@ class CSock {
   BOOL IsPeerClosed();
   BOOL RecvTimeout(void* buffer, int size, int* received, DWORD milliseconds);
   BOOL RecvAllTimeout(void* buffer, int size, int* received, DWORD milliseconds);
+  // For an event bound to the socket by WSAEventSelect: 0 time-out, 2 close, 1 read, 3 accept,
+  // 4 write, -1 failure or none of them.
+  int WaitNetworkEvent(HANDLE event, DWORD milliseconds);
   // Echoing line readers for terminal-style peers.
   BOOL ReadLine(CString& line, BOOL masked);
   BOOL ReadLineCR(CString& line, BOOL masked);

@@ -273,11 +273,9 @@ BOOL CTrovanelSockZ::PumpReceive(int seconds, int microseconds, int* closed) {
 }
 
 BOOL CTrovanelSockZ::ReceiveHeader(int* closed) {
+  // The header is decoded only once all of its bytes are there.
   if (m_headerBytes == 0) {
     ZLOG(PRIORITY_TRACE, "Reading header...");
-    SockZHeader preset;
-    preset.connection = m_connection;
-    preset.Write(m_recvBuffer.get());
   } else {
     ZLOG(PRIORITY_TRACE, "Reading header(next)...");
   }

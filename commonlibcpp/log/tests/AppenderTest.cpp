@@ -5,6 +5,7 @@
 
 #include "commonlibcpp/log/ConsoleAppender.h"
 #include "commonlibcpp/log/EventLogAppender.h"
+#include "commonlibcpp/log/LoggerUtility.h"
 #include "commonlibcpp/log/Logger.h"
 #include "commonlibcpp/log/NullAppender.h"
 #include "commonlibcpp/log/PatternLayout.h"
@@ -152,4 +153,14 @@ TEST(ReportToEventLog, SourceTakesThePrefix) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].substr(20), "INFORMATION\tSvc\t0\t0\t\\nplain");
   EXPECT_EQ(lines[1].substr(20), "ERROR\tTrovanel/Svc\t0\t0\t\\nprefixed");
+}
+
+TEST(LoggerUtility, ErrorTexts) {
+  EXPECT_EQ(CLoggerUtility::GetErrorText(2), "The system cannot find the file specified. [2]");
+  EXPECT_EQ(CLoggerUtility::GetErrorText(0x20000001), "[Unknown error code:536870913]");
+  EXPECT_EQ(CLoggerUtility::ParseNumber("  -12kb"), -12);
+  EXPECT_EQ(CLoggerUtility::ParseNumber("x"), 0);
+  EXPECT_TRUE(CLoggerUtility::ParseBool("TRUE"));
+  EXPECT_TRUE(CLoggerUtility::ParseBool("1"));
+  EXPECT_FALSE(CLoggerUtility::ParseBool("yes"));
 }

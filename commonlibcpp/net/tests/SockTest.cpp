@@ -160,3 +160,35 @@ TEST(SockTest, IPAddressText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SockEventTest, NetworkEventsOfABoundEvent) {
+  Loopback loop;
+  WSAEVENT listening = WSACreateEvent();
+  ASSERT_EQ(0, WSAEventSelect(loop.server.GetSocket(), listening, FD_ACCEPT));
+  EXPECT_EQ(0, loop.server.WaitNetworkEvent(listening, 10));
+  CSock client("client");
+  ASSERT_TRUE(client.CreateClient(loop.Address(), loop.port));
+  EXPECT_EQ(3, loop.server.WaitNetworkEvent(listening, 2000));
+  CSock peer("peer");
+  ASSERT_TRUE(loop.server.Accept(peer, "peer"));
+  WSAEVENT data = WSACreateEvent();
+  ASSERT_EQ(0, WSAEventSelect(peer.GetSocket(), data, FD_READ | FD_CLOSE));
+  EXPECT_EQ(0, peer.WaitNetworkEvent(data, 10));
+  ASSERT_TRUE(client.Send("x", 1));
+  EXPECT_EQ(1, peer.WaitNetworkEvent(data, 2000));
+  char byte;
+  int received = 0;
+  ASSERT_TRUE(peer.Recv(&byte, 1, &received));
+  client.Close();
+  EXPECT_EQ(2, peer.WaitNetworkEvent(data, 2000));
+  WSAEVENT writable = WSACreateEvent();
+  EXPECT_EQ(0, peer.WaitNetworkEvent(writable, 10));  // nothing selected: never signalled
+  EXPECT_EQ(-1, peer.WaitNetworkEvent(nullptr, 10));
+  EXPECT_TRUE(WSACloseEvent(writable));
+  EXPECT_TRUE(WSACloseEvent(data));
+  EXPECT_TRUE(WSACloseEvent(listening));
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "commonlibcpp/log/FileAppender.h"
+#include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/TrovanelSockZ.h"
 #include "platform/tests/TempRoot.h"
 
@@ -185,6 +187,44 @@ TEST_F(SockZJsonTest, ArchivedFilesListIsAppended) {
   EXPECT_EQ(3u, files[1].PageCount);
   EXPECT_EQ("", files[2].OwnerName);
   EXPECT_EQ(0u, files[2].PageCount);
+}
+
+TEST_F(SockZJsonTest, SecretsStayOutOfTheDebugLines) {
+  // The appender outlives the test: the factory's logger keeps a pointer to it.
+  static CFileAppender appender("capture", PRIORITY_ALL);
+  std::string file = m_root / "sockz.log";
+  appender.SetParam("File", file.c_str());
+  CString error;
+  ASSERT_TRUE(appender.Start(error)) << error.GetString();
+  CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.SockZ");
+  log->AddAppender(&appender);
+  int level = log->GetLevel();
+  log->SetLevel(PRIORITY_DEBUG);
+
+  CJSon config;
+  config.AddString("SmtpServer", "mail.example");
+  config.AddString("SmtpPassword", "hunter2");
+  CJSon nested;
+  nested.AddString("ProxyPwd", "swordfish");
+  nested.AddString("ProxyUser", "bob");
+  config.AddJSon("Proxy", nested);
+  Reply(1, "{\"result\":true,\"ConfigServer\":{\"AdminSecret\":\"s3cr3t\",\"Port\":1}}");
+  ASSERT_TRUE(m_sock.SetServerConfig(config));
+  CJSon received;
+  Reply(1, "{\"result\":true,\"ConfigServer\":{\"AdminSecret\":\"s3cr3t\",\"Port\":1}}");
+  ASSERT_TRUE(m_sock.GetServerConfig(FALSE, received));
+  log->SetLevel(level);
+  appender.Stop(error);
+
+  std::string request = Request();
+  EXPECT_NE(std::string::npos, request.find("hunter2"));  // the wire carries everything
+  std::string text = ReadFileBytes(file);
+  EXPECT_NE(std::string::npos, text.find("mail.example"));
+  EXPECT_NE(std::string::npos, text.find("bob"));
+  EXPECT_EQ(std::string::npos, text.find("hunter2"));
+  EXPECT_EQ(std::string::npos, text.find("swordfish"));
+  EXPECT_EQ(std::string::npos, text.find("s3cr3t"));
+  EXPECT_EQ("s3cr3t", received.GetString("AdminSecret"));
 }
 
 }  // namespace
