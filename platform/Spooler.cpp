@@ -76,7 +76,7 @@ std::string DefaultSecurity() {
   return SelfRelative(&sd);
 }
 
-PrinterRecord ReadPrinter(const CString& stored) {
+PrinterRecord LoadPrinter(const CString& stored) {
   CString key = PrinterKey(stored);
   PrinterRecord r;
   r.name = SpoolerStore::GetString(key, "Name");
@@ -142,7 +142,7 @@ PrinterRecord FromMonitor(const MonitorPrinter& printer) {
 // Stored printers in key order, then the printers of monitors that no stored one hides.
 std::vector<PrinterRecord> AllPrinters() {
   std::vector<PrinterRecord> all;
-  for (const CString& name : SpoolerStore::SubKeys("Printers")) all.push_back(ReadPrinter(name));
+  for (const CString& name : SpoolerStore::SubKeys("Printers")) all.push_back(LoadPrinter(name));
   size_t stored = all.size();
   for (PortMonitor* monitor : PortMonitors()) {
     for (const MonitorPrinter& printer : monitor->Printers()) {
@@ -156,7 +156,7 @@ std::vector<PrinterRecord> AllPrinters() {
 
 std::optional<PrinterRecord> FindPrinter(const CString& name) {
   CString stored = SpoolerStore::FindSubKey("Printers", name);
-  if (!stored.IsEmpty()) return ReadPrinter(stored);
+  if (!stored.IsEmpty()) return LoadPrinter(stored);
   for (PortMonitor* monitor : PortMonitors()) {
     for (const MonitorPrinter& printer : monitor->Printers()) {
       if (printer.name.CompareNoCase(name) == 0) return FromMonitor(printer);
