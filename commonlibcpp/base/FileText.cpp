@@ -143,7 +143,7 @@ void CFileText::FinishPiece(std::string& bytes) {
   }
   size_t cut = taken == 0 && GetACP() == CP_UTF8 ? IncompleteUtf8Tail(bytes) : 0;
   if (cut >= bytes.size()) cut = 0;  // a piece must make progress
-  bytes.resize(bytes.size() - cut);
+  bytes.erase(bytes.size() - cut);
   Seek(-static_cast<LONGLONG>(peeked - taken + cut), current);
 }
 

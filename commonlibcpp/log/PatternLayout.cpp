@@ -12,6 +12,14 @@ namespace {
 const int kModifierLength = 49;
 const char kLetters[] = "cdmnNprtabMOuR";
 
+// No line is written longer than this, so a wider field only wastes memory.
+const long kMaxFieldWidth = 4999;
+
+int ReadWidth(const CString& digits) {
+  long width = std::strtol(digits, nullptr, 10);
+  return static_cast<int>(width < 0 ? 0 : (width > kMaxFieldWidth ? kMaxFieldWidth : width));
+}
+
 bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
 // The category after its n-th "." from the end; the whole name with fewer dots or no option.
@@ -94,7 +102,7 @@ BOOL CPatternLayout::ReadConversion(int& at) {
   Piece piece;
   CString modifier = p.Mid(at + 1, letterAt - at - 1).Left(kModifierLength);
   piece.leftAlign = modifier.Left(1) == "-";
-  piece.width = std::atoi(modifier.Mid(piece.leftAlign ? 1 : 0));
+  piece.width = ReadWidth(modifier.Mid(piece.leftAlign ? 1 : 0));
   piece.letter = p[letterAt];
   at = letterAt + 1;
   if (at < p.GetLength() && p[at] == '{') {

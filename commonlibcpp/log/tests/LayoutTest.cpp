@@ -83,6 +83,13 @@ TEST(PatternLayout, Conversions) {
   EXPECT_EQ(Formatted(module, event), "log_tests");
 }
 
+TEST(PatternLayout, HugeFieldWidthIsCappedAtTheLineLimit) {
+  CPatternLayout layout("%-210111111111111111m|");
+  CString line = Formatted(layout, MakeEvent(PRIORITY_INFO, "hello"));
+  EXPECT_EQ(line.GetLength(), 4999 + 1);
+  EXPECT_EQ(line.Left(6), "hello ");
+}
+
 TEST(PatternLayout, ProductLinePattern) {
   CPatternLayout layout("%d [%-5p] [%t]-[%c{1}] %m%n");
   CString line = Formatted(layout, MakeEvent(PRIORITY_WARN, "hello", "net.brevok.common.registry"));

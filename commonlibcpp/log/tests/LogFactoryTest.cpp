@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/log/NullAppender.h"
@@ -156,4 +157,16 @@ TEST(LogFactory, Listings) {
             "Appenders(2):\r\n-------------\r\n"
             "Appender name: DefaultAppender, class:RollingFileAppender, threshold:ALL, layout:PatternLayout\r\n"
             "Appender name: Console, class:ConsoleAppender, threshold:INFO, layout:[NoLayout]\r\n");
+}
+
+TEST(LogFactory, ThreadsAskingForOneNewCategoryGetOneLogger) {
+  CLogFactory factory;
+  std::vector<CLogger*> got(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&factory, &got, t] { got[t] = factory.GetLogger("net.brevok.common.shared"); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (CLogger* logger : got) EXPECT_EQ(logger, got[0]);
+  EXPECT_EQ(factory.GetLoggerAt(1), factory.GetRoot());
 }

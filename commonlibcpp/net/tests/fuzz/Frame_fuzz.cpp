@@ -10,7 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
-  CTrovanelSockZ sock(pair[0], "fuzz");
+  // One endpoint for every input (its buffers are large), re-armed on a new connection each time.
+  static CTrovanelSockZ sock;
+  sock.Attach(pair[0], FALSE, "fuzz");
+  sock.InitRecvFrame();
   size_t written = 0;
   char taken[700];
   for (int rounds = 0; rounds < 100000; ++rounds) {
@@ -28,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (sock.RecvFrame(&command, taken, sizeof(taken), nullptr) == 0) break;
     }
   }
+  sock.Close();
   close(pair[1]);
   return 0;
 }
