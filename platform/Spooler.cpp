@@ -1,6 +1,7 @@
 #include "platform/Spooler.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -75,7 +76,7 @@ std::string DefaultSecurity() {
   return SelfRelative(&sd);
 }
 
-PrinterRecord ReadPrinter(const CString& stored) {
+PrinterRecord LoadPrinter(const CString& stored) {
   CString key = PrinterKey(stored);
   PrinterRecord r;
   r.name = SpoolerStore::GetString(key, "Name");
@@ -141,7 +142,7 @@ PrinterRecord FromMonitor(const MonitorPrinter& printer) {
 // Stored printers in key order, then the printers of monitors that no stored one hides.
 std::vector<PrinterRecord> AllPrinters() {
   std::vector<PrinterRecord> all;
-  for (const CString& name : SpoolerStore::SubKeys("Printers")) all.push_back(ReadPrinter(name));
+  for (const CString& name : SpoolerStore::SubKeys("Printers")) all.push_back(LoadPrinter(name));
   size_t stored = all.size();
   for (PortMonitor* monitor : PortMonitors()) {
     for (const MonitorPrinter& printer : monitor->Printers()) {
@@ -155,7 +156,7 @@ std::vector<PrinterRecord> AllPrinters() {
 
 std::optional<PrinterRecord> FindPrinter(const CString& name) {
   CString stored = SpoolerStore::FindSubKey("Printers", name);
-  if (!stored.IsEmpty()) return ReadPrinter(stored);
+  if (!stored.IsEmpty()) return LoadPrinter(stored);
   for (PortMonitor* monitor : PortMonitors()) {
     for (const MonitorPrinter& printer : monitor->Printers()) {
       if (printer.name.CompareNoCase(name) == 0) return FromMonitor(printer);
@@ -224,6 +225,8 @@ struct Document {
   CString outputFile;
   CString spoolPath;
   int fd = -1;
+  dev_t device = 0;  // of the spool file, so that only that file is ever removed
+  ino_t inode = 0;
 };
 
 class PrinterHandle : public HandleObject {
@@ -486,6 +489,16 @@ DWORD CheckNewPrinter(const PRINTER_INFO_2& info, PrinterRecord& r) {
 
 CString SpoolFolder() { return TrovanelRootPath("var/spool/trovanel"); }
 
+// Every user spools here, as on Windows: the folder is sticky and open to all (like /tmp), the job
+// files are the spooling user's own (0600, created exclusively, so nothing in the folder is followed).
+bool EnsureSpoolFolder() {
+  CString folder = SpoolFolder();
+  if (!CreateFolderTree(folder, 0755)) return false;
+  struct stat st{};
+  if (stat(folder, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) != 01777) chmod(folder, 01777);
+  return true;
+}
+
 // A new spool file of a new job id (unique among the jobs in the folder).
 bool CreateSpoolFile(Document& doc) {
   static std::atomic<DWORD> next{static_cast<DWORD>((time(nullptr) ^ (getpid() << 8)) % 90000 + 1)};
@@ -494,7 +507,13 @@ bool CreateSpoolFile(Document& doc) {
     if (doc.id == 0) continue;
     doc.spoolPath = FormatString("%s/%05u.SPL", SpoolFolder().GetString(), doc.id);
     doc.fd = open(doc.spoolPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (doc.fd >= 0) return true;
+    struct stat st{};
+    if (doc.fd >= 0 && fstat(doc.fd, &st) == 0) {
+      doc.device = st.st_dev;
+      doc.inode = st.st_ino;
+      return true;
+    }
+    if (doc.fd >= 0) close(doc.fd);
     if (errno != EEXIST) break;
   }
   SetLastErrorFromErrno();
@@ -504,7 +523,11 @@ bool CreateSpoolFile(Document& doc) {
 void DiscardDocument(PrinterHandle* h) {
   if (!h->document) return;
   if (h->document->fd >= 0) close(h->document->fd);
-  unlink(h->document->spoolPath);
+  // A monitor may have moved the file away; a file of that name now may be someone else's.
+  struct stat st{};
+  if (lstat(h->document->spoolPath, &st) == 0 && st.st_dev == h->document->device && st.st_ino == h->document->inode) {
+    unlink(h->document->spoolPath);
+  }
   h->document.reset();
 }
 
@@ -722,7 +745,7 @@ DWORD StartDocPrinter(HANDLE printer, DWORD level, LPBYTE docInfo) {
     SetLastError(ERROR_INVALID_NAME);
     return 0;
   }
-  if (!CreateFolderTree(SpoolFolder(), 0755) || !CreateSpoolFile(doc)) return 0;
+  if (!EnsureSpoolFolder() || !CreateSpoolFile(doc)) return 0;
   h->document = doc;
   return doc.id;
 }

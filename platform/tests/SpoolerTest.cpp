@@ -41,6 +41,9 @@ TEST_F(SpoolerTest, RawJobToLocalPortFileAndNul) {
   EXPECT_EQ(ReadFileBytes(m_out), "second job");
   EXPECT_EQ(PrintRaw("Nowhere", bytes), "");
   EXPECT_TRUE(std::filesystem::is_empty(m_root / "var/spool/trovanel"));
+  struct stat folder{};
+  ASSERT_EQ(stat((m_root / "var/spool/trovanel").c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 01777u);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\File Printer", 0,
                          KEY_READ, &key),

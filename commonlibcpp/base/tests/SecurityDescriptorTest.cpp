@@ -188,6 +188,18 @@ TEST(SecurityDescriptorTest, ClearDaclRemovesEveryAceOfASelfRelativeDescriptor) 
   EXPECT_EQ(AceSids(sd), (std::vector<CString>{"S-1-5-32-544"}));
 }
 
+TEST(SecurityDescriptorTest, EditingASelfRelativeDescriptorShorterThanAnAbsoluteOne) {
+  // 20-byte header and an empty 8-byte DACL: the absolute header (40 bytes) does not fit in it.
+  const BYTE bytes[] = {0x01, 0x00, 0x04, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x14, 0, 0, 0,
+                        0x02, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00};
+  PSECURITY_DESCRIPTOR block = std::malloc(sizeof(bytes));
+  std::memcpy(block, bytes, sizeof(bytes));
+  CSecurityDescriptor sd(block, TRUE);
+  ASSERT_TRUE(sd.AddAccessAllowedAceForTextualSid("S-1-1-0", 0x8));
+  EXPECT_EQ(std::memcmp(block, bytes, sizeof(bytes)), 0);  // the original block is left as it was
+  EXPECT_EQ(AceSids(sd), (std::vector<CString>{"S-1-1-0"}));
+}
+
 TEST(SecurityDescriptorTest, AddAceGrowsAFullDacl) {
   CSecurityDescriptor sd(SelfRelativeWithDeny(), TRUE);
   SidBuffer users = SidFromText("S-1-5-32-545");
