@@ -100,14 +100,9 @@ CDateTime::CDateTime(const SYSTEMTIME& time) { SetSystemTime(time); }
 CDateTime::CDateTime(const FILETIME& time, BOOL toLocal) { SetFileTime(time, toLocal); }
 
 void CDateTime::Copy(const CDateTime& other) {
-  m_millisecond = other.m_millisecond;
-  m_second = other.m_second;
-  m_minute = other.m_minute;
-  m_hour = other.m_hour;
-  m_dayOfWeek = other.m_dayOfWeek;
-  m_day = other.m_day;
-  m_month = other.m_month;
-  m_year = other.m_year;
+  SYSTEMTIME time;
+  other.GetSystemTime(time);
+  SetSystemTime(time);
 }
 
 DWORD CDateTime::DaysSinceBase() const {
