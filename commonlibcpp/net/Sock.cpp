@@ -642,52 +642,46 @@ int QueryName(NameQuery query, SOCKET socket, CSockAddress& address, CSockPort& 
   return status;
 }
 
+// The call's name for log lines: the peer or the local name.
+const char* NameCall(BOOL peer) { return peer ? "GetPeerName" : "GetSockName"; }
+
 }  // namespace
 
-BOOL CSock::GetPeerName(CSockAddress& address, CSockPort& port) {
-  SOCK_TRACE("%s GetPeerName(SocketID:%d)", m_name.GetString(), m_socket);
-  m_status = static_cast<DWORD>(QueryName(getpeername, m_socket, address, port));
+BOOL CSock::QueryOwnName(BOOL peer, CSockAddress& address, CSockPort& port) {
+  SOCK_TRACE("%s %s(SocketID:%d)", m_name.GetString(), NameCall(peer), m_socket);
+  m_status = static_cast<DWORD>(QueryName(peer ? getpeername : getsockname, m_socket, address, port));
   if (m_status != 0) {
-    SOCK_ERROR("%s GetPeerName error %s", m_name.GetString(), GetErrorText().GetString());
+    SOCK_ERROR("%s %s error %s", m_name.GetString(), NameCall(peer), GetErrorText().GetString());
     return FALSE;
   }
-  SOCK_TRACE("%s GetPeerName : %s:%u", m_name.GetString(), address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
-  return TRUE;
-}
-
-BOOL CSock::GetSockName(CSockAddress& address, CSockPort& port) {
-  SOCK_TRACE("%s GetSockName(SocketID:%d)", m_name.GetString(), m_socket);
-  m_status = static_cast<DWORD>(QueryName(getsockname, m_socket, address, port));
-  if (m_status != 0) {
-    SOCK_ERROR("%s GetSockName error %s", m_name.GetString(), GetErrorText().GetString());
-    return FALSE;
-  }
-  SOCK_TRACE("%s GetSockName : %s:%u", m_name.GetString(), address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
-  return TRUE;
-}
-
-BOOL CSock::GetPeerName(SOCKET socket, CSockAddress& address, CSockPort& port) {
-  SOCK_TRACE("CSock::GetPeerName(SocketID:%d)", socket);
-  int status = QueryName(getpeername, socket, address, port);
-  if (status != 0) {
-    SOCK_ERROR("CSock::GetPeerName(SocketID:%d) error %s", socket, GetSocketErrorText(status).GetString());
-    return FALSE;
-  }
-  SOCK_TRACE("CSock::GetPeerName (SocketID:%d)(%s:%u)", socket, address.GetText(FALSE, 0, 0).GetString(),
+  SOCK_TRACE("%s %s : %s:%u", m_name.GetString(), NameCall(peer), address.GetText(FALSE, 0, 0).GetString(),
              port.GetPort());
   return TRUE;
+}
+
+BOOL CSock::QuerySocketName(BOOL peer, SOCKET socket, CSockAddress& address, CSockPort& port) {
+  SOCK_TRACE("CSock::%s(SocketID:%d)", NameCall(peer), socket);
+  int status = QueryName(peer ? getpeername : getsockname, socket, address, port);
+  if (status != 0) {
+    SOCK_ERROR("CSock::%s(SocketID:%d) error %s", NameCall(peer), socket, GetSocketErrorText(status).GetString());
+    return FALSE;
+  }
+  // The two calls space this line differently; both texts are kept as they were.
+  SOCK_TRACE(peer ? "CSock::GetPeerName (SocketID:%d)(%s:%u)" : "CSock::GetSockName(SocketID:%d) (%s:%u)", socket,
+             address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
+  return TRUE;
+}
+
+BOOL CSock::GetPeerName(CSockAddress& address, CSockPort& port) { return QueryOwnName(TRUE, address, port); }
+
+BOOL CSock::GetSockName(CSockAddress& address, CSockPort& port) { return QueryOwnName(FALSE, address, port); }
+
+BOOL CSock::GetPeerName(SOCKET socket, CSockAddress& address, CSockPort& port) {
+  return QuerySocketName(TRUE, socket, address, port);
 }
 
 BOOL CSock::GetSockName(SOCKET socket, CSockAddress& address, CSockPort& port) {
-  SOCK_TRACE("CSock::GetSockName(SocketID:%d)", socket);
-  int status = QueryName(getsockname, socket, address, port);
-  if (status != 0) {
-    SOCK_ERROR("CSock::GetSockName(SocketID:%d) error %s", socket, GetSocketErrorText(status).GetString());
-    return FALSE;
-  }
-  SOCK_TRACE("CSock::GetSockName(SocketID:%d) (%s:%u)", socket, address.GetText(FALSE, 0, 0).GetString(),
-             port.GetPort());
-  return TRUE;
+  return QuerySocketName(FALSE, socket, address, port);
 }
 
 CString CSock::GetLocalHostAddress(int index) {
