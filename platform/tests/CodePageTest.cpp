@@ -42,4 +42,5 @@ TEST(CodePage, Utf16LittleEndianWithSurrogates) {
   EXPECT_EQ(bytes, std::string("A\0\xE9\0\x3D\xD8\x00\xDE", 8));
   EXPECT_EQ(Utf16LEToText(bytes), "A\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(Utf16ToText(std::u16string(1, u'\xD800')), "?");
+  EXPECT_EQ(TextToUtf16LE("a\xFF" "b"), std::string("a\0?\0b\0", 6));  // an invalid byte becomes '?'
 }
