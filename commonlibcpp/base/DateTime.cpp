@@ -206,22 +206,14 @@ BOOL CDateTime::IsMax() const {
 
 void CDateTime::Clear() { SetSeconds(0); }
 
-BOOL CDateTime::ToLocal() {
-  FILETIME utc, local;
-  SYSTEMTIME parts;
-  if (!GetFileTime(utc) || !FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &parts)) {
-    return FALSE;
-  }
-  SetSystemTime(parts);
-  return TRUE;
-}
+BOOL CDateTime::ToLocal() { return ConvertZone(FileTimeToLocalFileTime); }
 
-BOOL CDateTime::ToUTC() {
-  FILETIME local, utc;
+BOOL CDateTime::ToUTC() { return ConvertZone(LocalFileTimeToFileTime); }
+
+BOOL CDateTime::ConvertZone(BOOL (*convert)(const FILETIME*, FILETIME*)) {
+  FILETIME from, to;
   SYSTEMTIME parts;
-  if (!GetFileTime(local) || !LocalFileTimeToFileTime(&local, &utc) || !FileTimeToSystemTime(&utc, &parts)) {
-    return FALSE;
-  }
+  if (!GetFileTime(from) || !convert(&from, &to) || !FileTimeToSystemTime(&to, &parts)) return FALSE;
   SetSystemTime(parts);
   return TRUE;
 }
