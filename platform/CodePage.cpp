@@ -58,21 +58,28 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Valid UTF-8 with each invalid byte turned into '?'.
-std::string SanitizeUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// Walks the text: valid(sequence, cp) for each UTF-8 sequence, invalid() for each byte that starts none.
+template <typename Valid, typename Invalid>
+void ForEachUtf8(std::string_view text, Valid valid, Invalid invalid) {
   for (size_t at = 0; at < text.size();) {
     char32_t cp;
     size_t n = Utf8Sequence(text, at, cp);
     if (n == 0) {
-      out += '?';
+      invalid();
       at += 1;
     } else {
-      out.append(text.substr(at, n));
+      valid(text.substr(at, n), cp);
       at += n;
     }
   }
+}
+
+// Valid UTF-8 with each invalid byte turned into '?'.
+std::string SanitizeUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  ForEachUtf8(
+      text, [&](std::string_view sequence, char32_t) { out.append(sequence); }, [&] { out += '?'; });
   return out;
 }
 
@@ -146,23 +153,18 @@ CString AnsiToText(std::string_view ansi) { return CodePageToText(ansi, GetACPNa
 std::u16string TextToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  for (size_t at = 0; at < utf8.size();) {
-    char32_t cp;
-    size_t n = Utf8Sequence(utf8, at, cp);
-    if (n == 0) {
-      out += u'?';
-      at += 1;
-      continue;
-    }
-    at += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
+  ForEachUtf8(
+      utf8,
+      [&](std::string_view, char32_t cp) {
+        if (cp >= 0x10000) {
+          cp -= 0x10000;
+          out += static_cast<char16_t>(0xD800 + (cp >> 10));
+          out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+          out += static_cast<char16_t>(cp);
+        }
+      },
+      [&] { out += u'?'; });
   return out;
 }
 

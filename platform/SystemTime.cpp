@@ -18,6 +18,17 @@ ULONGLONG MonotonicNanos() {
   return static_cast<ULONGLONG>(ts.tv_sec) * 1000000000ull + static_cast<ULONGLONG>(ts.tv_nsec);
 }
 
+// The current time broken down by toParts (localtime_r or gmtime_r).
+void NowAsSystemTime(tm* (*toParts)(const time_t*, tm*), SYSTEMTIME* time) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm parts{};
+  toParts(&ts.tv_sec, &parts);
+  FillSystemTime(parts, ts.tv_nsec, time);
+}
+
+}  // namespace
+
 void FillSystemTime(const tm& parts, long nanos, SYSTEMTIME* time) {
   time->wYear = static_cast<WORD>(parts.tm_year + 1900);
   time->wMonth = static_cast<WORD>(parts.tm_mon + 1);
@@ -28,8 +39,6 @@ void FillSystemTime(const tm& parts, long nanos, SYSTEMTIME* time) {
   time->wSecond = static_cast<WORD>(parts.tm_sec);
   time->wMilliseconds = static_cast<WORD>(nanos / 1000000);
 }
-
-}  // namespace
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
@@ -54,21 +63,9 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
   return TRUE;
 }
 
-void GetLocalTime(SYSTEMTIME* time) {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm parts{};
-  localtime_r(&ts.tv_sec, &parts);
-  FillSystemTime(parts, ts.tv_nsec, time);
-}
+void GetLocalTime(SYSTEMTIME* time) { NowAsSystemTime(localtime_r, time); }
 
-void GetSystemTime(SYSTEMTIME* time) {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm parts{};
-  gmtime_r(&ts.tv_sec, &parts);
-  FillSystemTime(parts, ts.tv_nsec, time);
-}
+void GetSystemTime(SYSTEMTIME* time) { NowAsSystemTime(gmtime_r, time); }
 
 namespace {
 
@@ -83,6 +80,18 @@ ULONGLONG FileTimeTicks(const FILETIME& fileTime) {
 void SetFileTimeTicks(ULONGLONG ticks, FILETIME* fileTime) {
   fileTime->dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
   fileTime->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+}
+
+// The calendar fields only: the day of the week and the year's day are left to the conversion.
+tm TmFromSystemTime(const SYSTEMTIME& time) {
+  tm parts{};
+  parts.tm_year = time.wYear - 1900;
+  parts.tm_mon = time.wMonth - 1;
+  parts.tm_mday = time.wDay;
+  parts.tm_hour = time.wHour;
+  parts.tm_min = time.wMinute;
+  parts.tm_sec = time.wSecond;
+  return parts;
 }
 
 BOOL InvalidTime() {
@@ -108,13 +117,7 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime) {
       t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 || t.wMilliseconds > 999) {
     return InvalidTime();
   }
-  tm parts{};
-  parts.tm_year = t.wYear - 1900;
-  parts.tm_mon = t.wMonth - 1;
-  parts.tm_mday = t.wDay;
-  parts.tm_hour = t.wHour;
-  parts.tm_min = t.wMinute;
-  parts.tm_sec = t.wSecond;
+  tm parts = TmFromSystemTime(t);
   time_t seconds = timegm(&parts);
   if (parts.tm_mday != t.wDay) return InvalidTime();  // 31 April and the like were moved on
   LONGLONG ticks = (static_cast<LONGLONG>(seconds) + kEpochDifference) * kTicksPerSecond +
@@ -136,13 +139,7 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime) 
 BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, FILETIME* fileTime) {
   SYSTEMTIME local;
   if (!FileTimeToSystemTime(localFileTime, &local)) return FALSE;
-  tm parts{};
-  parts.tm_year = local.wYear - 1900;
-  parts.tm_mon = local.wMonth - 1;
-  parts.tm_mday = local.wDay;
-  parts.tm_hour = local.wHour;
-  parts.tm_min = local.wMinute;
-  parts.tm_sec = local.wSecond;
+  tm parts = TmFromSystemTime(local);
   parts.tm_isdst = -1;
   errno = 0;
   time_t seconds = mktime(&parts);

@@ -17,6 +17,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 void GetLocalTime(SYSTEMTIME* time);
+// The broken-down time parts with nanos past their second, as a SYSTEMTIME.
+void FillSystemTime(const tm& parts, long nanos, SYSTEMTIME* time);
 void GetSystemTime(SYSTEMTIME* time);
 
 // FILETIME counts 100-nanosecond intervals since 1601-01-01 UTC. Conversions fail (FALSE, last error

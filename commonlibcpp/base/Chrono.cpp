@@ -1,20 +1,15 @@
 #include "commonlibcpp/base/Chrono.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "commonlibcpp/base/StdString.h"
+#include "commonlibcpp/base/TimerNames.h"
 #include "platform/SystemTime.h"
 
 namespace {
 
-std::atomic<int> s_unnamedChronos{0};
-std::mutex s_prefixLock;
-CString s_chronoPrefix;
-
-CString NameOrNext(const char* name) {
-  if (name) return CString(name);
-  return FormatString("chrono[%d]", s_unnamedChronos.fetch_add(1));
+// Made on first use, so that timers built while statics start find it ready.
+CTimerNames& Names() {
+  static CTimerNames names("chrono");
+  return names;
 }
 
 const char* UnitName(TimeUnit unit) {
@@ -61,15 +56,9 @@ CString TimeSpanText(LONGLONG nanos, const char* pattern, TimeUnit unit, LONGLON
   return CString(StdReplaceAll(text, "{4}", prefix.str()));
 }
 
-void SetChronoPrefix(const char* prefix) {
-  std::lock_guard<std::mutex> lock(s_prefixLock);
-  s_chronoPrefix = prefix;
-}
+void SetChronoPrefix(const char* prefix) { Names().SetPrefix(prefix); }
 
-CString GetChronoPrefix() {
-  std::lock_guard<std::mutex> lock(s_prefixLock);
-  return s_chronoPrefix;
-}
+CString GetChronoPrefix() { return Names().GetPrefix(); }
 
 CString ShortFunctionName(const char* name, const char* pattern) {
   std::string full = name ? name : "";
@@ -78,12 +67,12 @@ CString ShortFunctionName(const char* name, const char* pattern) {
   return CString(StdReplaceAll(pattern ? pattern : "{1}", "{1}", shortName));
 }
 
-CChrono::CChrono(const char* name, BOOL startNow) : m_name(NameOrNext(name)) {
+CChrono::CChrono(const char* name, BOOL startNow) : m_name(Names().NameOrNext(name)) {
   if (startNow) Start();
 }
 
 CChrono::CChrono(const CChrono& other, const char* name)
-    : m_name(NameOrNext(name)), m_stopped(other.m_stopped), m_start(other.m_start), m_stop(other.m_stop) {}
+    : m_name(Names().NameOrNext(name)), m_stopped(other.m_stopped), m_start(other.m_start), m_stop(other.m_stop) {}
 
 void CChrono::Start() { m_start = PerformanceNanos(); }
 

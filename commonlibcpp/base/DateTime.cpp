@@ -100,14 +100,9 @@ CDateTime::CDateTime(const SYSTEMTIME& time) { SetSystemTime(time); }
 CDateTime::CDateTime(const FILETIME& time, BOOL toLocal) { SetFileTime(time, toLocal); }
 
 void CDateTime::Copy(const CDateTime& other) {
-  m_millisecond = other.m_millisecond;
-  m_second = other.m_second;
-  m_minute = other.m_minute;
-  m_hour = other.m_hour;
-  m_dayOfWeek = other.m_dayOfWeek;
-  m_day = other.m_day;
-  m_month = other.m_month;
-  m_year = other.m_year;
+  SYSTEMTIME time;
+  other.GetSystemTime(time);
+  SetSystemTime(time);
 }
 
 DWORD CDateTime::DaysSinceBase() const {
@@ -211,22 +206,14 @@ BOOL CDateTime::IsMax() const {
 
 void CDateTime::Clear() { SetSeconds(0); }
 
-BOOL CDateTime::ToLocal() {
-  FILETIME utc, local;
-  SYSTEMTIME parts;
-  if (!GetFileTime(utc) || !FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &parts)) {
-    return FALSE;
-  }
-  SetSystemTime(parts);
-  return TRUE;
-}
+BOOL CDateTime::ToLocal() { return ConvertZone(FileTimeToLocalFileTime); }
 
-BOOL CDateTime::ToUTC() {
-  FILETIME local, utc;
+BOOL CDateTime::ToUTC() { return ConvertZone(LocalFileTimeToFileTime); }
+
+BOOL CDateTime::ConvertZone(BOOL (*convert)(const FILETIME*, FILETIME*)) {
+  FILETIME from, to;
   SYSTEMTIME parts;
-  if (!GetFileTime(local) || !LocalFileTimeToFileTime(&local, &utc) || !FileTimeToSystemTime(&utc, &parts)) {
-    return FALSE;
-  }
+  if (!GetFileTime(from) || !convert(&from, &to) || !FileTimeToSystemTime(&to, &parts)) return FALSE;
   SetSystemTime(parts);
   return TRUE;
 }

@@ -87,6 +87,8 @@ class CDateTime {
 
  private:
   DWORD DaysSinceBase() const;
+  // The value moved to another zone by a file-time conversion; unchanged when it fails.
+  BOOL ConvertZone(BOOL (*convert)(const FILETIME*, FILETIME*));
   void ComputeDayOfWeek();
   CString LocalePattern(UINT type) const;
   CString PatternRun(const CString& run) const;

@@ -1,32 +1,22 @@
 #include "commonlibcpp/base/Duration.h"
 
-#include <atomic>
-#include <mutex>
+#include "commonlibcpp/base/TimerNames.h"
 
 namespace {
 
-std::atomic<int> s_unnamedDurations{0};
-std::mutex s_prefixLock;
-CString s_durationPrefix;
-
-CString NameOrNext(const char* name) {
-  if (name) return CString(name);
-  return FormatString("duration[%d]", s_unnamedDurations.fetch_add(1));
+// Made on first use, so that timers built while statics start find it ready.
+CTimerNames& Names() {
+  static CTimerNames names("duration");
+  return names;
 }
 
 }  // namespace
 
-void SetDurationPrefix(const char* prefix) {
-  std::lock_guard<std::mutex> lock(s_prefixLock);
-  s_durationPrefix = prefix;
-}
+void SetDurationPrefix(const char* prefix) { Names().SetPrefix(prefix); }
 
-CString GetDurationPrefix() {
-  std::lock_guard<std::mutex> lock(s_prefixLock);
-  return s_durationPrefix;
-}
+CString GetDurationPrefix() { return Names().GetPrefix(); }
 
-CDuration::CDuration(const char* name) : m_name(NameOrNext(name)) {}
+CDuration::CDuration(const char* name) : m_name(Names().NameOrNext(name)) {}
 
 CString CDuration::ToText(const char* pattern, LONGLONG threshold) const {
   return TimeSpanText(m_value, pattern, TIME_UNIT_AUTO, threshold, m_name, GetDurationPrefix());

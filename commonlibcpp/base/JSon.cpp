@@ -273,37 +273,27 @@ CString TextOf(const JSonNode* node) {
   return IsType(node, JSonString) && node->valueString ? CString(node->valueString) : CString();
 }
 
+// A number of the node, 0 without a node.
+template <typename T>
+T NumberOf(const JSonNode* node, T JSonNode::*field) {
+  return node ? node->*field : T();
+}
+
+int TypeOf(const JSonNode* node, int missing) { return node ? node->type & 0xFF : missing; }
+
 }  // namespace
 
 CString CJSon::GetString(LPCTSTR key) const { return TextOf(Member(key)); }
 CString CJSon::GetString(int index) const { return TextOf(Item(index)); }
-int CJSon::GetInt(LPCTSTR key) const {
-  const JSonNode* node = Member(key);
-  return node ? node->valueInt : 0;
-}
-int CJSon::GetInt(int index) const {
-  const JSonNode* node = Item(index);
-  return node ? node->valueInt : 0;
-}
-double CJSon::GetDouble(LPCTSTR key) const {
-  const JSonNode* node = Member(key);
-  return node ? node->valueDouble : 0.0;
-}
-double CJSon::GetDouble(int index) const {
-  const JSonNode* node = Item(index);
-  return node ? node->valueDouble : 0.0;
-}
+int CJSon::GetInt(LPCTSTR key) const { return NumberOf(Member(key), &JSonNode::valueInt); }
+int CJSon::GetInt(int index) const { return NumberOf(Item(index), &JSonNode::valueInt); }
+double CJSon::GetDouble(LPCTSTR key) const { return NumberOf(Member(key), &JSonNode::valueDouble); }
+double CJSon::GetDouble(int index) const { return NumberOf(Item(index), &JSonNode::valueDouble); }
 BOOL CJSon::GetBool(LPCTSTR key) const { return IsType(Member(key), JSonTrue); }
 
-int CJSon::GetType() const { return m_node ? m_node->type & 0xFF : JSonNull; }
-int CJSon::GetType(LPCTSTR key) const {
-  const JSonNode* node = Member(key);
-  return node ? node->type & 0xFF : JSonNull;
-}
-int CJSon::GetType(int index) const {
-  const JSonNode* node = Item(index);
-  return node ? node->type & 0xFF : JSonFalse;
-}
+int CJSon::GetType() const { return TypeOf(m_node, JSonNull); }
+int CJSon::GetType(LPCTSTR key) const { return TypeOf(Member(key), JSonNull); }
+int CJSon::GetType(int index) const { return TypeOf(Item(index), JSonFalse); }
 CString CJSon::GetTypeName() const { return GetJSonTypeName(GetType()); }
 CString CJSon::GetTypeName(LPCTSTR key) const { return GetJSonTypeName(GetType(key)); }
 CString CJSon::GetTypeName(int index) const { return Item(index) ? GetJSonTypeName(GetType(index)) : ""; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -262,29 +263,13 @@ CRegistryManager::CRegistryManager(LONG_PTR userData, PROGRESS_CALLBACK progress
 
 CRegistryManager::~CRegistryManager() = default;
 
-BOOL CRegistryManager::SetRecursive(BOOL recursive) {
-  BOOL former = m_recursive;
-  m_recursive = recursive;
-  return former;
-}
+BOOL CRegistryManager::SetRecursive(BOOL recursive) { return std::exchange(m_recursive, recursive); }
 
-BOOL CRegistryManager::SetAltSeparator(BOOL alternative) {
-  BOOL former = m_altSeparator;
-  m_altSeparator = alternative;
-  return former;
-}
+BOOL CRegistryManager::SetAltSeparator(BOOL alternative) { return std::exchange(m_altSeparator, alternative); }
 
-BOOL CRegistryManager::SetKeepExistingValues(BOOL keep) {
-  BOOL former = m_keepExistingValues;
-  m_keepExistingValues = keep;
-  return former;
-}
+BOOL CRegistryManager::SetKeepExistingValues(BOOL keep) { return std::exchange(m_keepExistingValues, keep); }
 
-BOOL CRegistryManager::SetExpandEnvVars(BOOL expand) {
-  BOOL former = m_expandEnvVars;
-  m_expandEnvVars = expand;
-  return former;
-}
+BOOL CRegistryManager::SetExpandEnvVars(BOOL expand) { return std::exchange(m_expandEnvVars, expand); }
 
 void CRegistryManager::AddKeyMapping(const char* from, const char* to) { m_keyMappings.Add({from, to}); }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/SystemTime.h"
+
 namespace {
 
 const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -135,12 +137,5 @@ void GetLocalTimeNow(SYSTEMTIME* time) {
     localtime_r(&ts.tv_sec, &cachedParts);
     cachedSecond = ts.tv_sec;
   }
-  time->wYear = static_cast<WORD>(cachedParts.tm_year + 1900);
-  time->wMonth = static_cast<WORD>(cachedParts.tm_mon + 1);
-  time->wDayOfWeek = static_cast<WORD>(cachedParts.tm_wday);
-  time->wDay = static_cast<WORD>(cachedParts.tm_mday);
-  time->wHour = static_cast<WORD>(cachedParts.tm_hour);
-  time->wMinute = static_cast<WORD>(cachedParts.tm_min);
-  time->wSecond = static_cast<WORD>(cachedParts.tm_sec);
-  time->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
+  FillSystemTime(cachedParts, ts.tv_nsec, time);
 }

@@ -18,16 +18,22 @@ const char* SkipBlanks(const char* p, const char* end) {
   return p;
 }
 
-// The first character of `set` in [p, end), the character after `escape` being invisible; null when none.
-const char* FindOneOf(const char* p, const char* end, const char* set, char escape) {
+// The first place in [p, end) that matches, the character after `escape` being invisible; null when none.
+template <typename Matches>
+const char* FindUnescaped(const char* p, const char* end, char escape, Matches matches) {
   for (; p < end; ++p) {
     if (escape && *p == escape) {
       if (++p >= end) break;
       continue;
     }
-    if (*p && std::strchr(set, *p)) return p;
+    if (matches(p)) return p;
   }
   return nullptr;
+}
+
+// The first character of `set` in [p, end), escaped ones passed over.
+const char* FindOneOf(const char* p, const char* end, const char* set, char escape) {
+  return FindUnescaped(p, end, escape, [set](const char* at) { return *at && std::strchr(set, *at); });
 }
 
 char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -41,16 +47,9 @@ bool StartsWithNoCase(const char* p, const char* end, const char* text) {
   return true;
 }
 
-// The first place in [p, end) where `text` starts (without regard to case), skipping escaped characters.
+// The first place in [p, end) where `text` starts (without regard to case), escaped characters passed over.
 const char* FindTextNoCase(const char* p, const char* end, const char* text, char escape) {
-  for (; p < end; ++p) {
-    if (escape && *p == escape) {
-      if (++p >= end) break;
-      continue;
-    }
-    if (StartsWithNoCase(p, end, text)) return p;
-  }
-  return nullptr;
+  return FindUnescaped(p, end, escape, [end, text](const char* at) { return StartsWithNoCase(at, end, text); });
 }
 
 bool IsWideSpace(char32_t c) {

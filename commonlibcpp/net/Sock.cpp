@@ -164,6 +164,13 @@ CSock& CSock::operator=(CSock&& other) noexcept {
 
 void CSock::SetName(LPCTSTR name) { m_name = CString(name).Left(kMaxName); }
 
+BOOL CSock::TakeStatusChecked(const char* what) {
+  TakeStatus();
+  if (m_status == 0) return TRUE;
+  SOCK_ERROR("%s %s error %s", m_name.GetString(), what, GetErrorText().GetString());
+  return FALSE;
+}
+
 CString CSock::GetErrorText() const { return GetSocketErrorText(static_cast<int>(m_status)); }
 
 CString CSock::GetLastSocketErrorText() { return GetSocketErrorText(WSAGetLastError()); }
@@ -211,11 +218,7 @@ BOOL CSock::Bind(const SOCKADDR_ENTRY& entry) {
   socklen_t length;
   const sockaddr* address = EntryAddress(entry, length);
   WSASetLastErrorFrom(bind(m_socket, address, length));
-  TakeStatus();
-  if (m_status != 0) {
-    SOCK_ERROR("%s Bind bind error %s", m_name.GetString(), GetErrorText().GetString());
-    return FALSE;
-  }
+  if (!TakeStatusChecked("Bind bind")) return FALSE;
   SOCK_TRACE("%s Bind ok!!", m_name.GetString());
   return TRUE;
 }
@@ -225,11 +228,7 @@ BOOL CSock::Bind(const SOCKADDR_ENTRY& entry, const CSockPort& port) { return Bi
 BOOL CSock::Listen() {
   SOCK_TRACE("%s Listen", m_name.GetString());
   WSASetLastErrorFrom(listen(m_socket, 5));
-  TakeStatus();
-  if (m_status != 0) {
-    SOCK_ERROR("%s Listen listen error %s", m_name.GetString(), GetErrorText().GetString());
-    return FALSE;
-  }
+  if (!TakeStatusChecked("Listen listen")) return FALSE;
   m_listening = TRUE;
   m_connected = FALSE;
   SOCK_TRACE("%s Listen ok !!!!", m_name.GetString());
@@ -375,11 +374,7 @@ BOOL CSock::Close() {
 BOOL CSock::Shutdown(int how) {
   SOCK_TRACE("%s Shutdown How:%d", m_name.GetString(), how);
   WSASetLastErrorFrom(shutdown(m_socket, how));
-  TakeStatus();
-  if (m_status != 0) {
-    SOCK_ERROR("%s Shutdown shutdown error %s", m_name.GetString(), GetErrorText().GetString());
-    return FALSE;
-  }
+  if (!TakeStatusChecked("Shutdown shutdown")) return FALSE;
   SOCK_TRACE("%s Shutdown ok!!", m_name.GetString());
   return TRUE;
 }
@@ -568,11 +563,7 @@ BOOL CSock::GetSockOpt(int option, char* value, int* length, int level) {
   SOCK_TRACE("%s GetSockOpt", m_name.GetString());
   socklen_t size = static_cast<socklen_t>(*length);
   WSASetLastErrorFrom(getsockopt(m_socket, level, option, value, &size));
-  TakeStatus();
-  if (m_status != 0) {
-    SOCK_ERROR("%s GetSockOpt error %s", m_name.GetString(), GetErrorText().GetString());
-    return FALSE;
-  }
+  if (!TakeStatusChecked("GetSockOpt")) return FALSE;
   *length = static_cast<int>(size);
   return TRUE;
 }
@@ -580,12 +571,7 @@ BOOL CSock::GetSockOpt(int option, char* value, int* length, int level) {
 BOOL CSock::SetSockOpt(int option, const char* value, int length, int level) {
   SOCK_TRACE("%s SetSockOpt", m_name.GetString());
   WSASetLastErrorFrom(setsockopt(m_socket, level, option, value, static_cast<socklen_t>(length)));
-  TakeStatus();
-  if (m_status != 0) {
-    SOCK_ERROR("%s SetSockOpt error %s", m_name.GetString(), GetErrorText().GetString());
-    return FALSE;
-  }
-  return TRUE;
+  return TakeStatusChecked("SetSockOpt");
 }
 
 BOOL CSock::SetBroadcast(BOOL on) {
@@ -611,12 +597,7 @@ BOOL CSock::SetLinger(u_short on, u_short seconds) { return SetLinger(LINGER{on,
 
 BOOL CSock::IOCtlSocket(long command, u_long* argument) {
   ioctlsocket(m_socket, command, argument);
-  TakeStatus();
-  if (m_status != 0) {
-    SOCK_ERROR("%s IOCtlSocket error %s", m_name.GetString(), GetErrorText().GetString());
-    return FALSE;
-  }
-  return TRUE;
+  return TakeStatusChecked("IOCtlSocket");
 }
 
 BOOL CSock::SetNonBlocking(BOOL on) {
@@ -642,52 +623,46 @@ int QueryName(NameQuery query, SOCKET socket, CSockAddress& address, CSockPort& 
   return status;
 }
 
+// The call's name for log lines: the peer or the local name.
+const char* NameCall(BOOL peer) { return peer ? "GetPeerName" : "GetSockName"; }
+
 }  // namespace
 
-BOOL CSock::GetPeerName(CSockAddress& address, CSockPort& port) {
-  SOCK_TRACE("%s GetPeerName(SocketID:%d)", m_name.GetString(), m_socket);
-  m_status = static_cast<DWORD>(QueryName(getpeername, m_socket, address, port));
+BOOL CSock::QueryOwnName(BOOL peer, CSockAddress& address, CSockPort& port) {
+  SOCK_TRACE("%s %s(SocketID:%d)", m_name.GetString(), NameCall(peer), m_socket);
+  m_status = static_cast<DWORD>(QueryName(peer ? getpeername : getsockname, m_socket, address, port));
   if (m_status != 0) {
-    SOCK_ERROR("%s GetPeerName error %s", m_name.GetString(), GetErrorText().GetString());
+    SOCK_ERROR("%s %s error %s", m_name.GetString(), NameCall(peer), GetErrorText().GetString());
     return FALSE;
   }
-  SOCK_TRACE("%s GetPeerName : %s:%u", m_name.GetString(), address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
-  return TRUE;
-}
-
-BOOL CSock::GetSockName(CSockAddress& address, CSockPort& port) {
-  SOCK_TRACE("%s GetSockName(SocketID:%d)", m_name.GetString(), m_socket);
-  m_status = static_cast<DWORD>(QueryName(getsockname, m_socket, address, port));
-  if (m_status != 0) {
-    SOCK_ERROR("%s GetSockName error %s", m_name.GetString(), GetErrorText().GetString());
-    return FALSE;
-  }
-  SOCK_TRACE("%s GetSockName : %s:%u", m_name.GetString(), address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
-  return TRUE;
-}
-
-BOOL CSock::GetPeerName(SOCKET socket, CSockAddress& address, CSockPort& port) {
-  SOCK_TRACE("CSock::GetPeerName(SocketID:%d)", socket);
-  int status = QueryName(getpeername, socket, address, port);
-  if (status != 0) {
-    SOCK_ERROR("CSock::GetPeerName(SocketID:%d) error %s", socket, GetSocketErrorText(status).GetString());
-    return FALSE;
-  }
-  SOCK_TRACE("CSock::GetPeerName (SocketID:%d)(%s:%u)", socket, address.GetText(FALSE, 0, 0).GetString(),
+  SOCK_TRACE("%s %s : %s:%u", m_name.GetString(), NameCall(peer), address.GetText(FALSE, 0, 0).GetString(),
              port.GetPort());
   return TRUE;
+}
+
+BOOL CSock::QuerySocketName(BOOL peer, SOCKET socket, CSockAddress& address, CSockPort& port) {
+  SOCK_TRACE("CSock::%s(SocketID:%d)", NameCall(peer), socket);
+  int status = QueryName(peer ? getpeername : getsockname, socket, address, port);
+  if (status != 0) {
+    SOCK_ERROR("CSock::%s(SocketID:%d) error %s", NameCall(peer), socket, GetSocketErrorText(status).GetString());
+    return FALSE;
+  }
+  // The two calls space this line differently; both texts are kept as they were.
+  SOCK_TRACE(peer ? "CSock::GetPeerName (SocketID:%d)(%s:%u)" : "CSock::GetSockName(SocketID:%d) (%s:%u)", socket,
+             address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
+  return TRUE;
+}
+
+BOOL CSock::GetPeerName(CSockAddress& address, CSockPort& port) { return QueryOwnName(TRUE, address, port); }
+
+BOOL CSock::GetSockName(CSockAddress& address, CSockPort& port) { return QueryOwnName(FALSE, address, port); }
+
+BOOL CSock::GetPeerName(SOCKET socket, CSockAddress& address, CSockPort& port) {
+  return QuerySocketName(TRUE, socket, address, port);
 }
 
 BOOL CSock::GetSockName(SOCKET socket, CSockAddress& address, CSockPort& port) {
-  SOCK_TRACE("CSock::GetSockName(SocketID:%d)", socket);
-  int status = QueryName(getsockname, socket, address, port);
-  if (status != 0) {
-    SOCK_ERROR("CSock::GetSockName(SocketID:%d) error %s", socket, GetSocketErrorText(status).GetString());
-    return FALSE;
-  }
-  SOCK_TRACE("CSock::GetSockName(SocketID:%d) (%s:%u)", socket, address.GetText(FALSE, 0, 0).GetString(),
-             port.GetPort());
-  return TRUE;
+  return QuerySocketName(FALSE, socket, address, port);
 }
 
 CString CSock::GetLocalHostAddress(int index) {

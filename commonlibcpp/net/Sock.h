@@ -105,7 +105,12 @@ class CSock {
  private:
   BOOL CreateServer(const CSockAddress& address, const CSockPort& port, BOOL reuseAddress);
   BOOL ReadLineUntil(CString& line, BOOL masked, BOOL lineFeedEnds);
+  // GetPeerName (peer TRUE) or GetSockName, with their log lines.
+  BOOL QueryOwnName(BOOL peer, CSockAddress& address, CSockPort& port);
+  static BOOL QuerySocketName(BOOL peer, SOCKET socket, CSockAddress& address, CSockPort& port);
   void TakeStatus() { m_status = static_cast<DWORD>(WSAGetLastError()); }
+  // TakeStatus, with the error line "<name> <what> error <text>" on a failure.
+  BOOL TakeStatusChecked(const char* what);
   // Closes, but keeps the status of the step that failed before.
   BOOL CloseAfterFailure();
 

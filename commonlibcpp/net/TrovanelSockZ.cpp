@@ -272,6 +272,20 @@ BOOL CTrovanelSockZ::PumpReceive(int seconds, int microseconds, int* closed) {
   return TRUE;
 }
 
+BOOL CTrovanelSockZ::ReceivePiece(BYTE* into, DWORD wanted, int* count) {
+  if (!Recv(into, static_cast<int>(wanted), count)) {
+    m_error.Format("recv error %s", CSock::GetErrorText().GetString());
+    return Fail("PumpReceive");
+  }
+  ++m_recvCalls;
+  if (*count == 0) {
+    ZLOG(PRIORITY_DEBUG, "connection closed by remote host");
+  } else {
+    m_bytesReceived += static_cast<DWORD>(*count);
+  }
+  return TRUE;
+}
+
 BOOL CTrovanelSockZ::ReceiveHeader(int* closed) {
   // The header is decoded only once all of its bytes are there.
   if (m_headerBytes == 0) {
@@ -280,17 +294,11 @@ BOOL CTrovanelSockZ::ReceiveHeader(int* closed) {
     ZLOG(PRIORITY_TRACE, "Reading header(next)...");
   }
   int count = 0;
-  if (!Recv(m_recvBuffer.get() + m_headerBytes, static_cast<int>(SOCKZ_HEADER_SIZE - m_headerBytes), &count)) {
-    m_error.Format("recv error %s", CSock::GetErrorText().GetString());
-    return Fail("PumpReceive");
-  }
-  ++m_recvCalls;
+  if (!ReceivePiece(m_recvBuffer.get() + m_headerBytes, SOCKZ_HEADER_SIZE - m_headerBytes, &count)) return FALSE;
   if (count == 0) {
-    ZLOG(PRIORITY_DEBUG, "connection closed by remote host");
     *closed = TRUE;
     return TRUE;
   }
-  m_bytesReceived += static_cast<DWORD>(count);
   m_headerBytes += static_cast<DWORD>(count);
   ZLOG(PRIORITY_DEBUG, "Receive %d bytes (header) total:%u", count, m_headerBytes);
   if (m_headerBytes < SOCKZ_HEADER_SIZE) {
@@ -364,17 +372,11 @@ BOOL CTrovanelSockZ::CompletePayload() {
 BOOL CTrovanelSockZ::ReceivePayload(int* closed) {
   ZLOG(PRIORITY_TRACE, "Next frame's piece (left:%u)...", m_header.payload - m_payloadBytes);
   int count = 0;
-  if (!Recv(PayloadTarget() + m_payloadBytes, static_cast<int>(m_header.payload - m_payloadBytes), &count)) {
-    m_error.Format("recv error %s", CSock::GetErrorText().GetString());
-    return Fail("PumpReceive");
-  }
-  ++m_recvCalls;
+  if (!ReceivePiece(PayloadTarget() + m_payloadBytes, m_header.payload - m_payloadBytes, &count)) return FALSE;
   if (count == 0) {
-    ZLOG(PRIORITY_DEBUG, "connection closed by remote host");
     *closed = TRUE;
     return TRUE;
   }
-  m_bytesReceived += static_cast<DWORD>(count);
   m_payloadBytes += static_cast<DWORD>(count);
   count += DrainPayload();
   ZLOG(PRIORITY_TRACE, "Receive %d bytes (datas) left:%u", count, m_header.payload - m_payloadBytes);

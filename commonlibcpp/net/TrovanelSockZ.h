@@ -259,6 +259,8 @@ class CTrovanelSockZ : public CSock {
   static CJSon Command(LPCTSTR name);
   void SetNoDelay();
   BOOL Fail(const char* where);
+  // One recv into the frame's buffer, counted; a count of 0 is the peer's close.
+  BOOL ReceivePiece(BYTE* into, DWORD wanted, int* count);
   BOOL ReceiveHeader(int* closed);
   BOOL ReceivePayload(int* closed);
   BYTE* PayloadTarget();

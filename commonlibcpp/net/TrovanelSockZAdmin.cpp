@@ -5,23 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/SockZRequestLog.h"
 #include "commonlibcpp/net/TrovanelSockZ.h"
 #include "platform/CodePage.h"
 
 namespace {
-
-CLogger* Log() {
-  static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.SockZ");
-  return log;
-}
-
-bool Admits(int priority) { return Log()->GetLevel() >= priority; }
-
-#define ALOG(priority, ...)                                        \
-  do {                                                             \
-    if (Admits(priority)) Log()->LogFormat(priority, __VA_ARGS__); \
-  } while (0)
 
 bool IsSecretName(const char* key) {
   std::string name(key ? key : "");
@@ -73,7 +61,7 @@ BOOL CTrovanelSockZ::JsonRequest(const CJSon& request, CJSon& reply) {
   char* printed = request.GetNode() ? JSonPrint(request.GetNode()) : nullptr;
   std::string text = TextToAnsi(printed ? printed : "");
   free(printed);
-  if (Admits(PRIORITY_DEBUG)) Log()->Debug("JSon request:%s", LogText(request).GetString());
+  if (sockz::Admits(PRIORITY_DEBUG)) sockz::Log()->Debug("JSon request:%s", LogText(request).GetString());
   if (!SendFrame(SOCKZ_CMD_JSON, text.c_str(), static_cast<DWORD>(text.size() + 1), nullptr, 0)) return FALSE;
   int closed = FALSE;
   if (!WaitFrame(static_cast<int>(m_timeout), 0, &closed)) return FALSE;
@@ -92,44 +80,44 @@ BOOL CTrovanelSockZ::JsonRequest(const CJSon& request, CJSon& reply) {
     return FALSE;
   }
   reply.Parse(answer);
-  if (Admits(PRIORITY_DEBUG)) Log()->Debug("JSon response:%s", LogText(reply).GetString());
+  if (sockz::Admits(PRIORITY_DEBUG)) sockz::Log()->Debug("JSon response:%s", LogText(reply).GetString());
   if (reply.GetBool("result")) return TRUE;
   m_error = reply.GetString("msg");
-  if (Admits(PRIORITY_ERROR)) Log()->Error(m_error);
+  if (sockz::Admits(PRIORITY_ERROR)) sockz::Log()->Error(m_error);
   return FALSE;
 }
 
 BOOL CTrovanelSockZ::AddPort(CString& portName, LPVOID, LPVOID) {
-  ALOG(PRIORITY_INFO, "Adding port...");
+  RLOG(PRIORITY_INFO, "Adding port...");
   CJSon reply;
   if (!JsonRequest(Command("addPort"), reply)) return FALSE;
   portName = reply.GetString("portName");
-  ALOG(PRIORITY_INFO, " Add port '%s' OK", portName.GetString());
+  RLOG(PRIORITY_INFO, " Add port '%s' OK", portName.GetString());
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::DeletePort(LPCTSTR portName) {
-  ALOG(PRIORITY_INFO, "Deleting port '%s'...", portName);
+  RLOG(PRIORITY_INFO, "Deleting port '%s'...", portName);
   CJSon request = Command("deletePort"), reply;
   request.AddString("portName", portName);
   if (!JsonRequest(request, reply)) return FALSE;
-  ALOG(PRIORITY_INFO, " Delete port '%s' OK", portName);
+  RLOG(PRIORITY_INFO, " Delete port '%s' OK", portName);
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::IsPortExist(LPCTSTR portName, BOOL& exists) {
-  ALOG(PRIORITY_INFO, "Cheking port existence for '%s'...", portName);
+  RLOG(PRIORITY_INFO, "Cheking port existence for '%s'...", portName);
   exists = FALSE;
   CJSon request = Command("isPortExist"), reply;
   request.AddString("portName", portName);
   if (!JsonRequest(request, reply)) return FALSE;
   exists = reply.GetBool("exist");
-  ALOG(PRIORITY_INFO, " Is port exist '%s' : %d", portName, exists);
+  RLOG(PRIORITY_INFO, " Is port exist '%s' : %d", portName, exists);
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::EnumPorts(CPortArray& ports, LPCTSTR monitorName) {
-  ALOG(PRIORITY_INFO, "Enumerating ports for '%s'...", monitorName);
+  RLOG(PRIORITY_INFO, "Enumerating ports for '%s'...", monitorName);
   ports.RemoveAll();
   CJSon request = Command("enumPorts"), reply;
   request.AddString("monitorName", monitorName);
@@ -150,12 +138,12 @@ BOOL CTrovanelSockZ::EnumPorts(CPortArray& ports, LPCTSTR monitorName) {
     port.Archived = item.GetBool("Archived");
     ports.Add(port);
   }
-  ALOG(PRIORITY_INFO, " Enum ports for '%s' OK", monitorName);
+  RLOG(PRIORITY_INFO, " Enum ports for '%s' OK", monitorName);
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::GetPortConfig(LPCTSTR portName, CPortConfig& config, LPCTSTR monitorName) {
-  ALOG(PRIORITY_INFO, "Getting port configuration for '%s'...", portName);
+  RLOG(PRIORITY_INFO, "Getting port configuration for '%s'...", portName);
   CJSon request = Command("getPortConfig"), reply;
   request.AddString("portName", portName);
   request.AddString("monitorName", monitorName);
@@ -175,7 +163,7 @@ BOOL CTrovanelSockZ::GetPortConfig(LPCTSTR portName, CPortConfig& config, LPCTST
   config.CreateSpoolFile = reply.GetBool("CreateSpoolFile");
   config.Leased = reply.GetBool("Leased");
   if (config.DynamicHosting) config.RemoteHost = config.DynamicHostsList;
-  ALOG(PRIORITY_INFO, " Get port config for '%s' OK", portName);
+  RLOG(PRIORITY_INFO, " Get port config for '%s' OK", portName);
   return TRUE;
 }
 
@@ -183,7 +171,7 @@ BOOL CTrovanelSockZ::SetPortConfig(LPCTSTR portName, int portType, LPCTSTR descr
                                    BOOL useLocalPrinterName, BOOL noCompression, LPCTSTR remoteHost,
                                    LPCTSTR remotePrinter, BOOL archived, int maxBandwidth, BOOL dynamicHosting,
                                    LPCTSTR dynamicIdentifier, BOOL createSpoolFile) {
-  ALOG(PRIORITY_INFO, "Setting port configuration for '%s'...", portName);
+  RLOG(PRIORITY_INFO, "Setting port configuration for '%s'...", portName);
   CJSon request = Command("setPortConfig"), reply;
   request.AddString("portName", portName);
   request.AddInt("PortType", portType);
@@ -199,7 +187,7 @@ BOOL CTrovanelSockZ::SetPortConfig(LPCTSTR portName, int portType, LPCTSTR descr
   request.AddString("DynamicIdentifier", dynamicIdentifier);
   request.AddBool("CreateSpoolFile", createSpoolFile);
   if (!JsonRequest(request, reply)) return FALSE;
-  ALOG(PRIORITY_INFO, " Set port config for '%s' OK", portName);
+  RLOG(PRIORITY_INFO, " Set port config for '%s' OK", portName);
   return TRUE;
 }
 
@@ -211,21 +199,21 @@ BOOL CTrovanelSockZ::SetPortConfig(LPCTSTR portName, const CPortConfig& c) {
 
 BOOL CTrovanelSockZ::GetPortsPrintersConfig(BOOL wantAllPrinters, BOOL excludeSharedPorts, int printersCount,
                                             CJSon& config) {
-  ALOG(PRIORITY_INFO, "Getting ports and printers configuration...");
+  RLOG(PRIORITY_INFO, "Getting ports and printers configuration...");
   CJSon request = Command("getPortsPrintersConfig"), reply;
   request.AddBool("wantAllPrinters", wantAllPrinters);
   request.AddBool("excludeSharedPorts", excludeSharedPorts);
   request.AddInt("printersCount", printersCount);
   if (!JsonRequest(request, reply)) return FALSE;
   config.CopyFrom(reply, "ConfigPortsPrinters");
-  ALOG(PRIORITY_INFO, " Get ports and printers config OK");
+  RLOG(PRIORITY_INFO, " Get ports and printers config OK");
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::AddPrinter(CString& printerName, LPCTSTR localPrinterName, LPCTSTR remoteHost,
                                 LPCTSTR portName, LPCTSTR driverName, LPCTSTR substitutionDriverName,
                                 BOOL directPrinting, BOOL directNetUSB, LPCTSTR location, LPCTSTR comment) {
-  ALOG(PRIORITY_INFO, "Adding printer '%s'...", printerName.GetString());
+  RLOG(PRIORITY_INFO, "Adding printer '%s'...", printerName.GetString());
   CPrinterConfig printer;
   printer.Set(printerName, comment, location, driverName, "", portName, 0, 0, PORT_TYPE_NONE, localPrinterName,
               directPrinting, directNetUSB, remoteHost);
@@ -233,7 +221,7 @@ BOOL CTrovanelSockZ::AddPrinter(CString& printerName, LPCTSTR localPrinterName, 
   printer.ToJson(request);
   request.AddString("substitutionDriverName", substitutionDriverName ? substitutionDriverName : "");
   if (!JsonRequest(request, reply)) return FALSE;
-  ALOG(PRIORITY_INFO, " Add printer '%s' OK", printerName.GetString());
+  RLOG(PRIORITY_INFO, " Add printer '%s' OK", printerName.GetString());
   return TRUE;
 }
 
@@ -243,30 +231,30 @@ BOOL CTrovanelSockZ::AddPrinter(CString& printerName, const CPrinterConfig& c) {
 }
 
 BOOL CTrovanelSockZ::DeletePrinter(LPCTSTR printerName, int maxWaitTimeForCancelJob, BOOL forcePrinterDeletion) {
-  ALOG(PRIORITY_INFO, "Deleting printer '%s'...", printerName);
+  RLOG(PRIORITY_INFO, "Deleting printer '%s'...", printerName);
   CJSon request = Command("deletePrinter"), reply;
   request.AddString("printerName", printerName);
   request.AddInt("maxWaitTimeForCancelJob", maxWaitTimeForCancelJob);
   request.AddBool("forcePrinterDeletion", forcePrinterDeletion);
   if (!JsonRequest(request, reply)) return FALSE;
-  ALOG(PRIORITY_INFO, " Delete printer '%s' OK", printerName);
+  RLOG(PRIORITY_INFO, " Delete printer '%s' OK", printerName);
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::GetPrinterConfig(LPCTSTR printerName, CPrinterConfig& config) {
-  ALOG(PRIORITY_INFO, "Getting printer configuration for '%s'...", printerName);
+  RLOG(PRIORITY_INFO, "Getting printer configuration for '%s'...", printerName);
   CJSon request = Command("getPrinterConfig"), reply;
   request.AddString("printerName", printerName);
   if (!JsonRequest(request, reply)) return FALSE;
   config.FromJson(reply);
-  ALOG(PRIORITY_INFO, " Get printer config for '%s' OK", printerName);
+  RLOG(PRIORITY_INFO, " Get printer config for '%s' OK", printerName);
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR localPrinterName,
                                       LPCTSTR remoteHost, LPCTSTR portName, LPCTSTR driverName, BOOL directPrinting,
                                       BOOL directNetUSB, LPCTSTR comment, LPCTSTR location) {
-  ALOG(PRIORITY_INFO, "Setting printer configuration for '%s'...", printerName);
+  RLOG(PRIORITY_INFO, "Setting printer configuration for '%s'...", printerName);
   CPrinterConfig printer;
   printer.Set(printerName, comment, location, driverName, "", portName, 0, 0, PORT_TYPE_NONE, localPrinterName,
               directPrinting, directNetUSB, remoteHost);
@@ -274,23 +262,23 @@ BOOL CTrovanelSockZ::SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterNam
   request.AddString("newPrinterName", newPrinterName);
   printer.ToJson(request);
   if (!JsonRequest(request, reply)) return FALSE;
-  ALOG(PRIORITY_INFO, " Set printer config for '%s' OK", printerName);
+  RLOG(PRIORITY_INFO, " Set printer config for '%s' OK", printerName);
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::EnumPrinterDrivers(CStringArray& drivers) {
-  ALOG(PRIORITY_INFO, "Enumerating printer drivers...");
+  RLOG(PRIORITY_INFO, "Enumerating printer drivers...");
   drivers.RemoveAll();
   CJSon reply;
   if (!JsonRequest(Command("enumPrinterDrivers"), reply)) return FALSE;
   reply.GetStringArray("printerDrivers", drivers);
-  ALOG(PRIORITY_INFO, " Enum printer drivers OK");
+  RLOG(PRIORITY_INFO, " Enum printer drivers OK");
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::GetPrinterSpecialRights(LPCTSTR printerName, CStringArray& users, CStringArray& subnets,
                                              CStringArray& adOUs, CStringArray& workstations) {
-  ALOG(PRIORITY_INFO, "Getting printer special rights for '%s'...", printerName);
+  RLOG(PRIORITY_INFO, "Getting printer special rights for '%s'...", printerName);
   CJSon request = Command("getPrinterSpecialRights"), reply;
   request.AddString("printerName", printerName);
   if (!JsonRequest(request, reply)) return FALSE;
@@ -298,14 +286,14 @@ BOOL CTrovanelSockZ::GetPrinterSpecialRights(LPCTSTR printerName, CStringArray& 
   reply.GetStringArray("subnets", subnets);
   reply.GetStringArray("adOUs", adOUs);
   reply.GetStringArray("workstations", workstations);
-  ALOG(PRIORITY_INFO, " Get printer special rights for '%s' OK", printerName);
+  RLOG(PRIORITY_INFO, " Get printer special rights for '%s' OK", printerName);
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::SetPrinterSpecialRights(LPCTSTR printerName, const CStringArray& users,
                                              const CStringArray& subnets, const CStringArray& adOUs,
                                              const CStringArray& workstations) {
-  ALOG(PRIORITY_INFO, "Setting printer special rights for '%s'...", printerName);
+  RLOG(PRIORITY_INFO, "Setting printer special rights for '%s'...", printerName);
   CJSon request = Command("setPrinterSpecialRights"), reply;
   request.AddString("printerName", printerName);
   request.AddStringArray("users", users);
@@ -313,32 +301,32 @@ BOOL CTrovanelSockZ::SetPrinterSpecialRights(LPCTSTR printerName, const CStringA
   request.AddStringArray("adOUs", adOUs);
   request.AddStringArray("workstations", workstations);
   if (!JsonRequest(request, reply)) return FALSE;
-  ALOG(PRIORITY_INFO, " Set printer special rights for '%s' OK", printerName);
+  RLOG(PRIORITY_INFO, " Set printer special rights for '%s' OK", printerName);
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::GetServerConfig(BOOL withODBCSources, CJSon& config) {
-  ALOG(PRIORITY_INFO, "Getting server's configuration...");
+  RLOG(PRIORITY_INFO, "Getting server's configuration...");
   CJSon request = Command("getServerConfig"), reply;
   request.AddBool("withODBCSources", withODBCSources);
   if (!JsonRequest(request, reply)) return FALSE;
   config.CopyFrom(reply, "ConfigServer");
-  ALOG(PRIORITY_INFO, " Get server's config OK");
+  RLOG(PRIORITY_INFO, " Get server's config OK");
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::SetServerConfig(const CJSon& config) {
-  ALOG(PRIORITY_INFO, "Setting server's configuration...");
+  RLOG(PRIORITY_INFO, "Setting server's configuration...");
   CJSon request = Command("setServerConfig"), reply;
   request.AddJSon("ConfigServer", config);
   if (!JsonRequest(request, reply)) return FALSE;
-  ALOG(PRIORITY_INFO, " Set server's config OK");
+  RLOG(PRIORITY_INFO, " Set server's config OK");
   return TRUE;
 }
 
 BOOL CTrovanelSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName, REGSAM access,
                                       CString& value) {
-  ALOG(PRIORITY_INFO, "Getting registry entry for type:%u [%s/%s]...", valueType, subKey, valueName);
+  RLOG(PRIORITY_INFO, "Getting registry entry for type:%u [%s/%s]...", valueType, subKey, valueName);
   CJSon request = Command("getRegistryValue"), reply;
   request.AddInt("key", RootKeyNumber(root));
   request.AddString("subKey", subKey);
@@ -347,7 +335,7 @@ BOOL CTrovanelSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType
   request.AddInt("desiredAccess", static_cast<int>(access));
   if (!JsonRequest(request, reply)) return FALSE;
   value = reply.GetString("value");
-  ALOG(PRIORITY_INFO, " Registry value: '%s'", value.GetString());
+  RLOG(PRIORITY_INFO, " Registry value: '%s'", value.GetString());
   return TRUE;
 }
 
@@ -378,7 +366,7 @@ BOOL CTrovanelSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueNa
 
 BOOL CTrovanelSockZ::SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName, REGSAM access,
                                       LPCTSTR value) {
-  ALOG(PRIORITY_INFO, "Setting registry entry for type:%u [%s/%s]...", valueType, subKey, valueName);
+  RLOG(PRIORITY_INFO, "Setting registry entry for type:%u [%s/%s]...", valueType, subKey, valueName);
   CJSon request = Command("setRegistryValue"), reply;
   request.AddInt("key", RootKeyNumber(root));
   request.AddString("subKey", subKey);
@@ -387,7 +375,7 @@ BOOL CTrovanelSockZ::SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType
   request.AddString("value", value);
   request.AddInt("desiredAccess", static_cast<int>(access));
   if (!JsonRequest(request, reply)) return FALSE;
-  ALOG(PRIORITY_INFO, " Registry value set for '%s'", valueName);
+  RLOG(PRIORITY_INFO, " Registry value set for '%s'", valueName);
   return TRUE;
 }
 

@@ -10,7 +10,7 @@
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/base/SystemUtils.h"
-#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/SockZRequestLog.h"
 #include "commonlibcpp/net/TrovanelSockZ.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -18,18 +18,6 @@
 #include "platform/WinError.h"
 
 namespace {
-
-CLogger* Log() {
-  static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.SockZ");
-  return log;
-}
-
-bool Admits(int priority) { return Log()->GetLevel() >= priority; }
-
-#define RLOG(priority, ...)                                      \
-  do {                                                           \
-    if (Admits(priority)) Log()->LogFormat(priority, __VA_ARGS__); \
-  } while (0)
 
 const char* kClosedText = "Connection closed by remote host";
 
@@ -269,7 +257,7 @@ BOOL CTrovanelSockZ::RequestUnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCT
 
 BOOL CTrovanelSockZ::Rewrite(const char* failure) {
   m_error = FormatString(failure, m_error.GetString());
-  if (Admits(PRIORITY_ERROR)) Log()->Error(m_error);
+  if (sockz::Admits(PRIORITY_ERROR)) sockz::Log()->Error(m_error);
   return FALSE;
 }
 

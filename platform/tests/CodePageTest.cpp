@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <string>
 
 #include "platform/CodePage.h"
-
-namespace {
-struct CodePageEnv {
-  explicit CodePageEnv(const char* name) {
-    if (name) setenv("TROVANEL_ANSI_CODEPAGE", name, 1); else unsetenv("TROVANEL_ANSI_CODEPAGE");
-  }
-  ~CodePageEnv() { unsetenv("TROVANEL_ANSI_CODEPAGE"); }
-};
-}  // namespace
+#include "platform/tests/ScopedEnv.h"
 
 TEST(CodePage, Utf8IsTheDefault) {
-  CodePageEnv env(nullptr);
+  ScopedEnv env("TROVANEL_ANSI_CODEPAGE", nullptr);
   EXPECT_EQ(GetACP(), CP_UTF8);
   EXPECT_EQ(TextToAnsi("caf\xC3\xA9"), "caf\xC3\xA9");
   // Invalid bytes become '?' so the text in memory is always valid UTF-8.
@@ -25,13 +17,13 @@ TEST(CodePage, NumbersOfNamedCodePages) {
   struct Case { const char* name; UINT acp; } cases[] = {
       {"WINDOWS-1252", 1252}, {"CP850", 850}, {"ISO-8859-1", 28591}, {"ISO-8859-15", 28605}, {"utf8", CP_UTF8}};
   for (const auto& c : cases) {
-    CodePageEnv env(c.name);
+    ScopedEnv env("TROVANEL_ANSI_CODEPAGE", c.name);
     EXPECT_EQ(GetACP(), c.acp) << c.name;
   }
 }
 
 TEST(CodePage, Windows1252ReplacesWhatItLacks) {
-  CodePageEnv env("WINDOWS-1252");
+  ScopedEnv env("TROVANEL_ANSI_CODEPAGE", "WINDOWS-1252");
   EXPECT_EQ(TextToAnsi("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
   EXPECT_EQ(TextToAnsi("\xE4\xB8\xAD!"), "?!");  // a CJK character has no place in 1252
   EXPECT_EQ(AnsiToText("caf\xE9"), "caf\xC3\xA9");
@@ -42,4 +34,5 @@ TEST(CodePage, Utf16LittleEndianWithSurrogates) {
   EXPECT_EQ(bytes, std::string("A\0\xE9\0\x3D\xD8\x00\xDE", 8));
   EXPECT_EQ(Utf16LEToText(bytes), "A\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(Utf16ToText(std::u16string(1, u'\xD800')), "?");
+  EXPECT_EQ(TextToUtf16LE("a\xFF" "b"), std::string("a\0?\0b\0", 6));  // an invalid byte becomes '?'
 }

@@ -5,18 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/tests/ScopedEnv.h"
+
 class TempRoot {
  public:
-  TempRoot() {
-    char pattern[] = "/tmp/trovanel-test-XXXXXX";
-    m_path = mkdtemp(pattern);
-    std::filesystem::create_directories(m_path + "/home");
-    SaveAndSet("TROVANEL_ROOT", m_path, m_oldRoot, m_hadRoot);
-    SaveAndSet("HOME", m_path + "/home", m_oldHome, m_hadHome);
-  }
+  TempRoot()
+      : m_path(MakeFolder()), m_root("TROVANEL_ROOT", m_path.c_str()), m_home("HOME", (m_path + "/home").c_str()) {}
   ~TempRoot() {
-    Restore("TROVANEL_ROOT", m_oldRoot, m_hadRoot);
-    Restore("HOME", m_oldHome, m_hadHome);
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
   }
@@ -27,23 +22,15 @@ class TempRoot {
   std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
 
  private:
-  static void SaveAndSet(const char* name, const std::string& value, std::string& old, bool& had) {
-    const char* current = std::getenv(name);
-    had = current != nullptr;
-    if (had) old = current;
-    setenv(name, value.c_str(), 1);
-  }
-  static void Restore(const char* name, const std::string& old, bool had) {
-    if (had) {
-      setenv(name, old.c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
+  static std::string MakeFolder() {
+    char pattern[] = "/tmp/trovanel-test-XXXXXX";
+    std::string path = mkdtemp(pattern);
+    std::filesystem::create_directories(path + "/home");
+    return path;
   }
 
-  std::string m_path;
-  std::string m_oldRoot, m_oldHome;
-  bool m_hadRoot = false, m_hadHome = false;
+  std::string m_path;  // first: the variables below point into it
+  ScopedEnv m_root, m_home;
 };
 
 // Reads a whole file as bytes ("" when missing).

@@ -1,35 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "commonlibcpp/base/DateTime.h"
 #include "platform/SystemTime.h"
-
-namespace {
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = std::getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv(name, value, 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    m_had ? setenv(m_name, m_old.c_str(), 1) : unsetenv(m_name);
-    tzset();
-  }
-
- private:
-  const char* m_name;
-  std::string m_old;
-  bool m_had = false;
-};
-
-}  // namespace
+#include "platform/tests/ScopedEnv.h"
 
 TEST(DateTime, TextModes) {
   CDateTime value(2024, 5, 17, 8, 9, 10, 42);  // a Friday

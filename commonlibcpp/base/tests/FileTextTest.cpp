@@ -12,6 +12,7 @@
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/TraceFile.h"
 #include "platform/SystemTime.h"
+#include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
@@ -32,17 +33,11 @@ std::vector<std::pair<std::string, UINT>> ReadAllLines(const std::string& path, 
   return lines;
 }
 
-class AnsiCodePage {
- public:
-  explicit AnsiCodePage(const char* name) { setenv("TROVANEL_ANSI_CODEPAGE", name, 1); }
-  ~AnsiCodePage() { unsetenv("TROVANEL_ANSI_CODEPAGE"); }
-};
-
 }  // namespace
 
 TEST(FileText, WritesAnsiLinesWithCrLf) {
   TempRoot root;
-  AnsiCodePage codePage("WINDOWS-1252");
+  ScopedEnv codePage("TROVANEL_ANSI_CODEPAGE", "WINDOWS-1252");
   std::string path = root / "out.txt";
   {
     CFileText file(0);

@@ -9,6 +9,7 @@
 
 #include "commonlibcpp/base/JSon.h"
 #include "platform/WinError.h"
+#include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
@@ -23,13 +24,6 @@ std::string Text(char* printed) {
 
 std::string Compact(const CJSon& json) { return Text(JSonPrintUnformatted(json.GetNode())); }
 std::string Formatted(const CJSon& json) { return Text(JSonPrint(json.GetNode())); }
-
-// Keeps the ANSI code page of the environment for one test.
-class CodePage {
- public:
-  explicit CodePage(const char* name) { setenv("TROVANEL_ANSI_CODEPAGE", name, 1); }
-  ~CodePage() { unsetenv("TROVANEL_ANSI_CODEPAGE"); }
-};
 
 }  // namespace
 
@@ -310,7 +304,7 @@ TEST(JSonFiles, LoadAndSaveThroughTheAnsiCodePage) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(json.SaveToFile((root / "empty.json").c_str()));
 
-  CodePage latin1("WINDOWS-1252");
+  ScopedEnv latin1("TROVANEL_ANSI_CODEPAGE", "WINDOWS-1252");
   CJSon saved;
   saved.AddString("name", "caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD");
   std::string path = root / "saved.json";

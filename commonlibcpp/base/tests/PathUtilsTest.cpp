@@ -19,6 +19,11 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The error text for a folder that is not there.
+CString MissingFolderError(const std::string& path) {
+  return ("Unable to list directory '" + path + "' (The system cannot find the file specified. (2/00000002h))").c_str();
+}
+
 }  // namespace
 
 TEST(PathUtils, CombinePath) {
@@ -187,9 +192,7 @@ TEST(PathUtils, EmptyDirectoryKeepsFoldersAndLinkTargets) {
   EXPECT_TRUE(EmptyDirectory((root / "work").c_str(), &error));
 
   EXPECT_FALSE(EmptyDirectory((root / "missing").c_str(), &error));
-  EXPECT_EQ(error, ("Unable to list directory '" + (root / "missing") +
-                    "' (The system cannot find the file specified. (2/00000002h))")
-                       .c_str());
+  EXPECT_EQ(error, MissingFolderError(root / "missing"));
 }
 
 TEST(PathUtils, RemoveDirectoryTreeNeverLeavesTheTree) {
@@ -215,9 +218,7 @@ TEST(PathUtils, RemoveDirectoryTreeNeverLeavesTheTree) {
   EXPECT_EQ(ReadFileBytes(root / "outside/folder/inner"), "precious too");
 
   EXPECT_FALSE(RemoveDirectoryTree((root / "work").c_str(), &error));
-  EXPECT_EQ(error, ("Unable to list directory '" + (root / "work") +
-                    "' (The system cannot find the file specified. (2/00000002h))")
-                       .c_str());
+  EXPECT_EQ(error, MissingFolderError(root / "work"));
 }
 
 TEST(PathUtils, RemoveDirectoryTreeStopsAtTheFirstFailure) {

@@ -5,37 +5,29 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <map>
-#include <optional>
+#include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/Registry.h"
+#include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
 
-// Sets or removes variables for one test and restores them afterwards.
-class ScopedEnv {
+// Sets or removes variables for one test and restores them afterwards, the newest first, so that a
+// variable set twice gets its first value back.
+class ScopedEnvVars {
  public:
-  void Set(const char* name, const char* value) {
-    if (!m_saved.count(name)) {
-      const char* old = std::getenv(name);
-      m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    for (auto& [name, value] : m_saved) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
+  void Set(const char* name, const char* value) { m_vars.push_back(std::make_unique<ScopedEnv>(name, value)); }
+  ~ScopedEnvVars() {
+    while (!m_vars.empty()) m_vars.pop_back();
   }
 
  private:
-  std::map<std::string, std::optional<std::string>> m_saved;
+  std::vector<std::unique_ptr<ScopedEnv>> m_vars;
 };
 
 }  // namespace
@@ -69,7 +61,7 @@ TEST(ExecuteProgram, FindsRunningPrograms) {
 }
 
 TEST(Environment, ExpandEnvVars) {
-  ScopedEnv env;
+  ScopedEnvVars env;
   env.Set("TEMP", "/Tmp/Dir");
   env.Set("NOTSET", nullptr);
   struct Case {
@@ -109,7 +101,7 @@ TEST(Environment, ExpandEnvVars) {
 
 TEST(Environment, WindowsFoldersMapToLinuxPlaces) {
   TempRoot root;
-  ScopedEnv env;
+  ScopedEnvVars env;
   for (const char* name : {"TEMP", "TMP", "USERPROFILE", "APPDATA", "XDG_CONFIG_HOME", "ProgramFiles"}) {
     env.Set(name, nullptr);
   }
@@ -191,7 +183,7 @@ TEST(Accounts, SidTextsOfLocalAccounts) {
 
 TEST(Environment, UserVariablesAndDomainInTheRegistry) {
   TempRoot root;
-  ScopedEnv env;
+  ScopedEnvVars env;
   env.Set("USERDOMAIN", nullptr);
   EXPECT_EQ(GetUserDomain(), "");
   {

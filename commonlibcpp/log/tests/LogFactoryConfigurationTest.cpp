@@ -13,37 +13,12 @@
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"
+#include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets (or with null unsets) an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = std::getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (m_had) {
-      setenv(m_name.c_str(), m_old.c_str(), 1);
-    } else {
-      unsetenv(m_name.c_str());
-    }
-  }
-
- private:
-  std::string m_name, m_old;
-  bool m_had = false;
-};
 
 // Points the configuration search at a program file inside the test's root.
 class ScopedProgram {

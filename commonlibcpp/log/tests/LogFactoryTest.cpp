@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -55,20 +56,37 @@ TEST(LogFactory, SetLevelByPrefixHasNoDotCheckAndSparesTheRoot) {
   EXPECT_EQ(factory.GetRoot()->GetLevel(), PRIORITY_INFO);
 }
 
+namespace {
+
+// Waits, without a time limit of its own, until another thread has counted past seen.
+void WaitUntilMore(const std::atomic<int>& count, int seen) {
+  while (count.load() <= seen) std::this_thread::yield();
+}
+
+}  // namespace
+
 TEST(LogFactory, RemovedLoggerStaysUsableWhileOthersLog) {
   CLogFactory factory;
   CCaptureAppender capture("Capture", PRIORITY_ALL);
   factory.AddLogger("busy", PRIORITY_INFO, TRUE)->AddAppender(&capture);
   CLogger* held = factory.GetLogger("busy");
   std::atomic<bool> stop{false};
+  std::atomic<int> logged{0};
+  // The pause keeps the capture small when this thread is scheduled far more than the test's own.
   std::thread writer([&] {
-    while (!stop) held->Info("still here");
+    while (!stop) {
+      held->Info("still here");
+      ++logged;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
   });
+  WaitUntilMore(logged, 0);
   EXPECT_TRUE(factory.RemoveLogger("BUSY"));
   EXPECT_FALSE(factory.RemoveLogger("busy"));
   EXPECT_EQ(factory.GetLastErrorText(), "Logger 'busy' not found in factory");
   CLogger* fresh = factory.GetLogger("busy");
   EXPECT_NE(fresh, held);
+  WaitUntilMore(logged, logged.load());
   stop = true;
   writer.join();
   held->Info("after removal");

@@ -1,6 +1,5 @@
 // The JSON administration requests against a peer played on a socket pair.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -9,19 +8,14 @@
 #include "commonlibcpp/log/FileAppender.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/TrovanelSockZ.h"
+#include "commonlibcpp/net/tests/SockZPeer.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
 
 class SockZJsonTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    int pair[2];
-    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
-    m_peer = pair[1];
-    m_sock.Attach(pair[0], FALSE, "json");
-    m_sock.SetTimeout(2);
-  }
+  void SetUp() override { AttachToPeer(m_sock, "json", &m_peer); }
   void TearDown() override { close(m_peer); }
   // Queues the peer's reply before the request is made (the socket pair holds it).
   void Reply(int command, const std::string& text) {
@@ -29,33 +23,20 @@ class SockZJsonTest : public ::testing::Test {
     SockZHeader header;
     header.inflated = header.payload = static_cast<DWORD>(data.size());
     header.command = command;
-    BYTE bytes[SOCKZ_HEADER_SIZE];
-    header.Write(bytes);
-    std::string frame = std::string(reinterpret_cast<char*>(bytes), sizeof(bytes)) + data;
+    std::string frame = HeaderBytes(header) + data;
     ASSERT_EQ(ssize_t(frame.size()), write(m_peer, frame.data(), frame.size()));
   }
   // The data of the request frame the endpoint sent, inflated when compressed.
   std::string Request() {
-    std::string head = Read(SOCKZ_HEADER_SIZE);
-    SockZHeader header;
-    header.Read(reinterpret_cast<const BYTE*>(head.data()));
+    std::string payload;
+    SockZHeader header = ReadPeerFrame(m_peer, payload);
     EXPECT_EQ(SOCKZ_CMD_JSON, header.command);
-    std::string payload = Read(header.payload);
     if (!header.compressed) return payload;
     std::string data(header.inflated, '\0');
     uLongf length = data.size();
     EXPECT_EQ(Z_OK, uncompress(reinterpret_cast<Bytef*>(data.data()), &length,
                                reinterpret_cast<const Bytef*>(payload.data()), payload.size()));
     return data;
-  }
-  std::string Read(size_t count) {
-    std::string bytes(count, '\0');
-    for (size_t done = 0; done < count;) {
-      ssize_t n = read(m_peer, &bytes[done], count - done);
-      if (n <= 0) return bytes.substr(0, done);
-      done += static_cast<size_t>(n);
-    }
-    return bytes;
   }
 
   TempRoot m_root;

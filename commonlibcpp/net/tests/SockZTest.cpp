@@ -7,11 +7,11 @@
 #include <string>
 
 #include "commonlibcpp/net/TrovanelSockZ.h"
+#include "commonlibcpp/net/tests/SockZPeer.h"
 
 namespace {
 
 std::string Header(DWORD compressed, DWORD inflated, DWORD payload, int command, DWORD sequence = 5) {
-  BYTE bytes[SOCKZ_HEADER_SIZE];
   SockZHeader header;
   header.connection = 3;
   header.sequence = sequence;
@@ -19,8 +19,7 @@ std::string Header(DWORD compressed, DWORD inflated, DWORD payload, int command,
   header.inflated = inflated;
   header.payload = payload;
   header.command = command;
-  header.Write(bytes);
-  return std::string(reinterpret_cast<char*>(bytes), sizeof(bytes));
+  return HeaderBytes(header);
 }
 
 std::string Frame(int command, const std::string& data) {
@@ -30,34 +29,11 @@ std::string Frame(int command, const std::string& data) {
 // An endpoint on one end of a socket pair; the test plays the peer on the other end.
 class SockZTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    int pair[2];
-    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
-    m_peer = pair[1];
-    m_sock.Attach(pair[0], FALSE, "test");
-    m_sock.SetTimeout(2);
-  }
+  void SetUp() override { AttachToPeer(m_sock, "test", &m_peer); }
   void TearDown() override { close(m_peer); }
   void PeerSend(const std::string& bytes) { ASSERT_EQ(ssize_t(bytes.size()), write(m_peer, bytes.data(), bytes.size())); }
-  std::string PeerRead(size_t count) {
-    std::string bytes(count, '\0');
-    size_t done = 0;
-    while (done < count) {
-      ssize_t n = read(m_peer, &bytes[done], count - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    return bytes;
-  }
-  // The next frame the endpoint sent: its header and its payload.
-  SockZHeader PeerReadFrame(std::string& payload) {
-    std::string head = PeerRead(SOCKZ_HEADER_SIZE);
-    SockZHeader header;
-    header.Read(reinterpret_cast<const BYTE*>(head.data()));
-    payload = PeerRead(header.payload);
-    return header;
-  }
+  std::string PeerRead(size_t count) { return ReadPeer(m_peer, count); }
+  SockZHeader PeerReadFrame(std::string& payload) { return ReadPeerFrame(m_peer, payload); }
   // Pumps until a frame is ready, the peer closes or a failure.
   BOOL Pump(int* closed) {
     for (int i = 0; i < 10; ++i) {
