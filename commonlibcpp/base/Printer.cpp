@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -167,29 +168,24 @@ BOOL CPrinter::SetPrinterSecurityDescriptor(CSecurityDescriptor& securityDescrip
   return SetSecurityDescriptor(securityDescriptor.GetDescriptor());
 }
 
-BOOL CPrinter::GetRights(CStringArray& rights) {
-  rights.RemoveAll();
+BOOL CPrinter::WithSecurityDescriptor(const std::function<BOOL(CSecurityDescriptor&)>& use) {
   CSecurityDescriptor* sd = nullptr;
   if (!GetSecurityDescriptor(&sd)) return FALSE;
-  BOOL ok = GetRightsFromSecurityDescriptor(*sd, rights);
-  delete sd;
-  return ok;
+  std::unique_ptr<CSecurityDescriptor> owned(sd);
+  return use(*owned);
+}
+
+BOOL CPrinter::GetRights(CStringArray& rights) {
+  rights.RemoveAll();
+  return WithSecurityDescriptor([&](CSecurityDescriptor& sd) { return GetRightsFromSecurityDescriptor(sd, rights); });
 }
 
 BOOL CPrinter::GrantSid(PSID sid, ACCESS_MASK accessMask) {
-  CSecurityDescriptor* sd = nullptr;
-  if (!GetSecurityDescriptor(&sd)) return FALSE;
-  BOOL ok = GrantSidRights(*sd, sid, accessMask);
-  delete sd;
-  return ok;
+  return WithSecurityDescriptor([&](CSecurityDescriptor& sd) { return GrantSidRights(sd, sid, accessMask); });
 }
 
 BOOL CPrinter::RevokeSid(PSID sid, ACCESS_MASK accessMask) {
-  CSecurityDescriptor* sd = nullptr;
-  if (!GetSecurityDescriptor(&sd)) return FALSE;
-  BOOL ok = RevokeSidRights(*sd, sid, accessMask);
-  delete sd;
-  return ok;
+  return WithSecurityDescriptor([&](CSecurityDescriptor& sd) { return RevokeSidRights(sd, sid, accessMask); });
 }
 
 BOOL CPrinter::GrantRights(const char* account, ACCESS_MASK accessMask) {

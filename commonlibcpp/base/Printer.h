@@ -2,6 +2,8 @@
 // it; the texts of printer status bits and enumeration flags; the printers an account may use.
 #pragma once
 
+#include <functional>
+
 #include "commonlibcpp/base/SecurityDescriptor.h"
 #include "platform/Array.h"
 #include "platform/Spooler.h"
@@ -40,6 +42,8 @@ class CPrinter {
   BOOL IsGranted(PSID sid, ACCESS_MASK accessMask);
 
  private:
+  // Reads the printer's descriptor, hands it to `use` and frees it.
+  BOOL WithSecurityDescriptor(const std::function<BOOL(CSecurityDescriptor&)>& use);
   BOOL GrantSidRights(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_MASK accessMask);
   BOOL RevokeSidRights(CSecurityDescriptor& securityDescriptor, PSID sid, ACCESS_MASK accessMask);
   BOOL GrantSid(PSID sid, ACCESS_MASK accessMask);

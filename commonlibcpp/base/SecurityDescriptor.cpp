@@ -246,25 +246,24 @@ BOOL CSecurityDescriptor::GetSecurityDescriptorControl(SECURITY_DESCRIPTOR_CONTR
 
 BOOL CSecurityDescriptor::GetOwner(CString& account) {
   SD_TRACE("CSecurityDescriptor::GetOwner");
-  PSID owner = nullptr;
-  BOOL defaulted = FALSE;
-  if (!::GetSecurityDescriptorOwner(m_pSecurityDescriptor, &owner, &defaulted)) {
-    SD_INFO("CSecurityDescriptor::GetOwner: GetSecurityDescriptorOwner %s", GetLastErrorText());
-    return FALSE;
-  }
-  if (owner) GetAccountFromSid(owner, account);
-  return TRUE;
+  return ReadHeaderAccount(::GetSecurityDescriptorOwner,
+                           "CSecurityDescriptor::GetOwner: GetSecurityDescriptorOwner %s", account);
 }
 
 BOOL CSecurityDescriptor::GetGroup(CString& account) {
   SD_TRACE("CSecurityDescriptor::GetGroup");
-  PSID group = nullptr;
+  return ReadHeaderAccount(::GetSecurityDescriptorGroup,
+                           "CSecurityDescriptor::GetGroup: GetSecurityDescriptorGroup %s", account);
+}
+
+BOOL CSecurityDescriptor::ReadHeaderAccount(HeaderSidReader read, const char* failureLine, CString& account) {
+  PSID sid = nullptr;
   BOOL defaulted = FALSE;
-  if (!::GetSecurityDescriptorGroup(m_pSecurityDescriptor, &group, &defaulted)) {
-    SD_INFO("CSecurityDescriptor::GetGroup: GetSecurityDescriptorGroup %s", GetLastErrorText());
+  if (!read(m_pSecurityDescriptor, &sid, &defaulted)) {
+    SD_INFO(failureLine, GetLastErrorText());
     return FALSE;
   }
-  if (group) GetAccountFromSid(group, account);
+  if (sid) GetAccountFromSid(sid, account);
   return TRUE;
 }
 

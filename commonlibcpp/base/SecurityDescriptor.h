@@ -77,6 +77,9 @@ class CSecurityDescriptor {
   static CString ControlFlagsToString(SECURITY_DESCRIPTOR_CONTROL control);
 
  private:
+  // The owner or group SID of the header, as its account name.
+  typedef BOOL (*HeaderSidReader)(PSECURITY_DESCRIPTOR, PSID*, LPBOOL);
+  BOOL ReadHeaderAccount(HeaderSidReader read, const char* failureLine, CString& account);
   BOOL AddAce(PACL acl, DWORD index, LPVOID ace, DWORD size);
   BOOL GrowDaclAndAddAce(PACL dacl, DWORD index, LPVOID ace, DWORD size);
   BOOL ReadAce(DWORD index, LPVOID& ace, const char* failureLine);
