@@ -19,6 +19,7 @@
 #include "commonlibcpp/log/PatternLayout.h"
 #include "commonlibcpp/log/RollingFileAppender.h"
 #include "platform/Module.h"
+#include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -354,12 +355,13 @@ TEST(FileAppender, ErrorLinesReachTheFileAtOnce) {
 
 TEST(FileAppender, AnsiCodePageAndLongTexts) {
   TempRoot root;
-  setenv("TROVANEL_ANSI_CODEPAGE", "WINDOWS-1252", 1);
-  Fixture<CFileAppender> f(root / "svc.log");
-  ASSERT_TRUE(f.Start());
-  f.logger.Info("caf\xC3\xA9 \xE2\x82\xAC");
-  f.logger.Info(CString('y', 6000));
-  f.Stop();
-  unsetenv("TROVANEL_ANSI_CODEPAGE");
+  {
+    ScopedEnv codePage("TROVANEL_ANSI_CODEPAGE", "WINDOWS-1252");
+    Fixture<CFileAppender> f(root / "svc.log");
+    ASSERT_TRUE(f.Start());
+    f.logger.Info("caf\xC3\xA9 \xE2\x82\xAC");
+    f.logger.Info(CString('y', 6000));
+    f.Stop();
+  }
   EXPECT_EQ(ReadFileBytes(root / "svc.log"), "caf\xE9 \x80\n" + std::string(4999, 'y'));
 }

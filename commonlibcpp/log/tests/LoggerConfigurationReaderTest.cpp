@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commonlibcpp/log/LogConfiguration.h"
+#include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
@@ -107,14 +108,13 @@ TEST(LogConfigurationFile, ReadTextFileConvertsFromTheAnsiCodePage) {
   EXPECT_TRUE(text.IsEmpty());
   EXPECT_FALSE(ReadTextFile(root.Path().c_str(), text)) << "a folder cannot be read";
 
-  setenv("TROVANEL_ANSI_CODEPAGE", "WINDOWS-1252", 1);
   {
+    ScopedEnv codePage("TROVANEL_ANSI_CODEPAGE", "WINDOWS-1252");
     FILE* file = std::fopen((root / "ansi.xml").c_str(), "wb");
     std::fputs("caf\xE9", file);
     std::fclose(file);
+    EXPECT_TRUE(ReadTextFile((root / "ansi.xml").c_str(), text));
   }
-  EXPECT_TRUE(ReadTextFile((root / "ansi.xml").c_str(), text));
-  unsetenv("TROVANEL_ANSI_CODEPAGE");
   EXPECT_EQ(text, "caf\xC3\xA9");
 }
 
