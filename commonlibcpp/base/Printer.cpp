@@ -190,40 +190,26 @@ BOOL CPrinter::RevokeSid(PSID sid, ACCESS_MASK accessMask) {
 
 BOOL CPrinter::GrantRights(const char* account, ACCESS_MASK accessMask) {
   PR_DEBUG("Granting printer rights for account:'%s', AccessMask:%08X...", account, accessMask);
-  PSID sid = nullptr;
-  if (!CSecurityDescriptor::GetSidFromAccount(account, sid)) return FALSE;
-  BOOL ok = GrantSid(sid, accessMask);
-  std::free(sid);
-  return ok;
+  return CSecurityDescriptor::WithAccountSid(account, [&](PSID sid) { return GrantSid(sid, accessMask); });
 }
 
 BOOL CPrinter::GrantRightsToSid(const char* textualSid, ACCESS_MASK accessMask) {
   PR_DEBUG("Granting printer rights for sid:'%s', AccessMask:%08X...", textualSid, accessMask);
   PR_DEBUG("Getting Sid from TextualSid...");
-  PSID sid = nullptr;
-  if (!CSecurityDescriptor::GetSidFromTextualSid(textualSid, sid)) return FALSE;
-  PR_DEBUG("Sid from TextualSid ok.");
-  BOOL ok = GrantSid(sid, accessMask);
-  std::free(sid);
-  return ok;
+  return CSecurityDescriptor::WithTextualSid(textualSid, [&](PSID sid) {
+    PR_DEBUG("Sid from TextualSid ok.");
+    return GrantSid(sid, accessMask);
+  });
 }
 
 BOOL CPrinter::RevokeRights(const char* account, ACCESS_MASK accessMask) {
   PR_DEBUG("Revoking printer rights for account:'%s', AccessMask:%08X...", account, accessMask);
-  PSID sid = nullptr;
-  if (!CSecurityDescriptor::GetSidFromAccount(account, sid)) return FALSE;
-  BOOL ok = RevokeSid(sid, accessMask);
-  std::free(sid);
-  return ok;
+  return CSecurityDescriptor::WithAccountSid(account, [&](PSID sid) { return RevokeSid(sid, accessMask); });
 }
 
 BOOL CPrinter::RevokeRightsOfSid(const char* textualSid) {
   PR_DEBUG("Revoking printer rights for sid:'%s'...", textualSid);
-  PSID sid = nullptr;
-  if (!CSecurityDescriptor::GetSidFromTextualSid(textualSid, sid)) return FALSE;
-  BOOL ok = RevokeSid(sid, 0xFFFFFFFFu);
-  std::free(sid);
-  return ok;
+  return CSecurityDescriptor::WithTextualSid(textualSid, [&](PSID sid) { return RevokeSid(sid, 0xFFFFFFFFu); });
 }
 
 BOOL CPrinter::RevokeAllRights() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -432,20 +433,26 @@ BOOL CSecurityDescriptor::AddAccessAllowedAce(ACCESS_MASK mask, PSID sid) {
   return TRUE;
 }
 
-BOOL CSecurityDescriptor::AddAccessAllowedAce(const char* account, ACCESS_MASK mask) {
+BOOL CSecurityDescriptor::WithAccountSid(const char* account, const std::function<BOOL(PSID)>& use) {
   PSID sid = nullptr;
   if (!GetSidFromAccount(account, sid)) return FALSE;
-  BOOL ok = AddAccessAllowedAce(mask, sid);
-  std::free(sid);
-  return ok;
+  std::unique_ptr<void, decltype(&std::free)> owned(sid, &std::free);
+  return use(sid);
+}
+
+BOOL CSecurityDescriptor::WithTextualSid(const char* text, const std::function<BOOL(PSID)>& use) {
+  PSID sid = nullptr;
+  if (!GetSidFromTextualSid(text, sid)) return FALSE;
+  std::unique_ptr<void, decltype(&std::free)> owned(sid, &std::free);
+  return use(sid);
+}
+
+BOOL CSecurityDescriptor::AddAccessAllowedAce(const char* account, ACCESS_MASK mask) {
+  return WithAccountSid(account, [&](PSID sid) { return AddAccessAllowedAce(mask, sid); });
 }
 
 BOOL CSecurityDescriptor::AddAccessAllowedAceForTextualSid(const char* textualSid, ACCESS_MASK mask) {
-  PSID sid = nullptr;
-  if (!GetSidFromTextualSid(textualSid, sid)) return FALSE;
-  BOOL ok = AddAccessAllowedAce(mask, sid);
-  std::free(sid);
-  return ok;
+  return WithTextualSid(textualSid, [&](PSID sid) { return AddAccessAllowedAce(mask, sid); });
 }
 
 BOOL CSecurityDescriptor::AddAccessAllowedAceForAdministrators(ACCESS_MASK mask) {
@@ -589,11 +596,7 @@ BOOL CSecurityDescriptor::RemoveSidRights(PSID sid, ACCESS_MASK mask, BYTE aceTy
 }
 
 BOOL CSecurityDescriptor::DeleteAccountFromDacl(const char* account) {
-  PSID sid = nullptr;
-  if (!GetSidFromAccount(account, sid)) return FALSE;
-  BOOL ok = DeleteSidFromDacl(sid);
-  std::free(sid);
-  return ok;
+  return WithAccountSid(account, [&](PSID sid) { return DeleteSidFromDacl(sid); });
 }
 
 BOOL CSecurityDescriptor::DeleteAllSidsFromDacl() {
@@ -707,19 +710,11 @@ BOOL CSecurityDescriptor::GetSidFromTextualSid(const char* text, PSID& sid) {
 
 BOOL CSecurityDescriptor::GetAccountFromTextualSid(const char* text, CString& account) {
   SD_TRACE("CSecurityDescriptor::GetAccountFromTextualSid %s", text ? text : "");
-  PSID sid = nullptr;
-  if (!GetSidFromTextualSid(text, sid)) return FALSE;
-  BOOL ok = GetAccountFromSid(sid, account);
-  std::free(sid);
-  return ok;
+  return WithTextualSid(text, [&](PSID sid) { return GetAccountFromSid(sid, account); });
 }
 
 BOOL CSecurityDescriptor::GetTextualSidFromAccount(const char* account, CString& text) {
-  PSID sid = nullptr;
-  if (!GetSidFromAccount(account, sid)) return FALSE;
-  BOOL ok = SidToText(sid, text);
-  std::free(sid);
-  return ok;
+  return WithAccountSid(account, [&](PSID sid) { return SidToText(sid, text); });
 }
 
 BOOL CSecurityDescriptor::SidToText(PSID sid, CString& text) {

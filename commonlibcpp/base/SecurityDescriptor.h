@@ -3,6 +3,8 @@
 // object dies, so callers can keep replacing DACLs without tracking the blocks.
 #pragma once
 
+#include <functional>
+
 #include "platform/Array.h"
 #include "platform/Security.h"
 #include "platform/String.h"
@@ -69,6 +71,9 @@ class CSecurityDescriptor {
   static BOOL GetSidFromAccount(const char* account, PSID& sid);
   static BOOL GetAccountFromSid(PSID sid, CString& account);
   static BOOL GetSidFromTextualSid(const char* text, PSID& sid);
+  // Resolves an account name or a SID text, hands the SID to `use` and frees it.
+  static BOOL WithAccountSid(const char* account, const std::function<BOOL(PSID)>& use);
+  static BOOL WithTextualSid(const char* text, const std::function<BOOL(PSID)>& use);
   static BOOL GetAccountFromTextualSid(const char* text, CString& account);
   static BOOL GetTextualSidFromAccount(const char* account, CString& text);
   static BOOL SidToText(PSID sid, CString& text);
