@@ -16,13 +16,22 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// A hive file: base is a folder of the owner's (made when missing and the caller is the owner), relative
+// the levels below it made on demand and the file's name. Only the owner (and root) may write its folder.
+struct HiveFile {
+  std::string base;
+  std::string relative;
+  uid_t owner = 0;
+  std::string Path() const { return base + "/" + relative; }
+};
+
 class RegistryHive {
  public:
   static constexpr int64_t kRootId = 1;
 
-  // The process's connection to the file at path, kept until the process ends (a forked child makes
-  // its own). The file belongs to owner; without create a missing file gives ERROR_FILE_NOT_FOUND.
-  static RegistryHive* Get(const std::string& path, uid_t owner, bool create, LONG& error);
+  // The process's connection to the file, kept until the process ends (a forked child makes its own).
+  // Without create a missing file gives ERROR_FILE_NOT_FOUND.
+  static RegistryHive* Get(const HiveFile& file, bool create, LONG& error);
 
   bool Writable() const { return m_writable; }
   // This process's id, kept up to date across fork without a system call per registry call.
@@ -59,7 +68,7 @@ class RegistryHive {
 
   RegistryHive(sqlite3* db, bool writable);
   ~RegistryHive();  // only for a connection that failed to set up; the others live with the process
-  static LONG Open(const std::string& path, uid_t owner, bool create, RegistryHive*& hive);
+  static LONG Open(const HiveFile& file, bool create, RegistryHive*& hive);
   LONG Prepare();
   LONG CreateSchema();
   sqlite3_stmt* Reset(Statement which);
