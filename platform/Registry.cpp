@@ -347,6 +347,23 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD
   return hive->EnumValue(id, index, name, nameLength, type, data, size);
 }
 
+LONG RegKeyIsWithin(HKEY key, LPCSTR subKey, HKEY tree, BOOL* within) {
+  if (!within) return ERROR_INVALID_PARAMETER;
+  *within = FALSE;
+  Place place;
+  LONG result = Locate(key, subKey ? subKey : "", place);
+  RegistryHive* treeHive = nullptr;
+  int64_t treeId = 0;
+  if (result == ERROR_SUCCESS) result = Target(tree, 0, false, treeHive, treeId);
+  if (result != ERROR_SUCCESS) return result;
+  RegistryHive* hive = RegistryHive::Get(place.file, false, result);
+  if (hive != treeHive) return hive || result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
+  bool inside = false;
+  result = hive->IsWithin(place.from, place.rest, treeId, inside);
+  *within = inside;
+  return result;
+}
+
 LONG RegConnectRegistry(LPCSTR machineName, HKEY key, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   if (machineName && *machineName) return ERROR_BAD_NETPATH;

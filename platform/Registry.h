@@ -85,3 +85,7 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD
 
 // The local registry for a NULL or empty machine name; any other machine gives ERROR_BAD_NETPATH.
 LONG RegConnectRegistry(LPCSTR machineName, HKEY key, PHKEY result);
+
+// Linux form (Windows has no call for it): *within is TRUE when the key that (key, sub-key) names, or
+// would name once created, is tree or lies below it, so that a copy can refuse to enter its own sub-tree.
+LONG RegKeyIsWithin(HKEY key, LPCSTR subKey, HKEY tree, BOOL* within);

@@ -27,6 +27,7 @@ const char* const kStatementTexts[] = {
     "DELETE FROM keys WHERE id=?1",
     "SELECT name FROM keys WHERE parent=?1 ORDER BY folded LIMIT 1 OFFSET ?2",
     "SELECT name,type,data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "SELECT parent FROM keys WHERE id=?1",
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
@@ -412,6 +413,29 @@ LONG RegistryHive::KeyAlive(int64_t id) {
   int rc = step.Run();
   if (rc == SQLITE_ROW) return ERROR_SUCCESS;
   return rc == SQLITE_DONE ? ERROR_KEY_DELETED : RegistryErrorFromSqlite(rc);
+}
+
+// The parent's id, 0 for the root key.
+LONG RegistryHive::Parent(int64_t id, int64_t& parent) {
+  Step step(*this, kParent);
+  sqlite3_bind_int64(*step, 1, id);
+  int rc = step.Run();
+  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+  if (rc != SQLITE_ROW) return RegistryErrorFromSqlite(rc);
+  parent = sqlite3_column_int64(*step, 0);
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryHive::IsWithin(int64_t from, std::string_view path, int64_t tree, bool& within) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  bool created = false;
+  int64_t id = from;
+  // Levels not made yet would lie below the deepest one that exists, where the walk stops.
+  LONG result = WalkPath(from, path, false, id, created);
+  if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
+  while (result == ERROR_SUCCESS && id != 0 && id != tree) result = Parent(id, id);
+  within = result == ERROR_SUCCESS && id == tree;
+  return result;
 }
 
 LONG RegistryHive::QueryValue(int64_t key, std::string_view name, LPDWORD type, LPBYTE data, LPDWORD size) {

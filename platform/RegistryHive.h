@@ -43,6 +43,8 @@ class RegistryHive {
   LONG OpenPath(int64_t from, std::string_view path, bool create, int64_t& id, bool& created);
   // ERROR_SUCCESS while the key exists, ERROR_KEY_DELETED after another handle removed it.
   LONG KeyAlive(int64_t id);
+  // Whether the key that path from from names, or would name once made, is tree or lies below it.
+  LONG IsWithin(int64_t from, std::string_view path, int64_t tree, bool& within);
 
   // Win32 contracts of RegQueryValueEx and RegSetValueEx.
   LONG QueryValue(int64_t key, std::string_view name, LPDWORD type, LPBYTE data, LPDWORD size);
@@ -62,7 +64,7 @@ class RegistryHive {
  private:
   enum Statement {
     kFindKey, kInsertKey, kKeyAlive, kGetValue, kSetValue, kDeleteValue, kCountSubKeys, kDeleteKey,
-    kEnumKey, kEnumValue, kBegin, kCommit, kRollback, kStatementCount
+    kEnumKey, kEnumValue, kParent, kBegin, kCommit, kRollback, kStatementCount
   };
   class Step;
 
@@ -75,6 +77,7 @@ class RegistryHive {
   LONG Exec(Statement which);
   LONG InsertKey(int64_t parent, std::string_view name, int64_t& id);
   LONG WalkPath(int64_t from, std::string_view path, bool create, int64_t& id, bool& created);
+  LONG Parent(int64_t id, int64_t& parent);
 
   std::mutex m_lock;
   sqlite3* m_db;
