@@ -59,11 +59,13 @@ bool IsSid(std::string_view text) {
   return std::all_of(text.begin() + 2, text.end(), [](char ch) { return (ch >= '0' && ch <= '9') || ch == '-'; });
 }
 
-std::string LocalSid(uid_t uid) { return "S-1-22-1-" + std::to_string(uid); }
+const std::string kLocalUserPrefix = "S-1-22-1-";
+
+std::string LocalSid(uid_t uid) { return kLocalUserPrefix + std::to_string(uid); }
 
 // The uid of a local user's SID (S-1-22-1-<uid>).
 std::optional<uid_t> LocalUser(const std::string& sid) {
-  const std::string prefix = "S-1-22-1-";
+  const std::string& prefix = kLocalUserPrefix;
   if (sid.compare(0, prefix.size(), prefix) != 0 || sid.size() == prefix.size()) return std::nullopt;
   std::string digits = sid.substr(prefix.size());
   if (digits.find('-') != std::string::npos || digits.size() > 10) return std::nullopt;
