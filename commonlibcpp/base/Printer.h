@@ -54,15 +54,8 @@ class CPrinter {
   CString m_strPrinterName;
 };
 
-// Progress and error messages of GetPrintersForAccount.
-typedef void (*PrinterMessageCallback)(const char* text, LPVOID userData);
-
 // "paused,paper out" ...; empty for 0.
 CString GetPrinterStatusText(DWORD status);
 // "Local,Connections" ...
 CString GetEnumPrinterFlagsText(DWORD flags);
-// Appends to printers the printers (of a monitor's ports, or all) on which the account may print.
-BOOL GetPrintersForAccount(const char* account, const char* monitorName, CStringArray& printers,
-                           PrinterMessageCallback progress, PrinterMessageCallback error, LPVOID userData,
-                           DWORD flags);
 BOOL GetRightsFromSecurityDescriptor(CSecurityDescriptor& securityDescriptor, CStringArray& rights);
