@@ -20,6 +20,11 @@ struct Loopback {
     EXPECT_TRUE(server.GetSockName(local, port));
   }
   CSockAddress Address() const { return CSockAddress("127.0.0.1", nullptr); }
+  // A client connected to the listener, and the connection accepted for it.
+  void Pair(CSock& client, CSock& peer, const char* name) {
+    ASSERT_TRUE(client.CreateClient(Address(), port));
+    ASSERT_TRUE(server.Accept(peer, name));
+  }
 };
 
 TEST(SockTest, StatusTexts) {
@@ -85,11 +90,9 @@ bool IsCloseOnExec(const CSock& sock) { return (fcntl(sock.GetSocket(), F_GETFD)
 TEST(SockTest, SocketsAndAcceptedConnectionsAreCloseOnExec) {
   Loopback loop;
   EXPECT_TRUE(IsCloseOnExec(loop.server));
-  CSock client("client");
-  ASSERT_TRUE(client.CreateClient(loop.Address(), loop.port));
+  CSock client("client"), peer("peer");
+  loop.Pair(client, peer, "accepted");
   EXPECT_TRUE(IsCloseOnExec(client));
-  CSock peer("peer");
-  ASSERT_TRUE(loop.server.Accept(peer, "accepted"));
   EXPECT_TRUE(IsCloseOnExec(peer));
   CSock udp("udp");
   ASSERT_TRUE(udp.CreateUDP(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
@@ -98,10 +101,8 @@ TEST(SockTest, SocketsAndAcceptedConnectionsAreCloseOnExec) {
 
 TEST(SockTest, ReceiveTimeOutsNeverEndEarly) {
   Loopback loop;
-  CSock client("client");
-  ASSERT_TRUE(client.CreateClient(loop.Address(), loop.port));
-  CSock peer("peer");
-  ASSERT_TRUE(loop.server.Accept(peer, "accepted"));
+  CSock client("client"), peer("peer");
+  loop.Pair(client, peer, "accepted");
   char buffer[4];
   int received = 0;
   const auto kTimeOut = std::chrono::milliseconds(7);
@@ -177,10 +178,8 @@ TEST(SockTest, UdpDatagramsCarryTheSender) {
 
 TEST(SockTest, ReadLineEchoesAndEdits) {
   Loopback loop;
-  CSock client("client");
-  ASSERT_TRUE(client.CreateClient(loop.Address(), loop.port));
-  CSock peer("peer");
-  ASSERT_TRUE(loop.server.Accept(peer, "peer"));
+  CSock client("client"), peer("peer");
+  loop.Pair(client, peer, "peer");
   ASSERT_TRUE(client.Send("abx\bc\r", 6));
   CString line;
   ASSERT_TRUE(peer.ReadLine(line, TRUE));
