@@ -122,6 +122,9 @@ class CSock {
   static void GetSSLErrorStack(CString& text, LPCTSTR function, LPCTSTR detail);
   ProxyConnection& GetProxyConnection() { return m_proxy; }
 
+ protected:
+  void SetStatus(DWORD status) { m_status = status; }
+
  private:
   BOOL CreateServer(const CSockAddress& address, const CSockPort& port, BOOL reuseAddress);
   BOOL ReadLineUntil(CString& line, BOOL masked, BOOL lineFeedEnds);
