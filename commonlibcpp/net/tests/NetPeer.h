@@ -46,7 +46,7 @@ void WriteAll(int connection, const std::string& bytes);
 // An outside program started with an argument vector (no shell), stopped with SIGTERM at the end.
 class ChildProcess {
  public:
-  // With captureOutput, its standard output is read through ReadLine.
+  // With captureOutput, its standard output and error are read through ReadLine; else discarded.
   ChildProcess(const std::vector<std::string>& argv, bool captureOutput);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
