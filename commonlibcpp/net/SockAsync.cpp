@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "commonlibcpp/log/LogFactory.h"
-#include "platform/SystemTime.h"
 
 namespace {
 
@@ -92,6 +91,7 @@ void CSockAsync::NotifyClose() {
 
 BOOL CSockAsync::NotifyOnce() {
   if (!WaitReadable(0, kPollMicroseconds)) return TRUE;
+  if (m_stop) return FALSE;
   if (IsListening()) {
     CSockAsync* accepted = new CSockAsync("Accept");
     Accept(*accepted, "");
@@ -134,14 +134,11 @@ BOOL CSockAsync::StopAsync() {
 
 BOOL CSockAsync::Close() {
   ASYNC_LOG(PRIORITY_TRACE, Trace, "%s Async::Close()", GetName().GetString());
-  BOOL closed;
-  {
-    // The owner and the notification thread may both close; one of them does it.
-    std::lock_guard<std::mutex> lock(m_closeLock);
-    closed = CSock::Close();
-  }
-  Sleep(10);
-  StopAsync();
-  Sleep(10);
+  // The thread stops before the socket closes: closing a descriptor does not wake a thread that waits
+  // on it, and the thread must never wait on a closed (or reused) descriptor.
+  BOOL own = m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id();
+  if (!own) StopAsync();
+  BOOL closed = CSock::Close();
+  if (own) StopAsync();
   return closed;
 }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,7 +48,6 @@ class CSockAsync : public CSock {
   std::thread m_thread;
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stop{false};
-  std::mutex m_closeLock;
   std::vector<BYTE> m_buffer;
   int m_bufferSize = 0;
   int m_errorCount = 0;
