@@ -10,7 +10,7 @@
 #include "commonlibcpp/base/TextCoding.h"
 #include "commonlibcpp/net/Sock.h"
 #include "commonlibcpp/net/tests/NetPeer.h"
-#include "commonlibcpp/net/tests/SockZPeer.h"
+#include "commonlibcpp/net/tests/peer/SockZPeer.h"
 
 namespace {
 
