@@ -9,6 +9,7 @@
 
 #include "commonlibcpp/base/TextCoding.h"
 #include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/NetLog.h"
 #include "commonlibcpp/net/HTTPHeaders.h"
 #include "commonlibcpp/net/Sock.h"
 #include "platform/CodePage.h"
@@ -57,10 +58,7 @@ CLogger* ProxyConnection::Log() {
   return log;
 }
 
-#define PROXY_LOG(level, method, ...)                             \
-  do {                                                            \
-    if (Log() && Log()->GetLevel() >= (level)) Log()->method(__VA_ARGS__); \
-  } while (0)
+#define PROXY_LOG(level, method, ...) NET_LOG(Log(), level, method, __VA_ARGS__)
 
 ProxyConnection::ProxyConnection() { Log(); }
 

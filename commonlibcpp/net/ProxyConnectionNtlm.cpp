@@ -8,16 +8,13 @@
 #include <ctime>
 #include <cwctype>
 
+#include "commonlibcpp/net/NetLog.h"
 #include "commonlibcpp/base/Digest.h"
 #include "commonlibcpp/base/TextCoding.h"
-#include "commonlibcpp/log/Logger.h"
 #include "commonlibcpp/net/ProxyConnection.h"
 #include "platform/CodePage.h"
 
-#define PROXY_LOG(level, method, ...)                                      \
-  do {                                                                     \
-    if (Log() && Log()->GetLevel() >= (level)) Log()->method(__VA_ARGS__); \
-  } while (0)
+#define PROXY_LOG(level, method, ...) NET_LOG(Log(), level, method, __VA_ARGS__)
 
 namespace {
 

@@ -3,16 +3,13 @@
 
 #include <cstring>
 
-#include "commonlibcpp/log/Logger.h"
+#include "commonlibcpp/net/NetLog.h"
 #include "commonlibcpp/net/ProxyConnection.h"
 #include "commonlibcpp/net/SockAddress.h"
 #include "commonlibcpp/net/SockPort.h"
 #include "platform/CodePage.h"
 
-#define PROXY_LOG(level, method, ...)                                      \
-  do {                                                                     \
-    if (Log() && Log()->GetLevel() >= (level)) Log()->method(__VA_ARGS__); \
-  } while (0)
+#define PROXY_LOG(level, method, ...) NET_LOG(Log(), level, method, __VA_ARGS__)
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/NetLog.h"
 
 namespace {
 
@@ -11,15 +11,7 @@ const int kMaxReadErrors = 11;
 // The thread polls the socket every 10 ms: a stop request is seen within that time, without spinning.
 const int kPollMicroseconds = 10000;
 
-CLogger* AsyncLog() {
-  static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.socket.Sock");
-  return log;
-}
-
-#define ASYNC_LOG(level, method, ...)                                                   \
-  do {                                                                                  \
-    if (AsyncLog() && AsyncLog()->GetLevel() >= (level)) AsyncLog()->method(__VA_ARGS__); \
-  } while (0)
+#define ASYNC_LOG(level, method, ...) NET_LOG(GetSockLogger(), level, method, __VA_ARGS__)
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/NetLog.h"
 #include "commonlibcpp/net/SockTls.h"
 
 namespace {
@@ -21,10 +22,7 @@ BOOL s_initialised = FALSE;
 CString s_contextError;
 std::string s_keyPassword;
 
-#define SSL_LOG(level, method, ...)                                          \
-  do {                                                                       \
-    if (s_sslLog && s_sslLog->GetLevel() >= (level)) s_sslLog->method(__VA_ARGS__); \
-  } while (0)
+#define SSL_LOG(level, method, ...) NET_LOG(s_sslLog, level, method, __VA_ARGS__)
 
 CString OneLine(X509_NAME* name) {
   char text[256] = {};

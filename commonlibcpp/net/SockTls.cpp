@@ -14,21 +14,13 @@
 #include <utility>
 
 #include "commonlibcpp/base/PathUtils.h"
-#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/NetLog.h"
 #include "commonlibcpp/net/Sock.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-CLogger* SockLog() {
-  static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.socket.Sock");
-  return log;
-}
-
-#define TLS_LOG(level, method, ...)                                                  \
-  do {                                                                               \
-    if (SockLog() && SockLog()->GetLevel() >= (level)) SockLog()->method(__VA_ARGS__); \
-  } while (0)
+#define TLS_LOG(level, method, ...) NET_LOG(GetSockLogger(), level, method, __VA_ARGS__)
 
 CString NameText(X509_NAME* name) {
   char text[256] = {};
@@ -93,7 +85,7 @@ void LogVerifyFailure(CLogger* log, X509_STORE_CTX* store) {
 
 int VerifyCertificateCallback(int preverifyOk, X509_STORE_CTX* store) {
   if (preverifyOk > 0) return preverifyOk;
-  LogVerifyFailure(SockLog(), store);
+  LogVerifyFailure(GetSockLogger(), store);
   return 0;
 }
 
@@ -136,7 +128,7 @@ BOOL SetExpectedPeerName(SSL* connection, const CString& host) {
 void CSock::GetSSLErrorStack(CString& text, LPCTSTR function, LPCTSTR detail) {
   TLS_LOG(PRIORITY_ERROR, Error, "Error stack:%s [%s]", function, detail);
   text.Format("%s / %s\r\n", function, detail);
-  AppendSSLErrorQueue(SockLog(), text);
+  AppendSSLErrorQueue(GetSockLogger(), text);
 }
 
 namespace {
@@ -244,12 +236,12 @@ BOOL CSock::StartTLS(const CString& host, const SOCKADDR_ENTRY& peer) {
   TLS_LOG(PRIORITY_INFO, Info, "SSL negocation with %s:%u successfull (cipher negociated : %s).",
           IPv4ToText(peer.in4.sin_addr.s_addr).GetString(), ntohs(peer.in4.sin_port),
           SSL_CIPHER_get_name(SSL_get_current_cipher(m_tlsConnection)));
-  if (SockLog() && SockLog()->GetLevel() >= PRIORITY_INFO) {
+  if (GetSockLogger() && GetSockLogger()->GetLevel() >= PRIORITY_INFO) {
     CString client, server;
     GetClientCertificateText(client);
     GetServerCertificateText(server);
-    SockLog()->Info("Client's certificate:\n%s", client.GetString());
-    SockLog()->Info("Server's certificate:\n%s", server.GetString());
+    GetSockLogger()->Info("Client's certificate:\n%s", client.GetString());
+    GetSockLogger()->Info("Server's certificate:\n%s", server.GetString());
   }
   return TRUE;
 }
