@@ -9,6 +9,7 @@
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/NetLog.h"
+#include "commonlibcpp/net/SigPipeBlock.h"
 #include "commonlibcpp/net/SockTls.h"
 
 namespace {
@@ -175,6 +176,7 @@ BOOL CSockSSL::Handshake() {
     failed = "SSL_set1_host";
     if (SetExpectedPeerName(m_connection, m_host) && SSL_set_fd(m_connection, GetSocket()) == 1) {
       // Only 1 is a connection: 0 is a handshake the peer ended.
+      CSigPipeBlock noSignal;
       failed = SSL_connect(m_connection) == 1 ? nullptr : "SSL_connect";
     }
   }
@@ -212,7 +214,11 @@ BOOL CSockSSL::Close() {
 BOOL CSockSSL::SendBytes(const void* data, int length) {
   if (!m_connection) return FALSE;
   if (length <= 0) return TRUE;
-  int result = SSL_write(m_connection, data, length);
+  int result;
+  {
+    CSigPipeBlock noSignal;
+    result = SSL_write(m_connection, data, length);
+  }
   // 0 or less is a failure, never "0 bytes sent".
   if (result <= 0) {
     SSL_LOG(PRIORITY_ERROR, Error, "SendBytes: SSL_write failed with error %ld and system error %ld.",

@@ -15,6 +15,7 @@
 
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/net/NetLog.h"
+#include "commonlibcpp/net/SigPipeBlock.h"
 #include "commonlibcpp/net/Sock.h"
 #include "platform/CodePage.h"
 
@@ -224,6 +225,7 @@ BOOL CSock::StartTLS(const CString& host, const SOCKADDR_ENTRY& peer) {
     failed = "SSL_set1_host";
     if (SetExpectedPeerName(m_tlsConnection, host) && SSL_set_fd(m_tlsConnection, m_socket) == 1) {
       // Only 1 is a connection: 0 is a handshake the peer ended, below 0 a failure.
+      CSigPipeBlock noSignal;
       failed = SSL_connect(m_tlsConnection) == 1 ? nullptr : "SSL_connect";
     }
   }
@@ -263,7 +265,11 @@ int CSock::SendTLS(const void* data, int length) {
     WSASetLastError(0);
     return 0;
   }
-  int result = SSL_write(m_tlsConnection, data, length);
+  int result;
+  {
+    CSigPipeBlock noSignal;
+    result = SSL_write(m_tlsConnection, data, length);
+  }
   if (result > 0) {
     WSASetLastError(0);
     return result;
@@ -278,6 +284,7 @@ int CSock::SendTLS(const void* data, int length) {
 
 BOOL CSock::RecvTLS(void* buffer, int size, int* received) {
   WSASetLastError(0);
+  CSigPipeBlock noSignal;  // a read may answer with an alert
   int total = 0, result = 1;
   while (total < size && (result = SSL_read(m_tlsConnection, static_cast<char*>(buffer) + total, size - total)) > 0) {
     total += result;

@@ -1,6 +1,7 @@
 // CSock's TLS mode and CSockSSL against openssl s_server on 127.0.0.1, with a test CA and
 // certificates made by the openssl command for each test (peer/make_test_certs.sh).
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -156,6 +157,49 @@ TEST_F(TlsTest, ServerClosingDuringTheHandshakeIsAFailure) {
   EXPECT_EQ(9889u, sock.GetStatus());
   EXPECT_EQ("Unable to establish SSL connection. (9889)", sock.GetErrorText());
   EXPECT_FALSE(sock.IsOpen());
+}
+
+TEST_F(TlsTest, ReceiveFillsItsBufferUntilThePeerCloses) {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  ASSERT_EQ(1, SSL_CTX_use_certificate_file(context, Path("server.pem").c_str(), SSL_FILETYPE_PEM));
+  ASSERT_EQ(1, SSL_CTX_use_PrivateKey_file(context, Path("server.key").c_str(), SSL_FILETYPE_PEM));
+  ScriptedPeer peer([context](int connection) {
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, connection);
+    if (SSL_accept(ssl) == 1) {
+      SSL_write(ssl, "0123456789", 10);
+      usleep(100000);
+      SSL_write(ssl, "abcdefghijklmn", 14);
+      SSL_write(ssl, "tail", 4);
+      SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+  });
+  m_port = peer.Port();
+  CSock sock("tls");
+  ASSERT_TRUE(InitClient(sock));
+  ASSERT_TRUE(Connect(sock, "localhost")) << CapturedText();
+  char buffer[24];
+  int received = 0;
+  ASSERT_TRUE(sock.Recv(buffer, sizeof(buffer), &received));
+  EXPECT_EQ("0123456789abcdefghijklmn", std::string(buffer, static_cast<size_t>(received)));
+  // The peer's TLS close ends a receive with what came before it.
+  ASSERT_TRUE(sock.Recv(buffer, sizeof(buffer), &received));
+  EXPECT_EQ("tail", std::string(buffer, static_cast<size_t>(received)));
+  ASSERT_TRUE(sock.Recv(buffer, sizeof(buffer), &received));
+  EXPECT_EQ(0, received);
+  // Writing to a peer that has gone fails; it is never a send of 0 bytes.
+  BOOL sent = TRUE;
+  for (int i = 0; i < 20 && sent; ++i, usleep(20000)) {
+    int count = -1;
+    sent = sock.Send("x", 1, &count);
+    if (sent) {
+      EXPECT_EQ(1, count);
+    }
+  }
+  EXPECT_FALSE(sent);
+  EXPECT_TRUE(Logged("SSL write error"));
+  SSL_CTX_free(context);
 }
 
 TEST_F(TlsTest, SockSSLUsesTheProcessContext) {
