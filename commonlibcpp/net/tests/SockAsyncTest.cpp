@@ -69,8 +69,10 @@ TEST(SockAsyncTest, CallbacksFollowAcceptReceiveAndClose) {
   connection.WaitFor(2);
   client.Close();
   EXPECT_EQ((std::vector<std::string>{"receive one", "receive two", "close"}), connection.WaitFor(3));
+  // The thread closes the socket after the close notification; StopAsync waits for it to end.
+  EXPECT_TRUE(listening.accepted->StopAsync());
   EXPECT_FALSE(listening.accepted->IsOpen());
-  listening.accepted.reset();  // collects the ended thread
+  listening.accepted.reset();
   EXPECT_TRUE(listener.Close());
   EXPECT_TRUE(listener.StopAsync());
   // Exactly one close, and nothing after it.
