@@ -5,9 +5,9 @@
 
 // log->method(...) only when the logger exists and admits the level, so the arguments are built only
 // for lines that are written.
-#define NET_LOG(log, level, method, ...)                                      \
-  do {                                                                        \
-    CLogger* netLog_ = (log);                                                 \
+#define NET_LOG(log, level, method, ...)                                         \
+  do {                                                                           \
+    CLogger* netLog_ = (log);                                                    \
     if (netLog_ && netLog_->GetLevel() >= (level)) netLog_->method(__VA_ARGS__); \
   } while (0)
 

@@ -9,8 +9,8 @@
 
 #include "commonlibcpp/base/TextCoding.h"
 #include "commonlibcpp/log/LogFactory.h"
-#include "commonlibcpp/net/NetLog.h"
 #include "commonlibcpp/net/HTTPHeaders.h"
+#include "commonlibcpp/net/NetLog.h"
 #include "commonlibcpp/net/Sock.h"
 #include "platform/CodePage.h"
 
@@ -61,6 +61,12 @@ CLogger* ProxyConnection::Log() {
 #define PROXY_LOG(level, method, ...) NET_LOG(Log(), level, method, __VA_ARGS__)
 
 ProxyConnection::ProxyConnection() { Log(); }
+
+void ProxyConnection::DumpDebug(const char* title, const void* data, size_t length) {
+  if (Log() && Log()->GetLevel() >= PRIORITY_DEBUG) {
+    Log()->Dump(PRIORITY_DEBUG, title, static_cast<const BYTE*>(data), static_cast<UINT>(length));
+  }
+}
 
 CString ProxyConnection::MaskCredentials(const CString& request) {
   static const char kField[] = "Proxy-Authorization: ";
@@ -128,8 +134,8 @@ BOOL ProxyConnection::SendHttpConnect(SOCKET socket, const char* ntlmAnswer) {
       answer = ntlmAnswer;
     } else {
       char negotiate[NTLM_BASE64_SIZE];
-      if (MakeNtlmNegotiate(negotiate, sizeof(negotiate), m_parameters.GetDomain(),
-                            m_parameters.GetWorkstation()) == 0) {
+      if (MakeNtlmNegotiate(negotiate, sizeof(negotiate), m_parameters.GetDomain(), m_parameters.GetWorkstation()) ==
+          0) {
         return FALSE;
       }
       answer = negotiate;
@@ -142,11 +148,8 @@ BOOL ProxyConnection::SendHttpConnect(SOCKET socket, const char* ntlmAnswer) {
   }
   AppendCut(request, "Content-Length: 0\r\n", kRequestSize);
   AppendCut(request, "\r\n", kRequestSize);
-  if (Log() && Log()->GetLevel() >= PRIORITY_DEBUG) {
-    CString masked = MaskCredentials(CString(request));
-    Log()->Dump(PRIORITY_DEBUG, "HTTP connect request", reinterpret_cast<const BYTE*>(masked.GetString()),
-                static_cast<UINT>(masked.GetLength()));
-  }
+  CString masked = MaskCredentials(CString(request));
+  DumpDebug("HTTP connect request", masked.GetString(), static_cast<size_t>(masked.GetLength()));
   SendBytes(socket, request.data(), request.size());
   return TRUE;
 }
@@ -211,10 +214,7 @@ BOOL ProxyConnection::ReadReply(SOCKET socket, CString& error) {
     error = "Connection closed by remote host";
     return FALSE;
   }
-  if (Log() && Log()->GetLevel() >= PRIORITY_DEBUG) {
-    Log()->Dump(PRIORITY_DEBUG, "Proxy connect reply", reinterpret_cast<const BYTE*>(reply.data()),
-                static_cast<UINT>(reply.size()));
-  }
+  DumpDebug("Proxy connect reply", reinterpret_cast<const BYTE*>(reply.data()), static_cast<UINT>(reply.size()));
   switch (m_parameters.GetType()) {
     case PROXY_TYPE_HTTP: return ReadHttpReply(socket, reply.data(), count, error);
     case PROXY_TYPE_SOCKS4: return ReadSocks4Reply(reinterpret_cast<const BYTE*>(reply.data()), count, error);
@@ -248,8 +248,9 @@ BOOL ProxyConnection::ReadHttpReply(SOCKET socket, char* reply, int length, CStr
             CProxyParameters::GetAuthenticationName(m_parameters.GetAuthentication()).GetString());
   CHTTPHeaders headers;
   headers.Parse(std::string(reply, static_cast<size_t>(length)).c_str());
-  PROXY_LOG(PRIORITY_INFO, Info, "  HTTPCode:'%d', httpver:'%s', message:'%s'", static_cast<int>(headers.GetStatusCode()),
-            headers.GetVersion().GetString(), headers.GetMessage().GetString());
+  PROXY_LOG(PRIORITY_INFO, Info, "  HTTPCode:'%d', httpver:'%s', message:'%s'",
+            static_cast<int>(headers.GetStatusCode()), headers.GetVersion().GetString(),
+            headers.GetMessage().GetString());
   for (int i = 0; i < headers.GetCount(); ++i) {
     PROXY_LOG(PRIORITY_INFO, Info, "Header '%s':'%s'", headers.GetAt(i).name.GetString(),
               headers.GetAt(i).value.GetString());
@@ -272,11 +273,11 @@ BOOL ProxyConnection::ReadHttpReply(SOCKET socket, char* reply, int length, CStr
   }
   const CHTTPHeader* authenticate = headers.Find("Proxy-Authenticate");
   if (!authenticate) return FailHttpReply("Proxy error : Unable to find Proxy-Authenticate HTTP header", error);
-  if (Log() && Log()->GetLevel() >= PRIORITY_DEBUG) {
-    Log()->Dump(PRIORITY_DEBUG, "Proxy-Authenticate value", reinterpret_cast<const BYTE*>(authenticate->value.GetString()),
-                static_cast<UINT>(authenticate->value.GetLength()));
+  DumpDebug("Proxy-Authenticate value", reinterpret_cast<const BYTE*>(authenticate->value.GetString()),
+            static_cast<UINT>(authenticate->value.GetLength()));
+  if (authenticate->value.Left(5) != "NTLM ") {
+    return FailHttpReply("Proxy error : Unable to read NTLM challenge", error);
   }
-  if (authenticate->value.Left(5) != "NTLM ") return FailHttpReply("Proxy error : Unable to read NTLM challenge", error);
   return AnswerNtlmChallenge(socket, authenticate->value.Mid(5), error);
 }
 

@@ -66,8 +66,8 @@ class ProxyConnection {
   static void NtlmV2Hash(NtlmBuffer& out, LPCTSTR user, LPCTSTR domain, LPCTSTR password);
   static void NtHash(NtlmBuffer& out, LPCTSTR password);
   static void NtlmV2Responses(NtlmBuffer& ntResponse, NtlmBuffer& lmResponse, const NtlmBuffer& hash,
-                              const BYTE serverChallenge[8], const BYTE* targetInformation, int length,
-                              ULONGLONG nonce, ULONGLONG timeStamp);
+                              const BYTE serverChallenge[8], const BYTE* targetInformation, int length, ULONGLONG nonce,
+                              ULONGLONG timeStamp);
 
   // The request text with every Proxy-Authorization value replaced by "********".
   static CString MaskCredentials(const CString& request);
@@ -82,6 +82,8 @@ class ProxyConnection {
 
  private:
   static CLogger* Log();
+  // A Debug dump of the bytes; secrets are dumped as "********" by their callers.
+  static void DumpDebug(const char* title, const void* data, size_t length);
   // recv() of at most size bytes within the reply time-out: the count, 0 when the peer closed,
   // SOCKET_ERROR with the status set (WSAETIMEDOUT when nothing came in time).
   int ReceiveWithin(SOCKET socket, char* buffer, int size, int flags, ULONGLONG deadline) const;

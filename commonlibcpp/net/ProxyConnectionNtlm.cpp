@@ -8,9 +8,9 @@
 #include <ctime>
 #include <cwctype>
 
-#include "commonlibcpp/net/NetLog.h"
 #include "commonlibcpp/base/Digest.h"
 #include "commonlibcpp/base/TextCoding.h"
+#include "commonlibcpp/net/NetLog.h"
 #include "commonlibcpp/net/ProxyConnection.h"
 #include "platform/CodePage.h"
 
@@ -123,10 +123,9 @@ int ProxyConnection::MakeNtlmNegotiate(char* out, int size, LPCTSTR domain, LPCT
   PutField(message, 24, workstationBytes.size(), 32);
   Append(message, workstationBytes);
   Append(message, domainBytes);
-  BOOL debug = Log() && Log()->GetLevel() >= PRIORITY_DEBUG;
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "NTLMRequest1 before base64 encoding", message.data(), static_cast<UINT>(message.size()));
+  DumpDebug("NTLMRequest1 before base64 encoding", message.data(), static_cast<UINT>(message.size()));
   int length = EncodeMessage(message, out, size);
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "NTLMRequest1 after base64 encoding", reinterpret_cast<const BYTE*>(out), static_cast<UINT>(length));
+  DumpDebug("NTLMRequest1 after base64 encoding", (out), static_cast<UINT>(length));
   return length;
 }
 
@@ -148,8 +147,8 @@ BOOL CheckChallenge(const NtlmBuffer& message, int length, CString& error) {
   }
   DWORD offset = GetDword(&message[44]), size = GetWord(&message[40]);
   if (static_cast<ULONGLONG>(offset) + size > static_cast<ULONGLONG>(length)) {
-    error.Format("NTLM challenge: target information (offset %u, length %u) outside the message (%d bytes)",
-                 offset, size, length);
+    error.Format("NTLM challenge: target information (offset %u, length %u) outside the message (%d bytes)", offset,
+                 size, length);
     return FALSE;
   }
   return TRUE;
@@ -161,12 +160,11 @@ BOOL ProxyConnection::ReadNtlmChallenge(NtlmBuffer& ntResponse, NtlmBuffer& lmRe
                                         LPCTSTR user, LPCTSTR domain, LPCTSTR password, CString& error) {
   PROXY_LOG(PRIORITY_INFO, Info, "Parsing NTLM reply...");
   std::string text = TextToAnsi(challengeText ? challengeText : "");
-  BOOL debug = Log() && Log()->GetLevel() >= PRIORITY_DEBUG;
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "NTLMReply before base64 decoding", reinterpret_cast<const BYTE*>(text.data()), static_cast<UINT>(text.size()));
+  DumpDebug("NTLMReply before base64 decoding", (text.data()), static_cast<UINT>(text.size()));
   NtlmBuffer message(text.size() + 20, 0);
   int remainder = 0;
   int length = Base64Decode(text.data(), message.data(), &remainder);
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "NTLMReply after base64 decoding", message.data(), static_cast<UINT>(length));
+  DumpDebug("NTLMReply after base64 decoding", message.data(), static_cast<UINT>(length));
   if (!CheckChallenge(message, length, error)) {
     PROXY_LOG(PRIORITY_ERROR, Error, "%s", error.GetString());
     return FALSE;
@@ -175,8 +173,8 @@ BOOL ProxyConnection::ReadNtlmChallenge(NtlmBuffer& ntResponse, NtlmBuffer& lmRe
   int targetOffset = static_cast<int>(GetDword(m + 44)), targetLength = GetWord(m + 40);
   PROXY_LOG(PRIORITY_INFO, Info, "Flags                     : %08lXh", static_cast<unsigned long>(GetDword(m + 20)));
   PROXY_LOG(PRIORITY_INFO, Info, "Challenge                 : %s", BytesToHex(m + 24, 8).GetString());
-  PROXY_LOG(PRIORITY_INFO, Info, "Context                   : %08lX %08lX", static_cast<unsigned long>(GetDword(m + 32)),
-            static_cast<unsigned long>(GetDword(m + 36)));
+  PROXY_LOG(PRIORITY_INFO, Info, "Context                   : %08lX %08lX",
+            static_cast<unsigned long>(GetDword(m + 32)), static_cast<unsigned long>(GetDword(m + 36)));
   PROXY_LOG(PRIORITY_INFO, Info, "Target Name Offset        : %d", static_cast<int>(GetDword(m + 16)));
   PROXY_LOG(PRIORITY_INFO, Info, "Target Name Length        : %d", GetWord(m + 12));
   PROXY_LOG(PRIORITY_INFO, Info, "Target Information Offset : %d", targetOffset);
@@ -227,35 +225,34 @@ void ProxyConnection::NtlmV2Responses(NtlmBuffer& ntResponse, NtlmBuffer& lmResp
   BYTE nonceBytes[8], timeBytes[8];
   PutQword(nonceBytes, nonce);
   PutQword(timeBytes, timeStamp);
-  BOOL debug = Log() && Log()->GetLevel() >= PRIORITY_DEBUG;
-  if (debug) {
-    Log()->Debug("nonce     : %lld, %s", static_cast<long long>(nonce), BytesToHex(nonceBytes, 8).GetString());
-    Log()->Debug("Timestamp : %lld, %s", static_cast<long long>(timeStamp), BytesToHex(timeBytes, 8).GetString());
-    Log()->Dump(PRIORITY_DEBUG, "Challenge", serverChallenge, 8);
-    Log()->Dump(PRIORITY_DEBUG, "TISB", targetInformation, static_cast<UINT>(length));
-  }
+  PROXY_LOG(PRIORITY_DEBUG, Debug, "nonce     : %lld, %s", static_cast<long long>(nonce),
+            BytesToHex(nonceBytes, 8).GetString());
+  PROXY_LOG(PRIORITY_DEBUG, Debug, "Timestamp : %lld, %s", static_cast<long long>(timeStamp),
+            BytesToHex(timeBytes, 8).GetString());
+  DumpDebug("Challenge", serverChallenge, 8);
+  DumpDebug("TISB", targetInformation, static_cast<size_t>(length));
   NtlmBuffer blob(28, 0);
   blob[0] = blob[1] = 1;
   std::memcpy(&blob[8], timeBytes, 8);
   std::memcpy(&blob[16], nonceBytes, 8);
   blob.insert(blob.end(), targetInformation, targetInformation + length);
   blob.insert(blob.end(), 4, 0);
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "blob", blob.data(), static_cast<UINT>(blob.size()));
+  DumpDebug("blob", blob.data(), static_cast<UINT>(blob.size()));
   NtlmBuffer signedData(serverChallenge, serverChallenge + 8);
   signedData.insert(signedData.end(), blob.begin(), blob.end());
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "challenge+Blob", signedData.data(), static_cast<UINT>(signedData.size()));
+  DumpDebug("challenge+Blob", signedData.data(), static_cast<UINT>(signedData.size()));
   ntResponse.assign(16, 0);
   HmacMD5(hash.data(), hash.size(), signedData.data(), signedData.size(), ntResponse.data());
   ntResponse.insert(ntResponse.end(), blob.begin(), blob.end());
   // The responses are as good as the password for an offline guess: their dumps show only the mask.
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "nthash => HMACMD5(challenge+Blob)", reinterpret_cast<const BYTE*>("********"), 8);
+  DumpDebug("nthash => HMACMD5(challenge+Blob)", "********", 8);
   NtlmBuffer challengeNonce(serverChallenge, serverChallenge + 8);
   challengeNonce.insert(challengeNonce.end(), nonceBytes, nonceBytes + 8);
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "challenge+nonce", challengeNonce.data(), static_cast<UINT>(challengeNonce.size()));
+  DumpDebug("challenge+nonce", challengeNonce.data(), static_cast<UINT>(challengeNonce.size()));
   lmResponse.assign(16, 0);
   HmacMD5(hash.data(), hash.size(), challengeNonce.data(), challengeNonce.size(), lmResponse.data());
   lmResponse.insert(lmResponse.end(), nonceBytes, nonceBytes + 8);
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "lmhash => HMACMD5(challenge+nonce)", reinterpret_cast<const BYTE*>("********"), 8);
+  DumpDebug("lmhash => HMACMD5(challenge+nonce)", "********", 8);
 }
 
 int ProxyConnection::MakeNtlmAuthenticate(char* out, int size, const NtlmBuffer& ntResponse,
@@ -284,9 +281,8 @@ int ProxyConnection::MakeNtlmAuthenticate(char* out, int size, const NtlmBuffer&
   message.insert(message.end(), lmResponse.begin(), lmResponse.end());
   message.insert(message.end(), ntResponse.begin(), ntResponse.end());
   // The message carries the responses: its dumps show only the mask.
-  BOOL debug = Log() && Log()->GetLevel() >= PRIORITY_DEBUG;
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "NTLMRequest3 before base64 encoding", reinterpret_cast<const BYTE*>("********"), 8);
+  DumpDebug("NTLMRequest3 before base64 encoding", "********", 8);
   int length = EncodeMessage(message, out, size);
-  if (debug) Log()->Dump(PRIORITY_DEBUG, "NTLMRequest3 after base64 encoding", reinterpret_cast<const BYTE*>("********"), 8);
+  DumpDebug("NTLMRequest3 after base64 encoding", "********", 8);
   return length;
 }

@@ -54,10 +54,7 @@ BOOL ProxyConnection::SendSocks4Request(SOCKET socket) {
   if (user.size() > 511) user.resize(511);
   request += user;
   request += '\0';
-  if (Log() && Log()->GetLevel() >= PRIORITY_DEBUG) {
-    Log()->Dump(PRIORITY_DEBUG, "Socks4 connect request", reinterpret_cast<const BYTE*>(request.data()),
-                static_cast<UINT>(request.size()));
-  }
+  DumpDebug("Socks4 connect request", (request.data()), static_cast<UINT>(request.size()));
   SendBytes(socket, request.data(), request.size());
   return TRUE;
 }
@@ -120,10 +117,7 @@ BOOL ProxyConnection::SendSocks5Request(SOCKET socket) {
                 GetSocks5StepName(m_socks5Step).GetString());
       return FALSE;
   }
-  if (dumpTitle && Log() && Log()->GetLevel() >= PRIORITY_DEBUG) {
-    Log()->Dump(PRIORITY_DEBUG, dumpTitle, reinterpret_cast<const BYTE*>(request.data()),
-                static_cast<UINT>(request.size()));
-  }
+  if (dumpTitle) DumpDebug(dumpTitle, (request.data()), static_cast<UINT>(request.size()));
   SendBytes(socket, request.data(), request.size());
   return TRUE;
 }
@@ -131,10 +125,9 @@ BOOL ProxyConnection::SendSocks5Request(SOCKET socket) {
 BOOL ProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int length, CString& error) {
   PROXY_LOG(PRIORITY_INFO, Info, "Reading proxy reply for '%s', status:%s (%d bytes)...",
             m_parameters.GetTypeText().GetString(), GetSocks5StepName(m_socks5Step).GetString(), length);
-  BOOL debug = Log() && Log()->GetLevel() >= PRIORITY_DEBUG;
   switch (m_socks5Step) {
     case SOCKS5_WAIT_AUTH_METHOD_REPLY: {
-      if (debug) Log()->Dump(PRIORITY_DEBUG, "Socks5StatusAuthMethodRequest", reply, static_cast<UINT>(length));
+      DumpDebug("Socks5StatusAuthMethodRequest", reply, static_cast<UINT>(length));
       if (length != 2) return FailSocks("Socks5 reply : data error 1", error, FALSE);
       if (reply[0] != 5) return FailSocks("Socks5 reply : protocol error", error, FALSE);
       if (reply[1] == 0xFF) return FailSocks("Socks5 reply : authentication methods not accepted", error, FALSE);
@@ -154,13 +147,15 @@ BOOL ProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int leng
         return FailSocks("Socks5 authentication: version number does not match for user/pwd authentication", error,
                          FALSE);
       }
-      if (length < 2 || reply[1] != 0) return FailSocks("Socks5 authentication: user/pwd authentication failed", error, FALSE);
+      if (length < 2 || reply[1] != 0) {
+        return FailSocks("Socks5 authentication: user/pwd authentication failed", error, FALSE);
+      }
       PROXY_LOG(PRIORITY_INFO, Info, "Socks5 authentication accepted.");
       m_socks5Step = SOCKS5_SEND_CONNECT_REQUEST;
       SendSocks5Request(socket);
       return TRUE;
     case SOCKS5_WAIT_CONNECT_REPLY:
-      if (debug) Log()->Dump(PRIORITY_DEBUG, "Socks5ConnectReply", reply, static_cast<UINT>(length));
+      DumpDebug("Socks5ConnectReply", reply, static_cast<UINT>(length));
       if (length > 260) return FailSocks("Socks5 reply : data error 2", error, FALSE);
       if (length < 2 || reply[0] != 5) return FailSocks("Socks5 reply : protocol error", error, FALSE);
       switch (reply[1]) {
@@ -175,7 +170,8 @@ BOOL ProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int leng
         default: return FailSocks(FormatString("Socks5 reply : Unknown command %d", reply[1]), error, TRUE);
       }
     default:
-      return FailSocks(FormatString("Read Socks5 reply: unexpected status : %s", GetSocks5StepName(m_socks5Step).GetString()),
-                       error, FALSE);
+      return FailSocks(
+          FormatString("Read Socks5 reply: unexpected status : %s", GetSocks5StepName(m_socks5Step).GetString()), error,
+          FALSE);
   }
 }

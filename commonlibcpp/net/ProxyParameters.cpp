@@ -14,8 +14,8 @@ CString ComputerName() {
 
 CProxyParameters::CProxyParameters() : m_workstation(ComputerName()) {}
 
-void CProxyParameters::Set(int type, int authentication, LPCTSTR host, LPCTSTR port, LPCTSTR user,
-                           LPCTSTR password, LPCTSTR domain, LPCTSTR workstation, USHORT family) {
+void CProxyParameters::Set(int type, int authentication, LPCTSTR host, LPCTSTR port, LPCTSTR user, LPCTSTR password,
+                           LPCTSTR domain, LPCTSTR workstation, USHORT family) {
   m_type = type;
   m_authentication = authentication;
   m_host = host;
@@ -28,9 +28,7 @@ void CProxyParameters::Set(int type, int authentication, LPCTSTR host, LPCTSTR p
   m_family = family;
 }
 
-BOOL CProxyParameters::IsEnabled() const {
-  return m_type != PROXY_TYPE_NONE && !m_host.IsEmpty() && !m_port.IsEmpty();
-}
+BOOL CProxyParameters::IsEnabled() const { return m_type != PROXY_TYPE_NONE && !m_host.IsEmpty() && !m_port.IsEmpty(); }
 
 CString CProxyParameters::GetTypeName(int type) {
   switch (type) {
@@ -144,10 +142,10 @@ void CProxyParameters::ParseAddressPart(CString part) {
 
 CString CProxyParameters::Describe() const {
   CString text;
-  text.Format("ProxyHost:Port:'%s:%s', ProxyType:'%s', HttpAuth:'%s', ProxyUser:'%s', ProxyPassword:'%s', "
-              "UserDomain:'%s'",
-              m_host.GetString(), m_port.GetString(), GetTypeText().GetString(),
-              GetAuthenticationName(m_authentication).GetString(), m_user.GetString(), "********",
-              m_domain.GetString());
+  text.Format(
+      "ProxyHost:Port:'%s:%s', ProxyType:'%s', HttpAuth:'%s', ProxyUser:'%s', ProxyPassword:'%s', "
+      "UserDomain:'%s'",
+      m_host.GetString(), m_port.GetString(), GetTypeText().GetString(),
+      GetAuthenticationName(m_authentication).GetString(), m_user.GetString(), "********", m_domain.GetString());
   return text;
 }

@@ -19,8 +19,8 @@ class CProxyParameters {
   CProxyParameters();
 
   // An empty workstation becomes the value of COMPUTERNAME.
-  void Set(int type, int authentication, LPCTSTR host, LPCTSTR port, LPCTSTR user, LPCTSTR password,
-           LPCTSTR domain, LPCTSTR workstation, USHORT family = 2);
+  void Set(int type, int authentication, LPCTSTR host, LPCTSTR port, LPCTSTR user, LPCTSTR password, LPCTSTR domain,
+           LPCTSTR workstation, USHORT family = 2);
   BOOL IsEnabled() const;
   // The settings text; "" when not enabled.
   CString GetURL(BOOL maskPassword) const;

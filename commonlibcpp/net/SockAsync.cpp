@@ -43,8 +43,10 @@ void CSockAsync::OnReceive(ULONG_PTR, BYTE*, int) { ASYNC_LOG(PRIORITY_TRACE, Tr
 
 BOOL CSockAsync::StartAsyncCallback(SOCKASYNC_CALLBACK callback, ULONG_PTR user) {
   DWORD status = 0;
-  if (!IsOpen()) status = WSAENOTSOCK;
-  else if (m_running) status = SOCK_ERROR_ASYNC_STARTED;
+  if (!IsOpen())
+    status = WSAENOTSOCK;
+  else if (m_running)
+    status = SOCK_ERROR_ASYNC_STARTED;
   if (status == 0) {
     // A thread that ended by itself is collected before the next one starts.
     if (m_thread.joinable()) m_thread.join();
@@ -76,8 +78,10 @@ void CSockAsync::CallbackThreadProc() {
 }
 
 void CSockAsync::NotifyClose() {
-  if (m_callback) m_callback(SOCKASYNC_EVENT_CLOSE, m_user, m_buffer.data(), 0);
-  else OnClose(m_user);
+  if (m_callback)
+    m_callback(SOCKASYNC_EVENT_CLOSE, m_user, m_buffer.data(), 0);
+  else
+    OnClose(m_user);
   Close();
 }
 
@@ -87,8 +91,10 @@ BOOL CSockAsync::NotifyOnce() {
   if (IsListening()) {
     CSockAsync* accepted = new CSockAsync("Accept");
     Accept(*accepted, "");
-    if (m_callback) m_callback(SOCKASYNC_EVENT_ACCEPT, m_user, accepted, 0);
-    else OnAccept(m_user, accepted);
+    if (m_callback)
+      m_callback(SOCKASYNC_EVENT_ACCEPT, m_user, accepted, 0);
+    else
+      OnAccept(m_user, accepted);
     return TRUE;
   }
   int count = 0;
@@ -98,8 +104,10 @@ BOOL CSockAsync::NotifyOnce() {
       NotifyClose();
       return FALSE;
     }
-    if (m_callback) m_callback(SOCKASYNC_EVENT_RECEIVE, m_user, m_buffer.data(), static_cast<DWORD>(count));
-    else OnReceive(m_user, m_buffer.data(), count);
+    if (m_callback)
+      m_callback(SOCKASYNC_EVENT_RECEIVE, m_user, m_buffer.data(), static_cast<DWORD>(count));
+    else
+      OnReceive(m_user, m_buffer.data(), count);
     return TRUE;
   }
   ASYNC_LOG(PRIORITY_ERROR, Error, "%s Async::AsyncCallbackThreadProc error %s", GetName().GetString(),

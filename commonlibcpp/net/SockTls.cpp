@@ -123,7 +123,8 @@ BOOL SetExpectedPeerName(SSL* connection, const CString& host) {
     // An address text: no SNI (RFC 6066), and the certificate must name that address.
     return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(connection), host.GetString()) == 1;
   }
-  return SSL_set_tlsext_host_name(connection, host.GetString()) == 1 && SSL_set1_host(connection, host.GetString()) == 1;
+  return SSL_set_tlsext_host_name(connection, host.GetString()) == 1 &&
+         SSL_set1_host(connection, host.GetString()) == 1;
 }
 
 void CSock::GetSSLErrorStack(CString& text, LPCTSTR function, LPCTSTR detail) {

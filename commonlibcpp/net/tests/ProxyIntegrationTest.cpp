@@ -18,7 +18,9 @@ namespace {
 
 const char kPython[] = "/usr/bin/python3";
 
-std::string PeerScript(const char* name) { return std::string(TROVANEL_SOURCE_DIR) + "/commonlibcpp/net/tests/peer/" + name; }
+std::string PeerScript(const char* name) {
+  return std::string(TROVANEL_SOURCE_DIR) + "/commonlibcpp/net/tests/peer/" + name;
+}
 
 // A target on 127.0.0.1 that answers every piece it receives in upper case.
 struct UpperCaseEcho {
@@ -73,18 +75,24 @@ class SquidTest : public ProxyServerTest {
     std::string hash;
     ASSERT_EQ(0, RunProgram({"openssl", "passwd", "-apr1", "right-pass"}, &hash));
     Write("passwd", "user:" + hash);
-    Write("squid.conf", FormatString("http_port 127.0.0.1:%u\n", m_proxyPort).str() +
-                            "pid_filename " + m_root / "squid.pid" + "\n"
+    Write("squid.conf", FormatString("http_port 127.0.0.1:%u\n", m_proxyPort).str() + "pid_filename " +
+                            m_root / "squid.pid" +
+                            "\n"
                             "cache_log /dev/null\naccess_log none\ncache deny all\ncache_mem 8 MB\n"
                             "pinger_enable off\ndns_nameservers 127.0.0.1\nshutdown_lifetime 0 seconds\n"
-                            "coredump_dir " + m_root.Path() + "\n"
-                            "auth_param basic program /usr/lib/squid/basic_ncsa_auth " + m_root / "passwd" + "\n"
+                            "coredump_dir " +
+                            m_root.Path() +
+                            "\n"
+                            "auth_param basic program /usr/lib/squid/basic_ncsa_auth " +
+                            m_root / "passwd" +
+                            "\n"
                             "auth_param basic children 1\n"
                             "acl authenticated proxy_auth REQUIRED\n" +
                             FormatString("acl target_port port %u\n", m_echo.peer.Port()).str() +
                             "http_access deny !authenticated\nhttp_access allow CONNECT target_port\n"
                             "http_access deny all\n");
-    m_squid = std::make_unique<ChildProcess>(std::vector<std::string>{"squid", "-N", "-f", m_root / "squid.conf"}, false);
+    m_squid =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"squid", "-N", "-f", m_root / "squid.conf"}, false);
     ASSERT_TRUE(WaitForPort(m_proxyPort, 15000)) << "squid did not start";
   }
   std::string Url(const char* credentials) const {
@@ -109,9 +117,10 @@ TEST_F(SquidTest, WrongCredentialsAndRefusedTargetGiveTheirTexts) {
   CSock wrong("client");
   EXPECT_FALSE(Connect(wrong, m_echo.peer.Port(), Url("user:wrong-pass").c_str()));
   EXPECT_EQ(9898u, wrong.GetStatus());
-  EXPECT_EQ("Proxy error: Unable to read proxy connection reply. (9898) - Proxy error : Unable to authenticate "
-            "[407 Proxy Authentication Required]",
-            ProxyError());
+  EXPECT_EQ(
+      "Proxy error: Unable to read proxy connection reply. (9898) - Proxy error : Unable to authenticate "
+      "[407 Proxy Authentication Required]",
+      ProxyError());
   StartLogCapture();
   CSock refused("client");
   EXPECT_FALSE(Connect(refused, FreePort(), Url("user:right-pass").c_str()));
@@ -139,9 +148,8 @@ TEST_F(ProxyServerTest, Socks4ThroughDante) {
 
 TEST_F(ProxyServerTest, Socks5WithUserAndPasswordThroughMicrosocks) {
   UpperCaseEcho echo;
-  ChildProcess microsocks({"microsocks", "-i", "127.0.0.1", "-p", std::to_string(m_proxyPort), "-u", "user", "-P",
-                           "right-pass"},
-                          false);
+  ChildProcess microsocks(
+      {"microsocks", "-i", "127.0.0.1", "-p", std::to_string(m_proxyPort), "-u", "user", "-P", "right-pass"}, false);
   ASSERT_TRUE(WaitForPort(m_proxyPort, 10000)) << "microsocks did not start";
   CSock sock("client");
   ASSERT_TRUE(Connect(sock, echo.peer.Port(), FormatString("socks5://user:right-pass@127.0.0.1:%u", m_proxyPort)))
@@ -151,9 +159,10 @@ TEST_F(ProxyServerTest, Socks5WithUserAndPasswordThroughMicrosocks) {
   EXPECT_EQ(std::string::npos, CapturedText().find("right-pass"));
   CSock wrong("client");
   EXPECT_FALSE(Connect(wrong, echo.peer.Port(), FormatString("socks5://user:wrong@127.0.0.1:%u", m_proxyPort)));
-  EXPECT_EQ("Proxy error: Unable to read proxy connection reply. (9898) - Socks5 authentication: user/pwd "
-            "authentication failed",
-            ProxyError());
+  EXPECT_EQ(
+      "Proxy error: Unable to read proxy connection reply. (9898) - Socks5 authentication: user/pwd "
+      "authentication failed",
+      ProxyError());
   StartLogCapture();
   CSock refused("client");
   EXPECT_FALSE(Connect(refused, FreePort(), FormatString("socks5://user:right-pass@127.0.0.1:%u", m_proxyPort)));
@@ -178,7 +187,12 @@ TEST_F(ProxyServerTest, NtlmExchangeIsVerifiedByAnIndependentPeer) {
   std::string type1, verdict;
   std::getline(lines, type1);
   std::getline(lines, verdict);
-  EXPECT_EQ("type1 4e544c4d5353500001000000" "05b208a2" "03000300220000000200020020000000" "5753444f4d", type1);
+  EXPECT_EQ(
+      "type1 4e544c4d5353500001000000"
+      "05b208a2"
+      "03000300220000000200020020000000"
+      "5753444f4d",
+      type1);
   EXPECT_EQ("verdict ok", verdict);
   EXPECT_TRUE(Logged("Hashing NTLM password (Username:tester, Domain:dom, Password:********)..."));
   EXPECT_EQ(std::string::npos, CapturedText().find("Secret-1"));
@@ -186,7 +200,13 @@ TEST_F(ProxyServerTest, NtlmExchangeIsVerifiedByAnIndependentPeer) {
 
 TEST(NtlmCheckTest, AuthenticateMessageForFixedValuesPassesTheIndependentCheck) {
   const BYTE challenge[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
-  const std::string info("\x02\x00\x06\x00" "D\0O\0M\0" "\x01\x00\x04\x00" "S\0V\0" "\0\0\0\0", 22);
+  const std::string info(
+      "\x02\x00\x06\x00"
+      "D\0O\0M\0"
+      "\x01\x00\x04\x00"
+      "S\0V\0"
+      "\0\0\0\0",
+      22);
   NtlmBuffer hash, nt, lm;
   ProxyConnection::NtlmV2Hash(hash, "tester", "dom", "Secret-1");
   const ULONGLONG nonce = 0x1122334455667788ULL, stamp = 133000000000000000ULL;
@@ -198,8 +218,8 @@ TEST(NtlmCheckTest, AuthenticateMessageForFixedValuesPassesTheIndependentCheck) 
   for (unsigned char c : info) infoHex += FormatString("%02x", c).str();
   std::string output;
   // The nonce as its little-endian bytes on the wire.
-  EXPECT_EQ(0, RunProgram({kPython, PeerScript("ntlm_peer.py"), "check", message, "0123456789abcdef", infoHex,
-                           "tester", "Secret-1", "8877665544332211", std::to_string(stamp)},
+  EXPECT_EQ(0, RunProgram({kPython, PeerScript("ntlm_peer.py"), "check", message, "0123456789abcdef", infoHex, "tester",
+                           "Secret-1", "8877665544332211", std::to_string(stamp)},
                           &output));
   EXPECT_EQ("ok\n", output);
 }

@@ -57,9 +57,10 @@ TEST(ProxyParametersTest, PasswordIsMaskedInUrlAndDescribe) {
   parameters.Set(PROXY_TYPE_HTTP, PROXY_AUTH_NTLM2, "proxy", "3128", "user", "secret", "DOM", "WS");
   EXPECT_EQ("http://DOM\\user:*******@proxy:3128#ntlm2", parameters.GetURL(TRUE));
   EXPECT_EQ("http://DOM\\user:secret@proxy:3128#ntlm2", parameters.GetURL(FALSE));
-  EXPECT_EQ("ProxyHost:Port:'proxy:3128', ProxyType:'http#ntlm2', HttpAuth:'ntlm2', ProxyUser:'user', "
-            "ProxyPassword:'********', UserDomain:'DOM'",
-            parameters.Describe());
+  EXPECT_EQ(
+      "ProxyHost:Port:'proxy:3128', ProxyType:'http#ntlm2', HttpAuth:'ntlm2', ProxyUser:'user', "
+      "ProxyPassword:'********', UserDomain:'DOM'",
+      parameters.Describe());
   parameters.Set(PROXY_TYPE_SOCKS5, PROXY_AUTH_BASIC, "gate", "1080", "user", "", "", "WS");
   EXPECT_EQ("socks://user@gate:1080", parameters.GetURL(TRUE));
   EXPECT_EQ("socks", parameters.GetTypeText());
@@ -95,9 +96,10 @@ TEST(HttpProxyTest, BasicRequestCarriesMaskedCredentialsAndKeepsTunnelBytes) {
   int received = 0;
   ASSERT_TRUE(client.sock.RecvAllTimeout(buffer, 17, &received, 2000));
   EXPECT_EQ("hello from target", std::string(buffer, 17));
-  EXPECT_EQ("CONNECT 127.0.0.1:9 HTTP/1.1\r\nHost: 127.0.0.1:9\r\nProxy-Connection: keep-alive\r\n"
-            "Proxy-Authorization: Basic dXNlcjpwYXNz\r\nContent-Length: 0\r\n\r\n",
-            request);
+  EXPECT_EQ(
+      "CONNECT 127.0.0.1:9 HTTP/1.1\r\nHost: 127.0.0.1:9\r\nProxy-Connection: keep-alive\r\n"
+      "Proxy-Authorization: Basic dXNlcjpwYXNz\r\nContent-Length: 0\r\n\r\n",
+      request);
   std::string dumped = DumpedBytes("HTTP connect request");
   EXPECT_NE(std::string::npos, dumped.find("Proxy-Authorization: Basic ********\r\n")) << dumped;
   EXPECT_EQ(std::string::npos, CapturedText().find("dXNlcjpwYXNz"));
@@ -176,8 +178,9 @@ std::string Decoded(const char* base64) {
 TEST(NtlmTest, NegotiateMessageBytes) {
   char out[NTLM_BASE64_SIZE];
   ASSERT_GT(ProxyConnection::MakeNtlmNegotiate(out, sizeof(out), "dom", "ws"), 0);
-  const unsigned char expected[] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', 0, 1, 0, 0, 0, 0x05, 0xB2, 0x08, 0xA2,
-                                    3, 0, 3, 0, 34, 0, 0, 0, 2, 0, 2, 0, 32, 0, 0, 0, 'W', 'S', 'D', 'O', 'M'};
+  const unsigned char expected[] = {'N',  'T',  'L',  'M', 'S', 'S', 'P', 0,   1,   0,   0,  0, 0x05,
+                                    0xB2, 0x08, 0xA2, 3,   0,   3,   0,   34,  0,   0,   0,  2, 0,
+                                    2,    0,    32,   0,   0,   0,   'W', 'S', 'D', 'O', 'M'};
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected), sizeof(expected)), Decoded(out));
   ASSERT_GT(ProxyConnection::MakeNtlmNegotiate(out, sizeof(out), "", ""), 0);
   std::string empty = Decoded(out);
@@ -203,7 +206,11 @@ std::string Challenge(int type, int targetLength, int targetOffset, const std::s
 }
 
 TEST(NtlmTest, ChallengeIsCheckedBeforeUse) {
-  std::string info("\x02\x00\x06\x00" "D\0O\0M\0" "\0\0\0\0", 14);
+  std::string info(
+      "\x02\x00\x06\x00"
+      "D\0O\0M\0"
+      "\0\0\0\0",
+      14);
   struct Case {
     std::string message;
     const char* error;
@@ -233,7 +240,9 @@ TEST(NtlmTest, AuthenticateMessageLayout) {
   char out[NTLM_BASE64_SIZE];
   ASSERT_GT(ProxyConnection::MakeNtlmAuthenticate(out, sizeof(out), nt, lm, "user", "dom", "ws"), 0);
   std::string m = Decoded(out);
-  auto word = [&m](size_t at) { return static_cast<unsigned>(static_cast<BYTE>(m[at]) | (static_cast<BYTE>(m[at + 1]) << 8)); };
+  auto word = [&m](size_t at) {
+    return static_cast<unsigned>(static_cast<BYTE>(m[at]) | (static_cast<BYTE>(m[at + 1]) << 8));
+  };
   ASSERT_EQ(64u + 6 + 8 + 4 + 24 + 62, m.size());
   EXPECT_EQ(std::string("D\0O\0M\0U\0S\0E\0R\0W\0S\0", 18), m.substr(64, 18));
   EXPECT_EQ(24u, word(12));

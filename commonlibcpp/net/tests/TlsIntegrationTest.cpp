@@ -28,11 +28,28 @@ class TlsTest : public ::testing::Test {
   void StartServer(const char* name) {
     m_port = FreePort();
     std::string cert = Path(std::string(name) + ".pem"), key = Path(std::string(name) + ".key");
-    m_server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(m_port), "-cert",
-                                 cert, "-key", key, "-rev", "-naccept", "1", "-verify", "1", "-CAfile", Path("ca.pem"),
-                                 "-servername", "localhost", "-cert2", cert, "-key2", key},
-        true);
+    m_server = std::make_unique<ChildProcess>(std::vector<std::string>{"openssl",
+                                                                       "s_server",
+                                                                       "-accept",
+                                                                       "127.0.0.1:" + std::to_string(m_port),
+                                                                       "-cert",
+                                                                       cert,
+                                                                       "-key",
+                                                                       key,
+                                                                       "-rev",
+                                                                       "-naccept",
+                                                                       "1",
+                                                                       "-verify",
+                                                                       "1",
+                                                                       "-CAfile",
+                                                                       Path("ca.pem"),
+                                                                       "-servername",
+                                                                       "localhost",
+                                                                       "-cert2",
+                                                                       cert,
+                                                                       "-key2",
+                                                                       key},
+                                              true);
     for (std::string line; (line = m_server->ReadLine()) != "ACCEPT";) ASSERT_FALSE(line.empty()) << "no s_server";
   }
   std::string Path(const std::string& name) const { return m_root / name; }
@@ -42,7 +59,9 @@ class TlsTest : public ::testing::Test {
     m_error = error;
     return ok;
   }
-  BOOL Connect(CSock& sock, const char* host) { return sock.CreateClient(CSockAddress(host, nullptr), CSockPort(m_port)); }
+  BOOL Connect(CSock& sock, const char* host) {
+    return sock.CreateClient(CSockAddress(host, nullptr), CSockPort(m_port));
+  }
   // The server's next output line that contains the text ("" when none comes).
   std::string ServerLineWith(const char* text) {
     for (std::string line; !(line = m_server->ReadLine(3000)).empty();) {
@@ -70,8 +89,9 @@ TEST_F(TlsTest, HandshakeChecksNameAndCarriesBytes) {
   EXPECT_EQ("slt olleh\n", std::string(buffer, static_cast<size_t>(received)));
   std::string log = CapturedText();
   EXPECT_NE(std::string::npos, log.find("SSL negocation with 127.0.0.1:" + std::to_string(m_port) + " successfull"));
-  EXPECT_NE(std::string::npos, log.find("Server's certificate:\n  Subject: /CN=localhost\r\n  Issuer: /CN=Trovanel Test "
-                                        "CA\r\n  NotBefore: "))
+  EXPECT_NE(std::string::npos,
+            log.find("Server's certificate:\n  Subject: /CN=localhost\r\n  Issuer: /CN=Trovanel Test "
+                     "CA\r\n  NotBefore: "))
       << log;
   EXPECT_NE(std::string::npos, log.find("Client's certificate:\n  Subject: /CN=test-client\r\n  Issuer: /CN=Trovanel "
                                         "Test CA\r\n"));
@@ -206,7 +226,8 @@ TEST_F(TlsTest, SockSSLUsesTheProcessContext) {
   ScopedEnv trust("SSL_CERT_FILE", Path("ca.pem").c_str());
   {
     CSockSSL missing(Path("absent.pem").c_str(), kPassPhrase, "ssl");
-    EXPECT_EQ(CString("Client certificate '") + Path("absent.pem").c_str() + "' is missing", missing.GetLastErrorText());
+    EXPECT_EQ(CString("Client certificate '") + Path("absent.pem").c_str() + "' is missing",
+              missing.GetLastErrorText());
     EXPECT_FALSE(missing.Connect("localhost:1"));
   }
   StartServer("server");
