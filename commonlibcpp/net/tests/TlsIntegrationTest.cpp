@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "commonlibcpp/net/Sock.h"
 #include "commonlibcpp/net/SockSSL.h"
@@ -143,6 +144,8 @@ TEST_F(TlsTest, NoVerifyAcceptsAnyPeer) {
   CSock sock("tls");
   CString error;
   ASSERT_TRUE(sock.InitSSLContext("", "", "", error, TRUE));
+  EXPECT_TRUE(sock.InitSSLContext(Path("absent.pem"), "", "", error, FALSE));
+  EXPECT_TRUE(Logged("SSL context already initialized."));
   EXPECT_TRUE(Connect(sock, "localhost")) << CapturedText();
   EXPECT_TRUE(Logged("Client's certificate:\nNo certificate.\r\n"));
 }
@@ -163,6 +166,24 @@ TEST_F(TlsTest, SetUpFailuresNameTheirStep) {
   EXPECT_FALSE(other.InitSSLContext(Path("missing-ca.pem"), "", "", error, FALSE));
   EXPECT_EQ(CString("Root certificate '") + Path("missing-ca.pem").c_str() + "' is missing", error);
   EXPECT_FALSE(Logged("missing-ca.pem"));
+}
+
+TEST_F(TlsTest, EachContextKeepsItsOwnPassPhrase) {
+  // Two threads set up contexts with different keys and pass phrases at the same time.
+  auto setUps = [this](const char* bundle, const char* passPhrase, int* failures) {
+    for (int i = 0; i < 10; ++i) {
+      CSock sock("tls");
+      CString error;
+      if (!sock.InitSSLContext(Path("ca.pem"), Path(bundle), passPhrase, error, FALSE)) ++*failures;
+    }
+  };
+  int first = 0, second = 0;
+  std::thread one(setUps, "client-bundle.pem", kPassPhrase, &first);
+  std::thread two(setUps, "client2-bundle.pem", "other-secret", &second);
+  one.join();
+  two.join();
+  EXPECT_EQ(0, first);
+  EXPECT_EQ(0, second);
 }
 
 TEST_F(TlsTest, ServerClosingDuringTheHandshakeIsAFailure) {

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Makes the TLS tests' certificates in the folder given: a test CA, server certificates for
 # localhost and 127.0.0.1 (good, expired, from an unknown CA), one for another host name, and the
-# client's chain with its key encrypted under the pass phrase "client-secret" in one PEM file.
+# client's chain with its key encrypted under the pass phrase "client-secret" in one PEM file (and a
+# second such file under "other-secret").
 set -euo pipefail
 cd "$1"
 key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:prime256v1 -out "$1.key" 2>/dev/null; }
@@ -26,3 +27,6 @@ issue unknown localhost DNS:localhost,IP:127.0.0.1 30 other-ca
 issue client test-client email:client@example.test 30 ca
 openssl pkey -in client.key -aes256 -passout pass:client-secret -out client-enc.key
 cat client.pem client-enc.key >client-bundle.pem
+issue client2 second-client email:second@example.test 30 ca
+openssl pkey -in client2.key -aes256 -passout pass:other-secret -out client2-enc.key
+cat client2.pem client2-enc.key >client2-bundle.pem
