@@ -128,34 +128,28 @@ BOOL CIndWtsCtxApi::IsStarted() {
   return FALSE;
 }
 
-template <typename F>
+template <bool kWithVmware, typename F>
 BOOL CIndWtsCtxApi::Dispatch(F call) {
   if (!IsStarted()) return FALSE;
   if (IsICA()) return m_ctxApi && call(*m_ctxApi);
   if (IsRDP()) return m_wtsApi && call(*m_wtsApi);
-  if (IsVMware()) return m_vdpApi && call(*m_vdpApi);
-  return FALSE;
-}
-
-template <typename F>
-BOOL CIndWtsCtxApi::DispatchServer(F call) {
-  if (!IsStarted()) return FALSE;
-  if (IsICA()) return m_ctxApi && call(*m_ctxApi);
-  if (IsRDP()) return m_wtsApi && call(*m_wtsApi);
+  if constexpr (kWithVmware) {
+    if (IsVMware()) return m_vdpApi && call(*m_vdpApi);
+  }
   return FALSE;
 }
 
 BOOL CIndWtsCtxApi::GetClientAddress(DWORD& address, DWORD session) {
-  return Dispatch([&](auto& api) { return api.GetClientAddress(address, session); });
+  return Dispatch<true>([&](auto& api) { return api.GetClientAddress(address, session); });
 }
 
 BOOL CIndWtsCtxApi::GetClientAddressString(CString& address, DWORD session) {
-  return Dispatch([&](auto& api) { return api.GetClientAddressString(address, session); });
+  return Dispatch<true>([&](auto& api) { return api.GetClientAddressString(address, session); });
 }
 
 DWORD CIndWtsCtxApi::GetClientBuildNumber() {
   DWORD build = 0;
-  if (!Dispatch([&](auto& api) { return api.GetClientBuildNumber(build, WTS_CURRENT_SESSION); })) return 0;
+  if (!Dispatch<true>([&](auto& api) { return api.GetClientBuildNumber(build, WTS_CURRENT_SESSION); })) return 0;
   return build;
 }
 
@@ -164,19 +158,19 @@ BOOL CIndWtsCtxApi::GetClientDirectory(CString& directory) {
     directory = "[API not started]";
     return FALSE;
   }
-  if (Dispatch([&](auto& api) { return api.GetClientDirectory(directory, WTS_CURRENT_SESSION); })) return TRUE;
+  if (Dispatch<true>([&](auto& api) { return api.GetClientDirectory(directory, WTS_CURRENT_SESSION); })) return TRUE;
   directory.Empty();
   return FALSE;
 }
 
 BOOL CIndWtsCtxApi::GetClientInfo(CString& name, CString& directory, DWORD& build, DWORD& productId,
                                   DWORD& hardwareId, DWORD session) {
-  return Dispatch(
+  return Dispatch<true>(
       [&](auto& api) { return api.GetClientInfo(name, directory, build, productId, hardwareId, session); });
 }
 
 BOOL CIndWtsCtxApi::GetClientName(CString& name, DWORD session) {
-  return Dispatch([&](auto& api) { return api.GetClientName(name, session); });
+  return Dispatch<true>([&](auto& api) { return api.GetClientName(name, session); });
 }
 
 BOOL CIndWtsCtxApi::GetClientBuildInfo(BOOL& isICA, DWORD& build, BOOL& oldICAClient) {
@@ -190,12 +184,12 @@ BOOL CIndWtsCtxApi::GetClientBuildInfo(BOOL& isICA, DWORD& build, BOOL& oldICACl
 }
 
 BOOL CIndWtsCtxApi::GetConnectState(DWORD& state, DWORD session) {
-  return DispatchServer([&](auto& api) { return api.GetConnectState(state, session); });
+  return Dispatch<false>([&](auto& api) { return api.GetConnectState(state, session); });
 }
 
 const char* CIndWtsCtxApi::GetConnectStateName(DWORD session) {
   const char* name = nullptr;
-  DispatchServer([&](auto& api) { return (name = api.GetConnectStateName(session)) != nullptr; });
+  Dispatch<false>([&](auto& api) { return (name = api.GetConnectStateName(session)) != nullptr; });
   return name;
 }
 
@@ -209,11 +203,11 @@ DWORD CIndWtsCtxApi::GetCurrentSessionId() {
 }
 
 BOOL CIndWtsCtxApi::DisconnectSession(BOOL wait) {
-  return DispatchServer([&](auto& api) { return api.DisconnectCurrentSession(wait); });
+  return Dispatch<false>([&](auto& api) { return api.DisconnectCurrentSession(wait); });
 }
 
 BOOL CIndWtsCtxApi::LogoffSession(BOOL wait) {
-  return DispatchServer([&](auto& api) { return api.LogoffCurrentSession(wait); });
+  return Dispatch<false>([&](auto& api) { return api.LogoffCurrentSession(wait); });
 }
 
 BOOL CIndWtsCtxApi::ShadowSession(DWORD a, DWORD b, DWORD c) {

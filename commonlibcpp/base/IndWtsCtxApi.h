@@ -80,10 +80,10 @@ class CIndWtsCtxApi {
 
  private:
   BOOL StartConsole(BOOL tryXenDesktop);
-  template <typename F>
+  // Calls the wrapper of the protocol class (VMware only with kWithVmware); FALSE when not started,
+  // of no class, or the wrapper is absent.
+  template <bool kWithVmware, typename F>
   BOOL Dispatch(F call);
-  template <typename F>
-  BOOL DispatchServer(F call);
   CSessionChannel* OpenChannel() const;
   const char* ApiName() const;
   void LogProtocolType();

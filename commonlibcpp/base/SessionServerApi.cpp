@@ -49,25 +49,18 @@ BOOL CSessionServerApi::CloseServer() {
   return close != nullptr;
 }
 
-BOOL CSessionServerApi::DisconnectCurrentSession(BOOL wait) {
-  auto call = Call<PFN_SessionControl>(kSessionDisconnect);
-  return call && call(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, wait);
+BOOL CSessionServerApi::Control(size_t entry, HANDLE server, DWORD session, BOOL wait) {
+  auto call = Call<PFN_SessionControl>(entry);
+  return call && call(server, session, wait);
 }
 
-BOOL CSessionServerApi::DisconnectSession(DWORD session, BOOL wait) {
-  auto call = Call<PFN_SessionControl>(kSessionDisconnect);
-  return call && call(m_hServer, session, wait);
-}
+BOOL CSessionServerApi::DisconnectCurrentSession(BOOL wait) { return Control(kSessionDisconnect, WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, wait); }
 
-BOOL CSessionServerApi::LogoffCurrentSession(BOOL wait) {
-  auto call = Call<PFN_SessionControl>(kSessionLogoff);
-  return call && call(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, wait);
-}
+BOOL CSessionServerApi::DisconnectSession(DWORD session, BOOL wait) { return Control(kSessionDisconnect, m_hServer, session, wait); }
 
-BOOL CSessionServerApi::LogoffSession(DWORD session, BOOL wait) {
-  auto call = Call<PFN_SessionControl>(kSessionLogoff);
-  return call && call(m_hServer, session, wait);
-}
+BOOL CSessionServerApi::LogoffCurrentSession(BOOL wait) { return Control(kSessionLogoff, WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, wait); }
+
+BOOL CSessionServerApi::LogoffSession(DWORD session, BOOL wait) { return Control(kSessionLogoff, m_hServer, session, wait); }
 
 BOOL CSessionServerApi::EnumerateSessions(WTS_SESSION_INFOW** list, DWORD* count) {
   auto enumerate = Call<PFN_Enumerate>(kSessionEnumerateSessions);

@@ -63,6 +63,7 @@ class CSessionServerApi {
   T Call(size_t entry) {
     return m_library.IsLoaded() ? m_library.Entry<T>(entry) : nullptr;
   }
+  BOOL Control(size_t entry, HANDLE server, DWORD session, BOOL wait);
   static BOOL EnumerateOn(CSessionLibrary& library, HANDLE server, WTS_PROCESS_INFOW** list, DWORD* count);
 
   CSessionLibrary& m_library;
