@@ -29,6 +29,14 @@ BOOL OpenOn(std::unique_ptr<Channel>& slot, Api* api, DWORD session, const char*
   return FALSE;
 }
 
+// The wrapper's current session; 0xFFFFFFFF when it is absent or its query fails.
+template <class Api>
+DWORD CurrentSessionOf(const std::unique_ptr<Api>& api) {
+  DWORD session = WTS_CURRENT_SESSION;
+  if (api) Api::GetCurrentSessionId(session);
+  return session;
+}
+
 }  // namespace
 
 CIndWtsCtxApi::CIndWtsCtxApi(BOOL tryXenDesktop) {
@@ -194,11 +202,10 @@ const char* CIndWtsCtxApi::GetConnectStateName(DWORD session) {
 }
 
 DWORD CIndWtsCtxApi::GetCurrentSessionId() {
-  DWORD session = 0;
   if (!IsStarted()) return 0;
-  if (IsICA()) return m_ctxApi ? (CCtxApi::GetCurrentSessionId(session), session) : 0xFFFFFFFFu;
-  if (IsRDP()) return m_wtsApi ? (CWtsApi::GetCurrentSessionId(session), session) : 0xFFFFFFFFu;
-  if (IsVMware()) return m_vdpApi ? (CVdpApi::GetCurrentSessionId(session), session) : 0xFFFFFFFFu;
+  if (IsICA()) return CurrentSessionOf(m_ctxApi);
+  if (IsRDP()) return CurrentSessionOf(m_wtsApi);
+  if (IsVMware()) return CurrentSessionOf(m_vdpApi);
   return 0;
 }
 
