@@ -1,0 +1,213 @@
+#include "client/agent/ZlibExDeflater.h"
+
+#include <array>
+
+namespace {
+
+const int kWindow = 32768;
+const int kHashSize = 2039;
+const size_t kMaxCandidates = 32;
+
+int Hash(BYTE b0, BYTE b1, BYTE b2) { return (257 * b0 + 263 * b1 + 269 * b2) % kHashSize; }
+
+DWORD Reverse(DWORD code, int bits) {
+  DWORD reversed = 0;
+  for (int i = 0; i < bits; ++i) reversed |= ((code >> i) & 1u) << (bits - 1 - i);
+  return reversed;
+}
+
+// Fixed codes of RFC 1951 3.2.6, already bit-reversed for the LSB-first writer.
+struct FixedCodes {
+  std::array<WORD, 288> literal{};
+  std::array<BYTE, 288> literalBits{};
+  std::array<BYTE, 30> distance{};
+  FixedCodes() {
+    for (int s = 0; s < 288; ++s) {
+      DWORD code;
+      int bits;
+      if (s < 144) {
+        code = 0x30 + s, bits = 8;
+      } else if (s < 256) {
+        code = 0x190 + (s - 144), bits = 9;
+      } else if (s < 280) {
+        code = s - 256, bits = 7;
+      } else {
+        code = 0xC0 + (s - 280), bits = 8;
+      }
+      literal[s] = static_cast<WORD>(Reverse(code, bits));
+      literalBits[s] = static_cast<BYTE>(bits);
+    }
+    for (int d = 0; d < 30; ++d) distance[d] = static_cast<BYTE>(Reverse(d, 5));
+  }
+};
+const FixedCodes kCodes;
+
+const WORD kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const BYTE kLengthExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const WORD kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const BYTE kDistanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+}  // namespace
+
+CZlibExDeflater::CZlibExDeflater()
+    : m_window(kWindow, 0), m_older(kWindow, -1), m_newer(kWindow, -1), m_hash(kWindow, -1), m_heads(kHashSize, -1) {}
+
+void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
+  out.clear();
+  out.reserve(length + length / 8 + 16);
+  m_out = &out;
+  if (m_first) {
+    PutBits(0x9C78, 16);
+    PutBits(2, 3);
+    m_first = FALSE;
+  }
+  InsertKeptAside(input, length);
+  RunMatcher(input, length);
+  PutBits(0, 7);
+  PutBits(2, 10);
+  PutBits(2, 3);
+  m_out = nullptr;
+}
+
+void CZlibExDeflater::InsertKeptAside(const BYTE* input, DWORD length) {
+  // The kept bytes, then the chunk: each kept byte goes in once two successors are known.
+  BYTE joined[4];
+  int count = m_keptCount;
+  for (int i = 0; i < count; ++i) joined[i] = m_kept[i];
+  for (DWORD i = 0; i < length && count + static_cast<int>(i) < 4; ++i) joined[count + i] = input[i];
+  int available = count + static_cast<int>(length < 4 ? length : 4);
+  int inserted = 0;
+  while (inserted < m_keptCount && available - inserted >= 3) {
+    Insert(joined[inserted], joined[inserted + 1], joined[inserted + 2]);
+    ++inserted;
+  }
+  m_keptCount -= inserted;
+  for (int i = 0; i < m_keptCount; ++i) m_kept[i] = joined[inserted + i];
+}
+
+void CZlibExDeflater::Insert(BYTE b0, BYTE b1, BYTE b2) {
+  int slot = m_insert;
+  if (m_hash[slot] >= 0) {
+    // The slot's former position is the oldest of its chain.
+    if (m_newer[slot] >= 0) {
+      m_older[m_newer[slot]] = -1;
+    } else {
+      m_heads[m_hash[slot]] = -1;
+    }
+  }
+  int h = Hash(b0, b1, b2);
+  m_window[slot] = b0;
+  m_hash[slot] = static_cast<SHORT>(h);
+  m_older[slot] = m_heads[h];
+  m_newer[slot] = -1;
+  if (m_heads[h] >= 0) m_newer[m_heads[h]] = static_cast<SHORT>(slot);
+  m_heads[h] = static_cast<SHORT>(slot);
+  m_insert = (slot + 1) & (kWindow - 1);
+}
+
+void CZlibExDeflater::Advance(const BYTE* input, DWORD length, DWORD at) {
+  if (length - at >= 3) {
+    Insert(input[at], input[at + 1], input[at + 2]);
+    return;
+  }
+  // The last bytes of the stream so far (at most 2: a chunk of 2 bytes or more takes every kept byte in).
+  m_kept[m_keptCount++] = input[at];
+}
+
+BYTE CZlibExDeflater::ByteBefore(const BYTE* input, DWORD at, DWORD offset, DWORD distance) const {
+  if (offset < distance) return m_window[(m_insert - static_cast<int>(distance) + static_cast<int>(offset)) & (kWindow - 1)];
+  return input[at + offset - distance];
+}
+
+CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD length, DWORD at) const {
+  Match best;
+  if (length - at < 3) return best;
+  DWORD candidates[kMaxCandidates];
+  size_t count = 0;
+  for (int slot = m_heads[Hash(input[at], input[at + 1], input[at + 2])]; slot >= 0 && count < kMaxCandidates;
+       slot = m_older[slot]) {
+    DWORD distance = static_cast<DWORD>(((m_insert - slot - 1) & (kWindow - 1)) + 1);
+    if (ByteBefore(input, at, 0, distance) == input[at] && ByteBefore(input, at, 1, distance) == input[at + 1] &&
+        ByteBefore(input, at, 2, distance) == input[at + 2]) {
+      candidates[count++] = distance;
+    }
+  }
+  if (count == 0) return best;
+  DWORD matched = 3;
+  while (at + matched < length) {
+    size_t kept = 0;
+    BYTE next = input[at + matched];
+    for (size_t i = 0; i < count; ++i) {
+      if (ByteBefore(input, at, matched, candidates[i]) == next) candidates[kept++] = candidates[i];
+    }
+    if (kept == 0) break;
+    count = kept;
+    ++matched;
+  }
+  best.length = matched;
+  best.distance = candidates[0];
+  return best;
+}
+
+void CZlibExDeflater::RunMatcher(const BYTE* input, DWORD length) {
+  Match pending;
+  BYTE pendingLiteral = 0;
+  DWORD at = 0;
+  auto skip = [&](DWORD count) {
+    for (DWORD i = 0; i < count; ++i) Advance(input, length, at++);
+  };
+  while (at < length) {
+    Match found = FindMatch(input, length, at);
+    if (found.length > 0 && pending.length == 0) {
+      pending = found;
+      pendingLiteral = input[at];
+      skip(1);
+    } else if (found.length > 0 && found.length >= pending.length + 2) {
+      EmitLiteral(pendingLiteral);
+      pending = found;
+      pendingLiteral = input[at];
+      skip(1);
+    } else if (pending.length > 0) {
+      EmitMatch(pending.length, pending.distance);
+      skip(pending.length - 1);
+      pending = Match();
+    } else {
+      EmitLiteral(input[at]);
+      skip(1);
+    }
+  }
+  if (pending.length > 0) EmitMatch(pending.length, pending.distance);
+}
+
+void CZlibExDeflater::PutBits(DWORD value, int count) {
+  m_bits |= value << m_bitCount;
+  m_bitCount += count;
+  while (m_bitCount >= 8) {
+    m_out->push_back(static_cast<BYTE>(m_bits));
+    m_bits >>= 8;
+    m_bitCount -= 8;
+  }
+}
+
+void CZlibExDeflater::EmitLiteral(BYTE value) { PutBits(kCodes.literal[value], kCodes.literalBits[value]); }
+
+void CZlibExDeflater::EmitLengthPiece(DWORD length) {
+  int symbol = 28;
+  while (kLengthBase[symbol] > length) --symbol;
+  PutBits(kCodes.literal[257 + symbol], kCodes.literalBits[257 + symbol]);
+  if (kLengthExtraBits[symbol]) PutBits(length - kLengthBase[symbol], kLengthExtraBits[symbol]);
+}
+
+void CZlibExDeflater::EmitMatch(DWORD length, DWORD distance) {
+  int symbol = 29;
+  while (kDistanceBase[symbol] > distance) --symbol;
+  while (length > 0) {
+    DWORD piece = length > 260 ? 258 : length >= 259 ? length - 3 : length;
+    EmitLengthPiece(piece);
+    PutBits(kCodes.distance[symbol], 5);
+    if (kDistanceExtraBits[symbol]) PutBits(distance - kDistanceBase[symbol], kDistanceExtraBits[symbol]);
+    length -= piece;
+  }
+}

@@ -1,0 +1,243 @@
+#include "client/agent/ZlibExInflater.h"
+
+namespace {
+
+const DWORD kWindow = 32768;
+const BYTE kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+const WORD kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const BYTE kLengthExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const WORD kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const BYTE kDistanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+}  // namespace
+
+CZlibExInflater::CZlibExInflater() : m_window(kWindow, 0) {
+  BYTE lengths[288];
+  for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+  m_fixedLiterals.Build(lengths, 288);
+  for (int s = 0; s < 32; ++s) lengths[s] = 5;
+  m_fixedDistances.Build(lengths, 32);
+  Init();
+}
+
+void CZlibExInflater::Init() {
+  m_state = kHeader;
+  m_bits = 0;
+  m_bitCount = 0;
+  m_literals = m_distances = nullptr;
+}
+
+BOOL CZlibExInflater::Inflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
+  out.clear();
+  out.reserve(static_cast<size_t>(length) * 4);
+  m_out = &out;
+  DWORD at = 0;
+  Step step = kDone;
+  while (m_state != kFailed && (at < length || m_bitCount > 0)) {
+    while (m_bitCount < 24 && at < length) {
+      m_bits |= static_cast<DWORD>(input[at++]) << m_bitCount;
+      m_bitCount += 8;
+    }
+    step = RunState();
+    if (step == kFailure) m_state = kFailed;
+    if (step == kNeedBits && at == length) break;
+  }
+  m_out = nullptr;
+  return m_state == kFailed ? FALSE : TRUE;
+}
+
+DWORD CZlibExInflater::Take(int bits) {
+  DWORD value = m_bits & ((1u << bits) - 1);
+  m_bits >>= bits;
+  m_bitCount -= bits;
+  return value;
+}
+
+void CZlibExInflater::Output(BYTE value) {
+  m_window[m_position] = value;
+  m_position = (m_position + 1) & (kWindow - 1);
+  m_out->push_back(value);
+}
+
+CZlibExInflater::Step CZlibExInflater::DecodeSymbol(const CHuffmanTable& table, int& symbol) {
+  int used = 0;
+  CHuffmanTable::Result result = table.Decode(m_bits, m_bitCount, symbol, used);
+  if (result == CHuffmanTable::kNeedBits) return kNeedBits;
+  if (result == CHuffmanTable::kNoCode) return kFailure;
+  Take(used);
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::RunState() {
+  switch (m_state) {
+    case kHeader:
+      if (!Has(16)) return kNeedBits;
+      Take(16);
+      m_state = kBlock;
+      return kDone;
+    case kBlock:
+      return Block();
+    case kDynamicHeader:
+      if (!Has(14)) return kNeedBits;
+      m_hlit = 257 + static_cast<int>(Take(5));
+      m_hdist = 1 + static_cast<int>(Take(5));
+      m_hclen = 4 + static_cast<int>(Take(4));
+      for (BYTE& l : m_codeLengthLengths) l = 0;
+      m_read = 0;
+      m_state = kCodeLengthCode;
+      return kDone;
+    case kCodeLengthCode:
+      return CodeLengthCode();
+    case kLengths:
+      return Lengths();
+    case kRepeat:
+      return Repeat();
+    case kCodes:
+      return Codes();
+    case kLengthExtra:
+      return LengthExtra();
+    case kDistance:
+      return Distance();
+    case kDistanceExtra:
+      return DistanceExtra();
+    case kStoredLength:
+      if (!Has(16)) return kNeedBits;
+      m_storedLength = Take(16);
+      m_state = kStoredComplement;
+      return kDone;
+    case kStoredComplement:
+      if (!Has(16)) return kNeedBits;
+      Take(16);
+      m_state = m_storedLength == 0 ? kBlock : kStoredBytes;
+      return kDone;
+    case kStoredBytes:
+      return StoredBytes();
+    case kFailed:
+      break;
+  }
+  return kFailure;
+}
+
+CZlibExInflater::Step CZlibExInflater::Block() {
+  if (!Has(3)) return kNeedBits;
+  DWORD header = Take(3);
+  switch (header >> 1) {
+    case 0:
+      Take(m_bitCount % 8);
+      m_state = kStoredLength;
+      return kDone;
+    case 1:
+      m_literals = &m_fixedLiterals;
+      m_distances = &m_fixedDistances;
+      m_state = kCodes;
+      return kDone;
+    case 2:
+      m_state = kDynamicHeader;
+      return kDone;
+  }
+  return kFailure;
+}
+
+CZlibExInflater::Step CZlibExInflater::CodeLengthCode() {
+  while (m_read < m_hclen) {
+    if (!Has(3)) return kNeedBits;
+    m_codeLengthLengths[kCodeLengthOrder[m_read++]] = static_cast<BYTE>(Take(3));
+  }
+  if (!m_codeLengths.Build(m_codeLengthLengths, 19)) return kFailure;
+  m_read = 0;
+  m_state = kLengths;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::Lengths() {
+  while (m_read < m_hlit + m_hdist) {
+    int symbol = 0;
+    Step step = DecodeSymbol(m_codeLengths, symbol);
+    if (step != kDone) return step;
+    if (symbol < 16) {
+      m_lengths[m_read++] = static_cast<BYTE>(symbol);
+      continue;
+    }
+    if (symbol == 16) {
+      if (m_read == 0) return kFailure;  // nothing to repeat
+      m_repeatBits = 2, m_repeatBase = 3, m_repeatValue = m_lengths[m_read - 1];
+    } else if (symbol == 17) {
+      m_repeatBits = 3, m_repeatBase = 3, m_repeatValue = 0;
+    } else {
+      m_repeatBits = 7, m_repeatBase = 11, m_repeatValue = 0;
+    }
+    m_state = kRepeat;
+    return kDone;
+  }
+  if (!m_dynamicLiterals.Build(m_lengths, m_hlit) || !m_dynamicDistances.Build(m_lengths + m_hlit, m_hdist)) {
+    return kFailure;
+  }
+  m_literals = &m_dynamicLiterals;
+  m_distances = &m_dynamicDistances;
+  m_state = kCodes;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::Repeat() {
+  if (!Has(m_repeatBits)) return kNeedBits;
+  int count = m_repeatBase + static_cast<int>(Take(m_repeatBits));
+  for (int i = 0; i < count && m_read < m_hlit + m_hdist; ++i) m_lengths[m_read++] = static_cast<BYTE>(m_repeatValue);
+  m_state = kLengths;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::Codes() {
+  for (;;) {
+    int symbol = 0;
+    Step step = DecodeSymbol(*m_literals, symbol);
+    if (step != kDone) return step;
+    if (symbol < 256) {
+      Output(static_cast<BYTE>(symbol));
+      if (m_bitCount < 15) return kDone;  // refill before the next code
+      continue;
+    }
+    if (symbol == 256) {
+      m_state = kBlock;
+      return kDone;
+    }
+    if (symbol > 285) return kFailure;
+    m_symbol = symbol - 257;
+    m_state = kLengthExtra;
+    return kDone;
+  }
+}
+
+CZlibExInflater::Step CZlibExInflater::LengthExtra() {
+  if (!Has(kLengthExtraBits[m_symbol])) return kNeedBits;
+  m_matchLength = kLengthBase[m_symbol] + Take(kLengthExtraBits[m_symbol]);
+  m_state = kDistance;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::Distance() {
+  Step step = DecodeSymbol(*m_distances, m_symbol);
+  if (step != kDone) return step;
+  if (m_symbol > 29) return kFailure;
+  m_state = kDistanceExtra;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::DistanceExtra() {
+  if (!Has(kDistanceExtraBits[m_symbol])) return kNeedBits;
+  DWORD distance = kDistanceBase[m_symbol] + Take(kDistanceExtraBits[m_symbol]);
+  for (DWORD i = 0; i < m_matchLength; ++i) Output(m_window[(m_position - distance) & (kWindow - 1)]);
+  m_state = kCodes;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::StoredBytes() {
+  while (m_storedLength > 0) {
+    if (!Has(8)) return kNeedBits;
+    Output(static_cast<BYTE>(Take(8)));
+    --m_storedLength;
+  }
+  m_state = kBlock;
+  return kDone;
+}

@@ -1,0 +1,76 @@
+// The decoding half of CZlibEx: a DEFLATE stream fed in pieces of any size. Partial codes wait in the
+// bit buffer and the state between calls; the two header bytes are skipped unread, BFINAL is ignored
+// and no trailer is expected, because the product's stream never ends.
+#pragma once
+
+#include <vector>
+
+#include "client/agent/HuffmanTable.h"
+#include "platform/Win32Types.h"
+
+class CZlibExInflater {
+ public:
+  CZlibExInflater();
+
+  // Back to the header state with an empty bit buffer; the history ring is kept.
+  void Init();
+  // Appends what the input decodes to out (emptied first). FALSE on a decoding failure, with the bytes
+  // decoded before it in out; the stream cannot go on after that.
+  BOOL Inflate(const BYTE* input, DWORD length, std::vector<BYTE>& out);
+
+ private:
+  enum State {
+    kHeader = 0,
+    kBlock = 1,
+    kDynamicHeader = 2,
+    kCodeLengthCode = 3,
+    kLengths = 4,
+    kRepeat = 5,
+    kCodes = 6,
+    kLengthExtra = 7,
+    kDistance = 8,
+    kDistanceExtra = 9,
+    kStoredLength = 10,
+    kStoredComplement = 11,
+    kStoredBytes = 12,
+    kFailed = 13
+  };
+  enum Step { kNeedBits, kDone, kFailure };
+
+  Step RunState();
+  Step Block();
+  Step CodeLengthCode();
+  Step Lengths();
+  Step Repeat();
+  Step Codes();
+  Step LengthExtra();
+  Step Distance();
+  Step DistanceExtra();
+  Step StoredBytes();
+
+  BOOL Has(int bits) const { return m_bitCount >= bits; }
+  DWORD Take(int bits);
+  // Decodes one symbol of the table into `symbol`.
+  Step DecodeSymbol(const CHuffmanTable& table, int& symbol);
+  void Output(BYTE value);
+
+  State m_state = kHeader;
+  CHuffmanTable m_fixedLiterals, m_fixedDistances, m_dynamicLiterals, m_dynamicDistances, m_codeLengths;
+  const CHuffmanTable* m_literals = nullptr;
+  const CHuffmanTable* m_distances = nullptr;
+
+  int m_hlit = 0, m_hdist = 0, m_hclen = 0, m_read = 0;
+  BYTE m_codeLengthLengths[19] = {0};
+  BYTE m_lengths[320] = {0};
+  int m_repeatBits = 0, m_repeatBase = 0, m_repeatValue = 0;
+  int m_symbol = 0;
+  DWORD m_matchLength = 0;
+  DWORD m_storedLength = 0;
+
+  DWORD m_bits = 0;
+  int m_bitCount = 0;
+
+  std::vector<BYTE> m_window;
+  DWORD m_position = 0;
+  std::vector<BYTE>* m_out = nullptr;
+};
