@@ -71,19 +71,3 @@ BOOL CHuffmanTable::Build(const BYTE* lengths, int count) {
   return TRUE;
 }
 
-CHuffmanTable::Result CHuffmanTable::Lookup(const Entry& entry, int available, int needed, int& symbol,
-                                            int& used) const {
-  if (entry.kind == kInvalid) return available >= needed ? kNoCode : kNeedBits;
-  if (entry.bits > available) return kNeedBits;
-  symbol = entry.value;
-  used = entry.bits;
-  return kDecoded;
-}
-
-CHuffmanTable::Result CHuffmanTable::Decode(DWORD bits, int available, int& symbol, int& used) const {
-  const Entry& root = m_entries[bits & ((1u << m_rootBits) - 1)];
-  if (root.kind != kSubTable) return Lookup(root, available, m_rootBits, symbol, used);
-  if (available < m_rootBits) return kNeedBits;
-  const Entry& entry = m_entries[root.value + ((bits >> m_rootBits) & ((1u << root.bits) - 1))];
-  return Lookup(entry, available, m_rootBits + root.bits, symbol, used);
-}

@@ -14,7 +14,13 @@ class CHuffmanTable {
   // a table in which nothing decodes; an incomplete set leaves its unused patterns without a code.
   BOOL Build(const BYTE* lengths, int count);
   // Decodes one symbol from the low `available` bits of `bits`.
-  Result Decode(DWORD bits, int available, int& symbol, int& used) const;
+  Result Decode(DWORD bits, int available, int& symbol, int& used) const {
+    const Entry& root = m_entries[bits & ((1u << m_rootBits) - 1)];
+    if (root.kind != kSubTable) return Lookup(root, available, m_rootBits, symbol, used);
+    if (available < m_rootBits) return kNeedBits;
+    const Entry& entry = m_entries[root.value + ((bits >> m_rootBits) & ((1u << root.bits) - 1))];
+    return Lookup(entry, available, m_rootBits + root.bits, symbol, used);
+  }
 
  private:
   enum Kind : BYTE { kInvalid, kSymbol, kSubTable };
@@ -24,7 +30,13 @@ class CHuffmanTable {
     WORD value = 0;  // symbol, or the sub-table's first entry
   };
 
-  Result Lookup(const Entry& entry, int available, int needed, int& symbol, int& used) const;
+  static Result Lookup(const Entry& entry, int available, int needed, int& symbol, int& used) {
+    if (entry.kind == kInvalid) return available >= needed ? kNoCode : kNeedBits;
+    if (entry.bits > available) return kNeedBits;
+    symbol = entry.value;
+    used = entry.bits;
+    return kDecoded;
+  }
 
   std::vector<Entry> m_entries;
   int m_rootBits = 1;

@@ -1,14 +1,24 @@
 #include "client/agent/ZlibExDeflater.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
-const int kWindow = 32768;
-const int kHashSize = 2039;
+const DWORD kWindow = 32768;
+// The candidates of a position are the earlier positions whose first three bytes equal its own,
+// newest first. Chains over 2^15 heads of a multiplicative hash hold fewer strangers than the 2039 heads
+// of (257*b0 + 263*b1 + 269*b2) mod 2039, and the filtered list, hence every output byte, is the same.
+const int kHashBits = 15;
+const int kHashSize = 1 << kHashBits;
 const size_t kMaxCandidates = 32;
+const DWORD kRebaseAt = 0xC0000000u;
 
-int Hash(BYTE b0, BYTE b1, BYTE b2) { return (257 * b0 + 263 * b1 + 269 * b2) % kHashSize; }
+int Hash(BYTE b0, BYTE b1, BYTE b2) {
+  DWORD trigram = (static_cast<DWORD>(b0) << 16) | (static_cast<DWORD>(b1) << 8) | b2;
+  return static_cast<int>((trigram * 2654435761u) >> (32 - kHashBits));
+}
 
 DWORD Reverse(DWORD code, int bits) {
   DWORD reversed = 0;
@@ -52,7 +62,7 @@ const BYTE kDistanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6
 }  // namespace
 
 CZlibExDeflater::CZlibExDeflater()
-    : m_window(kWindow, 0), m_older(kWindow, -1), m_newer(kWindow, -1), m_hash(kWindow, -1), m_heads(kHashSize, -1) {}
+    : m_older(kWindow, 0), m_heads(kHashSize, 0) {}
 
 void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
   out.clear();
@@ -63,12 +73,19 @@ void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>
     PutBits(2, 3);
     m_first = FALSE;
   }
+  AppendToLinear(input, length);
   InsertKeptAside(input, length);
-  RunMatcher(input, length);
+  RunMatcher(m_linear.data() + m_chunkStart, length);
   PutBits(0, 7);
   PutBits(2, 10);
   PutBits(2, 3);
   m_out = nullptr;
+}
+
+void CZlibExDeflater::AppendToLinear(const BYTE* input, DWORD length) {
+  if (m_linear.size() > 3 * kWindow) m_linear.erase(m_linear.begin(), m_linear.end() - kWindow);
+  m_chunkStart = m_linear.size();
+  m_linear.insert(m_linear.end(), input, input + length);
 }
 
 void CZlibExDeflater::InsertKeptAside(const BYTE* input, DWORD length) {
@@ -88,23 +105,18 @@ void CZlibExDeflater::InsertKeptAside(const BYTE* input, DWORD length) {
 }
 
 void CZlibExDeflater::Insert(BYTE b0, BYTE b1, BYTE b2) {
-  int slot = m_insert;
-  if (m_hash[slot] >= 0) {
-    // The slot's former position is the oldest of its chain.
-    if (m_newer[slot] >= 0) {
-      m_older[m_newer[slot]] = -1;
-    } else {
-      m_heads[m_hash[slot]] = -1;
-    }
-  }
+  if (m_position == kRebaseAt) Rebase();
   int h = Hash(b0, b1, b2);
-  m_window[slot] = b0;
-  m_hash[slot] = static_cast<SHORT>(h);
-  m_older[slot] = m_heads[h];
-  m_newer[slot] = -1;
-  if (m_heads[h] >= 0) m_newer[m_heads[h]] = static_cast<SHORT>(slot);
-  m_heads[h] = static_cast<SHORT>(slot);
-  m_insert = (slot + 1) & (kWindow - 1);
+  m_older[m_position & (kWindow - 1)] = m_heads[h];
+  m_heads[h] = m_position++;
+}
+
+void CZlibExDeflater::Rebase() {
+  DWORD shift = m_position - kWindow - 1;
+  for (std::vector<DWORD>* table : {&m_older, &m_heads}) {
+    for (DWORD& entry : *table) entry = entry > shift ? entry - shift : 0;
+  }
+  m_position -= shift;
 }
 
 void CZlibExDeflater::Advance(const BYTE* input, DWORD length, DWORD at) {
@@ -116,38 +128,43 @@ void CZlibExDeflater::Advance(const BYTE* input, DWORD length, DWORD at) {
   m_kept[m_keptCount++] = input[at];
 }
 
-BYTE CZlibExDeflater::ByteBefore(const BYTE* input, DWORD at, DWORD offset, DWORD distance) const {
-  if (offset < distance) return m_window[(m_insert - static_cast<int>(distance) + static_cast<int>(offset)) & (kWindow - 1)];
-  return input[at + offset - distance];
+DWORD CZlibExDeflater::CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const {
+  DWORD length = 0;
+  while (length + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + length, 8);
+    std::memcpy(&y, b + length, 8);
+    if (x != y) return length + static_cast<DWORD>(__builtin_ctzll(x ^ y) / 8);
+    length += 8;
+  }
+  while (length < limit && a[length] == b[length]) ++length;
+  return length;
 }
 
+// The chain of the position's hash from the newest to the oldest gives at most 32 candidates whose
+// first three bytes match; the match is the first (newest) of the longest, its length not limited to 258.
 CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD length, DWORD at) const {
   Match best;
-  if (length - at < 3) return best;
-  DWORD candidates[kMaxCandidates];
+  DWORD left = length - at;
+  if (left < 3) return best;
+  const BYTE* here = input + at;
   size_t count = 0;
-  for (int slot = m_heads[Hash(input[at], input[at + 1], input[at + 2])]; slot >= 0 && count < kMaxCandidates;
-       slot = m_older[slot]) {
-    DWORD distance = static_cast<DWORD>(((m_insert - slot - 1) & (kWindow - 1)) + 1);
-    if (ByteBefore(input, at, 0, distance) == input[at] && ByteBefore(input, at, 1, distance) == input[at + 1] &&
-        ByteBefore(input, at, 2, distance) == input[at + 2]) {
-      candidates[count++] = distance;
+  for (DWORD position = m_heads[Hash(here[0], here[1], here[2])];
+       position != 0 && m_position - position <= kWindow && count < kMaxCandidates;
+       position = m_older[position & (kWindow - 1)]) {
+    DWORD distance = m_position - position;
+    const BYTE* there = here - distance;
+    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
+    ++count;
+    // Only a longer match counts: one that differs where the best one ends cannot be.
+    if (best.length > 0 && there[best.length] != here[best.length]) continue;
+    DWORD matched = 3 + CommonLength(there + 3, here + 3, left - 3);
+    if (matched > best.length) {
+      best.length = matched;
+      best.distance = distance;
+      if (matched == left) break;  // no later candidate can be longer
     }
   }
-  if (count == 0) return best;
-  DWORD matched = 3;
-  while (at + matched < length) {
-    size_t kept = 0;
-    BYTE next = input[at + matched];
-    for (size_t i = 0; i < count; ++i) {
-      if (ByteBefore(input, at, matched, candidates[i]) == next) candidates[kept++] = candidates[i];
-    }
-    if (kept == 0) break;
-    count = kept;
-    ++matched;
-  }
-  best.length = matched;
-  best.distance = candidates[0];
   return best;
 }
 
@@ -159,7 +176,8 @@ void CZlibExDeflater::RunMatcher(const BYTE* input, DWORD length) {
     for (DWORD i = 0; i < count; ++i) Advance(input, length, at++);
   };
   while (at < length) {
-    Match found = FindMatch(input, length, at);
+    // A pending match wins unless the new one is 2 longer: when what is left cannot be, skip the search.
+    Match found = pending.length > 0 && length - at < pending.length + 2 ? Match() : FindMatch(input, length, at);
     if (found.length > 0 && pending.length == 0) {
       pending = found;
       pendingLiteral = input[at];

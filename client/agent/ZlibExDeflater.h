@@ -22,11 +22,15 @@ class CZlibExDeflater {
     DWORD distance = 0;
   };
 
+  // The history's last 32 KiB, then the chunk, in one run of bytes.
+  void AppendToLinear(const BYTE* input, DWORD length);
   void InsertKeptAside(const BYTE* input, DWORD length);
   void Insert(BYTE b0, BYTE b1, BYTE b2);
+  // Moves every position down before the counter can wrap.
+  void Rebase();
   void Advance(const BYTE* input, DWORD length, DWORD at);
-  // The byte `distance` positions before input[at + offset] (history, or the input itself).
-  BYTE ByteBefore(const BYTE* input, DWORD at, DWORD offset, DWORD distance) const;
+  // The bytes two positions have in common, up to `limit`.
+  DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const;
   Match FindMatch(const BYTE* input, DWORD length, DWORD at) const;
   void RunMatcher(const BYTE* input, DWORD length);
 
@@ -35,10 +39,13 @@ class CZlibExDeflater {
   void EmitMatch(DWORD length, DWORD distance);
   void EmitLengthPiece(DWORD length);
 
-  std::vector<BYTE> m_window;
-  std::vector<SHORT> m_older, m_newer, m_hash;
-  std::vector<SHORT> m_heads;
-  int m_insert = 0;
+  std::vector<BYTE> m_linear;
+  size_t m_chunkStart = 0;  // where the current chunk begins in m_linear
+  // Stream positions (from 1; 0 is none): per ring slot the next older position of its chain, and the
+  // newest position of each chain. A position more than 32768 back has left the history.
+  std::vector<DWORD> m_older;
+  std::vector<DWORD> m_heads;
+  DWORD m_position = 1;  // the next position to insert
   BYTE m_kept[2] = {0, 0};
   int m_keptCount = 0;
 

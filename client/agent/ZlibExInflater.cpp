@@ -1,5 +1,8 @@
 #include "client/agent/ZlibExInflater.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 const DWORD kWindow = 32768;
@@ -30,40 +33,65 @@ void CZlibExInflater::Init() {
 }
 
 BOOL CZlibExInflater::Inflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
-  out.clear();
-  out.reserve(static_cast<size_t>(length) * 4);
+  out.resize(static_cast<size_t>(length) * 4 + 512);
   m_out = &out;
-  DWORD at = 0;
+  m_outLength = 0;
+  m_in = input;
+  m_inEnd = input + length;
   Step step = kDone;
-  while (m_state != kFailed && (at < length || m_bitCount > 0)) {
-    while (m_bitCount < 24 && at < length) {
-      m_bits |= static_cast<DWORD>(input[at++]) << m_bitCount;
-      m_bitCount += 8;
-    }
+  while (m_state != kFailed && (m_in < m_inEnd || m_bitCount > 0)) {
+    Refill();
     step = RunState();
     if (step == kFailure) m_state = kFailed;
-    if (step == kNeedBits && at == length) break;
+    if (step == kNeedBits && m_in == m_inEnd) break;
   }
+  out.resize(m_outLength);
+  KeepHistory(out);
   m_out = nullptr;
   return m_state == kFailed ? FALSE : TRUE;
 }
 
-DWORD CZlibExInflater::Take(int bits) {
-  DWORD value = m_bits & ((1u << bits) - 1);
-  m_bits >>= bits;
-  m_bitCount -= bits;
-  return value;
+// The call's output is the newest history; the ring takes it when the call ends.
+void CZlibExInflater::KeepHistory(const std::vector<BYTE>& out) {
+  size_t count = out.size() < kWindow ? out.size() : kWindow;
+  const BYTE* from = out.data() + (out.size() - count);
+  for (size_t done = 0; done < count;) {
+    size_t piece = std::min<size_t>(count - done, kWindow - m_position);
+    std::memcpy(m_window.data() + m_position, from + done, piece);
+    m_position = static_cast<DWORD>((m_position + piece) & (kWindow - 1));
+    done += piece;
+  }
 }
 
-void CZlibExInflater::Output(BYTE value) {
-  m_window[m_position] = value;
-  m_position = (m_position + 1) & (kWindow - 1);
-  m_out->push_back(value);
+void CZlibExInflater::Grow(size_t needed) {
+  if (m_outLength + needed > m_out->size()) m_out->resize(std::max(m_out->size() * 2, m_outLength + needed));
+}
+
+void CZlibExInflater::CopyMatch(DWORD distance, DWORD length) {
+  Grow(length);
+  size_t size = m_outLength;
+  BYTE* to = m_out->data() + size;
+  DWORD i = 0;
+  for (; i < length && size + i < distance; ++i) to[i] = m_window[(m_position - (distance - size - i)) & (kWindow - 1)];
+  const BYTE* from = to - distance;
+  if (distance >= length - i) {
+    std::memcpy(to + i, from + i, length - i);
+  } else {
+    for (; i < length; ++i) to[i] = from[i];  // the copy overlaps what it writes
+  }
+  m_outLength += length;
+}
+
+void CZlibExInflater::Refill() {
+  while (m_bitCount <= 56 && m_in < m_inEnd) {
+    m_bits |= static_cast<uint64_t>(*m_in++) << m_bitCount;
+    m_bitCount += 8;
+  }
 }
 
 CZlibExInflater::Step CZlibExInflater::DecodeSymbol(const CHuffmanTable& table, int& symbol) {
   int used = 0;
-  CHuffmanTable::Result result = table.Decode(m_bits, m_bitCount, symbol, used);
+  CHuffmanTable::Result result = table.Decode(static_cast<DWORD>(m_bits), m_bitCount, symbol, used);
   if (result == CHuffmanTable::kNeedBits) return kNeedBits;
   if (result == CHuffmanTable::kNoCode) return kFailure;
   Take(used);
@@ -189,13 +217,13 @@ CZlibExInflater::Step CZlibExInflater::Repeat() {
 }
 
 CZlibExInflater::Step CZlibExInflater::Codes() {
-  for (;;) {
+  // With room for a whole match (length code and extra bits, distance code and extra bits: 48 bits)
+  // a match is decoded in one go; near the end of the input the states take one piece at a time.
+  for (Refill(); m_bitCount >= 48; Refill()) {
     int symbol = 0;
-    Step step = DecodeSymbol(*m_literals, symbol);
-    if (step != kDone) return step;
+    if (DecodeSymbol(*m_literals, symbol) != kDone) return kFailure;
     if (symbol < 256) {
-      Output(static_cast<BYTE>(symbol));
-      if (m_bitCount < 15) return kDone;  // refill before the next code
+      Put(static_cast<BYTE>(symbol));
       continue;
     }
     if (symbol == 256) {
@@ -204,9 +232,25 @@ CZlibExInflater::Step CZlibExInflater::Codes() {
     }
     if (symbol > 285) return kFailure;
     m_symbol = symbol - 257;
-    m_state = kLengthExtra;
+    LengthExtra();
+    if (Distance() != kDone) return kFailure;
+    DistanceExtra();
+  }
+  int symbol = 0;
+  Step step = DecodeSymbol(*m_literals, symbol);
+  if (step != kDone) return step;
+  if (symbol < 256) {
+    Put(static_cast<BYTE>(symbol));
     return kDone;
   }
+  if (symbol == 256) {
+    m_state = kBlock;
+    return kDone;
+  }
+  if (symbol > 285) return kFailure;
+  m_symbol = symbol - 257;
+  m_state = kLengthExtra;
+  return kDone;
 }
 
 CZlibExInflater::Step CZlibExInflater::LengthExtra() {
@@ -227,7 +271,7 @@ CZlibExInflater::Step CZlibExInflater::Distance() {
 CZlibExInflater::Step CZlibExInflater::DistanceExtra() {
   if (!Has(kDistanceExtraBits[m_symbol])) return kNeedBits;
   DWORD distance = kDistanceBase[m_symbol] + Take(kDistanceExtraBits[m_symbol]);
-  for (DWORD i = 0; i < m_matchLength; ++i) Output(m_window[(m_position - distance) & (kWindow - 1)]);
+  CopyMatch(distance, m_matchLength);
   m_state = kCodes;
   return kDone;
 }
@@ -235,7 +279,7 @@ CZlibExInflater::Step CZlibExInflater::DistanceExtra() {
 CZlibExInflater::Step CZlibExInflater::StoredBytes() {
   while (m_storedLength > 0) {
     if (!Has(8)) return kNeedBits;
-    Output(static_cast<BYTE>(Take(8)));
+    Put(static_cast<BYTE>(Take(8)));
     --m_storedLength;
   }
   m_state = kBlock;

@@ -3,6 +3,7 @@
 // and no trailer is expected, because the product's stream never ends.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "client/agent/HuffmanTable.h"
@@ -37,6 +38,8 @@ class CZlibExInflater {
   };
   enum Step { kNeedBits, kDone, kFailure };
 
+  // Moves input bytes into the bit buffer while a whole byte fits.
+  void Refill();
   Step RunState();
   Step Block();
   Step CodeLengthCode();
@@ -49,10 +52,22 @@ class CZlibExInflater {
   Step StoredBytes();
 
   BOOL Has(int bits) const { return m_bitCount >= bits; }
-  DWORD Take(int bits);
+  DWORD Take(int bits) {
+    DWORD value = static_cast<DWORD>(m_bits & ((uint64_t{1} << bits) - 1));
+    m_bits >>= bits;
+    m_bitCount -= bits;
+    return value;
+  }
   // Decodes one symbol of the table into `symbol`.
   Step DecodeSymbol(const CHuffmanTable& table, int& symbol);
-  void Output(BYTE value);
+  // A match of the history: the call's output first, then the ring of the earlier calls.
+  void CopyMatch(DWORD distance, DWORD length);
+  void KeepHistory(const std::vector<BYTE>& out);
+  void Grow(size_t needed);
+  void Put(BYTE value) {
+    if (m_outLength == m_out->size()) Grow(1);
+    (*m_out)[m_outLength++] = value;
+  }
 
   State m_state = kHeader;
   CHuffmanTable m_fixedLiterals, m_fixedDistances, m_dynamicLiterals, m_dynamicDistances, m_codeLengths;
@@ -67,10 +82,14 @@ class CZlibExInflater {
   DWORD m_matchLength = 0;
   DWORD m_storedLength = 0;
 
-  DWORD m_bits = 0;
+  // Up to 64 bits of input ahead of the decoder, taken from the least significant end.
+  uint64_t m_bits = 0;
   int m_bitCount = 0;
+  const BYTE* m_in = nullptr;
+  const BYTE* m_inEnd = nullptr;
 
   std::vector<BYTE> m_window;
   DWORD m_position = 0;
-  std::vector<BYTE>* m_out = nullptr;
+  std::vector<BYTE>* m_out = nullptr;  // sized ahead; m_outLength bytes are the call's output
+  size_t m_outLength = 0;
 };
