@@ -143,10 +143,11 @@ DWORD CZlibExDeflater::CommonLength(const BYTE* a, const BYTE* b, DWORD limit) c
 
 // The chain of the position's hash from the newest to the oldest gives at most 32 candidates whose
 // first three bytes match; the match is the first (newest) of the longest, its length not limited to 258.
-CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD length, DWORD at) const {
+// Matches shorter than atLeast change nothing for the caller, so they are not measured.
+CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const {
   Match best;
   DWORD left = length - at;
-  if (left < 3) return best;
+  if (left < 3 || left < atLeast) return best;
   const BYTE* here = input + at;
   size_t count = 0;
   for (DWORD position = m_heads[Hash(here[0], here[1], here[2])];
@@ -156,10 +157,11 @@ CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD lengt
     const BYTE* there = here - distance;
     if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
     ++count;
-    // Only a longer match counts: one that differs where the best one ends cannot be.
-    if (best.length > 0 && there[best.length] != here[best.length]) continue;
+    // Only a longer match counts: one that differs where it would have to reach cannot be.
+    DWORD need = best.length + 1 > atLeast ? best.length + 1 : atLeast;
+    if (there[need - 1] != here[need - 1]) continue;
     DWORD matched = 3 + CommonLength(there + 3, here + 3, left - 3);
-    if (matched > best.length) {
+    if (matched >= need) {
       best.length = matched;
       best.distance = distance;
       if (matched == left) break;  // no later candidate can be longer
@@ -176,8 +178,8 @@ void CZlibExDeflater::RunMatcher(const BYTE* input, DWORD length) {
     for (DWORD i = 0; i < count; ++i) Advance(input, length, at++);
   };
   while (at < length) {
-    // A pending match wins unless the new one is 2 longer: when what is left cannot be, skip the search.
-    Match found = pending.length > 0 && length - at < pending.length + 2 ? Match() : FindMatch(input, length, at);
+    // A pending match wins unless the new one is at least 2 longer.
+    Match found = FindMatch(input, length, at, pending.length > 0 ? pending.length + 2 : 3);
     if (found.length > 0 && pending.length == 0) {
       pending = found;
       pendingLiteral = input[at];

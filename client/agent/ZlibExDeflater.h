@@ -31,7 +31,7 @@ class CZlibExDeflater {
   void Advance(const BYTE* input, DWORD length, DWORD at);
   // The bytes two positions have in common, up to `limit`.
   DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const;
-  Match FindMatch(const BYTE* input, DWORD length, DWORD at) const;
+  Match FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const;
   void RunMatcher(const BYTE* input, DWORD length);
 
   void PutBits(DWORD value, int count);
