@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchPrinter.h"
 #include "BenchRatio.h"
 #include "client/agent/ClientEngine.h"
 #include "client/agent/ZlibEx.h"
 #include "commonlibcpp/base/MD5Context.h"
-#include "platform/CodePage.h"
-#include "platform/Spooler.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
@@ -104,28 +103,9 @@ std::string Frame(WORD wantAck, WORD command, const BYTE* payload, size_t size) 
   return frame;
 }
 
-bool SetUpLocalPrinter(const std::string& port) {
-  DRIVER_INFO_2 driver{3, const_cast<LPTSTR>("Raw Driver"), nullptr, const_cast<LPTSTR>("raw.so"), nullptr, nullptr};
-  if (!AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&driver))) return false;
-  HANDLE xcv = nullptr;
-  PRINTER_DEFAULTS admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-  if (!OpenPrinter(",XcvMonitor Local Port", &xcv, &admin)) return false;
-  std::string name = TextToUtf16LE(port) + std::string(2, '\0');
-  DWORD needed = 0, status = 1;
-  XcvData(xcv, "AddPort", reinterpret_cast<LPBYTE>(name.data()), static_cast<DWORD>(name.size()), nullptr, 0, &needed,
-          &status);
-  ClosePrinter(xcv);
-  PRINTER_INFO_2 info{};
-  info.pPrinterName = const_cast<LPTSTR>("AgentBench");
-  info.pPortName = const_cast<LPTSTR>(port.c_str());
-  info.pDriverName = const_cast<LPTSTR>("Raw Driver");
-  HANDLE printer = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  return status == 0 && printer && ClosePrinter(printer);
-}
-
 void BM_AgentRawJob(benchmark::State& state) {
   TempRoot root;
-  if (!SetUpLocalPrinter(root / "agent.prn")) state.SkipWithError("printer");
+  if (!AddLocalPortPrinter("AgentBench", root / "agent.prn")) state.SkipWithError("printer");
   std::vector<std::string> frames;
   for (const std::vector<BYTE>& payload : HostPayloads()) frames.push_back(Frame(0, 134, payload.data(), payload.size()));
   const std::string open = Frame(1, 130, reinterpret_cast<const BYTE*>("AgentBench|bench|1"), 19);

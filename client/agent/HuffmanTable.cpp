@@ -1,15 +1,11 @@
 #include "client/agent/HuffmanTable.h"
 
+#include "client/agent/DeflateTables.h"
+
 namespace {
 
 const int kMaxBits = 15;
 const int kMaxRootBits = 9;
-
-DWORD Reverse(DWORD code, int bits) {
-  DWORD reversed = 0;
-  for (int i = 0; i < bits; ++i) reversed |= ((code >> i) & 1u) << (bits - 1 - i);
-  return reversed;
-}
 
 }  // namespace
 
@@ -40,7 +36,7 @@ BOOL CHuffmanTable::Build(const BYTE* lengths, int count) {
   for (int s = 0; s < count; ++s) {
     int bits = lengths[s];
     if (bits == 0) continue;
-    codes[s] = Reverse(next[bits]++, bits);
+    codes[s] = deflate::ReverseBits(next[bits]++, bits);
     if (bits > m_rootBits && bits - m_rootBits > subBits[codes[s] & rootMask]) {
       subBits[codes[s] & rootMask] = bits - m_rootBits;
     }

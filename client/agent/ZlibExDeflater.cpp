@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "client/agent/DeflateTables.h"
+
 namespace {
 
-const DWORD kWindow = 32768;
+using namespace deflate;
+
 // The candidates of a position are the earlier positions whose first three bytes equal its own,
 // newest first. Chains over 2^15 heads of a multiplicative hash hold fewer strangers than the 2039 heads
 // of (257*b0 + 263*b1 + 269*b2) mod 2039, and the filtered list, hence every output byte, is the same.
@@ -18,12 +21,6 @@ const DWORD kRebaseAt = 0xC0000000u;
 int Hash(BYTE b0, BYTE b1, BYTE b2) {
   DWORD trigram = (static_cast<DWORD>(b0) << 16) | (static_cast<DWORD>(b1) << 8) | b2;
   return static_cast<int>((trigram * 2654435761u) >> (32 - kHashBits));
-}
-
-DWORD Reverse(DWORD code, int bits) {
-  DWORD reversed = 0;
-  for (int i = 0; i < bits; ++i) reversed |= ((code >> i) & 1u) << (bits - 1 - i);
-  return reversed;
 }
 
 // Fixed codes of RFC 1951 3.2.6, already bit-reversed for the LSB-first writer.
@@ -44,20 +41,14 @@ struct FixedCodes {
       } else {
         code = 0xC0 + (s - 280), bits = 8;
       }
-      literal[s] = static_cast<WORD>(Reverse(code, bits));
+      literal[s] = static_cast<WORD>(deflate::ReverseBits(code, bits));
       literalBits[s] = static_cast<BYTE>(bits);
     }
-    for (int d = 0; d < 30; ++d) distance[d] = static_cast<BYTE>(Reverse(d, 5));
+    for (int d = 0; d < 30; ++d) distance[d] = static_cast<BYTE>(deflate::ReverseBits(d, 5));
   }
 };
 const FixedCodes kCodes;
 
-const WORD kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const BYTE kLengthExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const WORD kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const BYTE kDistanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 }  // namespace
 

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "client/agent/DeflateTables.h"
+
 namespace {
 
-const DWORD kWindow = 32768;
+using namespace deflate;
+
 const BYTE kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-const WORD kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const BYTE kLengthExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const WORD kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const BYTE kDistanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 }  // namespace
 
@@ -216,29 +213,7 @@ CZlibExInflater::Step CZlibExInflater::Repeat() {
   return kDone;
 }
 
-CZlibExInflater::Step CZlibExInflater::Codes() {
-  // With room for a whole match (length code and extra bits, distance code and extra bits: 48 bits)
-  // a match is decoded in one go; near the end of the input the states take one piece at a time.
-  for (Refill(); m_bitCount >= 48; Refill()) {
-    int symbol = 0;
-    if (DecodeSymbol(*m_literals, symbol) != kDone) return kFailure;
-    if (symbol < 256) {
-      Put(static_cast<BYTE>(symbol));
-      continue;
-    }
-    if (symbol == 256) {
-      m_state = kBlock;
-      return kDone;
-    }
-    if (symbol > 285) return kFailure;
-    m_symbol = symbol - 257;
-    LengthExtra();
-    if (Distance() != kDone) return kFailure;
-    DistanceExtra();
-  }
-  int symbol = 0;
-  Step step = DecodeSymbol(*m_literals, symbol);
-  if (step != kDone) return step;
+CZlibExInflater::Step CZlibExInflater::LiteralOrLength(int symbol) {
   if (symbol < 256) {
     Put(static_cast<BYTE>(symbol));
     return kDone;
@@ -251,6 +226,23 @@ CZlibExInflater::Step CZlibExInflater::Codes() {
   m_symbol = symbol - 257;
   m_state = kLengthExtra;
   return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::Codes() {
+  // With room for a whole match (length code and extra bits, distance code and extra bits: 48 bits)
+  // a match is decoded in one go; near the end of the input the states take one piece at a time.
+  for (Refill(); m_bitCount >= 48; Refill()) {
+    int symbol = 0;
+    if (DecodeSymbol(*m_literals, symbol) != kDone || LiteralOrLength(symbol) != kDone) return kFailure;
+    if (m_state == kBlock) return kDone;
+    if (m_state != kLengthExtra) continue;
+    LengthExtra();
+    if (Distance() != kDone) return kFailure;
+    DistanceExtra();
+  }
+  int symbol = 0;
+  Step step = DecodeSymbol(*m_literals, symbol);
+  return step == kDone ? LiteralOrLength(symbol) : step;
 }
 
 CZlibExInflater::Step CZlibExInflater::LengthExtra() {

@@ -45,6 +45,8 @@ class CZlibExInflater {
   Step CodeLengthCode();
   Step Lengths();
   Step Repeat();
+  // A literal is output, 256 ends the block, 257 to 285 start a match.
+  Step LiteralOrLength(int symbol);
   Step Codes();
   Step LengthExtra();
   Step Distance();

@@ -50,6 +50,16 @@ inline bool Connects(int port) {
   return ok;
 }
 
+// Everything one peer sends: accepts one connection on the listener and reads until it closes.
+inline std::string ReceiveAll(int listener) {
+  std::string received;
+  int fd = accept(listener, nullptr, nullptr);
+  char buffer[65536];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof(buffer), 0)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return received;
+}
+
 inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // A cupsd on 127.0.0.1 with its own folders and one queue, "testq", that writes each job to a file

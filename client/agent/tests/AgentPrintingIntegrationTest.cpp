@@ -115,12 +115,7 @@ TEST_F(AgentPrintingIntegrationTest, NetworkPrinterToALoopbackListener) {
   int listener = ListenOnLoopback(port);
   ASSERT_GE(listener, 0);
   std::string received;
-  std::thread peer([&] {
-    int fd = accept(listener, nullptr, nullptr);
-    char buffer[65536];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof(buffer), 0)) > 0;) received.append(buffer, static_cast<size_t>(n));
-    close(fd);
-  });
+  std::thread peer([&] { received = ReceiveAll(listener); });
   EXPECT_EQ(Nack(144, "x"), "NetPrinterWrite: No NetPrinter opened");
   EXPECT_EQ(Ack(140, Text("127.0.0.1:" + std::to_string(port) + "|")), "");
   EXPECT_EQ(Nack(140, Text("127.0.0.1:" + std::to_string(port) + "|")), "NetPrinterOpen: NetPrinter already opened");

@@ -42,12 +42,7 @@ TEST_F(PrinterIntegrationTest, StandardTcpIpPortToALoopbackListener) {
   int listener = ListenOnLoopback(port);
   ASSERT_GE(listener, 0);
   std::string received;
-  std::thread peer([&] {
-    int fd = accept(listener, nullptr, nullptr);
-    char buffer[65536];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof(buffer), 0)) > 0;) received.append(buffer, static_cast<size_t>(n));
-    close(fd);
-  });
+  std::thread peer([&] { received = ReceiveAll(listener); });
   AddTcpPort("IP_127.0.0.1", "127.0.0.1", static_cast<DWORD>(port));
   AddTestPrinter("Network", "IP_127.0.0.1");
   PrintWithJob("Network", m_bytes);
