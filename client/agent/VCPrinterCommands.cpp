@@ -11,6 +11,9 @@
 
 namespace {
 
+// Chunks reach the spooler in blocks of this size (and at the close), not one write per chunk.
+const size_t kSpoolBlock = 64 * 1024;
+
 // The printers list cut after the last whole item that fits the reply with its NUL.
 std::string FitPrintersList(const std::string& list, BOOL& cut) {
   cut = list.size() + 1 > VC_PAYLOAD_MAX;
@@ -43,6 +46,7 @@ BOOL CVCPrinterCommands::WinPrinterOpen(LPCTSTR request, CString& error) {
   }
   m_compressed = flag != 0;
   m_written = 0;
+  m_pending.clear();
   m_inflater.InflateInit();
   m_digest.Init();
   return TRUE;
@@ -61,19 +65,26 @@ BOOL CVCPrinterCommands::WinPrinterWrite(const BYTE* data, WORD length, CString&
     bytes = m_inflated.data();
     size = static_cast<DWORD>(m_inflated.size());
   }
-  DWORD written = 0;
-  if (size > 0) m_job.WritePrinter(const_cast<BYTE*>(bytes), size, &written);
+  m_pending.insert(m_pending.end(), bytes, bytes + size);
+  if (m_pending.size() >= kSpoolBlock) Spool();
+  return TRUE;
+}
+
+void CVCPrinterCommands::Spool() {
+  DWORD size = static_cast<DWORD>(m_pending.size()), written = 0;
+  if (size > 0) m_job.WritePrinter(m_pending.data(), size, &written);
   if (written != size) {
     m_context.Log(PRIORITY_ERROR, "VCCmd:WinPrinterWrite Unable to write whole buffer (%u != %u)", written, size);
   }
   m_written += written;
-  m_digest.Update(bytes, written);
-  return TRUE;
+  m_digest.Update(m_pending.data(), written);
+  m_pending.clear();
 }
 
 BOOL CVCPrinterCommands::WinPrinterClose(CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:WinPrinterClose");
   if (!m_job.IsOpen()) return Fail(error, "WinPrinterClose", CClientMessages::FormatMessageNoLevel(Language(), 119));
+  Spool();
   // A job the spooler did not commit never answers a digest.
   BOOL committed = m_job.EndDocPrinter();
   CString reason = m_job.GetLastErrorText();

@@ -13,7 +13,7 @@ const BYTE kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 
 
 }  // namespace
 
-CZlibExInflater::CZlibExInflater() : m_window(kWindow, 0) {
+CZlibExInflater::CZlibExInflater() : m_history(2 * kWindow, 0), m_length(kWindow) {
   BYTE lengths[288];
   for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
   m_fixedLiterals.Build(lengths, 288);
@@ -30,9 +30,7 @@ void CZlibExInflater::Init() {
 }
 
 BOOL CZlibExInflater::Inflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
-  out.resize(static_cast<size_t>(length) * 4 + 512);
-  m_out = &out;
-  m_outLength = 0;
+  size_t start = m_length;
   m_in = input;
   m_inEnd = input + length;
   Step step = kDone;
@@ -42,57 +40,33 @@ BOOL CZlibExInflater::Inflate(const BYTE* input, DWORD length, std::vector<BYTE>
     if (step == kFailure) m_state = kFailed;
     if (step == kNeedBits && m_in == m_inEnd) break;
   }
-  out.resize(m_outLength);
-  KeepHistory(out);
-  m_out = nullptr;
+  out.assign(m_history.begin() + static_cast<std::ptrdiff_t>(start),
+             m_history.begin() + static_cast<std::ptrdiff_t>(m_length));
+  Slide();
   return m_state == kFailed ? FALSE : TRUE;
 }
 
-// The call's output is the newest history; the ring takes it when the call ends.
-void CZlibExInflater::KeepHistory(const std::vector<BYTE>& out) {
-  size_t count = out.size() < kWindow ? out.size() : kWindow;
-  const BYTE* from = out.data() + (out.size() - count);
-  for (size_t done = 0; done < count;) {
-    size_t piece = std::min<size_t>(count - done, kWindow - m_position);
-    std::memcpy(m_window.data() + m_position, from + done, piece);
-    m_position = static_cast<DWORD>((m_position + piece) & (kWindow - 1));
-    done += piece;
-  }
+// Only the last 32 KiB are needed for the next call.
+void CZlibExInflater::Slide() {
+  if (m_length <= 4 * kWindow) return;
+  std::memmove(m_history.data(), m_history.data() + (m_length - kWindow), kWindow);
+  m_length = kWindow;
 }
 
 void CZlibExInflater::Grow(size_t needed) {
-  if (m_outLength + needed > m_out->size()) m_out->resize(std::max(m_out->size() * 2, m_outLength + needed));
+  if (m_length + needed > m_history.size()) m_history.resize(std::max(m_history.size() * 2, m_length + needed));
 }
 
 void CZlibExInflater::CopyMatch(DWORD distance, DWORD length) {
   Grow(length);
-  size_t size = m_outLength;
-  BYTE* to = m_out->data() + size;
-  DWORD i = 0;
-  for (; i < length && size + i < distance; ++i) to[i] = m_window[(m_position - (distance - size - i)) & (kWindow - 1)];
+  BYTE* to = m_history.data() + m_length;
   const BYTE* from = to - distance;
-  if (distance >= length - i) {
-    std::memcpy(to + i, from + i, length - i);
+  if (distance >= length) {
+    std::memcpy(to, from, length);
   } else {
-    for (; i < length; ++i) to[i] = from[i];  // the copy overlaps what it writes
+    for (DWORD i = 0; i < length; ++i) to[i] = from[i];  // the copy overlaps what it writes
   }
-  m_outLength += length;
-}
-
-void CZlibExInflater::Refill() {
-  while (m_bitCount <= 56 && m_in < m_inEnd) {
-    m_bits |= static_cast<uint64_t>(*m_in++) << m_bitCount;
-    m_bitCount += 8;
-  }
-}
-
-CZlibExInflater::Step CZlibExInflater::DecodeSymbol(const CHuffmanTable& table, int& symbol) {
-  int used = 0;
-  CHuffmanTable::Result result = table.Decode(static_cast<DWORD>(m_bits), m_bitCount, symbol, used);
-  if (result == CHuffmanTable::kNeedBits) return kNeedBits;
-  if (result == CHuffmanTable::kNoCode) return kFailure;
-  Take(used);
-  return kDone;
+  m_length += length;
 }
 
 CZlibExInflater::Step CZlibExInflater::RunState() {

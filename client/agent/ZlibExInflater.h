@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "client/agent/HuffmanTable.h"
@@ -38,8 +39,24 @@ class CZlibExInflater {
   };
   enum Step { kNeedBits, kDone, kFailure };
 
-  // Moves input bytes into the bit buffer while a whole byte fits.
-  void Refill();
+  // Moves input bytes into the bit buffer while a whole byte fits below bit 63 (eight at a time when
+  // there are), so it never holds 64 bits.
+  void Refill() {
+    if (m_inEnd - m_in >= 8) {
+      uint64_t next;
+      std::memcpy(&next, m_in, 8);
+      int bytes = (63 - m_bitCount) >> 3;
+      m_bits |= next << m_bitCount;
+      m_in += bytes;
+      m_bitCount += bytes * 8;
+      if (m_bitCount < 64) m_bits &= (uint64_t{1} << m_bitCount) - 1;
+      return;
+    }
+    while (m_bitCount <= 55 && m_in < m_inEnd) {
+      m_bits |= static_cast<uint64_t>(*m_in++) << m_bitCount;
+      m_bitCount += 8;
+    }
+  }
   Step RunState();
   Step Block();
   Step CodeLengthCode();
@@ -61,14 +78,21 @@ class CZlibExInflater {
     return value;
   }
   // Decodes one symbol of the table into `symbol`.
-  Step DecodeSymbol(const CHuffmanTable& table, int& symbol);
-  // A match of the history: the call's output first, then the ring of the earlier calls.
+  Step DecodeSymbol(const CHuffmanTable& table, int& symbol) {
+    int used = 0;
+    CHuffmanTable::Result result = table.Decode(static_cast<DWORD>(m_bits), m_bitCount, symbol, used);
+    if (result == CHuffmanTable::kNeedBits) return kNeedBits;
+    if (result == CHuffmanTable::kNoCode) return kFailure;
+    Take(used);
+    return kDone;
+  }
+  // A match: `length` bytes from `distance` back in the history (the copy may overlap what it writes).
   void CopyMatch(DWORD distance, DWORD length);
-  void KeepHistory(const std::vector<BYTE>& out);
+  void Slide();
   void Grow(size_t needed);
   void Put(BYTE value) {
-    if (m_outLength == m_out->size()) Grow(1);
-    (*m_out)[m_outLength++] = value;
+    if (m_length == m_history.size()) Grow(1);
+    m_history[m_length++] = value;
   }
 
   State m_state = kHeader;
@@ -90,8 +114,8 @@ class CZlibExInflater {
   const BYTE* m_in = nullptr;
   const BYTE* m_inEnd = nullptr;
 
-  std::vector<BYTE> m_window;
-  DWORD m_position = 0;
-  std::vector<BYTE>* m_out = nullptr;  // sized ahead; m_outLength bytes are the call's output
-  size_t m_outLength = 0;
+  // The history: everything decoded, of which at least the last 32 KiB are kept (32 KiB of zeros before
+  // the first byte), the current call's output at its end. InflateInit keeps it.
+  std::vector<BYTE> m_history;
+  size_t m_length = 0;
 };
