@@ -16,7 +16,6 @@ using namespace deflate;
 const int kHashBits = 15;
 const int kHashSize = 1 << kHashBits;
 const size_t kMaxCandidates = 32;
-const DWORD kRebaseAt = 0xC0000000u;
 
 int Hash(BYTE b0, BYTE b1, BYTE b2) {
   DWORD trigram = (static_cast<DWORD>(b0) << 16) | (static_cast<DWORD>(b1) << 8) | b2;
@@ -52,8 +51,8 @@ const FixedCodes kCodes;
 
 }  // namespace
 
-CZlibExDeflater::CZlibExDeflater()
-    : m_older(kWindow, 0), m_heads(kHashSize, 0) {}
+CZlibExDeflater::CZlibExDeflater(DWORD rebaseAt)
+    : m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt) {}
 
 void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
   out.clear();
@@ -96,14 +95,15 @@ void CZlibExDeflater::InsertKeptAside(const BYTE* input, DWORD length) {
 }
 
 void CZlibExDeflater::Insert(BYTE b0, BYTE b1, BYTE b2) {
-  if (m_position == kRebaseAt) Rebase();
+  if (m_position == m_rebaseAt) Rebase();
   int h = Hash(b0, b1, b2);
   m_older[m_position & (kWindow - 1)] = m_heads[h];
   m_heads[h] = m_position++;
 }
 
 void CZlibExDeflater::Rebase() {
-  DWORD shift = m_position - kWindow - 1;
+  // A multiple of the window, so that every position keeps its ring slot.
+  DWORD shift = (m_position - kWindow - 1) & ~(kWindow - 1);
   for (std::vector<DWORD>* table : {&m_older, &m_heads}) {
     for (DWORD& entry : *table) entry = entry > shift ? entry - shift : 0;
   }

@@ -9,7 +9,8 @@
 
 class CZlibExDeflater {
  public:
-  CZlibExDeflater();
+  // Positions are moved down when the counter reaches rebaseAt (tests choose a small one).
+  explicit CZlibExDeflater(DWORD rebaseAt = 0xC0000000u);
 
   // Appends the chunk's whole bytes to out (which is emptied first).
   void Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out);
@@ -45,6 +46,7 @@ class CZlibExDeflater {
   // newest position of each chain. A position more than 32768 back has left the history.
   std::vector<DWORD> m_older;
   std::vector<DWORD> m_heads;
+  DWORD m_rebaseAt;
   DWORD m_position = 1;  // the next position to insert
   BYTE m_kept[2] = {0, 0};
   int m_keptCount = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/agent/ZlibEx.h"
+#include "client/agent/ZlibExDeflater.h"
 
 namespace {
 
@@ -214,6 +215,8 @@ TEST(ZlibExTest, DecodingFailures) {
       {"distance symbol 30", Of({0x78, 0x9C, 0x02, 0x3E})},
       // Dynamic block whose code-length codes are all 0: nothing decodes.
       {"empty code-length table", Of({0x78, 0x9C, 0x04, 0x00, 0x00, 0x00, 0xFF})},
+      // Dynamic block whose first code length is "repeat the previous one": there is none.
+      {"repeat without a length", Of({0x78, 0x9C, 0x04, 0x00, 0x12, 0x00, 0x00, 0x00})},
   };
   for (const Case& c : cases) {
     CZlibEx codec;
@@ -231,4 +234,19 @@ TEST(ZlibExTest, BfinalDoesNotEndTheStream) {
   Bytes out;
   EXPECT_TRUE(codec.Inflate(stream.data(), static_cast<DWORD>(stream.size()), out));
   EXPECT_EQ(out, Of({'a', 'b'}));
+}
+
+TEST(ZlibExTest, MovingPositionsDownChangesNoByte) {
+  Bytes data = Text(300000);
+  CZlibExDeflater plain, rebasing(100000 + 7);
+  Bytes fromPlain, fromRebasing;
+  for (size_t at = 0; at < data.size(); at += 2000) {
+    Bytes a, b;
+    plain.Deflate(data.data() + at, 2000, a);
+    rebasing.Deflate(data.data() + at, 2000, b);
+    fromPlain.insert(fromPlain.end(), a.begin(), a.end());
+    fromRebasing.insert(fromRebasing.end(), b.begin(), b.end());
+  }
+  EXPECT_EQ(fromRebasing, fromPlain);
+  EXPECT_EQ(ZlibInflate(fromRebasing), data);
 }
