@@ -17,6 +17,14 @@ const int kHashBits = 15;
 const int kHashSize = 1 << kHashBits;
 const size_t kMaxCandidates = 32;
 
+// The distance code of 1 to 32768: the position of the highest bit of distance - 1 and the bit below it.
+int DistanceSymbol(DWORD distance) {
+  DWORD x = distance - 1;
+  if (x < 4) return static_cast<int>(x);
+  int k = 31 - __builtin_clz(x);
+  return 2 * k + static_cast<int>((x >> (k - 1)) & 1u);
+}
+
 int Hash(BYTE b0, BYTE b1, BYTE b2) {
   DWORD trigram = (static_cast<DWORD>(b0) << 16) | (static_cast<DWORD>(b1) << 8) | b2;
   return static_cast<int>((trigram * 2654435761u) >> (32 - kHashBits));
@@ -26,6 +34,9 @@ int Hash(BYTE b0, BYTE b1, BYTE b2) {
 struct FixedCodes {
   std::array<WORD, 288> literal{};
   std::array<BYTE, 288> literalBits{};
+  // Per match length 3 to 258: its length code and extra bits in one value, and their bit count.
+  std::array<DWORD, 259> length{};
+  std::array<BYTE, 259> lengthBits{};
   std::array<BYTE, 30> distance{};
   FixedCodes() {
     for (int s = 0; s < 288; ++s) {
@@ -44,6 +55,11 @@ struct FixedCodes {
       literalBits[s] = static_cast<BYTE>(bits);
     }
     for (int d = 0; d < 30; ++d) distance[d] = static_cast<BYTE>(deflate::ReverseBits(d, 5));
+    for (DWORD l = 3, symbol = 0; l <= 258; ++l) {
+      while (symbol < 28 && kLengthBase[symbol + 1] <= l) ++symbol;
+      length[l] = literal[257 + symbol] | ((l - kLengthBase[symbol]) << literalBits[257 + symbol]);
+      lengthBits[l] = static_cast<BYTE>(literalBits[257 + symbol] + kLengthExtraBits[symbol]);
+    }
   }
 };
 const FixedCodes kCodes;
@@ -69,6 +85,7 @@ void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>
   PutBits(0, 7);
   PutBits(2, 10);
   PutBits(2, 3);
+  FlushWholeBytes();
   m_out = nullptr;
 }
 
@@ -192,9 +209,19 @@ void CZlibExDeflater::RunMatcher(const BYTE* input, DWORD length) {
   if (pending.length > 0) EmitMatch(pending.length, pending.distance);
 }
 
-void CZlibExDeflater::PutBits(DWORD value, int count) {
+void CZlibExDeflater::PutBits(uint64_t value, int count) {
   m_bits |= value << m_bitCount;
   m_bitCount += count;
+  if (m_bitCount >= 32) {
+    BYTE bytes[4] = {static_cast<BYTE>(m_bits), static_cast<BYTE>(m_bits >> 8), static_cast<BYTE>(m_bits >> 16),
+                     static_cast<BYTE>(m_bits >> 24)};
+    m_out->insert(m_out->end(), bytes, bytes + 4);
+    m_bits >>= 32;
+    m_bitCount -= 32;
+  }
+}
+
+void CZlibExDeflater::FlushWholeBytes() {
   while (m_bitCount >= 8) {
     m_out->push_back(static_cast<BYTE>(m_bits));
     m_bits >>= 8;
@@ -204,21 +231,13 @@ void CZlibExDeflater::PutBits(DWORD value, int count) {
 
 void CZlibExDeflater::EmitLiteral(BYTE value) { PutBits(kCodes.literal[value], kCodes.literalBits[value]); }
 
-void CZlibExDeflater::EmitLengthPiece(DWORD length) {
-  int symbol = 28;
-  while (kLengthBase[symbol] > length) --symbol;
-  PutBits(kCodes.literal[257 + symbol], kCodes.literalBits[257 + symbol]);
-  if (kLengthExtraBits[symbol]) PutBits(length - kLengthBase[symbol], kLengthExtraBits[symbol]);
-}
-
 void CZlibExDeflater::EmitMatch(DWORD length, DWORD distance) {
-  int symbol = 29;
-  while (kDistanceBase[symbol] > distance) --symbol;
+  int symbol = DistanceSymbol(distance);
+  uint64_t distanceBits = kCodes.distance[symbol] | (static_cast<uint64_t>(distance - kDistanceBase[symbol]) << 5);
+  int distanceCount = 5 + kDistanceExtraBits[symbol];
   while (length > 0) {
     DWORD piece = length > 260 ? 258 : length >= 259 ? length - 3 : length;
-    EmitLengthPiece(piece);
-    PutBits(kCodes.distance[symbol], 5);
-    if (kDistanceExtraBits[symbol]) PutBits(distance - kDistanceBase[symbol], kDistanceExtraBits[symbol]);
+    PutBits(kCodes.length[piece] | (distanceBits << kCodes.lengthBits[piece]), kCodes.lengthBits[piece] + distanceCount);
     length -= piece;
   }
 }

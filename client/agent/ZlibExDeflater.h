@@ -3,6 +3,7 @@
 // stay here and start the next chunk's output.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/Win32Types.h"
@@ -35,10 +36,11 @@ class CZlibExDeflater {
   Match FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const;
   void RunMatcher(const BYTE* input, DWORD length);
 
-  void PutBits(DWORD value, int count);
+  // Adds count bits (at most 32) above those held; whole 32-bit groups go to the output.
+  void PutBits(uint64_t value, int count);
+  void FlushWholeBytes();
   void EmitLiteral(BYTE value);
   void EmitMatch(DWORD length, DWORD distance);
-  void EmitLengthPiece(DWORD length);
 
   std::vector<BYTE> m_linear;
   size_t m_chunkStart = 0;  // where the current chunk begins in m_linear
@@ -52,7 +54,7 @@ class CZlibExDeflater {
   int m_keptCount = 0;
 
   std::vector<BYTE>* m_out = nullptr;
-  DWORD m_bits = 0;
+  uint64_t m_bits = 0;
   int m_bitCount = 0;
   BOOL m_first = TRUE;
 };
