@@ -48,7 +48,7 @@ int CClientEngine::ParseReceivedDatas(const BYTE* data, WORD length) {
     // The announced size must be what arrived: no handler reads past the message.
     if (length - VC_HEADER_SIZE != size) {
       BadFormat(data, length);
-      if (wantAck) BuildReply(wantAck, command, FALSE, CClientMessages::FormatMessageNoLevel(m_context.GetLanguage(), 115));
+      if (wantAck) BuildReply(command, FALSE, CClientMessages::FormatMessageNoLevel(m_context.GetLanguage(), 115));
       return 0;
     }
     return ParseDatasV30(wantAck, command, data + VC_HEADER_SIZE, size);
@@ -84,13 +84,13 @@ int CClientEngine::ParseDatasV30(WORD wantAck, WORD command, const BYTE* payload
   CString error = "No Error";
   m_reply.SetPayloadLength(0);
   BOOL ok = RunCommand(command, payload, size, error);
-  if (wantAck) BuildReply(wantAck, command, ok, error);
+  if (wantAck) BuildReply(command, ok, error);
   m_context.Log(PRIORITY_DEBUG, "-ParseDatasV30 WantAck=%d Ack=%d Cmd=%d DatasSize=%d Error=%s", wantAck,
                 m_reply.GetAck(), m_reply.GetCommand(), m_reply.GetSize(), error.GetString());
   return TRUE;
 }
 
-void CClientEngine::BuildReply(WORD, WORD command, BOOL ok, const CString& error) {
+void CClientEngine::BuildReply(WORD command, BOOL ok, const CString& error) {
   if (ok) {
     m_reply.SetHeader(1, command, m_reply.GetPayloadLength());
   } else {

@@ -69,7 +69,7 @@ class CClientEngine {
   BOOL RunCommand(WORD command, const BYTE* payload, WORD size, CString& error);
   BOOL RunPathCommand(WORD command, const CString& first, const CString& second, CString& error);
   BOOL FilePrint(const CString& text, CString& error);
-  void BuildReply(WORD wantAck, WORD command, BOOL ok, const CString& error);
+  void BuildReply(WORD command, BOOL ok, const CString& error);
   int BadFormat(const BYTE* data, WORD length);
   int PrintText(BOOL v2, const BYTE* data, WORD length);
 
