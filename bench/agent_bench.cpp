@@ -97,8 +97,14 @@ const std::vector<std::vector<BYTE>>& HostPayloads() {
 }
 
 std::string Frame(WORD wantAck, WORD command, const BYTE* payload, size_t size) {
-  std::string frame = {3, 0, 0, static_cast<char>(wantAck), static_cast<char>(command >> 8), static_cast<char>(command),
-                       static_cast<char>(size >> 8), static_cast<char>(size)};
+  std::string frame = {3,
+                       0,
+                       0,
+                       static_cast<char>(wantAck),
+                       static_cast<char>(command >> 8),
+                       static_cast<char>(command),
+                       static_cast<char>(size >> 8),
+                       static_cast<char>(size)};
   frame.append(reinterpret_cast<const char*>(payload), size);
   return frame;
 }
@@ -107,7 +113,8 @@ void BM_AgentRawJob(benchmark::State& state) {
   TempRoot root;
   if (!AddLocalPortPrinter("AgentBench", root / "agent.prn")) state.SkipWithError("printer");
   std::vector<std::string> frames;
-  for (const std::vector<BYTE>& payload : HostPayloads()) frames.push_back(Frame(0, 134, payload.data(), payload.size()));
+  for (const std::vector<BYTE>& payload : HostPayloads())
+    frames.push_back(Frame(0, 134, payload.data(), payload.size()));
   const std::string open = Frame(1, 130, reinterpret_cast<const BYTE*>("AgentBench|bench|1"), 19);
   const std::string close = Frame(1, 131, nullptr, 0);
   CClientContext context;

@@ -190,6 +190,10 @@ BOOL CClientEngine::GetDatasToSend(const BYTE** frame, WORD* length) {
   return TRUE;
 }
 
-int ParseReceivedDatas(const BYTE* data, WORD length) { return CClientEngine::Instance().ParseReceivedDatas(data, length); }
+int ParseReceivedDatas(const BYTE* data, WORD length) {
+  return CClientEngine::Instance().ParseReceivedDatas(data, length);
+}
 
-BOOL GetDatasToSend(const BYTE** frame, WORD* length) { return CClientEngine::Instance().GetDatasToSend(frame, length); }
+BOOL GetDatasToSend(const BYTE** frame, WORD* length) {
+  return CClientEngine::Instance().GetDatasToSend(frame, length);
+}

@@ -45,20 +45,20 @@ BOOL Delete(HKEY root, const char* name) {
 
 }  // namespace
 
-#define TROVANEL_CLIENT_DEFINE(K, name, T, def)                                                        \
+#define TROVANEL_CLIENT_DEFINE(K, name, T, def)                                                       \
   T RegGetHKCU##K() { return Get<T>(HKEY_CURRENT_USER, name, T(def)); }                               \
   T RegGetHKLM##K() { return Get<T>(HKEY_LOCAL_MACHINE, name, T(def)); }                              \
   BOOL RegQueryHKCU##K(T& value) { return (value = T(def)), Query(HKEY_CURRENT_USER, name, value); }  \
   BOOL RegQueryHKLM##K(T& value) { return (value = T(def)), Query(HKEY_LOCAL_MACHINE, name, value); } \
-  T RegGet##K() {                                                                                      \
-    T value = T(def);                                                                                  \
-    return Query(HKEY_CURRENT_USER, name, value) ? value : RegGetHKLM##K();                            \
-  }                                                                                                    \
+  T RegGet##K() {                                                                                     \
+    T value = T(def);                                                                                 \
+    return Query(HKEY_CURRENT_USER, name, value) ? value : RegGetHKLM##K();                           \
+  }                                                                                                   \
   BOOL RegSetHKCU##K(const T& value) { return Set(HKEY_CURRENT_USER, name, value); }                  \
   BOOL RegSetHKLM##K(const T& value) { return Set(HKEY_LOCAL_MACHINE, name, value); }                 \
   BOOL RegDeleteHKCU##K() { return Delete(HKEY_CURRENT_USER, name); }                                 \
   BOOL RegDeleteHKLM##K() { return Delete(HKEY_LOCAL_MACHINE, name); }                                \
-  CString RegValuePath##K() { return CString(TROVANEL_CLIENT_SUBKEY "\\" name); }                      \
+  CString RegValuePath##K() { return CString(TROVANEL_CLIENT_SUBKEY "\\" name); }                     \
   const char* JSonKey##K() { return #K; }
 TROVANEL_CLIENT_SETTINGS(TROVANEL_CLIENT_DEFINE)
 #undef TROVANEL_CLIENT_DEFINE

@@ -17,30 +17,26 @@
 #define TROVANEL_CLIENT_SUBKEY "Software\\Brevok\\Trovanel\\TrovanelClient"
 
 // X(K, value name, type, default)
-#define TROVANEL_CLIENT_SETTINGS(X)                                                               \
-  X(TrovanelClientAutoClose, "AutoClose", BOOL, 1)                                                \
-  X(TrovanelClientDebugMode, "TrovanelClientDebugMode", BOOL, 0)                                  \
-  X(TrovanelClientDisableHideFoxit, "DisableHideFoxit", BOOL, 0)                                  \
-  X(TrovanelClientForceDDEPrint, "ForceDDEPrint", BOOL, 0)                                        \
-  X(TrovanelClientHideFoxit, "AutoHideFoxit", BOOL, 0)                                            \
-  X(TrovanelClientLanguage, "TrovanelClientLanguage", WORD, 0xFFFF)                               \
-  X(TrovanelClientLaunchReaderAtStartup, "LaunchReaderAtStartup", BOOL, 0)                        \
-  X(TrovanelClientPreview, "Preview", BOOL, 1)                                                    \
-  X(TrovanelClientPrinterTo, "PrintTo", CString, "")                                              \
-  X(TrovanelClientPrintingMode, "Print", int, 2)                                                  \
-  X(TrovanelClientReader, "Reader", int, 89)                                                      \
-  X(TrovanelClientSaveAsDir, "SaveAsDir", CString, "")                                            \
-  X(TrovanelClientSpecificReader, "AnotherReader", CString, "")                                   \
-  X(TrovanelClientWait, "Wait", int, 2000)                                                        \
-  X(TrovanelGatewayICAClientVirtualChannelName, "TrovanelGatewayICAClientVirtualChannelName",     \
-    CString, "TROVNL")                                                                            \
-  X(TrovanelGatewayICAServerVirtualChannelName, "TrovanelGatewayICAServerVirtualChannelName",     \
-    CString, "TROVNL")                                                                            \
-  X(TrovanelGatewayRDPClientVirtualChannelName, "TrovanelGatewayRDPClientVirtualChannelName",     \
-    CString, "TROVNL")                                                                            \
-  X(TrovanelGatewayRDPServerVirtualChannelName, "TrovanelGatewayRDPServerVirtualChannelName",     \
-    CString, "TROVNL")                                                                            \
-  /* Machine switch of the administrator: the host may start programs (FileExecute); off by default. */ \
+#define TROVANEL_CLIENT_SETTINGS(X)                                                                              \
+  X(TrovanelClientAutoClose, "AutoClose", BOOL, 1)                                                               \
+  X(TrovanelClientDebugMode, "TrovanelClientDebugMode", BOOL, 0)                                                 \
+  X(TrovanelClientDisableHideFoxit, "DisableHideFoxit", BOOL, 0)                                                 \
+  X(TrovanelClientForceDDEPrint, "ForceDDEPrint", BOOL, 0)                                                       \
+  X(TrovanelClientHideFoxit, "AutoHideFoxit", BOOL, 0)                                                           \
+  X(TrovanelClientLanguage, "TrovanelClientLanguage", WORD, 0xFFFF)                                              \
+  X(TrovanelClientLaunchReaderAtStartup, "LaunchReaderAtStartup", BOOL, 0)                                       \
+  X(TrovanelClientPreview, "Preview", BOOL, 1)                                                                   \
+  X(TrovanelClientPrinterTo, "PrintTo", CString, "")                                                             \
+  X(TrovanelClientPrintingMode, "Print", int, 2)                                                                 \
+  X(TrovanelClientReader, "Reader", int, 89)                                                                     \
+  X(TrovanelClientSaveAsDir, "SaveAsDir", CString, "")                                                           \
+  X(TrovanelClientSpecificReader, "AnotherReader", CString, "")                                                  \
+  X(TrovanelClientWait, "Wait", int, 2000)                                                                       \
+  X(TrovanelGatewayICAClientVirtualChannelName, "TrovanelGatewayICAClientVirtualChannelName", CString, "TROVNL") \
+  X(TrovanelGatewayICAServerVirtualChannelName, "TrovanelGatewayICAServerVirtualChannelName", CString, "TROVNL") \
+  X(TrovanelGatewayRDPClientVirtualChannelName, "TrovanelGatewayRDPClientVirtualChannelName", CString, "TROVNL") \
+  X(TrovanelGatewayRDPServerVirtualChannelName, "TrovanelGatewayRDPServerVirtualChannelName", CString, "TROVNL") \
+  /* Machine switch of the administrator: the host may start programs (FileExecute); off by default. */          \
   X(TrovanelClientAllowFileExecute, "AllowFileExecute", BOOL, 0)
 
 #define TROVANEL_CLIENT_DECLARE(K, name, T, def) \

@@ -66,4 +66,3 @@ BOOL CHuffmanTable::Build(const BYTE* lengths, int count) {
   }
   return TRUE;
 }
-

@@ -29,7 +29,7 @@ WORD GetLE16(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
 
 // A SYSTEMTIME as its eight little-endian words.
 void PutSystemTime(BYTE* at, const SYSTEMTIME& time) {
-  const WORD words[8] = {time.wYear, time.wMonth, time.wDayOfWeek, time.wDay,
+  const WORD words[8] = {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
                          time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
   for (int i = 0; i < 8; ++i) {
     at[2 * i] = static_cast<BYTE>(words[i]);

@@ -64,11 +64,9 @@ struct FixedCodes {
 };
 const FixedCodes kCodes;
 
-
 }  // namespace
 
-CZlibExDeflater::CZlibExDeflater(DWORD rebaseAt)
-    : m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt) {}
+CZlibExDeflater::CZlibExDeflater(DWORD rebaseAt) : m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt) {}
 
 void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
   out.clear();
@@ -237,7 +235,8 @@ void CZlibExDeflater::EmitMatch(DWORD length, DWORD distance) {
   int distanceCount = 5 + kDistanceExtraBits[symbol];
   while (length > 0) {
     DWORD piece = length > 260 ? 258 : length >= 259 ? length - 3 : length;
-    PutBits(kCodes.length[piece] | (distanceBits << kCodes.lengthBits[piece]), kCodes.lengthBits[piece] + distanceCount);
+    PutBits(kCodes.length[piece] | (distanceBits << kCodes.lengthBits[piece]),
+            kCodes.lengthBits[piece] + distanceCount);
     length -= piece;
   }
 }

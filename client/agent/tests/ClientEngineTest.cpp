@@ -11,7 +11,9 @@
 namespace {
 
 std::string LE32(DWORD v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string ReadRequest(DWORD offset, WORD maximum) { return LE32(offset) + std::string{char(maximum), char(maximum >> 8)}; }
+std::string ReadRequest(DWORD offset, WORD maximum) {
+  return LE32(offset) + std::string{char(maximum), char(maximum >> 8)};
+}
 
 class RecordingParser : public CPrintRequestParser {
  public:
@@ -29,8 +31,9 @@ class ClientEngineTest : public EngineFixture {
 };
 
 TEST_F(ClientEngineTest, GetVersionUnknownCommandsAndBadFrames) {
-  EXPECT_EQ(Exchange(std::string("\x03\x00\x00\x01\x00\x09\x00\x00", 8)),
-            std::string("\x03\x00\x00\x01\x00\x09\x00\x09" "4.7.0220\0", 17));
+  EXPECT_EQ(Exchange(std::string("\x03\x00\x00\x01\x00\x09\x00\x00", 8)), std::string("\x03\x00\x00\x01\x00\x09\x00\x09"
+                                                                                      "4.7.0220\0",
+                                                                                      17));
 
   EXPECT_EQ(Exchange(Frame(1, 300, Text(""))),
             std::string("\x03\x00\x00\x00\x01\x2C\x00\x1D", 8) + Text("Command not recognized '300'"));

@@ -17,7 +17,9 @@
 class EngineFixture : public SpoolerFixture {
  protected:
   EngineFixture()
-      : m_temp("TEMP", (m_root / "tmp").c_str()), m_logger("test.agent", PRIORITY_DEBUG, FALSE), m_capture("capture", 10000) {
+      : m_temp("TEMP", (m_root / "tmp").c_str()),
+        m_logger("test.agent", PRIORITY_DEBUG, FALSE),
+        m_capture("capture", 10000) {
     std::filesystem::create_directories(m_root / "tmp");
     m_context.PublishWorkDir();
     m_logger.AddAppender(&m_capture);
@@ -28,8 +30,13 @@ class EngineFixture : public SpoolerFixture {
 
   static std::string Frame(WORD wantAck, WORD command, const std::string& payload, int announced = -1) {
     WORD size = static_cast<WORD>(announced < 0 ? payload.size() : static_cast<size_t>(announced));
-    std::string frame = {3, 0, static_cast<char>(wantAck >> 8), static_cast<char>(wantAck),
-                         static_cast<char>(command >> 8), static_cast<char>(command), static_cast<char>(size >> 8),
+    std::string frame = {3,
+                         0,
+                         static_cast<char>(wantAck >> 8),
+                         static_cast<char>(wantAck),
+                         static_cast<char>(command >> 8),
+                         static_cast<char>(command),
+                         static_cast<char>(size >> 8),
                          static_cast<char>(size)};
     return frame + payload;
   }

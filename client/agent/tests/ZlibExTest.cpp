@@ -61,8 +61,8 @@ Bytes ZlibDeflate(const Bytes& data, int level, int strategy) {
 }
 
 Bytes Text(size_t size) {
-  static const char* words[] = {"%!PS-Adobe-3.0 ", "/Helvetica ", "findfont ", "12 scalefont ", "setfont ",
-                                "72 720 moveto ", "(Invoice) show ", "showpage\n", "0 0 1 setrgbcolor "};
+  static const char* words[] = {"%!PS-Adobe-3.0 ", "/Helvetica ",     "findfont ",  "12 scalefont ",     "setfont ",
+                                "72 720 moveto ",  "(Invoice) show ", "showpage\n", "0 0 1 setrgbcolor "};
   Bytes bytes;
   std::mt19937 random(7);
   while (bytes.size() < size) {
