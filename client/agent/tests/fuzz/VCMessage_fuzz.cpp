@@ -4,19 +4,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "client/agent/ClientEngine.h"
-#include "commonlibcpp/base/PathUtils.h"
 
 namespace {
+
+std::string g_root;
+
+void RemoveRoot() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_root, ignored);
+}
 
 CClientEngine& Engine() {
   static CClientEngine* engine = [] {
     char pattern[] = "/tmp/trovanel-vcfuzz-XXXXXX";
-    std::string root = mkdtemp(pattern);
-    setenv("TROVANEL_ROOT", root.c_str(), 1);
-    setenv("TEMP", root.c_str(), 1);
+    g_root = mkdtemp(pattern);
+    std::atexit(RemoveRoot);
+    setenv("TROVANEL_ROOT", g_root.c_str(), 1);
+    setenv("TEMP", g_root.c_str(), 1);
     setenv("CUPS_SERVER", "127.0.0.1:1", 1);
     CClientContext::Instance().PublishWorkDir();
     return new CClientEngine(CClientContext::Instance(), GetClientWorkDir());
