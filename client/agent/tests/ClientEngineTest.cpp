@@ -86,6 +86,8 @@ TEST_F(ClientEngineTest, WorkFileRoundTrip) {
   std::string path = "%TROVANELWORKDIR%\\doc.pdf";
   EXPECT_EQ(Ack(10, Text(path)), "");
   EXPECT_EQ(Ack(13, "hello"), "");
+  // A read the system refuses (the file is open for writing) answers its text; the engine goes on.
+  EXPECT_EQ(Nack(14, ReadRequest(0, 10)).substr(0, 10), "FileRead: ");
   EXPECT_EQ(Nack(10, Text(path)), "FileCreate: A file is already opened (" + Work("doc.pdf") + ")");
   EXPECT_EQ(Ack(12, ""), "");
   EXPECT_EQ(Nack(12, ""), "FileClose: No file opened");
