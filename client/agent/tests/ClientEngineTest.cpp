@@ -7,6 +7,7 @@
 
 #include "client/agent/ClientSettings.h"
 #include "client/agent/tests/EngineFixture.h"
+#include "commonlibcpp/log/LogFactory.h"
 
 namespace {
 
@@ -213,4 +214,18 @@ TEST_F(ClientEngineTest, DrivesLogLinesAndShortPayloads) {
   EXPECT_EQ(Ack(80, LE32(800) + "traced"), "") << "a text without NUL ends with the payload";
   EXPECT_FALSE(Logged("traced\n")) << "Trace is below the logger's Debug level";
   EXPECT_EQ(Nack(80, "\x01\x02"), "WriteLog: Bad VC datas format");
+}
+
+TEST_F(ClientEngineTest, LogAliasReadsTheRunLogOfTheLoggingConfiguration) {
+  ScopedEnv profile("USERPROFILE", (m_root / "home").c_str());
+  ScopedEnv search("LOG4CPP_CONFIG_PATH", (m_root / "none").c_str());
+  CString errors;
+  ASSERT_TRUE(m_context.ConfigureLogging("agenttest", "test", errors)) << errors.GetString();
+  m_context.GetLogger()->Error("first line of the run");  // Error lines reach the file at once
+  EXPECT_EQ(Ack(11, Text("$$TrovanelClientLogFile$$")), "");
+  std::string start = Ack(14, ReadRequest(0, 8192));
+  EXPECT_NE(start.find(" [ERROR] first line of the run "), std::string::npos) << start;
+  EXPECT_EQ(start, ReadFileBytes(m_context.GetLogFileName().str()).substr(0, start.size()));
+  CString stopErrors;
+  CLogFactory::Instance().StopAppenders(stopErrors);
 }
