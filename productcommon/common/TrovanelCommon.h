@@ -28,4 +28,7 @@ class CTrovanelCommon {
 
   // The REG_DWORD TrovanelThinInstalled of HKLM Software\Brevok\Trovanel; 0 when missing.
   static DWORD IsTrovanelThinInstalled();
+  // The name of a virtual-channel command code for log lines: "GetVersion" for 9 ..., "" for 0xFFFF,
+  // "[Unknown VC command]" for a code without a name.
+  static LPCTSTR GetVCCommandName(WORD command);
 };
