@@ -39,13 +39,13 @@ TEST(PrinterConfigTest, ParsePrintersList) {
   EXPECT_EQ("c", first.Comment);
   EXPECT_EQ("loc", first.Location);
   EXPECT_EQ("drv", first.DriverName);
-  EXPECT_TRUE(first.Flag1);
+  EXPECT_TRUE(first.IsDirectPrinting);
   EXPECT_EQ("share", first.ShareName);
   EXPECT_TRUE(first.IsDefault);
   EXPECT_EQ(7u, first.Status);
   EXPECT_EQ(static_cast<DWORD>(-2), first.Jobs);
   EXPECT_EQ("LPT1:", first.PortName);
-  EXPECT_TRUE(first.Flag2);
+  EXPECT_TRUE(first.IsDirectNetUSB);
   const TPrinter& second = printers[1];
   EXPECT_EQ("P2", second.PrinterName);
   EXPECT_EQ("only", second.Comment);
