@@ -77,7 +77,7 @@ TEST_P(LoggerConfigsTest, EachTextLoadsAndWritesWhereItSays) {
   if (!*c.file) appender->SetParam("File", file.c_str());
   CString startErrors;
   factory.StartAppenders(startErrors);
-  if (!appender->IsAutoStart()) appender->Open(startErrors);  // as the program does
+  if (!appender->IsAutoStart()) appender->Start(startErrors);  // as the program does
   factory.GetLogger(c.category)->Info("hello from %s", c.module);
   factory.GetLogger(c.category)->Debug("not at this level");
   factory.StopAppenders(startErrors);
