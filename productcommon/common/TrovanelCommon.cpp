@@ -3,11 +3,13 @@
 #include "productcommon/common/TrovanelCommon.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -23,6 +25,7 @@
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/FileSystem.h"
+#include "platform/ModuleResource.h"
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
@@ -140,6 +143,38 @@ std::vector<std::string> MatchingEntries(const CString& folder, const CString& p
   }
   closedir(dir);
   return names;
+}
+
+// The module whose file is path: the program, or a library loaded in it; false for any other file.
+bool ModuleOfFile(const CString& path, HMODULE& module) {
+  struct stat wanted {}, program {};
+  if (stat(path, &wanted) != 0) return false;
+  if (stat(GetModulePath(nullptr), &program) == 0 && wanted.st_dev == program.st_dev && wanted.st_ino == program.st_ino) {
+    module = nullptr;
+    return true;
+  }
+  void* handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) return false;
+  Dl_info info {};
+  void* table = dlsym(handle, TROVANEL_RESOURCE_TABLE);
+  bool found = table && dladdr(table, &info) && info.dli_fbase;
+  if (found) module = reinterpret_cast<HMODULE>(info.dli_fbase);
+  dlclose(handle);
+  return found;
+}
+
+// "FileVersion a.b.c.d" and "ProductVersion a.b.c.d" into the two halves of each version.
+bool ParseVersionText(const CString& text, DWORD (&parts)[4]) {
+  unsigned f[4] = {}, p[4] = {};
+  if (std::sscanf(text, "FileVersion %u.%u.%u.%u ProductVersion %u.%u.%u.%u", &f[0], &f[1], &f[2], &f[3], &p[0],
+                  &p[1], &p[2], &p[3]) != 8) {
+    return false;
+  }
+  parts[0] = (f[0] << 16) | (f[1] & 0xFFFF);
+  parts[1] = (f[2] << 16) | (f[3] & 0xFFFF);
+  parts[2] = (p[0] << 16) | (p[1] & 0xFFFF);
+  parts[3] = (p[2] << 16) | (p[3] & 0xFFFF);
+  return true;
 }
 
 time_t LastWriteTime(const CString& path) {
@@ -283,6 +318,23 @@ BOOL CTrovanelCommon::GetResourcesUsage(TResourcesUsage& usage) {
   }
   closedir(dir);
   usage.HandleCount = count > 0 ? count - 1 : 0;  // the listing's own descriptor
+  return TRUE;
+}
+
+BOOL CTrovanelCommon::GetFileVersion(LPCTSTR path, DWORD& fileMS, DWORD& fileLS, DWORD& productMS, DWORD& productLS) {
+  fileMS = fileLS = productMS = productLS = 0;
+  HMODULE module = nullptr;
+  CString text;
+  DWORD parts[4] = {};
+  if (!ModuleOfFile(path, module)) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return FALSE;
+  }
+  if (!LoadResourceText(text, 1, "#16", module) || !ParseVersionText(text, parts)) return FALSE;
+  fileMS = parts[0];
+  fileLS = parts[1];
+  productMS = parts[2];
+  productLS = parts[3];
   return TRUE;
 }
 

@@ -285,3 +285,20 @@ TEST(HelpersTest, WorkFolderPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HelpersTest, FileVersionFromTheEmbeddedVersionResource) {
+  DWORD fileMS = 9, fileLS = 9, productMS = 9, productLS = 9;
+  char program[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", program, sizeof(program) - 1), 0);
+  ASSERT_TRUE(CTrovanelCommon::GetFileVersion(program, fileMS, fileLS, productMS, productLS));
+  EXPECT_EQ((4u << 16) | 7u, fileMS);
+  EXPECT_EQ(220u, fileLS);
+  EXPECT_EQ(fileMS, productMS);
+  EXPECT_EQ(fileLS, productLS);
+  EXPECT_FALSE(CTrovanelCommon::GetFileVersion("/etc/hostname", fileMS, fileLS, productMS, productLS));
+  EXPECT_EQ(0u, fileMS + fileLS + productMS + productLS);
+}
+
+}  // namespace
