@@ -1,6 +1,7 @@
 #include "productcommon/settings/ConfigSections.h"
 
 #include "commonlibcpp/base/StoredValue.h"
+#include "productcommon/settings/RegistryReadScope.h"
 #include "productcommon/settings/RegistryValue.h"
 #include "productcommon/settings/Settings.h"
 #include "productcommon/settings/SettingsList.h"
@@ -183,6 +184,7 @@ LPCTSTR CConfigSections::GetName(EConfigSection section) { return kSections[sect
 
 void CConfigSections::Build(EConfigSection section, CJSon& object, const TConfigCommandMembers& own) {
   const TSection& s = kSections[section];
+  CRegistryReadScope keys;  // each key of the section is looked up once
   for (int i = 0; i < s.count; ++i) AddMember(object, s.members[i], own);
 }
 

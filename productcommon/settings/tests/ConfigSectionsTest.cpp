@@ -8,6 +8,7 @@
 #include "commonlibcpp/base/StoredValue.h"
 #include "platform/tests/TempRoot.h"
 #include "productcommon/settings/ConfigSections.h"
+#include "productcommon/settings/RegistryReadScope.h"
 #include "productcommon/settings/Settings.h"
 
 namespace {
@@ -197,4 +198,16 @@ TEST(ConfigSectionsTest, EverySectionSurvivesARoundTrip) {
   for (int s = 0; s < SectionCount; ++s) Apply(EConfigSection(s), before[s].c_str());
   for (int s = 0; s < SectionCount; ++s) EXPECT_EQ(before[s], Built(EConfigSection(s))) << s;
   EXPECT_EQ(servers, RegGetHKLMTrovanelUSRTrovanelServers());
+}
+
+TEST(ConfigSectionsTest, KeysKeptByAReadScopeStillGiveCurrentValues) {
+  TempRoot root;
+  CRegistryReadScope keys;
+  EXPECT_EQ(65535, RegGetHKLMTrovanelLanguage());  // no key yet
+  ASSERT_TRUE(RegSetHKLMTrovanelAlertsType(1));
+  EXPECT_EQ(1u, RegGetHKLMTrovanelAlertsType());
+  ASSERT_TRUE(RegSetHKLMTrovanelAlertsType(2));
+  EXPECT_EQ(2u, RegGetHKLMTrovanelAlertsType());
+  EXPECT_TRUE(RegDeleteHKLMTrovanelAlertsType());
+  EXPECT_EQ(0u, RegGetHKLMTrovanelAlertsType());
 }
