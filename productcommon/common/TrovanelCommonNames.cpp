@@ -9,6 +9,7 @@
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/CommonLogger.h"
 #include "productcommon/settings/SettingsPaths.h"
+#include "productcommon/settings/ToolLocations.h"
 
 namespace {
 
@@ -51,24 +52,6 @@ void ReplaceAll(CString& text, const char* variable, const char* value) {
   text = result;
 }
 
-// The program HKEY_CLASSES_ROOT registers to open ".pdf" files: the class of ".pdf", then that
-// class's Shell\Open\Command.
-CString PdfReaderOfClassesRoot(CString& error) {
-  CString fileClass, command;
-  CRegistry extension(HKEY_CLASSES_ROOT, ".pdf", nullptr, KEY_READ);
-  if (!extension.Open() || !extension.QueryValue("", fileClass) || fileClass.IsEmpty()) {
-    error.Format("Unable to find the class of '.pdf' files (%s)", extension.GetLastErrorText().GetString());
-    return CString();
-  }
-  CRegistry open(HKEY_CLASSES_ROOT, fileClass + "\\Shell\\Open\\Command", nullptr, KEY_READ);
-  if (!open.Open() || !open.QueryValue("", command)) {
-    error.Format("Unable to find the open command of '%s' (%s)", fileClass.GetString(),
-                 open.GetLastErrorText().GetString());
-    return CString();
-  }
-  return command;
-}
-
 }  // namespace
 
 CString CTrovanelCommon::ExpandPrinterNameVariables(LPCTSTR format, LPCTSTR printerName, LPCTSTR serverName,
@@ -101,7 +84,7 @@ BOOL CTrovanelCommon::GetReaderPath(WORD language, int reader, CString& path, CS
     error = FormatMessageNoLevel(language, 47, reader);
     return FALSE;
   }
-  path = PdfReaderOfClassesRoot(error);
+  path = GetReaderPathFromHKeyClassesRoot(error);
   return TRUE;
 }
 
