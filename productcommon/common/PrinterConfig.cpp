@@ -1,6 +1,7 @@
 #include "productcommon/common/PrinterConfig.h"
 
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -81,16 +82,22 @@ bool EnumerateInto(std::vector<BYTE>& buffer, DWORD& count, Enumerate enumerate)
   return enumerate(buffer.data(), needed, &needed, &count) != FALSE;
 }
 
-// The level-2 listing; on failure the step's text is logged and given to error.
-bool ListPrinters(std::vector<BYTE>& buffer, DWORD& count, DWORD flags, CString* error) {
-  DWORD needed = 0;
-  count = 0;
+typedef std::span<const PRINTER_INFO_2> PrinterInfos;
+
+// The level-2 listing into buffer. A failure of a listing that is not quiet logs the step's text
+// and gives it to error.
+bool ReadPrinters(std::vector<BYTE>& buffer, PrinterInfos& printers, DWORD flags, CString* error, bool quiet) {
+  DWORD needed = 0, count = 0;
   int step = 0;
   if (::EnumPrinters(flags, nullptr, 2, nullptr, 0, &needed, &count) || GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
     step = 1;
     buffer.assign(needed ? needed : 1, 0);
-    if (::EnumPrinters(flags, nullptr, 2, buffer.data(), needed, &needed, &count)) return true;
+    if (::EnumPrinters(flags, nullptr, 2, buffer.data(), needed, &needed, &count)) {
+      printers = PrinterInfos(reinterpret_cast<const PRINTER_INFO_2*>(buffer.data()), count);
+      return true;
+    }
   }
+  if (quiet) return false;
   CString text = FormatString("Unable to enumerate printers [step %d] (%s)", step, ::GetLastErrorText());
   if (Log() && Log()->GetLevel() >= PRIORITY_ERROR) Log()->Error(text);
   if (error) *error = text;
@@ -212,19 +219,14 @@ void CPrinterConfig::FromJson(const CJSon& json) {
 BOOL CPrinterConfig::EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monitorName, DWORD flags) {
   names.RemoveAll();
   std::vector<BYTE> buffer;
-  DWORD count = 0;
-  if (!EnumerateInto(buffer, count, [flags](LPBYTE b, DWORD size, LPDWORD needed, LPDWORD returned) {
-        return ::EnumPrinters(flags, nullptr, 2, b, size, needed, returned);
-      })) {
-    return FALSE;
-  }
+  PrinterInfos infos;
+  if (!ReadPrinters(buffer, infos, flags, nullptr, true)) return FALSE;
   bool filter = monitorName && *monitorName;
   CStringArray ports;
   if (filter && !ReadMonitorPorts(monitorName, ports)) return FALSE;
   CLogger* log = Log();
-  const auto* infos = reinterpret_cast<const PRINTER_INFO_2*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) {
-    CString name(infos[i].pPrinterName), port(infos[i].pPortName);
+  for (const PRINTER_INFO_2& info : infos) {
+    CString name(Text(info.pPrinterName)), port(Text(info.pPortName));
     if (log && log->GetLevel() >= PRIORITY_DEBUG) {
       log->Debug("Enumerating printer:'%s', port:'%s'", name.GetString(), port.GetString());
     }
@@ -236,21 +238,20 @@ BOOL CPrinterConfig::EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monito
 BOOL CPrinterConfig::EnumPrinters(CPrinterArray& printers, BOOL connections, CString* error, DWORD flags) {
   printers.RemoveAll();
   std::vector<BYTE> buffer;
-  DWORD count = 0;
-  if (!ListPrinters(buffer, count, ConnectionFlags(connections, flags), error)) return FALSE;
+  PrinterInfos infos;
+  if (!ReadPrinters(buffer, infos, ConnectionFlags(connections, flags), error, false)) return FALSE;
   CString defaultPrinter = GetDefaultPrinterName();
-  const auto* infos = reinterpret_cast<const PRINTER_INFO_2*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) {
+  for (const PRINTER_INFO_2& info : infos) {
     TPrinter printer;
-    printer.PrinterName = Text(infos[i].pPrinterName);
-    printer.Comment = Text(infos[i].pComment);
-    printer.Location = Text(infos[i].pLocation);
-    printer.DriverName = Text(infos[i].pDriverName);
-    printer.PortName = Text(infos[i].pPortName);
-    printer.ShareName = Text(infos[i].pShareName);
+    printer.PrinterName = Text(info.pPrinterName);
+    printer.Comment = Text(info.pComment);
+    printer.Location = Text(info.pLocation);
+    printer.DriverName = Text(info.pDriverName);
+    printer.PortName = Text(info.pPortName);
+    printer.ShareName = Text(info.pShareName);
     printer.IsDefault = !defaultPrinter.IsEmpty() && defaultPrinter.CompareNoCase(printer.PrinterName) == 0;
-    printer.Status = infos[i].Status;
-    printer.Jobs = infos[i].cJobs;
+    printer.Status = info.Status;
+    printer.Jobs = info.cJobs;
     printers.Add(printer);
   }
   return TRUE;
@@ -259,25 +260,19 @@ BOOL CPrinterConfig::EnumPrinters(CPrinterArray& printers, BOOL connections, CSt
 BOOL CPrinterConfig::EnumPrinterNames(CStringArray& names, BOOL connections, CString* error, DWORD flags) {
   names.RemoveAll();
   std::vector<BYTE> buffer;
-  DWORD count = 0;
-  if (!ListPrinters(buffer, count, ConnectionFlags(connections, flags), error)) return FALSE;
-  const auto* infos = reinterpret_cast<const PRINTER_INFO_2*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) names.Add(Text(infos[i].pPrinterName));
+  PrinterInfos infos;
+  if (!ReadPrinters(buffer, infos, ConnectionFlags(connections, flags), error, false)) return FALSE;
+  for (const PRINTER_INFO_2& info : infos) names.Add(Text(info.pPrinterName));
   return TRUE;
 }
 
 BOOL CPrinterConfig::EnumPortPrinterNames(CStringArray& names, LPCTSTR port, DWORD flags) {
   names.RemoveAll();
   std::vector<BYTE> buffer;
-  DWORD count = 0;
-  if (!EnumerateInto(buffer, count, [flags](LPBYTE b, DWORD size, LPDWORD needed, LPDWORD returned) {
-        return ::EnumPrinters(flags, nullptr, 2, b, size, needed, returned);
-      })) {
-    return FALSE;
-  }
-  const auto* infos = reinterpret_cast<const PRINTER_INFO_2*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) {
-    if (Text(infos[i].pPortName).CompareNoCase(port) == 0) names.Add(Text(infos[i].pPrinterName));
+  PrinterInfos infos;
+  if (!ReadPrinters(buffer, infos, flags, nullptr, true)) return FALSE;
+  for (const PRINTER_INFO_2& info : infos) {
+    if (Text(info.pPortName).CompareNoCase(port) == 0) names.Add(Text(info.pPrinterName));
   }
   return TRUE;
 }
