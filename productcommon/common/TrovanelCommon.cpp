@@ -225,11 +225,11 @@ BOOL CTrovanelCommon::ExtractResources(int converterId, int certificateId, CStri
     g_converterPath = converter;
     g_certificatePath = certificate;
   }
-  if (converterId <= 0 && certificateId <= 0) return TRUE;
   CString folder = GetEnvVar("MyTrovanelWorkDir");
   mode_t previous = umask(077);
   CreateDirectoryTree(folder);
   umask(previous);
+  if (converterId <= 0 && certificateId <= 0) return TRUE;
   if (!IsPrivateFolder(folder)) {
     error.Format("Unable to create file '%s' (%s)", converter.GetString(), GetErrorText(ERROR_ACCESS_DENIED));
     return FALSE;
@@ -296,14 +296,18 @@ BOOL CTrovanelCommon::IsServerOS() {
 }
 
 BOOL CTrovanelCommon::IsWinlogonServerSet() {
+  const char kWinlogon[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0, KEY_ALL_ACCESS,
-                   &key) != ERROR_SUCCESS) {
+  LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, kWinlogon, 0, KEY_READ, &key);
+  if (rc != ERROR_SUCCESS) {
+    if (rc != ERROR_FILE_NOT_FOUND && Log()) {
+      Log()->Error("Unable to open registry key '%s' (%s)", kWinlogon, GetErrorText(static_cast<DWORD>(rc)));
+    }
     return FALSE;
   }
   char value[4096] = {};
   DWORD type = 0, size = sizeof(value) - 1;
-  LONG rc = RegQueryValueEx(key, "TrovanelServer", nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
+  rc = RegQueryValueEx(key, "TrovanelServer", nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
   RegCloseKey(key);
   return rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && value[0] != '\0';
 }

@@ -171,7 +171,8 @@ TEST_F(ExtractionTest, UnpacksIntoAPrivateFolderAndDeletes) {
   CString error;
   ASSERT_TRUE(CTrovanelCommon::ExtractResources(0, 0, error));
   EXPECT_EQ(CString((Work() + "/_OfficeToPDF.exe").c_str()), CTrovanelCommon::GetConverterPath());
-  EXPECT_FALSE(Exists(Work()));
+  EXPECT_TRUE(std::filesystem::is_directory(Work())) << "the work folder is made in any case";
+  EXPECT_FALSE(Exists(Work() + "/_OfficeToPDF.exe"));
   ASSERT_TRUE(CTrovanelCommon::ExtractResources(101, 103, error)) << error;
   EXPECT_EQ("converter stand-in\n", Read(Work() + "/_OfficeToPDF.exe"));
   EXPECT_EQ(0, Read(Work() + "/_APNSClient.pem").find("-----BEGIN CERTIFICATE-----"));
