@@ -62,7 +62,9 @@ TEST_F(PrintersIntegrationTest, ListTextAndJsonFormsRoundTrip) {
   EXPECT_EQ("Net _1_ _x", parsed[1].PrinterName);
   EXPECT_EQ("IP_127.0.0.1", parsed[1].PortName);
   for (INT_PTR i = 0; i < parsed.GetSize(); ++i) {
-    if (i != 1) EXPECT_EQ(printers[i].PrinterName, parsed[i].PrinterName);
+    if (i != 1) {
+      EXPECT_EQ(printers[i].PrinterName, parsed[i].PrinterName);
+    }
     EXPECT_EQ(printers[i].Comment, parsed[i].Comment);
     EXPECT_EQ(printers[i].DriverName, parsed[i].DriverName);
     EXPECT_EQ(printers[i].PortName, parsed[i].PortName);
