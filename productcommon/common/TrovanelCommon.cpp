@@ -130,14 +130,17 @@ bool WriteReplacing(const CString& path, const BYTE* data, DWORD size) {
   return false;
 }
 
-// The regular files and links of a folder whose names match a Windows-style pattern.
-std::vector<std::string> MatchingEntries(const CString& folder, const CString& pattern) {
+// The regular files and links of a folder whose names match a Windows-style pattern: '*' and '?'
+// are the only wild cards, so '[' and '\' are taken as they are.
+std::vector<std::string> MatchingEntries(const CString& folder, const CString& windowsPattern) {
   std::vector<std::string> names;
+  CString pattern(windowsPattern);
+  pattern.Replace("[", "[[]");
   DIR* dir = opendir(folder.IsEmpty() ? "." : folder.GetString());
   if (!dir) return names;
   for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
     struct stat info {};
-    if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0) continue;
+    if (fnmatch(pattern, entry->d_name, FNM_PERIOD | FNM_NOESCAPE) != 0) continue;
     if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)) continue;
     names.push_back(entry->d_name);
   }

@@ -138,6 +138,8 @@ TEST(HelpersTest, DeletionByPatternAndAge) {
   Write(root / "dir/a.tmp", "x");
   Write(root / "dir/b.TMP", "x");
   Write(root / "dir/c.txt", "x");
+  Write(root / "dir/[x].log", "x");
+  Write(root / "dir/x.log", "x");
   Write(root / "outside.tmp", "kept");
   std::filesystem::create_symlink(root / "outside.tmp", root / "dir/link.tmp");
   CTrovanelCommon::DeleteFilesByPattern((root / "dir").c_str(), "*.tmp");
@@ -147,6 +149,9 @@ TEST(HelpersTest, DeletionByPatternAndAge) {
   EXPECT_TRUE(Exists(root / "dir/b.TMP"));
   EXPECT_TRUE(Exists(root / "dir/c.txt"));
   EXPECT_TRUE(Exists(root / "dir/sub.tmp"));
+  CTrovanelCommon::DeleteFilesByPattern((root / "dir").c_str(), "[x].log");
+  EXPECT_FALSE(Exists(root / "dir/[x].log"));
+  EXPECT_TRUE(Exists(root / "dir/x.log")) << "'[' is no wild card";
 
   BOOL deleted = FALSE;
   CTrovanelCommon::DeleteFileIfOlderThan((root / "dir/c.txt").c_str(), deleted, 1);
