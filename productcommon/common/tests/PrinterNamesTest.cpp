@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Registry.h"
 #include "platform/WinError.h"
@@ -123,6 +127,26 @@ TEST(PrinterNamesTest, UserSidOfALocalAccount) {
   ASSERT_TRUE(CTrovanelCommon::GetUserSid("", "root", sid));
   EXPECT_EQ("S-1-5-18", sid);
   EXPECT_FALSE(CTrovanelCommon::GetUserSid("NODOMAIN", "no-such-user-x", sid));
+}
+
+}  // namespace
+
+namespace {
+
+// A machine hive the store refuses (its folder belongs to another account): the reader reports the
+// failure instead of reading it as no mappings.
+TEST(PrinterNamesTest, ARefusedStoreIsAnErrorNotAnEmptyTable) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving the folder away needs root";
+  TempRoot root;
+  std::string folder = root / "var/lib/trovanel/registry";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(0, chown(folder.c_str(), 65534, 65534));
+  CTrovanelCommon::CDriverMappings mappings;
+  CString error;
+  EXPECT_FALSE(mappings.Load(error));
+  EXPECT_EQ(0, error.Find("Unable to open reg key 'Software\\Brevok\\Trovanel\\TrovanelSvc\\TrovanelDriverMapping' ("))
+      << error;
+  EXPECT_EQ(0u, CTrovanelCommon::IsTrovanelSInstalled());
 }
 
 }  // namespace
