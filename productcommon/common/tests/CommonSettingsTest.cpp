@@ -3,6 +3,7 @@
 #include "commonlibcpp/base/StoredValue.h"
 #include "platform/tests/TempRoot.h"
 #include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/CommonLogger.h"
 #include "productcommon/settings/ConfigSections.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
@@ -58,4 +59,14 @@ TEST(CommonSettingsTest, CryptedValueUnderTheInstallationKey) {
   EXPECT_EQ(0, crypted.Find("{CRYPTED_VALUE}"));
   ASSERT_TRUE(DecryptValue(crypted, plain));
   EXPECT_EQ("secret", plain);
+}
+
+TEST(CommonSettingsTest, InitBindsTheCommonLoggerOnce) {
+  CTrovanelCommon::Init("TrovanelSvc");
+  CLogger* bound = CCommonLogger::Get();
+  ASSERT_NE(nullptr, bound);
+  EXPECT_EQ("net.brevok.Trovanel.Common", bound->GetName());
+  CTrovanelCommon::Init("TrovanelAdm");
+  EXPECT_EQ(bound, CCommonLogger::Get());
+  EXPECT_EQ("TrovanelAdm", CTrovanelCommon::GetProgramName());
 }

@@ -7,6 +7,7 @@
 #include "commonlibcpp/base/Registry.h"
 #include "commonlibcpp/base/StoredValue.h"
 #include "platform/tests/TempRoot.h"
+#include "productcommon/settings/ArchivePassword.h"
 #include "productcommon/settings/ConfigSections.h"
 #include "productcommon/settings/RegistryReadScope.h"
 #include "productcommon/settings/Settings.h"
@@ -210,4 +211,20 @@ TEST(ConfigSectionsTest, KeysKeptByAReadScopeStillGiveCurrentValues) {
   EXPECT_EQ(2u, RegGetHKLMTrovanelAlertsType());
   EXPECT_TRUE(RegDeleteHKLMTrovanelAlertsType());
   EXPECT_EQ(0u, RegGetHKLMTrovanelAlertsType());
+}
+
+TEST(ConfigSectionsTest, TheInstallationMakesTheArchivePassword) {
+  TempRoot root;
+  CString error;
+  EXPECT_FALSE(CreateArchiveDBPassword(error));  // no installation key yet
+  EXPECT_EQ("Unable to encrypt the archive database password (no installation key)", error);
+  EXPECT_EQ("", RegGetHKLMTrovanelArcDBPwdCrypted());
+  ASSERT_TRUE(CreateStoredValueKey(error));
+  ASSERT_TRUE(CreateArchiveDBPassword(error));
+  CString first = RegGetHKLMTrovanelArcDBPwdCrypted(), plain;
+  ASSERT_TRUE(DecryptValue(first, plain));
+  EXPECT_EQ(32, plain.GetLength());
+  ASSERT_TRUE(CreateArchiveDBPassword(error));
+  EXPECT_EQ(first, RegGetHKLMTrovanelArcDBPwdCrypted());  // kept
+  EXPECT_NE(std::string::npos, Built(SectionArchiveServer).find("\"TrovanelArcDBPwdCrypted\":\"********\""));
 }

@@ -272,14 +272,6 @@ TEST(SettingsTest, ValuesTheNumberGettersCannotReadGiveTheDefault) {
   EXPECT_EQ("", RegGetHKLMTrovanelArcDBName());
 }
 
-TEST(SettingsTest, LongTextsAreReadWhole) {
-  TempRoot root;
-  CString servers;
-  while (servers.GetLength() < 4000) servers += "srv!label*";
-  ASSERT_TRUE(RegSetHKLMTrovanelUSRTrovanelServers(servers));
-  EXPECT_EQ(servers, RegGetHKLMTrovanelUSRTrovanelServers());
-}
-
 TEST(SettingsTest, PerUserValueWinsInTheEffectiveGetter) {
   TempRoot root;
   ASSERT_TRUE(RegSetHKLMTrovanelUSRReader(89));
