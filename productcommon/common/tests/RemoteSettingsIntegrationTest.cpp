@@ -58,6 +58,16 @@ TEST_F(RemoteSettingsPeerTest, GetterFormTellsAReadValueFromTheDefault) {
   EXPECT_EQ("D:\\PDF", RemoteRegGetHKLMTrovanelUSRStationPDFPath(nullptr, &m_sock));
 }
 
+TEST_F(RemoteSettingsPeerTest, ALateReplyNeverAnswersTheNextMember) {
+  m_sock.SetTimeout(1);
+  CString value;
+  EXPECT_FALSE(m_sock.GetRegistryValue(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", "LateValue", KEY_READ, value));
+  EXPECT_EQ("wait for receive timed out", m_sock.GetLastError());
+  // The endpoint closed at the time-out: the next member sends nothing and gives its default.
+  EXPECT_EQ(3, RemoteRegGetHKLMTrovanelUSRClientCompatibility(nullptr, &m_sock));
+  EXPECT_EQ(1u, Frames(SOCKZ_CMD_JSON).size());
+}
+
 class RemoteSettingsUnreachableTest : public ::testing::Test {
  protected:
   RemoteSettingsUnreachableTest() { m_logger.AddAppender(&m_capture); }

@@ -13,7 +13,8 @@ JSON requests (command 501): the data is the request's text with one NUL; each r
 to WORKDIR/json.log as one line, the JSON list of its [member, value] pairs in the order they came,
 and the latest request's bytes are kept in WORKDIR/json-request.bin.
 "setRegistryValue" keeps the value text under (key, subKey, valueName), "getRegistryValue" answers
-it; the reply is a command 1 frame holding the reply's text and one NUL.
+it; the reply is a command 1 frame holding the reply's text and one NUL. A request for the value
+name "LateValue" is answered after PEER_LATE_SECONDS (2.5 by default), later than a client waits.
 """
 import json
 import os
@@ -91,6 +92,8 @@ class Session:
         request = dict(pairs)
         where = (request.get("key"), request.get("subKey"), request.get("valueName"))
         reply = {}
+        if request.get("valueName") == "LateValue":
+            time.sleep(float(os.environ.get("PEER_LATE_SECONDS", "2.5")))
         if request.get("command") == "setRegistryValue":
             self.registry[where] = request["value"]
             reply["result"] = True
