@@ -65,11 +65,9 @@ const char* Refusal(const TRegistryRequest& r, BOOL write, BOOL administrator) {
     return "Access denied: only HKEY_LOCAL_MACHINE is served";
   }
   if (!IsServedSubKey(r.subKey)) return "Access denied: only keys under " SETTING_PATH_Root " are served";
+  if (write && !administrator) return "Access denied: settings are written for administrators only";
   if (!IsSecret(r)) return nullptr;
-  if (!administrator) {
-    return write ? "Access denied: secret settings are written for administrators only"
-                 : "Access denied: secret settings are read for administrators only";
-  }
+  if (!administrator) return "Access denied: secret settings are read for administrators only";
   return r.valueType == REG_SZ ? nullptr : "Access denied: secret settings are text values";
 }
 

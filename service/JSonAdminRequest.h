@@ -2,8 +2,8 @@
 // write one registry value. They are confined whatever the request asks: only values under
 // HKEY_LOCAL_MACHINE\Software\Brevok\Trovanel (whole path parts, compared without case; empty, "."
 // and ".." parts refused), opened with the service's own access (KEY_READ for a read, set-value and
-// create-sub-key for a write); a secret setting is read (masked "********" when stored) and written
-// only for a peer the session holds for an administrator. A refusal opens and creates nothing.
+// create-sub-key for a write). Only a peer the session holds for an administrator writes, and reads
+// a secret setting (masked "********" when stored). A refusal opens and creates nothing.
 // Each answer opens and closes its key; any thread may call them.
 #pragma once
 

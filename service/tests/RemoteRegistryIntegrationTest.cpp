@@ -82,7 +82,7 @@ class RemoteRegistryTest : public ::testing::Test {
 
 TEST_F(RemoteRegistryTest, MissingValueAndMissingKeyGiveTheDefaultAndCreateNothing) {
   Capture();
-  Connect(FALSE);
+  Connect(TRUE);
   CLogger logger{"net.brevok.test.remote", PRIORITY_INFO, FALSE};
   logger.AddAppender(&Capture());
 
@@ -113,7 +113,7 @@ TEST_F(RemoteRegistryTest, MissingValueAndMissingKeyGiveTheDefaultAndCreateNothi
 }
 
 TEST_F(RemoteRegistryTest, NumbersTravelAsUnsigned32BitTexts) {
-  Connect(FALSE);
+  Connect(TRUE);
   ASSERT_TRUE(RemoteRegSetHKLMTrovanelUSRBandWidth(nullptr, &m_sock, -1));
   DWORD stored = 0;
   ASSERT_TRUE(ReadRegistryValue(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel\\TrovanelThin", "BandWidth", stored));
@@ -172,7 +172,7 @@ TEST_F(RemoteRegistryTest, RequestsOutsideTheProductKeyAreRefusedAndCreateNothin
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel\\Extra"));
 }
 
-TEST_F(RemoteRegistryTest, SecretsNeedAnAdministratorAndNeverTravelInTheClear) {
+TEST_F(RemoteRegistryTest, OthersReadButNeitherWriteNorReadSecretsAndSeeNoSecret) {
   Capture();
   ASSERT_TRUE(RegSetHKLMTrovanelArcDBPwdCrypted(CString("hunter2-stored")));
   Connect(FALSE);
@@ -183,11 +183,18 @@ TEST_F(RemoteRegistryTest, SecretsNeedAnAdministratorAndNeverTravelInTheClear) {
   EXPECT_FALSE(Get(HKEY_LOCAL_MACHINE, ARCHIVE_KEY, "TrovanelArchiveDBPwd", value));
   EXPECT_EQ("Access denied: secret settings are read for administrators only", m_sock.GetLastError());
   EXPECT_EQ("unchanged", value);
+  EXPECT_FALSE(RemoteRegGetHKLMTrovanelSvcMobileServerGoogleAppAuthorizationId(nullptr, &m_sock, value));
+  EXPECT_EQ("Access denied: secret settings are read for administrators only", m_sock.GetLastError());
   EXPECT_FALSE(RemoteRegSetHKLMTrovanelArcDBPwdCrypted(nullptr, &m_sock, CString("swordfish")));
-  EXPECT_EQ("Access denied: secret settings are written for administrators only", m_sock.GetLastError());
+  EXPECT_EQ("Access denied: settings are written for administrators only", m_sock.GetLastError());
   EXPECT_FALSE(Set(HKEY_LOCAL_MACHINE, "software\\BREVOK\\trovanel\\TROVANELSVC",
                    "trovanelmobileservergoogleappauthorizationid", "token"));
-  EXPECT_EQ("Access denied: secret settings are written for administrators only", m_sock.GetLastError());
+  EXPECT_EQ("Access denied: settings are written for administrators only", m_sock.GetLastError());
+  EXPECT_FALSE(RemoteRegSetHKLMTrovanelSvcLPDActivated(nullptr, &m_sock, TRUE));
+  EXPECT_EQ("Access denied: settings are written for administrators only", m_sock.GetLastError());
+  EXPECT_EQ("trovanelarc", RemoteRegGetHKLMTrovanelArcDBUserCrypted(nullptr, &m_sock));  // reads are open
+  ASSERT_TRUE(RegSetHKLMTrovanelArcDBUserCrypted(CString("archivist")));
+  EXPECT_EQ("archivist", RemoteRegGetHKLMTrovanelArcDBUserCrypted(nullptr, &m_sock));
   EXPECT_EQ("hunter2-stored", RegGetHKLMTrovanelArcDBPwdCrypted());
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, SVC_KEY));
   endpointLog->SetLevel(level);
