@@ -1,5 +1,6 @@
 #include "commonlibcpp/base/TextUtils.h"
 
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -68,6 +69,19 @@ BOOL IsAllUpper(const char* text) {
 }
 
 CString IntToString(int value) { return FormatString("%d", value); }
+
+DWORD TextToDword(const char* text) {
+  const char* c = text ? text : "";
+  while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
+  BOOL negative = *c == '-';
+  if (*c == '-' || *c == '+') ++c;
+  uint64_t number = 0;
+  for (; *c >= '0' && *c <= '9'; ++c) {
+    number = number * 10 + static_cast<uint64_t>(*c - '0');
+    if (number > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+  }
+  return negative ? static_cast<DWORD>(0u - static_cast<DWORD>(number)) : static_cast<DWORD>(number);
+}
 
 double GetPercent(double a, double b) { return b == 0 ? 0.0 : a * 100.0 / b; }
 

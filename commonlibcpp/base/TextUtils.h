@@ -24,6 +24,11 @@ BOOL IsAllUpper(const char* text);
 
 CString IntToString(int value);
 
+// The text as an unsigned 32-bit decimal number, as the C library of a 32-bit long reads it: leading
+// white space skipped, an optional sign, the digits up to the first other character; no digits give 0,
+// a minus sign negates modulo 2^32 ("-1" is 0xFFFFFFFF) and a number above 4294967295 gives 4294967295.
+DWORD TextToDword(const char* text);
+
 // a * 100 / b; 0 when b is 0.
 double GetPercent(double a, double b);
 double GetPercentRemaining(double a, double b);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commonlibcpp/base/TextUtils.h"
 #include "commonlibcpp/net/SockZ.h"
 #include "commonlibcpp/net/SockZRequestLog.h"
 #include "platform/CodePage.h"
@@ -14,17 +15,25 @@ namespace {
 bool IsSecretName(const char* key) {
   std::string name(key ? key : "");
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* word : {"password", "passwd", "pwd", "secret"}) {
+  for (const char* word : {"password", "passwd", "pwd", "secret", "authorization"}) {
     if (name.find(word) != std::string::npos) return true;
   }
   return false;
+}
+
+// A registry request's "value" is as secret as the value it names.
+bool IsSecretMember(const JSonNode* node, const JSonNode* child) {
+  if (IsSecretName(child->key)) return true;
+  if (strcmp(child->key, "value") != 0) return false;
+  const JSonNode* name = JSonGetObjectItem(node, "valueName");
+  return name && name->valueString && IsSecretName(name->valueString);
 }
 
 // Members that hold passwords or secrets are left out of the tree (a copy made for logging).
 void DropSecrets(JSonNode* node) {
   for (JSonNode* child = node ? node->child : nullptr; child;) {
     JSonNode* next = child->next;
-    if (child->key && IsSecretName(child->key)) {
+    if (child->key && IsSecretMember(node, child)) {
       (child->prev ? child->prev->next : node->child) = next;
       if (next) next->prev = child->prev;
       child->next = child->prev = nullptr;
@@ -218,14 +227,14 @@ BOOL CSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGS
 BOOL CSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD& value) {
   CString text;
   if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text)) return FALSE;
-  value = static_cast<DWORD>(std::strtoul(text, nullptr, 10));
+  value = TextToDword(text);
   return TRUE;
 }
 
 BOOL CSockZ::GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, int& value) {
   CString text;
   if (!GetRegistryValue(root, subKey, REG_DWORD, valueName, access, text)) return FALSE;
-  value = static_cast<int>(std::strtol(text, nullptr, 10));
+  value = static_cast<int>(TextToDword(text));
   return TRUE;
 }
 

@@ -46,6 +46,18 @@ TEST(TextUtils, ReplaceAllAndCaseTests) {
   EXPECT_NEAR(GetPercentRemaining(1, 4), 75.0, 1e-9);
 }
 
+TEST(TextUtils, TextToDwordReadsUnsigned32BitDecimal) {
+  struct {
+    const char* text;
+    DWORD expected;
+  } cases[] = {{"1", 1u},          {"4294967295", 0xFFFFFFFFu}, {"4294967296", 0xFFFFFFFFu},
+               {"99999999999999999999", 0xFFFFFFFFu}, {"-1", 0xFFFFFFFFu}, {"-4294967295", 1u},
+               {" \t+42abc", 42u},  {"", 0u},                   {"abc", 0u},
+               {"-", 0u},            {"2147483648", 0x80000000u}};
+  for (const auto& c : cases) EXPECT_EQ(c.expected, TextToDword(c.text)) << c.text;
+  EXPECT_EQ(0u, TextToDword(nullptr));
+}
+
 TEST(TextUtils, GetDecryptedValue) {
   TempRoot root;
   CString error, stored;

@@ -34,6 +34,15 @@ TEST_F(SockZJsonTest, RegistryReadsTypedValues) {
   ASSERT_TRUE(m_sock.GetRegistryValue(HKEY_LOCAL_MACHINE, "Software", "Level", 0x20019, signedValue));
   EXPECT_EQ(-5, signedValue);
   Request();
+  Reply(1, "{\"result\":true,\"value\":\"4294967296\"}");  // above 32 bits: the largest, not its low bits
+  ASSERT_TRUE(m_sock.GetRegistryValue(HKEY_LOCAL_MACHINE, "Software", "Big", 0x20019, number));
+  EXPECT_EQ(4294967295u, number);
+  Request();
+  Reply(1, "{\"result\":true,\"value\":\"70000\"}");
+  WORD word = 0;
+  ASSERT_TRUE(m_sock.GetRegistryValue(HKEY_LOCAL_MACHINE, "Software", "Language", 0x20019, word));
+  EXPECT_EQ(4464, word);
+  Request();
   Reply(0, "denied");
   CString text = "unchanged";
   EXPECT_FALSE(m_sock.GetRegistryValue(HKEY_LOCAL_MACHINE, "Software", "Name", 0x20019, text));
@@ -102,6 +111,9 @@ TEST_F(SockZJsonTest, SecretsStayOutOfTheDebugLines) {
   CJSon received;
   Reply(1, "{\"result\":true,\"ConfigServer\":{\"AdminSecret\":\"s3cr3t\",\"Port\":1}}");
   ASSERT_TRUE(m_sock.GetServerConfig(FALSE, received));
+  Reply(1, "{\"result\":true}");
+  ASSERT_TRUE(m_sock.SetRegistryValue(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel\\TrovanelArchive",
+                                      "TrovanelArchiveDBPwd", 0xF003F, "opensesame"));
   log->SetLevel(level);
   appender.Stop(error);
 
@@ -113,6 +125,8 @@ TEST_F(SockZJsonTest, SecretsStayOutOfTheDebugLines) {
   EXPECT_EQ(std::string::npos, text.find("hunter2"));
   EXPECT_EQ(std::string::npos, text.find("swordfish"));
   EXPECT_EQ(std::string::npos, text.find("s3cr3t"));
+  EXPECT_EQ(std::string::npos, text.find("opensesame"));
+  EXPECT_NE(std::string::npos, text.find("TrovanelArchiveDBPwd"));
   EXPECT_EQ("s3cr3t", received.GetString("AdminSecret"));
 }
 

@@ -8,7 +8,15 @@ zlib data when the flag is 1 and the data as they are when it is 0.
 Usage: sockz_peer.py WORKDIR   prints the listening port on its first line, serves until killed.
 Files created, written and read by the client live in WORKDIR; every frame received is logged
 as one line "command compressed inflated payload" in WORKDIR/frames.log.
+
+JSON requests (command 501): the data is the request's text with one NUL; each request is appended
+to WORKDIR/json.log as one line, the JSON list of its [member, value] pairs in the order they came,
+and the latest request's bytes are kept in WORKDIR/json-request.bin.
+"setRegistryValue" keeps the value text under (key, subKey, valueName), "getRegistryValue" answers
+it; the reply is a command 1 frame holding the reply's text and one NUL. A request for the value
+name "LateValue" is answered after PEER_LATE_SECONDS (2.5 by default), later than a client waits.
 """
+import json
 import os
 import socket
 import struct
@@ -57,6 +65,7 @@ class Session:
     def __init__(self, conn, workdir):
         self.conn, self.workdir = conn, workdir
         self.writing = self.reading = None
+        self.registry = {}
 
     def serve(self):
         while True:
@@ -73,9 +82,34 @@ class Session:
                 log.write("%d %d %d %d\n" % (command, flag, inflated, size))
             self.handle(command, data)
 
+    def answer_json(self, data):
+        assert data.endswith(b"\0") and b"\0" not in data[:-1], "a JSON request is one text and its NUL"
+        pairs = json.loads(data[:-1].decode("utf-8"), object_pairs_hook=lambda items: items)
+        with open(os.path.join(self.workdir, "json.log"), "a") as log:
+            log.write(json.dumps(pairs) + "\n")
+        with open(os.path.join(self.workdir, "json-request.bin"), "wb") as raw:
+            raw.write(data)
+        request = dict(pairs)
+        where = (request.get("key"), request.get("subKey"), request.get("valueName"))
+        reply = {}
+        if request.get("valueName") == "LateValue":
+            time.sleep(float(os.environ.get("PEER_LATE_SECONDS", "2.5")))
+        if request.get("command") == "setRegistryValue":
+            self.registry[where] = request["value"]
+            reply["result"] = True
+        elif request.get("command") == "getRegistryValue" and where in self.registry:
+            reply["value"] = self.registry[where]
+            reply["result"] = True
+        else:
+            reply["result"] = False
+        reply["msg"] = "OK"
+        send_frame(self.conn, OK, text(json.dumps(reply)))
+
     def handle(self, command, data):
         conn = self.conn
-        if command == 9:  # get version
+        if command == 501:
+            self.answer_json(data)
+        elif command == 9:  # get version
             send_frame(conn, OK, text("5.4.3.2|2026/11/30 10:20:30|PEERHOST|86400"))
         elif command == 10:  # create file
             name = name_of(data)

@@ -1,0 +1,20 @@
+// The print service's answers to the JSON administration requests (frame command 501) that read or
+// write one registry value. They are confined whatever the request asks: only values under
+// HKEY_LOCAL_MACHINE\Software\Brevok\Trovanel (whole path parts, compared without case; empty, "."
+// and ".." parts refused), opened with the service's own access (KEY_READ for a read, set-value and
+// create-sub-key for a write). Only a peer the session holds for an administrator writes, and reads
+// a secret setting (masked "********" when stored). A refusal opens and creates nothing.
+// Each answer opens and closes its key; any thread may call them.
+#pragma once
+
+#include "commonlibcpp/base/JSon.h"
+#include "platform/Win32Types.h"
+
+// Hands the request to the answer its "command" names (compared with regard to case); the reply
+// gets "result" false and "msg" "Unknown command: '...'" for a command that none answers.
+void ProcessJSonAdminRequest(const CJSon& request, CJSon& reply, BOOL peerIsAdministrator);
+// "value" (when read), "result" and "msg" ("OK" unless a failure text replaces it).
+void ProcessGetRegistryValue(const CJSon& request, CJSon& reply, BOOL peerIsAdministrator);
+// "result" and "msg"; a secret sent as "********" keeps the stored value, any other text is stored
+// encrypted (as the configuration command stores it).
+void ProcessSetRegistryValue(const CJSon& request, CJSon& reply, BOOL peerIsAdministrator);
