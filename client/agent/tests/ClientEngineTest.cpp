@@ -195,9 +195,10 @@ TEST_F(ClientEngineTest, FileExecuteIsOffUnlessTheMachineAllowsIt) {
 
   ASSERT_TRUE(RegSetHKLMTrovanelClientAllowFileExecute(1));
   // No shell: the ';' is an argument of touch, not a second command.
-  std::string withSeparator = command + " ; /usr/bin/touch " + Work("second");
+  std::string withSeparator = command + " ; " + Work("second");
   EXPECT_EQ(Ack(70, Text(withSeparator) + Text(m_workDir)), "");
-  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) usleep(20000);
+  // touch makes its files one after the other: wait for the last one asked for.
+  for (int i = 0; i < 100 && !std::filesystem::exists(Work("second")); ++i) usleep(20000);
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_TRUE(std::filesystem::exists(m_workDir + "/;"));
   EXPECT_EQ(Nack(70, Text("/nonexistent/program") + Text("")),
