@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <random>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,51 @@ Bytes InflateAll(CZlibEx& codec, const Bytes& stream, size_t pieceSize, BOOL* ok
   return result;
 }
 
+// Page descriptions with repeated operators, numbers and some raster noise, as a print driver writes.
+Bytes PrintLike(size_t size) {
+  std::string stream;
+  std::mt19937 random(3);
+  while (stream.size() < size) {
+    stream += "BT /F1 10 Tf " + std::to_string(random() % 600) + " " + std::to_string(random() % 800) +
+              " Td (Line of an invoice " + std::to_string(random() % 100000) + ") Tj ET\n";
+    if (random() % 8 == 0) {
+      for (int i = 0; i < 96; ++i) stream += static_cast<char>(random() % 4 == 0 ? random() : 0xFF);
+    }
+  }
+  stream.resize(size);
+  return Bytes(stream.begin(), stream.end());
+}
+
+// Runs of one byte, of every length up to 700, between short random stretches.
+Bytes Runs(size_t size) {
+  Bytes bytes;
+  std::mt19937 random(11);
+  while (bytes.size() < size) {
+    bytes.insert(bytes.end(), random() % 700 + 1, static_cast<BYTE>(random() % 3));
+    for (unsigned i = random() % 6; i > 0; --i) bytes.push_back(static_cast<BYTE>(random()));
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// A random block repeated at a period just inside, at and just beyond the window of 32768.
+Bytes WindowEdge() {
+  Bytes bytes;
+  for (size_t period : {32767u, 32768u, 32769u}) {
+    Bytes block = Random(period, static_cast<unsigned>(period));
+    for (int i = 0; i < 3; ++i) bytes.insert(bytes.end(), block.begin(), block.end());
+  }
+  return bytes;
+}
+
+// A short fingerprint of a byte string: its length and CRC-32.
+std::string Fingerprint(const Bytes& bytes) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%zu:%08lx", bytes.size(),
+                crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+  return text;
+}
+
 }  // namespace
 
 TEST(ZlibExTest, PinnedCompressorBytes) {
@@ -129,6 +175,39 @@ TEST(ZlibExTest, PinnedCompressorBytes) {
   EXPECT_EQ(out, Of({0x61, 0x62, 0x63}));
   EXPECT_TRUE(inflater.Inflate(second.data(), static_cast<DWORD>(second.size()), out));
   EXPECT_EQ(out, Of({0x64, 0x65}));
+}
+
+// The compressor's output is part of the stream format: any change of a byte fails here. Chunks of 2000
+// bytes, and chunks of 0 to 2100 bytes (the kept-aside bytes of tiny chunks included).
+TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    const char* fixedChunks;
+    const char* varyingChunks;
+  } cases[] = {
+      {"text", Text(1 << 20), "103271:3a5f02d2", "106302:a5aed8c4"},
+      {"random", Random(300000, 5), "316635:828d2b3e", "317256:74ab24d3"},
+      {"runs", Runs(400000), "8643:34677316", "9908:f9100eae"},
+      {"print-like", PrintLike(1 << 20), "285066:88349145", "287931:63b6920a"},
+      {"window edge", WindowEdge(), "174870:9e19c7fe", "175695:b881f4be"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Fingerprint(CompressInChunks(c.data, 2000)), c.fixedChunks) << c.name;
+    CZlibEx codec;
+    codec.DeflateInit();
+    Bytes stream;
+    std::mt19937 random(1);
+    for (size_t at = 0; at < c.data.size();) {
+      size_t size = std::min<size_t>(c.data.size() - at, random() % 4 == 0 ? random() % 3 : random() % 2100);
+      Bytes out;
+      codec.Deflate(c.data.data() + at, static_cast<DWORD>(size), out);
+      stream.insert(stream.end(), out.begin(), out.end());
+      at += size;
+    }
+    EXPECT_EQ(Fingerprint(stream), c.varyingChunks) << c.name;
+    EXPECT_EQ(ZlibInflate(stream), c.data) << c.name;
+  }
 }
 
 TEST(ZlibExTest, RunsBecomeMatchesAndMatchesReachIntoEarlierChunks) {
