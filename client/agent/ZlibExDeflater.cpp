@@ -15,7 +15,15 @@ using namespace deflate;
 // of (257*b0 + 263*b1 + 269*b2) mod 2039, and the filtered list, hence every output byte, is the same.
 const int kHashBits = 15;
 const int kHashSize = 1 << kHashBits;
-const size_t kMaxCandidates = 32;
+const DWORD kMaxCandidates = 32;
+// Bytes after the chunk that the 8-byte comparisons may read; they never count as matched.
+const size_t kPadding = 8;
+
+uint64_t Load64(const BYTE* at) {
+  uint64_t value;
+  std::memcpy(&value, at, 8);
+  return value;
+}
 
 // The distance code of 1 to 32768: the position of the highest bit of distance - 1 and the bit below it.
 int DistanceSymbol(DWORD distance) {
@@ -66,7 +74,9 @@ const FixedCodes kCodes;
 
 }  // namespace
 
-CZlibExDeflater::CZlibExDeflater(DWORD rebaseAt) : m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt) {}
+CZlibExDeflater::CZlibExDeflater(DWORD rebaseAt)
+    : m_linear(kPadding, 0),
+      m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt) {}
 
 void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
   out.clear();
@@ -88,9 +98,11 @@ void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>
 }
 
 void CZlibExDeflater::AppendToLinear(const BYTE* input, DWORD length) {
+  m_linear.resize(m_linear.size() - kPadding);
   if (m_linear.size() > 3 * kWindow) m_linear.erase(m_linear.begin(), m_linear.end() - kWindow);
   m_chunkStart = m_linear.size();
   m_linear.insert(m_linear.end(), input, input + length);
+  m_linear.resize(m_linear.size() + kPadding, 0);
 }
 
 void CZlibExDeflater::InsertKeptAside(const BYTE* input, DWORD length) {
@@ -155,23 +167,39 @@ CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD lengt
   DWORD left = length - at;
   if (left < 3 || left < atLeast) return best;
   const BYTE* here = input + at;
-  size_t count = 0;
+  const uint64_t mine = Load64(here);
+  // A candidate becomes the match only when it reaches `need` bytes. Its first 8 bytes, and for a
+  // longer need the 8 bytes that end there, tell most that cannot at once.
+  DWORD need = 0;
+  uint64_t prefixMask = 0, tail = 0;
+  auto setNeed = [&](DWORD value) {
+    need = value;
+    prefixMask = need >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * need)) - 1;
+    tail = need > 8 ? Load64(here + need - 8) : 0;
+  };
+  setNeed(atLeast);
+  const DWORD* older = m_older.data();
+  DWORD count = 0;
   for (DWORD position = m_heads[Hash(here[0], here[1], here[2])];
-       position != 0 && m_position - position <= kWindow && count < kMaxCandidates;
-       position = m_older[position & (kWindow - 1)]) {
+       position != 0 && m_position - position <= kWindow; position = older[position & (kWindow - 1)]) {
     DWORD distance = m_position - position;
     const BYTE* there = here - distance;
-    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
-    ++count;
-    // Only a longer match counts: one that differs where it would have to reach cannot be.
-    DWORD need = best.length + 1 > atLeast ? best.length + 1 : atLeast;
-    if (there[need - 1] != here[need - 1]) continue;
-    DWORD matched = 3 + CommonLength(there + 3, here + 3, left - 3);
-    if (matched >= need) {
-      best.length = matched;
-      best.distance = distance;
-      if (matched == left) break;  // no later candidate can be longer
+    uint64_t diff = Load64(there) ^ mine;
+    if ((diff & 0xFFFFFF) != 0) continue;  // another trigram of the same hash
+    bool longer = (diff & prefixMask) == 0 && (need <= 8 || Load64(there + need - 8) == tail);
+    if (longer) {
+      DWORD matched = diff != 0 ? static_cast<DWORD>(__builtin_ctzll(diff) / 8)
+                      : left > 8 ? 8 + CommonLength(there + 8, here + 8, left - 8)
+                                 : left;
+      if (matched > left) matched = left;  // the padding after the chunk
+      if (matched >= need) {
+        best.length = matched;
+        best.distance = distance;
+        if (matched == left) break;  // no later candidate can be longer
+        setNeed(matched + 1);
+      }
     }
+    if (++count == kMaxCandidates) break;
   }
   return best;
 }
