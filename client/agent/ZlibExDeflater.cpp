@@ -79,9 +79,9 @@ CZlibExDeflater::CZlibExDeflater(DWORD rebaseAt)
       m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt) {}
 
 void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
-  out.clear();
-  out.reserve(length + length / 8 + 16);
-  m_out = &out;
+  // At most 9 bits a byte, the header, the closing codes and the held bits.
+  out.resize(length + length / 8 + 16);
+  m_cursor = out.data();
   if (m_first) {
     PutBits(0x9C78, 16);
     PutBits(2, 3);
@@ -94,7 +94,8 @@ void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>
   PutBits(2, 10);
   PutBits(2, 3);
   FlushWholeBytes();
-  m_out = nullptr;
+  out.resize(static_cast<size_t>(m_cursor - out.data()));
+  m_cursor = nullptr;
 }
 
 void CZlibExDeflater::AppendToLinear(const BYTE* input, DWORD length) {
@@ -137,13 +138,12 @@ void CZlibExDeflater::Rebase() {
   m_position -= shift;
 }
 
-void CZlibExDeflater::Advance(const BYTE* input, DWORD length, DWORD at) {
-  if (length - at >= 3) {
-    Insert(input[at], input[at + 1], input[at + 2]);
-    return;
-  }
+void CZlibExDeflater::Advance(const BYTE* input, DWORD length, DWORD at, DWORD count) {
+  DWORD end = at + count;
+  DWORD hashable = length >= 2 ? length - 2 : 0;  // positions with two successors
+  for (; at < end && at < hashable; ++at) Insert(input[at], input[at + 1], input[at + 2]);
   // The last bytes of the stream so far (at most 2: a chunk of 2 bytes or more takes every kept byte in).
-  m_kept[m_keptCount++] = input[at];
+  for (; at < end; ++at) m_kept[m_keptCount++] = input[at];
 }
 
 DWORD CZlibExDeflater::CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const {
@@ -170,12 +170,14 @@ CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD lengt
   const uint64_t mine = Load64(here);
   // A candidate becomes the match only when it reaches `need` bytes. Its first 8 bytes, and for a
   // longer need the 8 bytes that end there, tell most that cannot at once.
-  DWORD need = 0;
+  // For a need of 8 or less both tests look at the first bytes.
+  DWORD need = 0, tailAt = 0;
   uint64_t prefixMask = 0, tail = 0;
   auto setNeed = [&](DWORD value) {
     need = value;
     prefixMask = need >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * need)) - 1;
-    tail = need > 8 ? Load64(here + need - 8) : 0;
+    tailAt = need > 8 ? need - 8 : 0;
+    tail = Load64(here + tailAt) & prefixMask;
   };
   setNeed(atLeast);
   const DWORD* older = m_older.data();
@@ -186,7 +188,7 @@ CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD lengt
     const BYTE* there = here - distance;
     uint64_t diff = Load64(there) ^ mine;
     if ((diff & 0xFFFFFF) != 0) continue;  // another trigram of the same hash
-    bool longer = (diff & prefixMask) == 0 && (need <= 8 || Load64(there + need - 8) == tail);
+    bool longer = ((diff | ((Load64(there + tailAt) & prefixMask) ^ tail)) & prefixMask) == 0;
     if (longer) {
       DWORD matched = diff != 0 ? static_cast<DWORD>(__builtin_ctzll(diff) / 8)
                       : left > 8 ? 8 + CommonLength(there + 8, here + 8, left - 8)
@@ -209,7 +211,8 @@ void CZlibExDeflater::RunMatcher(const BYTE* input, DWORD length) {
   BYTE pendingLiteral = 0;
   DWORD at = 0;
   auto skip = [&](DWORD count) {
-    for (DWORD i = 0; i < count; ++i) Advance(input, length, at++);
+    Advance(input, length, at, count);
+    at += count;
   };
   while (at < length) {
     // A pending match wins unless the new one is at least 2 longer.
@@ -239,9 +242,11 @@ void CZlibExDeflater::PutBits(uint64_t value, int count) {
   m_bits |= value << m_bitCount;
   m_bitCount += count;
   if (m_bitCount >= 32) {
-    BYTE bytes[4] = {static_cast<BYTE>(m_bits), static_cast<BYTE>(m_bits >> 8), static_cast<BYTE>(m_bits >> 16),
-                     static_cast<BYTE>(m_bits >> 24)};
-    m_out->insert(m_out->end(), bytes, bytes + 4);
+    m_cursor[0] = static_cast<BYTE>(m_bits);
+    m_cursor[1] = static_cast<BYTE>(m_bits >> 8);
+    m_cursor[2] = static_cast<BYTE>(m_bits >> 16);
+    m_cursor[3] = static_cast<BYTE>(m_bits >> 24);
+    m_cursor += 4;
     m_bits >>= 32;
     m_bitCount -= 32;
   }
@@ -249,7 +254,7 @@ void CZlibExDeflater::PutBits(uint64_t value, int count) {
 
 void CZlibExDeflater::FlushWholeBytes() {
   while (m_bitCount >= 8) {
-    m_out->push_back(static_cast<BYTE>(m_bits));
+    *m_cursor++ = static_cast<BYTE>(m_bits);
     m_bits >>= 8;
     m_bitCount -= 8;
   }

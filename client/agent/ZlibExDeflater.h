@@ -30,7 +30,8 @@ class CZlibExDeflater {
   void Insert(BYTE b0, BYTE b1, BYTE b2);
   // Moves every position down before the counter can wrap.
   void Rebase();
-  void Advance(const BYTE* input, DWORD length, DWORD at);
+  // Moves over count positions from at: each goes into the history, or aside when it lacks two successors.
+  void Advance(const BYTE* input, DWORD length, DWORD at, DWORD count);
   // The bytes two positions have in common, up to `limit`.
   DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const;
   Match FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const;
@@ -53,7 +54,7 @@ class CZlibExDeflater {
   BYTE m_kept[2] = {0, 0};
   int m_keptCount = 0;
 
-  std::vector<BYTE>* m_out = nullptr;
+  BYTE* m_cursor = nullptr;  // the next output byte, in a buffer sized for the chunk
   uint64_t m_bits = 0;
   int m_bitCount = 0;
   BOOL m_first = TRUE;
