@@ -24,24 +24,27 @@ class CZlibExDeflater {
     DWORD distance = 0;
   };
 
-  // The history's last 32 KiB, then the chunk, in one run of bytes.
+  // The per-byte steps are inline (defined and used in ZlibExDeflater.cpp only), so that a
+  // position-independent build still inlines them into the matcher.
+
+  // The history's last 32 KiB, then the chunk, then a few bytes of padding, in one run of bytes.
   void AppendToLinear(const BYTE* input, DWORD length);
   void InsertKeptAside(const BYTE* input, DWORD length);
-  void Insert(BYTE b0, BYTE b1, BYTE b2);
+  inline void Insert(BYTE b0, BYTE b1, BYTE b2);
   // Moves every position down before the counter can wrap.
   void Rebase();
   // Moves over count positions from at: each goes into the history, or aside when it lacks two successors.
-  void Advance(const BYTE* input, DWORD length, DWORD at, DWORD count);
+  inline void Advance(const BYTE* input, DWORD length, DWORD at, DWORD count);
   // The bytes two positions have in common, up to `limit`.
-  DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const;
-  Match FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const;
+  inline DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const;
+  inline Match FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const;
   void RunMatcher(const BYTE* input, DWORD length);
 
   // Adds count bits (at most 32) above those held; whole 32-bit groups go to the output.
-  void PutBits(uint64_t value, int count);
+  inline void PutBits(uint64_t value, int count);
   void FlushWholeBytes();
-  void EmitLiteral(BYTE value);
-  void EmitMatch(DWORD length, DWORD distance);
+  inline void EmitLiteral(BYTE value);
+  inline void EmitMatch(DWORD length, DWORD distance);
 
   std::vector<BYTE> m_linear;
   size_t m_chunkStart = 0;  // where the current chunk begins in m_linear
