@@ -29,6 +29,15 @@ const DWORD kAceBufferSize = 76;
 // The longest textual SID read; one of 15 sub-authorities takes at most 183 characters.
 const size_t kSidTextLength = 255;
 
+// Traces the call, runs it, and logs the error text under `name` when it fails.
+template <class Call>
+BOOL TracedCall(const char* traceLine, const char* name, Call call) {
+  SD_TRACE("%s", traceLine);
+  if (call()) return TRUE;
+  SD_INFO("%s %s", name, GetLastErrorText());
+  return FALSE;
+}
+
 void* HeapBlock(size_t size) {
   void* block = std::malloc(size ? size : 1);
   if (!block) throw std::bad_alloc();
@@ -218,10 +227,8 @@ PSECURITY_DESCRIPTOR CSecurityDescriptor::CopySecurityDescriptor(PSECURITY_DESCR
 }
 
 BOOL CSecurityDescriptor::GetSecurityDescriptorDacl(BOOL& present, PACL& dacl, BOOL& defaulted) {
-  SD_TRACE("CSecurityDescriptor::GetSecurityDescriptorDacl");
-  if (::GetSecurityDescriptorDacl(m_pSecurityDescriptor, &present, &dacl, &defaulted)) return TRUE;
-  SD_INFO("CSecurityDescriptor::GetSecurityDescriptorDacl %s", GetLastErrorText());
-  return FALSE;
+  return TracedCall("CSecurityDescriptor::GetSecurityDescriptorDacl", "CSecurityDescriptor::GetSecurityDescriptorDacl",
+                    [&] { return ::GetSecurityDescriptorDacl(m_pSecurityDescriptor, &present, &dacl, &defaulted); });
 }
 
 BOOL CSecurityDescriptor::SetSecurityDescriptorDacl(BOOL present, PACL dacl, BOOL defaulted) {
@@ -245,24 +252,19 @@ BOOL CSecurityDescriptor::SetSecurityDescriptorDacl(BOOL present, PACL dacl, BOO
 }
 
 BOOL CSecurityDescriptor::GetSecurityDescriptorOwner(PSID& owner, BOOL& defaulted) {
-  SD_TRACE("CSecurityDescriptor::GetSecurityDescriptorOwner");
-  if (::GetSecurityDescriptorOwner(m_pSecurityDescriptor, &owner, &defaulted)) return TRUE;
-  SD_INFO("CSecurityDescriptor::GetSecurityDescriptorOwner %s", GetLastErrorText());
-  return FALSE;
+  return TracedCall("CSecurityDescriptor::GetSecurityDescriptorOwner", "CSecurityDescriptor::GetSecurityDescriptorOwner",
+                    [&] { return ::GetSecurityDescriptorOwner(m_pSecurityDescriptor, &owner, &defaulted); });
 }
 
 BOOL CSecurityDescriptor::GetSecurityDescriptorGroup(PSID& group, BOOL& defaulted) {
-  SD_TRACE("CSecurityDescriptor:GetSecurityDescriptorGroup");
-  if (::GetSecurityDescriptorGroup(m_pSecurityDescriptor, &group, &defaulted)) return TRUE;
-  SD_INFO("CSecurityDescriptor::GetSecurityDescriptorGroup %s", GetLastErrorText());
-  return FALSE;
+  return TracedCall("CSecurityDescriptor:GetSecurityDescriptorGroup", "CSecurityDescriptor::GetSecurityDescriptorGroup",
+                    [&] { return ::GetSecurityDescriptorGroup(m_pSecurityDescriptor, &group, &defaulted); });
 }
 
 BOOL CSecurityDescriptor::GetSecurityDescriptorControl(SECURITY_DESCRIPTOR_CONTROL& control, DWORD& revision) {
-  SD_TRACE("CSecurityDescriptor::GetSecurityDescriptorControl");
-  if (::GetSecurityDescriptorControl(m_pSecurityDescriptor, &control, &revision)) return TRUE;
-  SD_INFO("CSecurityDescriptor::GetSecurityDescriptorControl %s", GetLastErrorText());
-  return FALSE;
+  return TracedCall("CSecurityDescriptor::GetSecurityDescriptorControl",
+                    "CSecurityDescriptor::GetSecurityDescriptorControl",
+                    [&] { return ::GetSecurityDescriptorControl(m_pSecurityDescriptor, &control, &revision); });
 }
 
 BOOL CSecurityDescriptor::GetOwner(CString& account) {
@@ -354,20 +356,16 @@ BOOL CSecurityDescriptor::GetAceType(DWORD index, CString& type) {
 
 BOOL CSecurityDescriptor::GetSidAccessMask(PSID sid, ACCESS_MASK& mask) {
   SD_TRACE("CSecurityDescriptor::GetSidAccessMask");
-  DWORD count = 0;
-  if (!GetAceCount(count)) return FALSE;
-  mask = 0;
-  for (DWORD i = 0; i < count; ++i) {
-    LPVOID ace = nullptr;
-    if (!ReadAce(i, ace, "CSecurityDescriptor::GetAceString: GetAce %s")) return FALSE;
-    PSID aceSid = GetAceSidOf(ace);
-    if (aceSid && ::EqualSid(aceSid, sid)) mask |= GetAceMaskOf(ace);
-  }
+  if (!OrSidMasks(sid, mask, std::nullopt)) return FALSE;
   SD_TRACE("CSecurityDescriptor::GetSidAccessMask ok!!!");
   return TRUE;
 }
 
 BOOL CSecurityDescriptor::GetSidAccessMask(PSID sid, ACCESS_MASK& mask, BYTE aceType) {
+  return OrSidMasks(sid, mask, aceType);
+}
+
+BOOL CSecurityDescriptor::OrSidMasks(PSID sid, ACCESS_MASK& mask, std::optional<BYTE> aceType) {
   DWORD count = 0;
   if (!GetAceCount(count)) return FALSE;
   mask = 0;
@@ -375,7 +373,7 @@ BOOL CSecurityDescriptor::GetSidAccessMask(PSID sid, ACCESS_MASK& mask, BYTE ace
     LPVOID ace = nullptr;
     if (!ReadAce(i, ace, "CSecurityDescriptor::GetAceString: GetAce %s")) return FALSE;
     PSID aceSid = GetAceSidOf(ace);
-    if (GetAceTypeOf(ace) == aceType && aceSid && ::EqualSid(aceSid, sid)) mask |= GetAceMaskOf(ace);
+    if ((!aceType || GetAceTypeOf(ace) == *aceType) && aceSid && ::EqualSid(aceSid, sid)) mask |= GetAceMaskOf(ace);
   }
   return TRUE;
 }

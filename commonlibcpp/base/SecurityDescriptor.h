@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/Array.h"
 #include "platform/Security.h"
@@ -88,6 +89,8 @@ class CSecurityDescriptor {
   BOOL AddAce(PACL acl, DWORD index, LPVOID ace, DWORD size);
   BOOL GrowDaclAndAddAce(PACL dacl, DWORD index, LPVOID ace, DWORD size);
   BOOL ReadAce(DWORD index, LPVOID& ace, const char* failureLine);
+  // The OR of the SID's ACE masks; of one ACE type only when aceType is given.
+  BOOL OrSidMasks(PSID sid, ACCESS_MASK& mask, std::optional<BYTE> aceType);
   BOOL SetNewDacl(PACL dacl, BOOL defaulted, const char* failureLine);
 
   CMemAllocArray m_memAllocs;
