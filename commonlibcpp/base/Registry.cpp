@@ -39,14 +39,8 @@ HKEY UninstallRoot(BOOL machine) { return machine ? HKEY_LOCAL_MACHINE : HKEY_CU
 
 CLogger* CRegistry::s_log = nullptr;
 
-#define REG_LOG(priority, method, ...)                                         \
-  do {                                                                         \
-    if (s_log && s_log->GetLevel() >= (priority)) {                            \
-      s_log->method(FormatString(__VA_ARGS__));                                \
-    }                                                                          \
-  } while (0)
-#define REG_DEBUG(...) REG_LOG(PRIORITY_DEBUG, Debug, __VA_ARGS__)
-#define REG_TRACE(...) REG_LOG(PRIORITY_TRACE, Trace, __VA_ARGS__)
+#define REG_DEBUG(...) LOG_IF_ENABLED(s_log, PRIORITY_DEBUG, __VA_ARGS__)
+#define REG_TRACE(...) LOG_IF_ENABLED(s_log, PRIORITY_TRACE, __VA_ARGS__)
 #define ERROR_TEXT() GetErrorText(static_cast<DWORD>(m_lastError))
 
 // ---- the remote connection

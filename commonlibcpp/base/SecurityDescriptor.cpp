@@ -16,13 +16,9 @@ namespace {
 
 CLogger* s_log = nullptr;
 
-#define SD_LOG(priority, ...)                                                       \
-  do {                                                                              \
-    if (s_log && s_log->GetLevel() >= (priority)) s_log->LogFormat((priority), __VA_ARGS__); \
-  } while (0)
-#define SD_TRACE(...) SD_LOG(PRIORITY_TRACE, __VA_ARGS__)
-#define SD_INFO(...) SD_LOG(PRIORITY_INFO, __VA_ARGS__)
-#define SD_ERROR(...) SD_LOG(PRIORITY_ERROR, __VA_ARGS__)
+#define SD_TRACE(...) LOG_IF_ENABLED(s_log, PRIORITY_TRACE, __VA_ARGS__)
+#define SD_INFO(...) LOG_IF_ENABLED(s_log, PRIORITY_INFO, __VA_ARGS__)
+#define SD_ERROR(...) LOG_IF_ENABLED(s_log, PRIORITY_ERROR, __VA_ARGS__)
 
 // Room for an ACE header, its mask and the largest SID.
 const DWORD kAceBufferSize = 76;
