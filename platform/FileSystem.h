@@ -21,3 +21,9 @@ BOOL DeleteFile(const char* path);
 
 // Creates one folder; fails with ERROR_ALREADY_EXISTS when it exists.
 BOOL CreateDirectory(const char* path, void* securityAttributes);
+
+// Creates a new empty file "<folder>/<first three characters of prefix><hex number>.TMP" (mode 0600)
+// and writes its path (at most MAX_PATH bytes with the NUL) into the caller's buffer of MAX_PATH bytes.
+// With unique 0 the number is chosen so that the file is new, and the result is that number; with
+// another unique number no file is created and the result is that number. 0 on failure.
+UINT GetTempFileName(const char* folder, const char* prefix, UINT unique, char* tempFileName);
