@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commonlibcpp/log/FileAppender.h"
+#include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
 #include "platform/tests/TempRoot.h"
 
@@ -185,6 +187,40 @@ TEST(HTTPServerIntegrationTest, HundredPartsOfOneMebibyteLeaveNoFileBehind) {
   Curl(arguments + "'" + server.Url("/up") + "'");
   EXPECT_EQ(100u, server.UploadedFiles().size());
   EXPECT_EQ(0u, FilesIn(uploads));
+}
+
+TEST(HTTPServerIntegrationTest, SecretsStayOutOfTheTraceLines) {
+  TempRoot root;
+  // The appender outlives the test: the factory's logger keeps a pointer to it.
+  static CFileAppender appender("http-capture", PRIORITY_ALL);
+  std::string file = root / "http.log";
+  appender.SetParam("File", file.c_str());
+  CString error;
+  ASSERT_TRUE(appender.Start(error)) << error.GetString();
+  CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.SockHTTPServer");
+  log->AddAppender(&appender);
+  int level = log->GetLevel();
+  log->SetLevel(PRIORITY_TRACE);
+  {
+    HTTPTestOptions options;
+    options.tempFolder = root.Path();
+    options.deleteUploads = true;
+    HTTPTestServer server(options);
+    std::string headers = "-H 'Authorization: Basic c2VrcmV0' -H 'Proxy-Authorization: NTLM bnRsbXRvaw' "
+                          "-H 'X-Api-Key: apik3y' -H 'Cookie: session=c00kie' ";
+    EXPECT_EQ("path=/f\nuser=bob\npassword=hunter2\n",
+              Curl(headers + "--data 'user=bob&password=hunter2' '" + server.Url("/f") + "'"));
+    EXPECT_EQ("path=/m\nuser=bob\npassword=swordfish\n",
+              Curl(headers + "-F user=bob -F password=swordfish '" + server.Url("/m") + "'"));
+  }
+  log->SetLevel(level);
+  appender.Stop(error);
+  std::string text = ReadFileBytes(file);
+  EXPECT_NE(std::string::npos, text.find("user=bob"));
+  EXPECT_NE(std::string::npos, text.find("Form field 2, name:'password', value:'********'"));
+  for (const char* secret : {"c2VrcmV0", "bnRsbXRvaw", "apik3y", "c00kie", "hunter2", "swordfish"}) {
+    EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
+  }
 }
 
 }  // namespace
