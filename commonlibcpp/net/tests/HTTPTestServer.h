@@ -57,3 +57,24 @@ class HTTPTestServer {
 std::string RunCommand(const std::string& command, int* status = nullptr);
 // Connects to 127.0.0.1:port, sends the bytes and reads until the server closes (or 5 s pass).
 std::string RawExchange(USHORT port, const std::string& bytes);
+
+// A peer program started with an argument vector, its standard output read through a pipe; it is
+// killed (by its own pid) and reaped when the object goes.
+class PeerProcess {
+ public:
+  explicit PeerProcess(const std::vector<std::string>& arguments);
+  ~PeerProcess();
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
+  // The next line of its output without the line end; "" when it ends or 10 s pass.
+  std::string ReadLine();
+
+ private:
+  int m_pid = -1;
+  int m_output = -1;
+};
+
+// A port that was free a moment ago on 127.0.0.1.
+USHORT FreePort();
+// TRUE once something accepts connections on 127.0.0.1:port (within 5 s).
+bool WaitForPort(USHORT port);

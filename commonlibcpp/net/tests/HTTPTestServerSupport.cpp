@@ -1,9 +1,13 @@
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/Event.h"
@@ -112,7 +116,7 @@ void HTTPTestServer::Serve(SOCKET socket, unsigned id) {
 
 std::string RunCommand(const std::string& command, int* status) {
   std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
   if (!pipe) return output;
   char block[4096];
   for (size_t n; (n = fread(block, 1, sizeof(block), pipe)) > 0;) output.append(block, n);
@@ -134,4 +138,58 @@ std::string RawExchange(USHORT port, const std::string& bytes) {
   char block[4096];
   for (int count = 0; client.RecvTimeout(block, sizeof(block), &count, 5000);) reply.append(block, static_cast<size_t>(count));
   return reply;
+}
+
+PeerProcess::PeerProcess(const std::vector<std::string>& arguments) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) m_pid = pid;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  m_output = pipeEnds[0];
+}
+
+PeerProcess::~PeerProcess() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+  }
+  if (m_output >= 0) close(m_output);
+}
+
+std::string PeerProcess::ReadLine() {
+  std::string line;
+  char ch;
+  for (;;) {
+    pollfd watched{m_output, POLLIN, 0};
+    if (poll(&watched, 1, 10000) <= 0 || read(m_output, &ch, 1) != 1) return line;
+    if (ch == '\n') return line;
+    line += ch;
+  }
+}
+
+USHORT FreePort() {
+  CSock probe("probe");
+  probe.CreateServer(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0)));
+  CSockAddress local;
+  CSockPort port;
+  probe.GetSockName(local, port);
+  return port.GetPort();
+}
+
+bool WaitForPort(USHORT port) {
+  for (int i = 0; i < 200; ++i) {
+    CSock probe("probe");
+    if (probe.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(port))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
 }

@@ -1,0 +1,147 @@
+// The HTTP client against Python's http.server (tests/peer/http_peer.py) and openssl s_server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "commonlibcpp/net/HTTPEx.h"
+#include "commonlibcpp/net/tests/HTTPTestServer.h"
+#include "platform/tests/ScopedEnv.h"
+#include "platform/tests/TempRoot.h"
+
+namespace {
+
+class HTTPExIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_peer = std::make_unique<PeerProcess>(std::vector<std::string>{
+        "python3", TROVANEL_SOURCE_DIR "/commonlibcpp/net/tests/peer/http_peer.py", m_root.Path()});
+    m_port = m_peer->ReadLine();
+    ASSERT_FALSE(m_port.empty());
+    ASSERT_TRUE(m_http.OpenInternet("BrevokHttpAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + m_port + path; }
+
+  TempRoot m_root;
+  std::unique_ptr<PeerProcess> m_peer;
+  std::string m_port;
+  CHTTPEx m_http;
+};
+
+std::string Page(CHTTPEx& http, const std::string& url) {
+  BYTE buffer[256];
+  DWORD length = 0;
+  if (!http.ReadPage(url.c_str(), buffer, sizeof(buffer), length)) return "[failed] " + CHTTPEx::GetLastErrorText().str();
+  return std::string(reinterpret_cast<char*>(buffer), length);
+}
+
+TEST_F(HTTPExIntegrationTest, PagesStatusesAndRedirects) {
+  EXPECT_EQ("hello page", Page(m_http, Url("/page")));
+  EXPECT_EQ("hello page", Page(m_http, Url("/redirect")));
+  EXPECT_EQ("BrevokHttpAgent/1.0", Page(m_http, Url("/agent")));
+  EXPECT_EQ("[failed] HttpGet: Header status: HTTP/1.0 404 Not Found", Page(m_http, Url("/missing")));
+  EXPECT_EQ("[failed] HttpGet: Header status: HTTP/1.0 200", Page(m_http, Url("/short")));
+  m_http.SetOptionFlags(HTTPEX_OPTION_ACCEPT_ANY_STATUS);
+  CHTTPEx::CHTTPResponse response;
+  ASSERT_TRUE(m_http.HttpGet(response, "GET", Url("/missing").c_str(), nullptr, 0, nullptr, 0, 0, 0, 0, 0));
+  EXPECT_EQ(404, response.m_headers.GetStatusCode());
+  EXPECT_EQ("8", response.m_headers.GetHeaderValue("content-length"));
+  response.Close();
+  EXPECT_EQ("[NotInitialized]", response.m_headers.GetStatusText());
+}
+
+TEST_F(HTTPExIntegrationTest, UploadSendsTheBoundaryAndHeadersByteForByte) {
+  std::string file = m_root / "scan 1.pdf";
+  std::string data("%PDF-1.4\r\n\0\xff binary", 20);
+  std::ofstream(file, std::ios::binary) << data;
+  ASSERT_TRUE(m_http.UploadFile(Url("/upload").c_str(), file.c_str(), "document")) << CHTTPEx::GetLastErrorText().GetString();
+  EXPECT_EQ("------------WebHttpBrevokBoundaryBkRS6yUi20Brevok13\r\n"
+            "Content-Disposition: form-data; name=\"document\"; filename=\"scan 1.pdf\"\r\n"
+            "Content-Type: application/octet-stream\r\n\r\n" + data +
+            "\r\n------------WebHttpBrevokBoundaryBkRS6yUi20Brevok13--\r\n",
+            ReadFileBytes(m_root / "upload.body"));
+  EXPECT_NE(std::string::npos, ReadFileBytes(m_root / "upload.headers")
+                                   .find("Content-Type: multipart/form-data; "
+                                         "boundary=----------WebHttpBrevokBoundaryBkRS6yUi20Brevok13\n"));
+  EXPECT_FALSE(m_http.UploadFile(Url("/upload").c_str(), (m_root / "none").c_str(), "document"));
+  EXPECT_EQ("Unable to add file content for '" + m_root / "none" + "'", CHTTPEx::GetLastErrorText().str());
+}
+
+TEST_F(HTTPExIntegrationTest, DownloadKeepsOnlyTheBaseNameOfTheServersName) {
+  std::string folder = m_root / "downloads";
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* given;
+    const char* stored;
+  };
+  for (Case c : {Case{"..%2F..%2Fx", "x"}, Case{"%22report.pdf%22", "report.pdf"}, Case{"a%5C..%5Cb.txt", "b.txt"}}) {
+    CString path;
+    ASSERT_TRUE(m_http.DownloadFile(Url(std::string("/download/") + c.given).c_str(), folder.c_str(), path))
+        << CHTTPEx::GetLastErrorText().GetString();
+    EXPECT_EQ(folder + "/" + c.stored, path.str());
+    EXPECT_EQ(3u * 1024 * 1024 + 17, std::filesystem::file_size(path.str()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_root / "x"));
+  EXPECT_EQ(3u, static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {})));
+  CString path;
+  EXPECT_FALSE(m_http.DownloadFile(Url("/download/%2E%2E").c_str(), folder.c_str(), path));
+  EXPECT_EQ("DownloadFile: Unsafe filename '..' in header", CHTTPEx::GetLastErrorText());
+  EXPECT_FALSE(m_http.DownloadFile(Url("/nodisposition").c_str(), folder.c_str(), path));
+  EXPECT_EQ("DownloadFile: Unable to find filename in header", CHTTPEx::GetLastErrorText());
+}
+
+// A test CA and two server certificates it signed: one for 127.0.0.1, one for another name.
+class HTTPSPeer {
+ public:
+  HTTPSPeer(const TempRoot& root, const char* subjectAltName) {
+    std::string dir = root.Path();
+    RunCommand("cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+               "-subj /CN=TestCA && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+               "-subj /CN=server && printf 'subjectAltName=" + std::string(subjectAltName) + "' > ext && "
+               "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
+               "-extfile ext");
+    m_port = std::to_string(FreePort());
+    m_server = std::make_unique<PeerProcess>(std::vector<std::string>{
+        "openssl", "s_server", "-accept", "127.0.0.1:" + m_port, "-cert", dir + "/server.pem", "-key",
+        dir + "/server.key", "-www", "-quiet"});
+    WaitForPort(static_cast<USHORT>(std::stoi(m_port)));
+  }
+  std::string Url() const { return "https://127.0.0.1:" + m_port + "/"; }
+
+ private:
+  std::string m_port;
+  std::unique_ptr<PeerProcess> m_server;
+};
+
+TEST(HTTPExTlsIntegrationTest, CertificateForAnotherNameIsRefused) {
+  TempRoot root;
+  HTTPSPeer wrongName(root, "DNS:other.example");
+  ScopedEnv roots("SSL_CERT_FILE", (root / "ca.pem").c_str());
+  CHTTPEx http;
+  ASSERT_TRUE(http.OpenInternet("BrevokHttpAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  CHTTPEx::CHTTPResponse response;
+  EXPECT_FALSE(http.HttpGet(response, "GET", wrongName.Url().c_str(), nullptr, 0, nullptr, 0, 0, 0, 0, 0x3100));
+  EXPECT_EQ("HTTPSendRequest error to '" + wrongName.Url() +
+                "' (ProxyAccess:Direct-) : The host name in the certificate is invalid or does not match "
+                "(12038/00002F06h)",
+            CHTTPEx::GetLastErrorText().str()) << response.m_request->GetDetail().GetString();
+}
+
+TEST(HTTPExTlsIntegrationTest, CertificateOfATrustedRootForTheAddressIsAccepted) {
+  TempRoot root;
+  HTTPSPeer peer(root, "IP:127.0.0.1");
+  CHTTPEx http;
+  ASSERT_TRUE(http.OpenInternet("BrevokHttpAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  {
+    CHTTPEx::CHTTPResponse response;  // the test CA is not one of the system's roots
+    EXPECT_FALSE(http.HttpGet(response, "GET", peer.Url().c_str(), nullptr, 0, nullptr, 0, 0, 0, 0, 0));
+    EXPECT_NE(std::string::npos, CHTTPEx::GetLastErrorText().str().find("The certificate authority is invalid"));
+  }
+  ScopedEnv roots("SSL_CERT_FILE", (root / "ca.pem").c_str());
+  CHTTPEx::CHTTPResponse response;
+  ASSERT_TRUE(http.HttpGet(response, "GET", peer.Url().c_str(), nullptr, 0, nullptr, 0, 0, 0, 0, 0))
+      << CHTTPEx::GetLastErrorText().GetString();
+  EXPECT_EQ(200, response.m_headers.GetStatusCode());
+}
+
+}  // namespace
