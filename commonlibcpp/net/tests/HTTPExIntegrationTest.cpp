@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commonlibcpp/log/FileAppender.h"
+#include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/HTTPEx.h"
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
 #include "platform/tests/ScopedEnv.h"
@@ -88,6 +90,51 @@ TEST_F(HTTPExIntegrationTest, DownloadKeepsOnlyTheBaseNameOfTheServersName) {
   EXPECT_EQ("DownloadFile: Unsafe filename '..' in header", CHTTPEx::GetLastErrorText());
   EXPECT_FALSE(m_http.DownloadFile(Url("/nodisposition").c_str(), folder.c_str(), path));
   EXPECT_EQ("DownloadFile: Unable to find filename in header", CHTTPEx::GetLastErrorText());
+}
+
+// Records the order of the request hooks.
+class HookedHTTP : public CHTTPEx {
+ public:
+  BOOL OnConnectionOpened(CHTTPResponse& response) override { return Note("connection", response); }
+  BOOL OnRequestOpened(CHTTPResponse& response) override { return Note("request", response); }
+  BOOL OnBeforeSendRequest(CHTTPResponse& response) override { return Note("before-send", response); }
+  BOOL OnRequestSent(CHTTPResponse& response) override { return Note("sent", response); }
+  std::string calls;
+
+ private:
+  BOOL Note(const char* hook, CHTTPResponse& response) {
+    calls += std::string(hook) + (response.m_request ? "+" : "-") + " ";
+    return FALSE;
+  }
+};
+
+TEST_F(HTTPExIntegrationTest, HooksRunInTheirOrderAndSecretsStayOutOfTheTrace) {
+  static CFileAppender appender("http-client-capture", PRIORITY_ALL);
+  std::string file = m_root / "client.log";
+  appender.SetParam("File", file.c_str());
+  CString error;
+  ASSERT_TRUE(appender.Start(error)) << error.GetString();
+  CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.HTTP");
+  log->AddAppender(&appender);
+  int level = log->GetLevel();
+  log->SetLevel(PRIORITY_TRACE);
+  HookedHTTP http;
+  ASSERT_TRUE(http.OpenInternet("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  http.SetProxyCredentials("proxyuser", "pr0xypass");  // no proxy here: never sent, never logged
+  const char headers[] = "Authorization: Bearer t0kenvalue\r\nX-Auth-Token: abcdef\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\n";
+  const char body[] = "user=bob&password=hunter2";
+  CHTTPEx::CHTTPResponse response;
+  ASSERT_TRUE(http.HttpGet(response, "POST", Url("/upload").c_str(), headers, sizeof(headers) - 1, body,
+                           sizeof(body) - 1, 0, 0, 0, 0));
+  log->SetLevel(level);
+  appender.Stop(error);
+  EXPECT_EQ("connection- request+ before-send+ sent+ ", http.calls);
+  EXPECT_EQ(body, ReadFileBytes(m_root / "upload.body"));
+  EXPECT_NE(std::string::npos, ReadFileBytes(m_root / "upload.headers").find("Authorization: Bearer t0kenvalue"));
+  std::string text = ReadFileBytes(file);
+  EXPECT_NE(std::string::npos, text.find("HTTP 'POST' on"));
+  for (const char* secret : {"t0ken", "abcdef", "hunter", "pr0xy"}) EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
 }
 
 // A test CA and two server certificates it signed: one for 127.0.0.1, one for another name.
