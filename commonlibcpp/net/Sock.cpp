@@ -12,8 +12,8 @@
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/log/LogFactory.h"
+#include "platform/Deadline.h"
 #include "platform/Handle.h"
-#include "platform/SystemTime.h"
 
 namespace {
 
@@ -203,7 +203,7 @@ BOOL CSock::WSACleanup(CString* error) {
 
 BOOL CSock::Create(int type, int family) {
   SOCK_TRACE("%s Create type:%s", m_name.GetString(), type == SOCK_STREAM ? "SOCK_STREAM" : "SOCK_DGRAM");
-  m_socket = WSASetLastErrorFrom(socket(family, type, 0));
+  m_socket = WSASetLastErrorFrom(socket(family, type | SOCK_CLOEXEC, 0));
   TakeStatus();
   if (m_socket == INVALID_SOCKET) {
     SOCK_ERROR("%s Create socket error %s", m_name.GetString(), GetErrorText().GetString());
@@ -266,7 +266,7 @@ BOOL CSock::Connect(const SOCKADDR_ENTRY& entry, const CSockPort& port) { return
 
 BOOL CSock::Accept(SOCKET* out) {
   SOCK_TRACE("%s Accept(CSock ** ppSockAccept)", m_name.GetString());
-  SOCKET accepted = WSASetLastErrorFrom(accept(m_socket, nullptr, nullptr));
+  SOCKET accepted = WSASetLastErrorFrom(accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC));
   TakeStatus();
   if (out) *out = accepted;
   if (accepted == INVALID_SOCKET) {
@@ -481,8 +481,8 @@ BOOL CSock::IsPeerClosed() {
 }
 
 BOOL CSock::RecvTimeout(void* buffer, int size, int* received, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < milliseconds) {
+  CDeadline deadline(milliseconds);
+  while (!deadline.HasPassed()) {
     if (!WaitReadable(0, 10)) continue;
     int count = 0;
     if (!Recv(buffer, size, &count)) return FALSE;
@@ -496,10 +496,10 @@ BOOL CSock::RecvTimeout(void* buffer, int size, int* received, DWORD millisecond
 }
 
 BOOL CSock::RecvAllTimeout(void* buffer, int size, int* received, DWORD milliseconds) {
-  DWORD start = GetTickCount();
+  CDeadline deadline(milliseconds);
   int total = 0;
   while (total < size) {
-    if (GetTickCount() - start >= milliseconds) {
+    if (deadline.HasPassed()) {
       m_status = SOCK_ERROR_RECV_TIMEOUT;
       return FALSE;
     }

@@ -10,8 +10,9 @@
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "commonlibcpp/net/SockZ.h"
+#include "commonlibcpp/net/SockZReply.h"
 #include "commonlibcpp/net/SockZRequestLog.h"
-#include "commonlibcpp/net/TrovanelSockZ.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemTime.h"
@@ -21,38 +22,15 @@ namespace {
 
 const char* kClosedText = "Connection closed by remote host";
 
-// A reply buffer of the largest data plus room for its NUL.
-class ReplyBuffer {
- public:
-  ReplyBuffer() : m_data(SOCKZ_MAX_DATA_SIZE + 1) {}
-  char* Data() { return m_data.data(); }
-  // The size to pass in; reset before every request.
-  int* Size() {
-    m_size = SOCKZ_MAX_DATA_SIZE;
-    return &m_size;
-  }
-  int Count() const { return m_size; }
-  // The reply as text, up to its first NUL.
-  CString Text() {
-    m_data[static_cast<size_t>(m_size)] = '\0';
-    return AnsiToText(m_data.data());
-  }
+}  // namespace
 
- private:
-  std::vector<char> m_data;
-  int m_size = 0;
-};
-
-// The file name of a path of the service's side, whose folders are separated by backslashes.
-CString RemoteFileName(const CString& remotePath) {
+CString CSockZ::RemoteFileName(const CString& remotePath) {
   CString path = remotePath;
   path.Replace('\\', '/');
   return GetPathPart(path, 1);
 }
 
-}  // namespace
-
-BOOL CTrovanelSockZ::MakePayload(const CString& text, int capacity, std::string& payload) {
+BOOL CSockZ::MakePayload(const CString& text, int capacity, std::string& payload) {
   std::string ansi = TextToAnsi(text.str());
   // A text that does not fit is refused rather than cut into another name.
   if (static_cast<int>(ansi.size()) + 1 > capacity) {
@@ -63,22 +41,22 @@ BOOL CTrovanelSockZ::MakePayload(const CString& text, int capacity, std::string&
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::SendRequest(int command, const std::string& payload) {
+BOOL CSockZ::SendRequest(int command, const std::string& payload) {
   return SendFrame(command, payload.data(), static_cast<DWORD>(payload.size()), nullptr, 1);
 }
 
-BOOL CTrovanelSockZ::AckRequest(int command, const CString& text, int capacity) {
+BOOL CSockZ::AckRequest(int command, const CString& text, int capacity) {
   std::string payload;
   return MakePayload(text, capacity, payload) && SendRequest(command, payload) &&
          WaitAck(static_cast<int>(m_timeout), 0);
 }
 
-BOOL CTrovanelSockZ::AckRequest(int command) {
+BOOL CSockZ::AckRequest(int command) {
   return SendRequest(command, std::string()) && WaitAck(static_cast<int>(m_timeout), 0);
 }
 
-BOOL CTrovanelSockZ::DataRequest(int command, const std::string& payload, char* buffer, int* size,
-                                 const char* refusal, BOOL closedText, DWORD* payloadSize) {
+BOOL CSockZ::DataRequest(int command, const std::string& payload, char* buffer, int* size, const char* refusal,
+                         BOOL closedText, DWORD* payloadSize) {
   int capacity = *size;
   *size = 0;
   int closed = FALSE;
@@ -98,8 +76,8 @@ BOOL CTrovanelSockZ::DataRequest(int command, const std::string& payload, char* 
   return FALSE;
 }
 
-BOOL CTrovanelSockZ::DataRequest(int command, const CString& text, int capacity, char* buffer, int* size,
-                                 const char* refusal, BOOL closedText) {
+BOOL CSockZ::DataRequest(int command, const CString& text, int capacity, char* buffer, int* size, const char* refusal,
+                         BOOL closedText) {
   std::string payload;
   if (!MakePayload(text, capacity, payload)) {
     *size = 0;
@@ -108,112 +86,112 @@ BOOL CTrovanelSockZ::DataRequest(int command, const CString& text, int capacity,
   return DataRequest(command, payload, buffer, size, refusal, closedText);
 }
 
-BOOL CTrovanelSockZ::CreateRemoteFile(LPCTSTR path) { return AckRequest(SOCKZ_CMD_CREATE_FILE, path, 261); }
-BOOL CTrovanelSockZ::OpenRemoteFile(LPCTSTR path) { return AckRequest(SOCKZ_CMD_OPEN_FILE, path, 261); }
-BOOL CTrovanelSockZ::CloseRemoteFile() { return AckRequest(SOCKZ_CMD_CLOSE_FILE); }
-BOOL CTrovanelSockZ::MoveRemoteFile(LPCTSTR source, LPCTSTR destination) {
+BOOL CSockZ::CreateRemoteFile(LPCTSTR path) { return AckRequest(SOCKZ_CMD_CREATE_FILE, path, 261); }
+BOOL CSockZ::OpenRemoteFile(LPCTSTR path) { return AckRequest(SOCKZ_CMD_OPEN_FILE, path, 261); }
+BOOL CSockZ::CloseRemoteFile() { return AckRequest(SOCKZ_CMD_CLOSE_FILE); }
+BOOL CSockZ::MoveRemoteFile(LPCTSTR source, LPCTSTR destination) {
   return AckRequest(SOCKZ_CMD_MOVE_FILE, FormatString("%s|%s", source, destination), 521);
 }
-BOOL CTrovanelSockZ::DeleteRemoteFile(LPCTSTR path) { return AckRequest(SOCKZ_CMD_DELETE_FILE, path, 261); }
-BOOL CTrovanelSockZ::CopyRemoteFile(LPCTSTR source, LPCTSTR destination) {
+BOOL CSockZ::DeleteRemoteFile(LPCTSTR path) { return AckRequest(SOCKZ_CMD_DELETE_FILE, path, 261); }
+BOOL CSockZ::CopyRemoteFile(LPCTSTR source, LPCTSTR destination) {
   return AckRequest(SOCKZ_CMD_COPY_FILE, FormatString("%s|%s", source, destination), 521);
 }
-BOOL CTrovanelSockZ::OpenWinPrinter(LPCTSTR userName, LPCTSTR printerName) {
+BOOL CSockZ::OpenWinPrinter(LPCTSTR userName, LPCTSTR printerName) {
   return AckRequest(SOCKZ_CMD_OPEN_WIN_PRINTER, FormatString("%s|%s", printerName, userName), 256);
 }
-BOOL CTrovanelSockZ::CloseWinPrinter() { return AckRequest(SOCKZ_CMD_CLOSE_WIN_PRINTER); }
-BOOL CTrovanelSockZ::StartDocWinPrinter(LPCTSTR documentName) {
+BOOL CSockZ::CloseWinPrinter() { return AckRequest(SOCKZ_CMD_CLOSE_WIN_PRINTER); }
+BOOL CSockZ::StartDocWinPrinter(LPCTSTR documentName) {
   return AckRequest(SOCKZ_CMD_START_DOC_WIN_PRINTER, documentName, 261);
 }
-BOOL CTrovanelSockZ::EndDocWinPrinter() { return AckRequest(SOCKZ_CMD_END_DOC_WIN_PRINTER); }
-BOOL CTrovanelSockZ::OpenNetPrinter(LPCTSTR host, LPCTSTR port) {
+BOOL CSockZ::EndDocWinPrinter() { return AckRequest(SOCKZ_CMD_END_DOC_WIN_PRINTER); }
+BOOL CSockZ::OpenNetPrinter(LPCTSTR host, LPCTSTR port) {
   return AckRequest(SOCKZ_CMD_OPEN_NET_PRINTER, FormatString("%s:%s", host, port), 261);
 }
-BOOL CTrovanelSockZ::CloseNetPrinter() { return AckRequest(SOCKZ_CMD_CLOSE_NET_PRINTER); }
-BOOL CTrovanelSockZ::RequestPDFPrint(LPCTSTR userName, LPCTSTR remoteFile, LPCTSTR printerName, UINT copies) {
+BOOL CSockZ::CloseNetPrinter() { return AckRequest(SOCKZ_CMD_CLOSE_NET_PRINTER); }
+BOOL CSockZ::RequestPDFPrint(LPCTSTR userName, LPCTSTR remoteFile, LPCTSTR printerName, UINT copies) {
   return AckRequest(SOCKZ_CMD_PDF_PRINT,
                     FormatString("%s%c%s%c%u%c%s", remoteFile, '*', printerName, '*', copies, '*', userName), 774);
 }
 
-BOOL CTrovanelSockZ::WriteRemoteFile(const void* data, DWORD length, DWORD* total) {
+BOOL CSockZ::WriteRemoteFile(const void* data, DWORD length, DWORD* total) {
   return SendFrame(SOCKZ_CMD_WRITE_FILE, data, length, total, 0);
 }
-BOOL CTrovanelSockZ::WriteWinPrinter(const void* data, DWORD length, DWORD* total) {
+BOOL CSockZ::WriteWinPrinter(const void* data, DWORD length, DWORD* total) {
   return SendFrame(SOCKZ_CMD_WRITE_WIN_PRINTER, data, length, total, 0);
 }
-BOOL CTrovanelSockZ::WriteNetPrinter(const void* data, DWORD length, DWORD* total) {
+BOOL CSockZ::WriteNetPrinter(const void* data, DWORD length, DWORD* total) {
   return SendFrame(SOCKZ_CMD_WRITE_NET_PRINTER, data, length, total, 0);
 }
 
-BOOL CTrovanelSockZ::RequestRemoteExit(UINT exitCode, UINT restartHidden, char* buffer, int* size) {
+BOOL CSockZ::RequestRemoteExit(UINT exitCode, UINT restartHidden, char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_REMOTE_EXIT, FormatString("%u|%u", exitCode, restartHidden), 1024, buffer, size,
                      "Unable to exit (%s)", FALSE);
 }
-BOOL CTrovanelSockZ::RequestVersion(char* buffer, int* size) {
+BOOL CSockZ::RequestVersion(char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_GET_VERSION, std::string(), buffer, size, nullptr, FALSE);
 }
 // A refused read is no file data: it ends the transfer with the peer's text.
-BOOL CTrovanelSockZ::ReadRemoteFile(char* buffer, int* size, DWORD* payloadSize) {
+BOOL CSockZ::ReadRemoteFile(char* buffer, int* size, DWORD* payloadSize) {
   return DataRequest(SOCKZ_CMD_READ_FILE, std::string(), buffer, size, "Ack KO (%s)", FALSE, payloadSize);
 }
-BOOL CTrovanelSockZ::RequestUserPrintersList(LPCTSTR user, LPCTSTR domain, UINT printersOnly, LPCTSTR clientAddress,
-                                             LPCTSTR workstation, UINT enumFlags, char* buffer, int* size) {
-  return DataRequest(SOCKZ_CMD_USER_PRINTERS_LIST,
-                     FormatString("%s|%u|%s|%s|%u|%s", user, printersOnly, clientAddress, domain, enumFlags,
-                                  workstation),
-                     256, buffer, size, nullptr, TRUE);
+BOOL CSockZ::RequestUserPrintersList(LPCTSTR user, LPCTSTR domain, UINT printersOnly, LPCTSTR clientAddress,
+                                     LPCTSTR workstation, UINT enumFlags, char* buffer, int* size) {
+  return DataRequest(
+      SOCKZ_CMD_USER_PRINTERS_LIST,
+      FormatString("%s|%u|%s|%s|%u|%s", user, printersOnly, clientAddress, domain, enumFlags, workstation), 256, buffer,
+      size, nullptr, TRUE);
 }
-BOOL CTrovanelSockZ::RequestPrintersList(char* buffer, int* size) {
+BOOL CSockZ::RequestPrintersList(char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_PRINTERS_LIST, std::string(), buffer, size, "Ack KO", TRUE);
 }
-BOOL CTrovanelSockZ::RequestArchiveFileName(LPCTSTR userName, char* buffer, int* size) {
+BOOL CSockZ::RequestArchiveFileName(LPCTSTR userName, char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_ARCHIVE_FILE_NAME, userName, 256, buffer, size, "Unable to get archive file name (%s)",
                      TRUE);
 }
-BOOL CTrovanelSockZ::RequestSaveArchiveInfos(LPCTSTR recordText, char* buffer, int* size) {
+BOOL CSockZ::RequestSaveArchiveInfos(LPCTSTR recordText, char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_SAVE_ARCHIVE_INFOS, recordText, 2048, buffer, size,
                      "Unable to save archive file infos (%s)", TRUE);
 }
-BOOL CTrovanelSockZ::RequestArchivedFile(LPCTSTR sid, UINT fileId, char* buffer, int* size) {
+BOOL CSockZ::RequestArchivedFile(LPCTSTR sid, UINT fileId, char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_ARCHIVED_FILE, FormatString("%s|%u", sid, fileId), 1024, buffer, size,
                      "Unable to get user's archived file from SID and file id (%s)", TRUE);
 }
-BOOL CTrovanelSockZ::RequestArchivedFiles(LPCTSTR sid, char* buffer, int* size) {
+BOOL CSockZ::RequestArchivedFiles(LPCTSTR sid, char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_ARCHIVED_FILES, FormatString("%s", sid), 1024, buffer, size,
                      "Unable to get user's archived files (%s)", TRUE);
 }
-BOOL CTrovanelSockZ::RequestDeleteArchivedFile(LPCTSTR sid, UINT fileId, char* buffer, int* size) {
+BOOL CSockZ::RequestDeleteArchivedFile(LPCTSTR sid, UINT fileId, char* buffer, int* size) {
   CString refusal = FormatString("Unable to delete user's archived file '%u' (%%s)", fileId);
   return DataRequest(SOCKZ_CMD_DELETE_ARCHIVED_FILE, FormatString("%s|%u", sid, fileId), 1024, buffer, size, refusal,
                      TRUE);
 }
-BOOL CTrovanelSockZ::RequestCreateUserPrinter(LPCTSTR userName, LPCTSTR clientName, UINT sessionId,
-                                              LPCTSTR sessionHost, LPCTSTR printerName, LPCTSTR driverName,
-                                              UINT directPrinting, LPCTSTR portName, LPCTSTR parametersFile,
-                                              UINT portType, UINT directNetUSB, char* buffer, int* size) {
-  return DataRequest(SOCKZ_CMD_CREATE_USER_PRINTER,
-                     FormatString("%s|%s|%u|%s|%s|%s|%u|%s|%s|%u|%u", userName, clientName, sessionId, sessionHost,
-                                  printerName, driverName, directPrinting, portName, parametersFile, portType,
-                                  directNetUSB),
-                     1024, buffer, size, "Unable to create user's printer (%s)", TRUE);
+BOOL CSockZ::RequestCreateUserPrinter(LPCTSTR userName, LPCTSTR clientName, UINT sessionId, LPCTSTR sessionHost,
+                                      LPCTSTR printerName, LPCTSTR driverName, UINT directPrinting, LPCTSTR portName,
+                                      LPCTSTR parametersFile, UINT portType, UINT directNetUSB, char* buffer,
+                                      int* size) {
+  return DataRequest(
+      SOCKZ_CMD_CREATE_USER_PRINTER,
+      FormatString("%s|%s|%u|%s|%s|%s|%u|%s|%s|%u|%u", userName, clientName, sessionId, sessionHost, printerName,
+                   driverName, directPrinting, portName, parametersFile, portType, directNetUSB),
+      1024, buffer, size, "Unable to create user's printer (%s)", TRUE);
 }
-BOOL CTrovanelSockZ::RequestDestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT owner3, LPCTSTR owner4,
-                                                UINT maxWait, UINT forceDeletion, LPCTSTR portName,
-                                                UINT saveParameters, char* buffer, int* size) {
+BOOL CSockZ::RequestDestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT owner3, LPCTSTR owner4, UINT maxWait,
+                                        UINT forceDeletion, LPCTSTR portName, UINT saveParameters, char* buffer,
+                                        int* size) {
   return DataRequest(SOCKZ_CMD_DESTROY_USER_PRINTERS,
                      FormatString("%s|%s|%u|%s|%u|%u|%s|%u", owner1, owner2, owner3, owner4, maxWait, forceDeletion,
                                   portName, saveParameters),
                      1024, buffer, size, "Unable to destroy user's printers (%s)", TRUE);
 }
-BOOL CTrovanelSockZ::RequestDestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait,
-                                               UINT forceDeletion, UINT saveParameters, char* buffer, int* size) {
-  return DataRequest(SOCKZ_CMD_DESTROY_USER_PRINTER,
-                     FormatString("%s|%s|%s|%u|%u|%u", printer1, printer2, printer3, maxWait, forceDeletion,
-                                  saveParameters),
-                     1024, buffer, size, "Unable to destroy user's printer (%s)", TRUE);
+BOOL CSockZ::RequestDestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait,
+                                       UINT forceDeletion, UINT saveParameters, char* buffer, int* size) {
+  return DataRequest(
+      SOCKZ_CMD_DESTROY_USER_PRINTER,
+      FormatString("%s|%s|%s|%u|%u|%u", printer1, printer2, printer3, maxWait, forceDeletion, saveParameters), 1024,
+      buffer, size, "Unable to destroy user's printer (%s)", TRUE);
 }
-BOOL CTrovanelSockZ::RequestExecuteCommand(LPCTSTR commandLine, LPCTSTR startFolder, int wait, UINT show,
-                                           char* buffer, int* size) {
+BOOL CSockZ::RequestExecuteCommand(LPCTSTR commandLine, LPCTSTR startFolder, int wait, UINT show, char* buffer,
+                                   int* size) {
   std::string line, folder;
   if (!MakePayload(commandLine, 8192, line) || !MakePayload(startFolder, 1024, folder)) {
     *size = 0;
@@ -225,7 +203,7 @@ BOOL CTrovanelSockZ::RequestExecuteCommand(LPCTSTR commandLine, LPCTSTR startFol
   return DataRequest(SOCKZ_CMD_EXECUTE_COMMAND, payload, buffer, size, "Error while processing ExecuteCommand (%s)",
                      TRUE);
 }
-BOOL CTrovanelSockZ::RequestHalqordIdent(LPCTSTR identifier, LPCTSTR host, LPCTSTR port, char* buffer, int* size) {
+BOOL CSockZ::RequestHalqordIdent(LPCTSTR identifier, LPCTSTR host, LPCTSTR port, char* buffer, int* size) {
   std::string part;
   if (!MakePayload(identifier, 256, part) || !MakePayload(host, 256, part) || !MakePayload(port, 256, part)) {
     *size = 0;
@@ -235,59 +213,59 @@ BOOL CTrovanelSockZ::RequestHalqordIdent(LPCTSTR identifier, LPCTSTR host, LPCTS
   payload.push_back('\0');
   return DataRequest(SOCKZ_CMD_HALQORD_IDENT, payload, buffer, size, "Error while processing HalqordIdent (%s)", TRUE);
 }
-BOOL CTrovanelSockZ::RequestSetUserName(LPCTSTR userName, char* buffer, int* size) {
+BOOL CSockZ::RequestSetUserName(LPCTSTR userName, char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_SET_USER_NAME, FormatString("%s", userName), 1024, buffer, size,
                      "Error while processing SetUserName (%s)", FALSE);
 }
-BOOL CTrovanelSockZ::RequestGetUserName(char* buffer, int* size) {
+BOOL CSockZ::RequestGetUserName(char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_GET_USER_NAME, std::string(), buffer, size, "Error while processing GetUserName (%s)",
                      FALSE);
 }
-BOOL CTrovanelSockZ::RequestRegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId,
-                                         UINT languageId, char* buffer, int* size) {
+BOOL CSockZ::RequestRegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId, UINT languageId,
+                                 char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_REGISTER_USER,
                      FormatString("%s|%s|%s|%s|%u", sid, userName, deviceSystem, deviceId, languageId & 0xFFFFu), 1024,
                      buffer, size, "Error while processing RegisterUser (%s)", FALSE);
 }
-BOOL CTrovanelSockZ::RequestUnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId,
-                                             char* buffer, int* size) {
+BOOL CSockZ::RequestUnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId,
+                                     char* buffer, int* size) {
   return DataRequest(SOCKZ_CMD_UNREGISTER_DEVICE, FormatString("%s|%s|%s|%s", sid, userName, deviceSystem, deviceId),
                      1024, buffer, size, "Error while processing UnregisterDevice (%s)", FALSE);
 }
 
-BOOL CTrovanelSockZ::Rewrite(const char* failure) {
+BOOL CSockZ::Rewrite(const char* failure) {
   m_error = FormatString(failure, m_error.GetString());
   if (sockz::Admits(PRIORITY_ERROR)) sockz::Log()->Error(m_error);
   return FALSE;
 }
 
-BOOL CTrovanelSockZ::LogFailure(const char* failure) {
+BOOL CSockZ::LogFailure(const char* failure) {
   RLOG(PRIORITY_ERROR, failure, m_error.GetString());
   return FALSE;
 }
 
-BOOL CTrovanelSockZ::CopyFile(LPCTSTR source, LPCTSTR destination) {
+BOOL CSockZ::CopyFile(LPCTSTR source, LPCTSTR destination) {
   RLOG(PRIORITY_INFO, "Copying remote file '%s' to remote file '%s'...", source, destination);
   if (!CopyRemoteFile(source, destination)) return LogFailure("CopyFile: error (%s).");
   RLOG(PRIORITY_INFO, "CopyFile:remote file '%s' copied to '%s'.", source, destination);
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::MoveFile(LPCTSTR source, LPCTSTR destination) {
+BOOL CSockZ::MoveFile(LPCTSTR source, LPCTSTR destination) {
   RLOG(PRIORITY_INFO, "Moving remote file '%s' to remote file '%s'...", source, destination);
   if (!MoveRemoteFile(source, destination)) return LogFailure("MoveFile: error (%s).");
   RLOG(PRIORITY_INFO, "MoveFile:remote file '%s' moved to '%s'.", source, destination);
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::DeleteFile(LPCTSTR path) {
+BOOL CSockZ::DeleteFile(LPCTSTR path) {
   RLOG(PRIORITY_INFO, "Deleting remote file '%s'...", path);
   if (!DeleteRemoteFile(path)) return LogFailure("DeleteFile: error (%s).");
   RLOG(PRIORITY_INFO, "DeleteFile:remote file '%s' deleted.", path);
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes) {
+BOOL CSockZ::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes) {
   *bytes = *wireBytes = 0;
   RLOG(PRIORITY_INFO, "GetFile:creating local file '%s'...", localPath);
   int file = open(localPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -305,7 +283,7 @@ BOOL CTrovanelSockZ::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes
   } else {
     RLOG(PRIORITY_INFO, "GetFile:remote file '%s' opened.", remotePath);
     RLOG(PRIORITY_INFO, "GetFile:receiving file's datas...");
-    ReplyBuffer reply;
+    CSockZReply reply;
     for (;;) {
       DWORD payloadSize = 0;
       if (!ReadRemoteFile(reply.Data(), reply.Size(), &payloadSize)) {
@@ -342,8 +320,8 @@ BOOL CTrovanelSockZ::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes
   return result;
 }
 
-BOOL CTrovanelSockZ::SendBlocks(int file, BlockWriter writeBlock, const char* debugLine, const char* errorLine,
-                                DWORD* bytes, DWORD* wireBytes) {
+BOOL CSockZ::SendBlocks(int file, BlockWriter writeBlock, const char* debugLine, const char* errorLine, DWORD* bytes,
+                        DWORD* wireBytes) {
   std::vector<char> block(SOCKZ_MAX_DATA_SIZE);
   for (;;) {
     ssize_t count = read(file, block.data(), block.size());
@@ -375,7 +353,7 @@ int OpenLocal(LPCTSTR path, CString& error) {
 
 }  // namespace
 
-BOOL CTrovanelSockZ::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes) {
+BOOL CSockZ::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes) {
   DWORD ignored = 0;
   if (!wireBytes) wireBytes = &ignored;
   *bytes = 0;
@@ -391,7 +369,7 @@ BOOL CTrovanelSockZ::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes
     RLOG(PRIORITY_INFO, "PutFile:remote file '%s' created.", remotePath);
     *wireBytes = 0;
     RLOG(PRIORITY_INFO, "PutFile:sending file's datas...");
-    result = SendBlocks(file, &CTrovanelSockZ::WriteRemoteFile, "PutFile:writing remote file %d bytes...",
+    result = SendBlocks(file, &CSockZ::WriteRemoteFile, "PutFile:writing remote file %d bytes...",
                         "PutFile:write remote file error (%s).", bytes, wireBytes);
     RLOG(PRIORITY_INFO, "PutFile:file's data sent.");
     RLOG(PRIORITY_INFO, "PutFile:closing remote file '%s'...", remotePath);
@@ -407,7 +385,7 @@ BOOL CTrovanelSockZ::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes
   return result;
 }
 
-BOOL CTrovanelSockZ::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port, DWORD* bytes, DWORD* wireBytes) {
+BOOL CSockZ::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port, DWORD* bytes, DWORD* wireBytes) {
   *bytes = *wireBytes = 0;
   RLOG(PRIORITY_INFO, "NetPrintFile:opening local file '%s'...", localPath);
   int file = OpenLocal(localPath, m_error);
@@ -420,7 +398,7 @@ BOOL CTrovanelSockZ::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port,
   } else {
     RLOG(PRIORITY_INFO, "NetPrintFile:printer '%s:%s' opened.", host, port);
     RLOG(PRIORITY_INFO, "NetPrintFile:printing file's datas...");
-    result = SendBlocks(file, &CTrovanelSockZ::WriteNetPrinter, "NetPrintFile:printing %d bytes...",
+    result = SendBlocks(file, &CSockZ::WriteNetPrinter, "NetPrintFile:printing %d bytes...",
                         "NetPrintFile:write printer error (%s).", bytes, wireBytes);
     RLOG(PRIORITY_INFO, "NetPrintFile:file's data printed.");
     RLOG(PRIORITY_INFO, "NetPrintFile:closing printer '%s:%s'...", host, port);
@@ -436,8 +414,8 @@ BOOL CTrovanelSockZ::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port,
   return result;
 }
 
-BOOL CTrovanelSockZ::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, LPCTSTR documentName,
-                                  DWORD* bytes) {
+BOOL CSockZ::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, LPCTSTR documentName,
+                          DWORD* bytes) {
   *bytes = 0;
   DWORD wireBytes = 0;
   RLOG(PRIORITY_INFO, "RAWPrintFile:opening local file '%s'...", localPath);
@@ -456,7 +434,7 @@ BOOL CTrovanelSockZ::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR p
     } else {
       RLOG(PRIORITY_INFO, "RAWPrintFile:start doc printer '%s' ok!.", documentName);
       RLOG(PRIORITY_INFO, "RAWPrintFile:printing file's datas...");
-      BOOL sent = SendBlocks(file, &CTrovanelSockZ::WriteWinPrinter, "RAWPrintFile:printing %d bytes...",
+      BOOL sent = SendBlocks(file, &CSockZ::WriteWinPrinter, "RAWPrintFile:printing %d bytes...",
                              "RAWPrintFile:write printer error (%s).", bytes, &wireBytes);
       RLOG(PRIORITY_INFO, "RAWPrintFile:file's data printed (%u read/%u sent [ratio:%0.2lf%%]).", *bytes, wireBytes,
            *bytes ? wireBytes * 100.0 / *bytes : 0.0);
@@ -479,38 +457,9 @@ BOOL CTrovanelSockZ::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR p
   return result;
 }
 
-BOOL CTrovanelSockZ::GetPrintersList(CPrinterArray& printers) {
-  RLOG(PRIORITY_INFO, "Getting printers list...");
-  ReplyBuffer reply;
-  if (!RequestPrintersList(reply.Data(), reply.Size())) return LogFailure("GetPrintersList: error (%s).");
-  CString text = reply.Text();
-  RLOG(PRIORITY_INFO, "Get printers list ok!");
-  RLOG(PRIORITY_DEBUG, "PrintersList:'%s'", text.GetString());
-  CPrinterConfig::ParsePrintersList(printers, text);
-  return TRUE;
-}
-
-BOOL CTrovanelSockZ::GetUserPrintersList(LPCTSTR user, LPCTSTR domain, CPrinterArray& printers, UINT printersOnly,
-                                         LPCTSTR clientAddress, LPCTSTR workstation, UINT enumFlags) {
-  RLOG(PRIORITY_INFO,
-       "Getting user's printers list for '%s\\%s' [ClientIPAddress:%s/Workstation:%s] (TPrintersOnly:%d, "
-       "EnumPrinterFlags:%08Xh)...",
-       domain, user, clientAddress, workstation, printersOnly, enumFlags);
-  ReplyBuffer reply;
-  if (!RequestUserPrintersList(user, domain, printersOnly, clientAddress, workstation, enumFlags, reply.Data(),
-                               reply.Size())) {
-    return LogFailure("GetUserPrintersList: error (%s).");
-  }
-  CString text = reply.Text();
-  RLOG(PRIORITY_INFO, "Get user's printers list done, parsing...");
-  RLOG(PRIORITY_DEBUG, "UserPrintersList:'%s'", text.GetString());
-  CPrinterConfig::ParsePrintersList(printers, text);
-  return TRUE;
-}
-
-BOOL CTrovanelSockZ::GetVersion(CString& version, CString& fileDate, CString& computerName, int& upTime) {
+BOOL CSockZ::GetVersion(CString& version, CString& fileDate, CString& computerName, int& upTime) {
   RLOG(PRIORITY_INFO, "Getting remote version...");
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestVersion(reply.Data(), reply.Size())) return LogFailure("GetVersion: error (%s).");
   CStringArrayEx items(reply.Text(), '|');
   version = items.GetItem(0);
@@ -523,9 +472,9 @@ BOOL CTrovanelSockZ::GetVersion(CString& version, CString& fileDate, CString& co
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::GetUserName(CString& userName) {
+BOOL CSockZ::GetUserName(CString& userName) {
   RLOG(PRIORITY_INFO, "Getting user name...");
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestGetUserName(reply.Data(), reply.Size())) return LogFailure("GetUserName: error (%s).");
   userName = reply.Text();
   RLOG(PRIORITY_INFO, "Get user name ok!");
@@ -533,27 +482,27 @@ BOOL CTrovanelSockZ::GetUserName(CString& userName) {
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::SetUserName(LPCTSTR userName) {
+BOOL CSockZ::SetUserName(LPCTSTR userName) {
   RLOG(PRIORITY_INFO, "Setting user name...");
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestSetUserName(userName, reply.Data(), reply.Size())) return Rewrite("SetUserName: error (%s).");
   RLOG(PRIORITY_INFO, "SetUserName:%s", reply.Text().GetString());
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::RemoteExit(UINT exitCode, UINT restartHidden) {
+BOOL CSockZ::RemoteExit(UINT exitCode, UINT restartHidden) {
   RLOG(PRIORITY_INFO, "Requesting for remote exiting (ExitCode:%u,RestartHidden:%u)...", exitCode, restartHidden);
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestRemoteExit(exitCode, restartHidden, reply.Data(), reply.Size())) {
     return LogFailure("Remote exit: error (%s).");
   }
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::ExecuteCommand(LPCTSTR commandLine, LPCTSTR startFolder, BOOL wait, UINT show) {
+BOOL CSockZ::ExecuteCommand(LPCTSTR commandLine, LPCTSTR startFolder, BOOL wait, UINT show) {
   RLOG(PRIORITY_INFO, "Executing command '%s'[%s] (Wait:%u, Show:%u)...", commandLine, startFolder,
        static_cast<UINT>(wait), show);
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestExecuteCommand(commandLine, startFolder, wait, show, reply.Data(), reply.Size())) {
     return Rewrite("ExecuteCommand: error (%s).");
   }
@@ -561,9 +510,9 @@ BOOL CTrovanelSockZ::ExecuteCommand(LPCTSTR commandLine, LPCTSTR startFolder, BO
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::HalqordIdent(LPCTSTR identifier, LPCTSTR host, LPCTSTR port, CString& attachedPort) {
+BOOL CSockZ::HalqordIdent(LPCTSTR identifier, LPCTSTR host, LPCTSTR port, CString& attachedPort) {
   RLOG(PRIORITY_INFO, "Sending Halqord ident with '%s:%s:%s'...", identifier, host, port);
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestHalqordIdent(identifier, host, port, reply.Data(), reply.Size())) {
     return Rewrite("HalqordIdent: error (%s).");
   }
@@ -573,12 +522,12 @@ BOOL CTrovanelSockZ::HalqordIdent(LPCTSTR identifier, LPCTSTR host, LPCTSTR port
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId,
-                                  WORD languageId, int& registerId, CString& lastLogin, CStringArray& devices) {
+BOOL CSockZ::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId, WORD languageId,
+                          int& registerId, CString& lastLogin, CStringArray& devices) {
   RLOG(PRIORITY_INFO, "Registering user '%s' {%s} / DeviceId:[%s]%s / LangId:%u...", userName, sid, deviceSystem,
        deviceId, languageId);
   devices.RemoveAll();
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestRegisterUser(sid, userName, deviceSystem, deviceId, languageId, reply.Data(), reply.Size())) {
     return Rewrite("RegisterUser: error (%s).");
   }
@@ -592,15 +541,15 @@ BOOL CTrovanelSockZ::RegisterUser(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceS
       if (!device.IsEmpty()) devices.Add(device);
     }
   }
-  RLOG(PRIORITY_INFO, " registerId for '%s' {%s} / DeviceId:%s / RegisterId:%u / Lastlogin:%s", userName, sid,
-       deviceId, static_cast<UINT>(registerId), lastLogin.GetString());
+  RLOG(PRIORITY_INFO, " registerId for '%s' {%s} / DeviceId:%s / RegisterId:%u / Lastlogin:%s", userName, sid, deviceId,
+       static_cast<UINT>(registerId), lastLogin.GetString());
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId) {
+BOOL CSockZ::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId) {
   RLOG(PRIORITY_INFO, "Unregistering device for user '%s' {%s} / DeviceId:[%s]%s...", userName, sid, deviceSystem,
        deviceId);
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestUnregisterDevice(sid, userName, deviceSystem, deviceId, reply.Data(), reply.Size())) {
     return Rewrite("UnregisterDevice: error (%s).");
   }
@@ -610,8 +559,7 @@ BOOL CTrovanelSockZ::UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR dev
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::PDFPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, UINT copies,
-                                  DWORD* bytes) {
+BOOL CSockZ::PDFPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, UINT copies, DWORD* bytes) {
   CString remote = FormatString("%%%s%%\\%s-%s", "TROVANELSVCWORKDIR", userName, GetPathPart(localPath, 1).GetString());
   RLOG(PRIORITY_INFO, "PDFPrintFile:putting file '%s' to '%s' with username:'%s'...", localPath, remote.GetString(),
        userName);
@@ -624,33 +572,9 @@ BOOL CTrovanelSockZ::PDFPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR p
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::GetArchiveFileName(LPCTSTR userName, LPCTSTR localFile, CArchiveFileInfos& record) {
-  RLOG(PRIORITY_INFO, "Getting archived file name...");
-  ReplyBuffer reply;
-  if (!RequestArchiveFileName(userName, reply.Data(), reply.Size())) return Rewrite("GetArchiveFileName: error (%s).");
-  CString remote = reply.Text();
-  RLOG(PRIORITY_INFO, "Get archive file name:%s", remote.GetString());
-  DWORD bytes = 0;
-  if (!PutFile(localFile, remote, &bytes, nullptr)) return Rewrite("PutFile: error (%s).");
-  record.ArchiveFileName = RemoteFileName(remote);
-  record.FileSize = bytes;
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  record.Year = now.wYear;
-  record.Month = now.wMonth;
-  record.Day = now.wDay;
-  record.Hour = now.wHour;
-  record.Minute = now.wMinute;
-  record.Second = now.wSecond;
-  if (!RequestSaveArchiveInfos(record.ToText(), reply.Data(), reply.Size())) {
-    return Rewrite("SaveArchiveFileName: error (%s).");
-  }
-  return TRUE;
-}
-
-BOOL CTrovanelSockZ::GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath) {
+BOOL CSockZ::GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath) {
   RLOG(PRIORITY_INFO, "Getting user's archived file from SID and id [%s,%u]...", sid, fileId);
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestArchivedFile(sid, fileId, reply.Data(), reply.Size())) {
     return Rewrite("GetUserArchivedFileFromId: error (%s).");
   }
@@ -662,86 +586,16 @@ BOOL CTrovanelSockZ::GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::DeleteUserArchivedFileFromSid(LPCTSTR sid, UINT fileId) {
+BOOL CSockZ::DeleteUserArchivedFileFromSid(LPCTSTR sid, UINT fileId) {
   RLOG(PRIORITY_INFO, "Deleting user's file '%u' for SID {%s}...", fileId, sid);
-  ReplyBuffer reply;
+  CSockZReply reply;
   if (!RequestDeleteArchivedFile(sid, fileId, reply.Data(), reply.Size())) {
     return Rewrite("DeleteUserArchivedFileFromSid: error (%s).");
   }
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::GetUserArchivedFilesFromSid(LPCTSTR sid, CArchiveFileInfosArray& files) {
-  RLOG(PRIORITY_INFO, "Getting user's archived files from SID {%s}...", sid);
-  ReplyBuffer reply;
-  if (!RequestArchivedFiles(sid, reply.Data(), reply.Size())) return Rewrite("GetUserArchivedFilesFromSid: error (%s).");
-  CJSon list(reply.Text());
-  for (int i = 0; list.IsArray() && i < list.GetCount(); ++i) {
-    CJSon item;
-    item.ReferTo(list, i);
-    CArchiveFileInfos record;
-    record.DocumentId = static_cast<DWORD>(item.GetInt("oid"));
-    record.SID = item.GetString("SID");
-    record.OwnerName = item.GetString("ownerName");
-    record.ServerName = item.GetString("serverName");
-    record.PrinterName = item.GetString("printerName");
-    record.DocumentName = item.GetString("documentName");
-    record.OriginalFileName = item.GetString("originalFileName");
-    record.ArchiveFileName = item.GetString("archiveFileName");
-    record.FileSize = static_cast<DWORD>(item.GetInt("archiveFileSize"));
-    record.Year = static_cast<WORD>(item.GetInt("year"));
-    record.Month = static_cast<WORD>(item.GetInt("month"));
-    record.Day = static_cast<WORD>(item.GetInt("day"));
-    record.Hour = static_cast<WORD>(item.GetInt("hour"));
-    record.Minute = static_cast<WORD>(item.GetInt("minute"));
-    record.Second = static_cast<WORD>(item.GetInt("second"));
-    record.PageCount = static_cast<DWORD>(item.GetInt("pageCount"));
-    record.NotifyUser = 0;
-    files.Add(record);
-  }
-  return TRUE;
-}
-
-BOOL CTrovanelSockZ::CreateUserPrinter(LPCTSTR userName, LPCTSTR clientName, UINT sessionId, LPCTSTR sessionHost,
-                                       LPCTSTR printerName, LPCTSTR driverName, BOOL directPrinting,
-                                       BOOL directNetUSB, LPCTSTR portName, UINT portType, BOOL saveParameters,
-                                       LPCTSTR localFolder, CString& reply) {
-  CString typeName = CPortConfig::GetPortTypeName(static_cast<int>(portType));
-  CString what = FormatString("%s/%s/%u/%s/%s/%u/%u/%s/%s/%s", clientName, userName, sessionId, sessionHost, driverName,
-                              static_cast<UINT>(directPrinting), static_cast<UINT>(directNetUSB), portName,
-                              localFolder ? localFolder : "", typeName.GetString());
-  RLOG(PRIORITY_INFO, "Creating user's printer '%s' for '%s...", printerName, what.GetString());
-  CString remote;
-  if (saveParameters && localFolder && *localFolder) {
-    CString local = CombinePath(ExpandEnvVars(localFolder, FALSE),
-                                FormatString("%s~-~%s~-~PrinterConfig.tvc", clientName, printerName));
-    remote = FormatString("%%%s%%\\%s", "TROVANELSVCWORKDIR", GetPathPart(local, 1).GetString());
-    RLOG(PRIORITY_INFO, "Putting printer parameters file local:'%s', remote:'%s'...", local.GetString(),
-         remote.GetString());
-    DWORD bytes = 0;
-    if (!FileExists(local)) {
-      RLOG(PRIORITY_INFO, "Printer parameters file '%s' doesn't exist yet.", local.GetString());
-    } else if (PutFile(local, remote, &bytes, nullptr)) {
-      RLOG(PRIORITY_INFO, "Printer parameters file local:'%s', remote:'%s' successfully put.", local.GetString(),
-           remote.GetString());
-    } else {
-      remote.Empty();
-    }
-  }
-  ReplyBuffer buffer;
-  if (!RequestCreateUserPrinter(userName, clientName, sessionId, sessionHost, printerName, driverName,
-                                static_cast<UINT>(directPrinting), portName, remote, portType,
-                                static_cast<UINT>(directNetUSB), buffer.Data(), buffer.Size())) {
-    return LogFailure("CreateUserPrinter: error (%s).");
-  }
-  reply = buffer.Text();
-  RLOG(PRIORITY_INFO, "Creation of user's printer '%s' for '%s' ok!", printerName, what.GetString());
-  RLOG(PRIORITY_DEBUG, "CreatePrinter-Infos:'%s'", reply.GetString());
-  return TRUE;
-}
-
-void CTrovanelSockZ::TakeDestroyReply(const CString& text, UINT saveParameters, LPCTSTR localFolder,
-                                      CString& reply) {
+void CSockZ::TakeDestroyReply(const CString& text, UINT saveParameters, LPCTSTR localFolder, CString& reply) {
   CStringArrayEx items(text, '|');
   reply = items.GetItem(0);
   if (!saveParameters || !localFolder || !*localFolder || items.GetSize() < 2) return;
@@ -760,13 +614,12 @@ void CTrovanelSockZ::TakeDestroyReply(const CString& text, UINT saveParameters, 
   }
 }
 
-BOOL CTrovanelSockZ::DestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait,
-                                        UINT forceDeletion, UINT saveParameters, LPCTSTR localFolder,
-                                        CString& reply) {
-  CString what = FormatString("%s/%s/%s/%u/%s", printer2, printer1, printer3, saveParameters,
-                              localFolder ? localFolder : "");
+BOOL CSockZ::DestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait, UINT forceDeletion,
+                                UINT saveParameters, LPCTSTR localFolder, CString& reply) {
+  CString what =
+      FormatString("%s/%s/%s/%u/%s", printer2, printer1, printer3, saveParameters, localFolder ? localFolder : "");
   RLOG(PRIORITY_INFO, "Destroying user's printer for '%s'...", what.GetString());
-  ReplyBuffer buffer;
+  CSockZReply buffer;
   if (!RequestDestroyUserPrinter(printer1, printer2, printer3, maxWait, forceDeletion, saveParameters, buffer.Data(),
                                  buffer.Size())) {
     return LogFailure("DestroyUserPrinter: error (%s).");
@@ -777,13 +630,13 @@ BOOL CTrovanelSockZ::DestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCT
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::DestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT owner3, LPCTSTR owner4, UINT maxWait,
-                                         UINT forceDeletion, LPCTSTR portName, UINT saveParameters,
-                                         LPCTSTR localFolder, CString& reply) {
+BOOL CSockZ::DestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT owner3, LPCTSTR owner4, UINT maxWait,
+                                 UINT forceDeletion, LPCTSTR portName, UINT saveParameters, LPCTSTR localFolder,
+                                 CString& reply) {
   CString what = FormatString("%s/%s/%u/%s/%s/%u/%s", owner2, owner1, owner3, owner4, portName, saveParameters,
                               localFolder ? localFolder : "");
   RLOG(PRIORITY_INFO, "Destroying user's printers for '%s'...", what.GetString());
-  ReplyBuffer buffer;
+  CSockZReply buffer;
   if (!RequestDestroyUserPrinters(owner1, owner2, owner3, owner4, maxWait, forceDeletion, portName, saveParameters,
                                   buffer.Data(), buffer.Size())) {
     return LogFailure("DestroyUserPrinters: error (%s).");
@@ -794,7 +647,7 @@ BOOL CTrovanelSockZ::DestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT ow
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::GetArchiveUsersList(LPVOID, LPVOID) {
+BOOL CSockZ::GetArchiveUsersList(LPVOID, LPVOID) {
   RLOG(PRIORITY_INFO, "Getting archive users list...");
   return FALSE;
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/ArchiveFileInfos.h"
+#include "productcommon/common/ArchiveFileInfos.h"
 
 TEST(ArchiveFileInfosTest, TextFormOfDefaultAndFilledRecords) {
   CArchiveFileInfos record;

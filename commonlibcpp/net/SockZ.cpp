@@ -1,4 +1,4 @@
-#include "commonlibcpp/net/TrovanelSockZ.h"
+#include "commonlibcpp/net/SockZ.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,8 +13,6 @@
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/CodePage.h"
 #include "platform/SystemTime.h"
-#include "productcommon/common/TrovanelCommon.h"
-#include "productcommon/settings/Settings.h"
 
 namespace {
 
@@ -26,8 +24,8 @@ const DWORD kBufferSize = SOCKZ_HEADER_SIZE + SOCKZ_MAX_PAYLOAD_SIZE;
 bool Admits(int priority) { return s_log && s_log->GetLevel() >= priority; }
 
 // Every line of the endpoint starts with its connection number.
-#define ZLOG(priority, format, ...)                                                          \
-  do {                                                                                       \
+#define ZLOG(priority, format, ...)                                                                \
+  do {                                                                                             \
     if (Admits(priority)) s_log->LogFormat(priority, "[%u] " format, m_connection, ##__VA_ARGS__); \
   } while (0)
 
@@ -112,11 +110,11 @@ void SockZHeader::Read(const BYTE* bytes) {
   command = static_cast<int>(Get32(bytes + 20));
 }
 
-CTrovanelSockZ::CTrovanelSockZ() : CSock("") { Init(); }
+CSockZ::CSockZ() : CSock("") { Init(); }
 
-CTrovanelSockZ::CTrovanelSockZ(SOCKET socket, LPCTSTR name) : CSock(socket, name) { Init(); }
+CSockZ::CSockZ(SOCKET socket, LPCTSTR name) : CSock(socket, name) { Init(); }
 
-void CTrovanelSockZ::Init() {
+void CSockZ::Init() {
   if (!s_log) s_log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.SockZ");
   m_recvBuffer.reset(new BYTE[kBufferSize]);
   m_dataBuffer.reset(new BYTE[kBufferSize]);
@@ -127,13 +125,12 @@ void CTrovanelSockZ::Init() {
 
 // Every frame leaves in one send and a reply waits for it: small frames must not wait for the
 // acknowledgement of earlier data.
-void CTrovanelSockZ::SetNoDelay() {
+void CSockZ::SetNoDelay() {
   int on = 1;
   SetSockOpt(TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on), IPPROTO_TCP);
 }
 
-BOOL CTrovanelSockZ::Connect(const CSockAddress& address, const CSockPort& port) {
-  m_compressionLevel = RegGetHKLMTrovanelCompressionLevel();
+BOOL CSockZ::Connect(const CSockAddress& address, const CSockPort& port) {
   if (Admits(PRIORITY_DEBUG)) s_log->Debug("CompresionLevel:%d", m_compressionLevel);
   if (!CreateClient(address, port)) {
     m_error = CSock::GetErrorText();
@@ -143,40 +140,34 @@ BOOL CTrovanelSockZ::Connect(const CSockAddress& address, const CSockPort& port)
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::Connect(LPCTSTR hostPort) {
-  CString host, port;
-  CTrovanelCommon::SplitHostPort(hostPort, SOCKZ_DEFAULT_PORT, host, port);
-  return Connect(CSockAddress(host, nullptr), CSockPort(port, "tcp"));
-}
-
-BOOL CTrovanelSockZ::Connect(LPCTSTR host, LPCTSTR port) {
+BOOL CSockZ::Connect(LPCTSTR host, LPCTSTR port) {
   if (!CreateClient(CSockAddress(host, nullptr), CSockPort(port, "tcp"))) return FALSE;
   SetNoDelay();
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::Close() {
+BOOL CSockZ::Close() {
   if (CSock::Close()) return TRUE;
   m_error = CSock::GetErrorText();
   return FALSE;
 }
 
-DWORD CTrovanelSockZ::SetTimeout(DWORD seconds) { return std::exchange(m_timeout, seconds); }
+DWORD CSockZ::SetTimeout(DWORD seconds) { return std::exchange(m_timeout, seconds); }
 
-int CTrovanelSockZ::SetCompressionLevel(int level) { return std::exchange(m_compressionLevel, level); }
+int CSockZ::SetCompressionLevel(int level) { return std::exchange(m_compressionLevel, level); }
 
-BOOL CTrovanelSockZ::SetNoCompression(BOOL on) { return std::exchange(m_noCompression, on); }
+BOOL CSockZ::SetNoCompression(BOOL on) { return std::exchange(m_noCompression, on); }
 
-void CTrovanelSockZ::ResetStatistics() {
+void CSockZ::ResetStatistics() {
   m_bytesSent = m_dataBytesSent = m_bytesReceived = m_dataBytesReceived = m_recvCalls = m_sendCalls = 0;
 }
 
-BOOL CTrovanelSockZ::Fail(const char* where) {
+BOOL CSockZ::Fail(const char* where) {
   if (Admits(PRIORITY_ERROR)) s_log->Error("[%u] %s (%s)", m_connection, where, m_error.GetString());
   return FALSE;
 }
 
-BOOL CTrovanelSockZ::SendFrame(int command, const void* data, DWORD length, DWORD* total, int noCompression) {
+BOOL CSockZ::SendFrame(int command, const void* data, DWORD length, DWORD* total, int noCompression) {
   ZLOG(PRIORITY_TRACE, "------------ SendFrame ------------------");
   if (length > SOCKZ_MAX_DATA_SIZE) {
     m_error = "Frame size too long";
@@ -197,16 +188,16 @@ BOOL CTrovanelSockZ::SendFrame(int command, const void* data, DWORD length, DWOR
   } else {
     header.compressed = 1;
     header.inflated = length;
-    ZLOG(PRIORITY_TRACE, "Compressing %u (%08Xh) bytes (compression level:%d)...", length, length,
-         m_compressionLevel);
-    uLongf packed = SOCKZ_MAX_PAYLOAD_SIZE - SOCKZ_HEADER_SIZE;
-    int result = compress2(payload, &packed, static_cast<const Bytef*>(data), length, m_compressionLevel);
+    ZLOG(PRIORITY_TRACE, "Compressing %u (%08Xh) bytes (compression level:%d)...", length, length, m_compressionLevel);
+    DWORD packed = 0;
+    int result = m_codec.Compress(static_cast<const BYTE*>(data), length, m_compressionLevel, payload,
+                                  SOCKZ_MAX_PAYLOAD_SIZE - SOCKZ_HEADER_SIZE, &packed);
     ZLOG(PRIORITY_TRACE, "After compress2.");
     if (result != Z_OK) {
       m_error.Format("zlib error %s)", GetZlibErrorText(result).GetString());
       return Fail("SendFrame");
     }
-    header.payload = static_cast<DWORD>(packed);
+    header.payload = packed;
     body = payload;
     ZLOG(PRIORITY_TRACE, "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", header.payload, length,
          Ratio(header.payload, length));
@@ -238,19 +229,19 @@ BOOL CTrovanelSockZ::SendFrame(int command, const void* data, DWORD length, DWOR
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::SendFrameText(int command, LPCTSTR text, DWORD* total, int noCompression) {
+BOOL CSockZ::SendFrameText(int command, LPCTSTR text, DWORD* total, int noCompression) {
   // The whole ANSI text goes out with its NUL, however many bytes a character takes.
   std::string ansi = TextToAnsi(text ? text : "");
   return SendFrame(command, ansi.c_str(), static_cast<DWORD>(ansi.size() + 1), total, noCompression);
 }
 
-void CTrovanelSockZ::InitRecvFrame() {
+void CSockZ::InitRecvFrame() {
   ZLOG(PRIORITY_TRACE, "InitRecvFrame");
   m_state = FrameHeader;
   m_headerBytes = m_payloadBytes = m_readPosition = 0;
 }
 
-BOOL CTrovanelSockZ::PumpReceive(int seconds, int microseconds, int* closed) {
+BOOL CSockZ::PumpReceive(int seconds, int microseconds, int* closed) {
   *closed = FALSE;
   if (!WaitReadable(seconds, microseconds)) return TRUE;
   ZLOG(PRIORITY_TRACE, "-------------- PumpReceive --------------");
@@ -272,7 +263,7 @@ BOOL CTrovanelSockZ::PumpReceive(int seconds, int microseconds, int* closed) {
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::ReceivePiece(BYTE* into, DWORD wanted, int* count) {
+BOOL CSockZ::ReceivePiece(BYTE* into, DWORD wanted, int* count) {
   if (!Recv(into, static_cast<int>(wanted), count)) {
     m_error.Format("recv error %s", CSock::GetErrorText().GetString());
     return Fail("PumpReceive");
@@ -286,7 +277,7 @@ BOOL CTrovanelSockZ::ReceivePiece(BYTE* into, DWORD wanted, int* count) {
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::ReceiveHeader(int* closed) {
+BOOL CSockZ::ReceiveHeader(int* closed) {
   // The header is decoded only once all of its bytes are there.
   if (m_headerBytes == 0) {
     ZLOG(PRIORITY_TRACE, "Reading header...");
@@ -320,7 +311,7 @@ BOOL CTrovanelSockZ::ReceiveHeader(int* closed) {
 }
 
 // No sender builds a header that contradicts itself: such a header is refused, never trusted.
-BOOL CTrovanelSockZ::CheckHeader() {
+BOOL CSockZ::CheckHeader() {
   const SockZHeader& h = m_header;
   if (h.payload > SOCKZ_MAX_PAYLOAD_SIZE) {
     m_error = "header frame size overflow";
@@ -331,25 +322,24 @@ BOOL CTrovanelSockZ::CheckHeader() {
   } else if ((h.payload == 0) != (h.inflated == 0)) {
     m_error.Format("header frame inconsistent (payload size %u, inflated size %u)", h.payload, h.inflated);
   } else if (!h.compressed && h.inflated != h.payload) {
-    m_error.Format("header frame inconsistent (uncompressed payload size %u, inflated size %u)", h.payload,
-                   h.inflated);
+    m_error.Format("header frame inconsistent (uncompressed payload size %u, inflated size %u)", h.payload, h.inflated);
   } else {
     return TRUE;
   }
   return FALSE;
 }
 
-BYTE* CTrovanelSockZ::PayloadTarget() {
+BYTE* CSockZ::PayloadTarget() {
   // Data sent as they are land in the data buffer at once; zlib data wait behind the header.
   return m_header.compressed ? m_recvBuffer.get() + SOCKZ_HEADER_SIZE : m_dataBuffer.get();
 }
 
-int CTrovanelSockZ::DrainPayload() {
+int CSockZ::DrainPayload() {
   // What has already arrived of the payload is taken in the same step, without waiting.
   int count = 0;
-  for (ssize_t more; m_payloadBytes < m_header.payload &&
-                     (more = recv(GetSocket(), PayloadTarget() + m_payloadBytes, m_header.payload - m_payloadBytes,
-                                  MSG_DONTWAIT)) > 0;) {
+  for (ssize_t more;
+       m_payloadBytes < m_header.payload && (more = recv(GetSocket(), PayloadTarget() + m_payloadBytes,
+                                                         m_header.payload - m_payloadBytes, MSG_DONTWAIT)) > 0;) {
     ++m_recvCalls;
     count += static_cast<int>(more);
     m_bytesReceived += static_cast<DWORD>(more);
@@ -358,7 +348,7 @@ int CTrovanelSockZ::DrainPayload() {
   return count;
 }
 
-BOOL CTrovanelSockZ::CompletePayload() {
+BOOL CSockZ::CompletePayload() {
   if (m_payloadBytes == m_header.payload) {
     if (!DecodePayload()) return FALSE;
     m_state = FrameReady;
@@ -369,7 +359,7 @@ BOOL CTrovanelSockZ::CompletePayload() {
   return TRUE;
 }
 
-BOOL CTrovanelSockZ::ReceivePayload(int* closed) {
+BOOL CSockZ::ReceivePayload(int* closed) {
   ZLOG(PRIORITY_TRACE, "Next frame's piece (left:%u)...", m_header.payload - m_payloadBytes);
   int count = 0;
   if (!ReceivePiece(PayloadTarget() + m_payloadBytes, m_header.payload - m_payloadBytes, &count)) return FALSE;
@@ -383,7 +373,7 @@ BOOL CTrovanelSockZ::ReceivePayload(int* closed) {
   return CompletePayload();
 }
 
-BOOL CTrovanelSockZ::DecodePayload() {
+BOOL CSockZ::DecodePayload() {
   const BYTE* payload = m_recvBuffer.get() + SOCKZ_HEADER_SIZE;
   if (!m_header.compressed) {
     ZLOG(PRIORITY_TRACE, "Frame ready [seq:%u], storing %u bytes...", m_header.sequence, m_header.payload);
@@ -391,21 +381,21 @@ BOOL CTrovanelSockZ::DecodePayload() {
   }
   ZLOG(PRIORITY_TRACE, "Frame ready [seq:%u], decompressing %u bytes...", m_header.sequence, m_header.payload);
   // Never more than the announced size, which CheckHeader kept within the data limit.
-  uLongf produced = m_header.inflated;
-  int result = uncompress(m_dataBuffer.get(), &produced, payload, m_header.payload);
+  DWORD produced = 0;
+  int result = m_codec.Inflate(payload, m_header.payload, m_dataBuffer.get(), m_header.inflated, &produced);
   if (result != Z_OK) {
     m_error.Format("zlib error (seq:%u) %s", m_header.sequence, GetZlibErrorText(result).GetString());
     Fail("PumpReceive");
     if (Admits(PRIORITY_TRACE)) s_log->Dump(PRIORITY_TRACE, "Uncompress error buffer", payload, m_header.payload);
     return FALSE;
   }
-  m_header.inflated = static_cast<DWORD>(produced);
+  m_header.inflated = produced;
   ZLOG(PRIORITY_TRACE, "DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", m_header.payload, m_header.inflated,
        Ratio(m_header.payload, m_header.inflated));
   return TRUE;
 }
 
-int CTrovanelSockZ::RecvFrame(int* command, void* buffer, int size, DWORD* peerConnection) {
+int CSockZ::RecvFrame(int* command, void* buffer, int size, DWORD* peerConnection) {
   if (peerConnection) *peerConnection = m_header.connection;
   if (command) *command = m_header.command;
   if (m_header.inflated == 0) {
@@ -420,7 +410,7 @@ int CTrovanelSockZ::RecvFrame(int* command, void* buffer, int size, DWORD* peerC
   return static_cast<int>(count);
 }
 
-BOOL CTrovanelSockZ::WaitFrame(int seconds, int milliseconds, int* closed) {
+BOOL CSockZ::WaitFrame(int seconds, int milliseconds, int* closed) {
   DWORD start = GetTickCount();
   DWORD limit = static_cast<DWORD>(seconds) * 1000 + static_cast<DWORD>(milliseconds);
   for (;;) {
@@ -439,7 +429,7 @@ BOOL CTrovanelSockZ::WaitFrame(int seconds, int milliseconds, int* closed) {
   }
 }
 
-BOOL CTrovanelSockZ::WaitAck(int seconds, int milliseconds) {
+BOOL CSockZ::WaitAck(int seconds, int milliseconds) {
   int closed = FALSE;
   if (!WaitFrame(seconds, milliseconds, &closed)) return FALSE;
   if (!IsFrameReady()) {
@@ -458,14 +448,14 @@ BOOL CTrovanelSockZ::WaitAck(int seconds, int milliseconds) {
   return FALSE;
 }
 
-const char* CTrovanelSockZ::GetCommandName(int command) {
+const char* CSockZ::GetCommandName(int command) {
   for (const CommandName& row : kCommandNames) {
     if (row.command == command) return row.name;
   }
   return "Unknown command";
 }
 
-const char* CTrovanelSockZ::GetStateName(int state) {
+const char* CSockZ::GetStateName(int state) {
   switch (state) {
     case FrameHeader: return "FrameHeader";
     case FrameDatas: return "FrameDatas";
@@ -474,7 +464,7 @@ const char* CTrovanelSockZ::GetStateName(int state) {
   }
 }
 
-CString CTrovanelSockZ::GetZlibErrorText(int code) {
+CString CSockZ::GetZlibErrorText(int code) {
   switch (code) {
     case Z_OK: return "No Zlib error";
     case Z_STREAM_END: return "ZLib:end of stream";
@@ -489,23 +479,23 @@ CString CTrovanelSockZ::GetZlibErrorText(int code) {
   }
 }
 
-const char* CTrovanelSockZ::GetExitCodeName(int code) {
+const char* CSockZ::GetExitCodeName(int code) {
   return code >= 0 && code < 3 ? kExitCodeNames[code] : kExitCodeNames[0];
 }
 
-int CTrovanelSockZ::GetExitCodeFromName(LPCTSTR name) {
+int CSockZ::GetExitCodeFromName(LPCTSTR name) {
   for (int code = 0; code < 3; ++code) {
     if (CString(kExitCodeNames[code]).CompareNoCase(name ? name : "") == 0) return code;
   }
   return 0;
 }
 
-CString CTrovanelSockZ::GetExitCodeNames() { return FormatString("%s|%s", kExitCodeNames[1], kExitCodeNames[2]); }
+CString CSockZ::GetExitCodeNames() { return FormatString("%s|%s", kExitCodeNames[1], kExitCodeNames[2]); }
 
-void CTrovanelSockZ::LogErrorCallback(LPCTSTR text) {
+void CSockZ::LogErrorCallback(LPCTSTR text) {
   if (Admits(PRIORITY_ERROR)) s_log->Error("%s", text);
 }
 
-void CTrovanelSockZ::LogDebugCallback(LPCTSTR text) {
+void CSockZ::LogDebugCallback(LPCTSTR text) {
   if (Admits(PRIORITY_DEBUG)) s_log->Debug("%s", text);
 }

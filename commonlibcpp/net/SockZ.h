@@ -1,5 +1,7 @@
-// The framed protocol endpoint: 24-byte frame headers, plain or zlib payloads, the receive state
-// machine, acknowledgements, and the client requests built on them.
+// The framed protocol endpoint: 24-byte frame headers, plain or zlib-format payloads, the receive state
+// machine, acknowledgements, and the client requests built on them that carry texts, files and JSON.
+// The requests that fill the product's records (printer lists, port and printer configurations,
+// archive records) belong to the product layer's CSockZ, which derives from this class.
 #pragma once
 
 #include <memory>
@@ -7,10 +9,8 @@
 
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/net/Sock.h"
+#include "commonlibcpp/net/SockZCodec.h"
 #include "platform/Registry.h"
-#include "productcommon/common/PortConfig.h"
-#include "productcommon/common/PrinterConfig.h"
-#include "service/ArchiveFileInfos.h"
 
 #define SOCKZ_DEFAULT_PORT "4558"
 #define SOCKZ_HEADER_SIZE 24
@@ -76,15 +76,13 @@ struct SockZHeader {
   void Read(const BYTE* bytes);
 };
 
-class CTrovanelSockZ : public CSock {
+class CSockZ : public CSock {
  public:
-  CTrovanelSockZ();
-  CTrovanelSockZ(SOCKET socket, LPCTSTR name);
+  CSockZ();
+  CSockZ(SOCKET socket, LPCTSTR name);
 
   // Connection.
   BOOL Connect(const CSockAddress& address, const CSockPort& port);
-  // "host[:port]", port 4558 by default.
-  BOOL Connect(LPCTSTR hostPort);
   BOOL Connect(LPCTSTR host, LPCTSTR port);
   BOOL Close();
   BOOL CloseSocket() { return CSock::Close(); }
@@ -168,8 +166,8 @@ class CTrovanelSockZ : public CSock {
                                 LPCTSTR parametersFile, UINT portType, UINT directNetUSB, char* buffer, int* size);
   BOOL RequestDestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT owner3, LPCTSTR owner4, UINT maxWait,
                                   UINT forceDeletion, LPCTSTR portName, UINT saveParameters, char* buffer, int* size);
-  BOOL RequestDestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait,
-                                 UINT forceDeletion, UINT saveParameters, char* buffer, int* size);
+  BOOL RequestDestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait, UINT forceDeletion,
+                                 UINT saveParameters, char* buffer, int* size);
   BOOL RequestExecuteCommand(LPCTSTR commandLine, LPCTSTR startFolder, int wait, UINT show, char* buffer, int* size);
   BOOL RequestHalqordIdent(LPCTSTR identifier, LPCTSTR host, LPCTSTR port, char* buffer, int* size);
   BOOL RequestSetUserName(LPCTSTR userName, char* buffer, int* size);
@@ -187,9 +185,6 @@ class CTrovanelSockZ : public CSock {
   BOOL PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes);
   BOOL NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port, DWORD* bytes, DWORD* wireBytes);
   BOOL RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, LPCTSTR documentName, DWORD* bytes);
-  BOOL GetPrintersList(CPrinterArray& printers);
-  BOOL GetUserPrintersList(LPCTSTR user, LPCTSTR domain, CPrinterArray& printers, UINT printersOnly,
-                           LPCTSTR clientAddress, LPCTSTR workstation, UINT enumFlags);
   BOOL GetVersion(CString& version, CString& fileDate, CString& computerName, int& upTime);
   BOOL GetUserName(CString& userName);
   BOOL SetUserName(LPCTSTR userName);
@@ -200,13 +195,8 @@ class CTrovanelSockZ : public CSock {
                     int& registerId, CString& lastLogin, CStringArray& devices);
   BOOL UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId);
   BOOL PDFPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, UINT copies, DWORD* bytes);
-  BOOL GetArchiveFileName(LPCTSTR userName, LPCTSTR localFile, CArchiveFileInfos& record);
   BOOL GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath);
   BOOL DeleteUserArchivedFileFromSid(LPCTSTR sid, UINT fileId);
-  BOOL GetUserArchivedFilesFromSid(LPCTSTR sid, CArchiveFileInfosArray& files);
-  BOOL CreateUserPrinter(LPCTSTR userName, LPCTSTR clientName, UINT sessionId, LPCTSTR sessionHost,
-                         LPCTSTR printerName, LPCTSTR driverName, BOOL directPrinting, BOOL directNetUSB,
-                         LPCTSTR portName, UINT portType, BOOL saveParameters, LPCTSTR localFolder, CString& reply);
   BOOL DestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait, UINT forceDeletion,
                           UINT saveParameters, LPCTSTR localFolder, CString& reply);
   BOOL DestroyUserPrinters(LPCTSTR owner1, LPCTSTR owner2, UINT owner3, LPCTSTR owner4, UINT maxWait,
@@ -219,22 +209,8 @@ class CTrovanelSockZ : public CSock {
   BOOL AddPort(CString& portName, LPVOID, LPVOID);
   BOOL DeletePort(LPCTSTR portName);
   BOOL IsPortExist(LPCTSTR portName, BOOL& exists);
-  BOOL EnumPorts(CPortArray& ports, LPCTSTR monitorName);
-  BOOL GetPortConfig(LPCTSTR portName, CPortConfig& config, LPCTSTR monitorName);
-  BOOL SetPortConfig(LPCTSTR portName, int portType, LPCTSTR description, BOOL netPrinting, BOOL useLocalPrinterName,
-                     BOOL noCompression, LPCTSTR remoteHost, LPCTSTR remotePrinter, BOOL archived, int maxBandwidth,
-                     BOOL dynamicHosting, LPCTSTR dynamicIdentifier, BOOL createSpoolFile);
-  BOOL SetPortConfig(LPCTSTR portName, const CPortConfig& config);
   BOOL GetPortsPrintersConfig(BOOL wantAllPrinters, BOOL excludeSharedPorts, int printersCount, CJSon& config);
-  BOOL AddPrinter(CString& printerName, LPCTSTR localPrinterName, LPCTSTR remoteHost, LPCTSTR portName,
-                  LPCTSTR driverName, LPCTSTR substitutionDriverName, BOOL directPrinting, BOOL directNetUSB,
-                  LPCTSTR location, LPCTSTR comment);
-  BOOL AddPrinter(CString& printerName, const CPrinterConfig& config);
   BOOL DeletePrinter(LPCTSTR printerName, int maxWaitTimeForCancelJob, BOOL forcePrinterDeletion);
-  BOOL GetPrinterConfig(LPCTSTR printerName, CPrinterConfig& config);
-  BOOL SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR localPrinterName, LPCTSTR remoteHost,
-                        LPCTSTR portName, LPCTSTR driverName, BOOL directPrinting, BOOL directNetUSB, LPCTSTR comment,
-                        LPCTSTR location);
   BOOL EnumPrinterDrivers(CStringArray& drivers);
   BOOL GetPrinterSpecialRights(LPCTSTR printerName, CStringArray& users, CStringArray& subnets, CStringArray& adOUs,
                                CStringArray& workstations);
@@ -247,16 +223,25 @@ class CTrovanelSockZ : public CSock {
   BOOL GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD& value);
   BOOL GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, int& value);
   BOOL GetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD& value);
-  BOOL SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName, REGSAM access,
-                        LPCTSTR value);
+  BOOL SetRegistryValue(HKEY root, LPCTSTR subKey, DWORD valueType, LPCTSTR valueName, REGSAM access, LPCTSTR value);
   BOOL SetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, LPCTSTR value);
   BOOL SetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, DWORD value);
   BOOL SetRegistryValue(HKEY root, LPCTSTR subKey, LPCTSTR valueName, REGSAM access, WORD value);
 
- private:
-  void Init();
+ protected:
   // A request object whose first member is "command".
   static CJSon Command(LPCTSTR name);
+  // The file name of a path of the service's side, whose folders are separated by backslashes.
+  static CString RemoteFileName(const CString& remotePath);
+  // The error text becomes failure (a format with one %s) filled with the old one, logged as it is.
+  BOOL Rewrite(const char* failure);
+  // failure (a format with one %s) logged with the error text, which stays as it is.
+  BOOL LogFailure(const char* failure);
+
+  CString m_error;
+
+ private:
+  void Init();
   void SetNoDelay();
   BOOL Fail(const char* where);
   // One recv into the frame's buffer, counted; a count of 0 is the peer's close.
@@ -279,12 +264,8 @@ class CTrovanelSockZ : public CSock {
                    BOOL closedText, DWORD* payloadSize = nullptr);
   BOOL DataRequest(int command, const CString& text, int capacity, char* buffer, int* size, const char* refusal,
                    BOOL closedText);
-  // The error text becomes failure (a format with one %s) filled with the old one, logged as it is.
-  BOOL Rewrite(const char* failure);
-  // failure (a format with one %s) logged with the error text, which stays as it is.
-  BOOL LogFailure(const char* failure);
   // Sends a local file in blocks of the largest data with one data write per block.
-  typedef BOOL (CTrovanelSockZ::*BlockWriter)(const void*, DWORD, DWORD*);
+  typedef BOOL (CSockZ::*BlockWriter)(const void*, DWORD, DWORD*);
   // Item 0 of a destroy reply to reply; with saving, the files of item 1 fetched into the folder.
   void TakeDestroyReply(const CString& text, UINT saveParameters, LPCTSTR localFolder, CString& reply);
   BOOL SendBlocks(int file, BlockWriter write, const char* debugLine, const char* errorLine, DWORD* bytes,
@@ -306,7 +287,7 @@ class CTrovanelSockZ : public CSock {
   std::unique_ptr<BYTE[]> m_dataBuffer;
   DWORD m_readPosition = 0;
   std::unique_ptr<BYTE[]> m_sendBuffer;
+  CSockZCodec m_codec;
   DWORD m_connection = 0xFFFFFFFFu;
-  CString m_error;
   SockZHeader m_header;
 };

@@ -1,4 +1,4 @@
-#include "service/ArchiveFileInfos.h"
+#include "productcommon/common/ArchiveFileInfos.h"
 
 CString CArchiveFileInfos::ToText() const {
   CString text;
