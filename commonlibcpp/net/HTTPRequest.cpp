@@ -35,21 +35,22 @@ BOOL ParseDecimal(const CString& text, unsigned& value) {
 CHTTPRequest::CHTTPRequest() { AllocateBuffer(HTTP_DEFAULT_BUFFER_SIZE); }
 
 void CHTTPRequest::AllocateBuffer(unsigned size) {
-  std::vector<char>().swap(m_buffer);
-  m_buffer.assign(size > 0 ? size : 1, 0);
-  m_bufferSize = static_cast<unsigned>(m_buffer.size());
+  m_buffer.reset();
+  m_bufferSize = size > 0 ? size : 1;
+  m_buffer.reset(new char[m_bufferSize]);
+  m_buffer[0] = 0;
   m_received = 0;
 }
 
 int CHTTPRequest::FindTerminator(const char* terminator) const {
-  const char* found = std::strstr(m_buffer.data(), terminator);
-  return found ? static_cast<int>(found - m_buffer.data()) : -1;
+  const char* found = std::strstr(m_buffer.get(), terminator);
+  return found ? static_cast<int>(found - m_buffer.get()) : -1;
 }
 
 BOOL CHTTPRequest::ReadContentLength(unsigned headerEnd, const char* lineEnd, unsigned& length,
                                      BOOL& present) const {
   present = FALSE;
-  std::string_view block(m_buffer.data(), headerEnd);
+  std::string_view block(m_buffer.get(), headerEnd);
   size_t lineEndLength = std::strlen(lineEnd);
   for (size_t from = 0; from <= block.size();) {
     size_t end = block.find(lineEnd, from);
@@ -79,7 +80,7 @@ void CHTTPRequest::Parse(const char* terminator, const char* lineEnd) {
     m_rawEntityLength = m_received - static_cast<unsigned>(m_entity);
     HTTP_SERVER_LOG(PRIORITY_DEBUG, "RawEntityLength:%u", m_rawEntityLength);
   }
-  std::string_view text(m_buffer.data(), terminatorAt >= 0 ? static_cast<size_t>(terminatorAt) : std::strlen(m_buffer.data()));
+  std::string_view text(m_buffer.get(), terminatorAt >= 0 ? static_cast<size_t>(terminatorAt) : std::strlen(m_buffer.get()));
   size_t lineEndLength = std::strlen(lineEnd);
   for (size_t from = 0, index = 0; from <= text.size(); ++index) {
     size_t end = text.find(lineEnd, from);

@@ -2,8 +2,8 @@
 // One per server object, filled once and never reset; it belongs to the connection's thread.
 #pragma once
 
+#include <memory>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/Array.h"
 #include "platform/String.h"
@@ -38,8 +38,8 @@ class CHTTPRequest {
   void GetQueryParams(CArray<CHTTPRequestParam>& params) const;
 
   // The received bytes (NUL-terminated; the buffer keeps one byte for it).
-  const char* Data() const { return m_buffer.data(); }
-  char* FreeSpace() { return m_buffer.data() + m_received; }
+  const char* Data() const { return m_buffer.get(); }
+  char* FreeSpace() { return m_buffer.get() + m_received; }
   unsigned FreeSize() const { return m_bufferSize - m_received; }
   // Offset of the terminator in the received bytes, -1 when not there.
   int FindTerminator(const char* terminator) const;
@@ -79,12 +79,13 @@ class CHTTPRequest {
   // Header names in upper case; a repeated name keeps the last value.
   std::unordered_map<CString, CString> m_headers;
 
-  const char* Entity() const { return m_entity < 0 ? nullptr : m_buffer.data() + m_entity; }
+  const char* Entity() const { return m_entity < 0 ? nullptr : m_buffer.get() + m_entity; }
 
  private:
   void DecodeUrl();
   void LogSummary() const;
   void ParseVersion(const CString& word);
 
-  std::vector<char> m_buffer;
+  // Not cleared: only the received bytes and the NUL after them are ever read.
+  std::unique_ptr<char[]> m_buffer;
 };

@@ -26,14 +26,15 @@ void DumpMasked(int priority, const char* title, std::string_view data) {
 
 CSockHTTPServer::CSockHTTPServer() : CSock("") { HTTPServerLog(); }
 
+// Whole texts are moved in: assigning the short literals trips a false -Wrestrict of g++ 12.
 void CSockHTTPServer::UseCrLfLineEnds() {
-  m_terminator = "\r\n\r\n";
-  m_lineEnd = "\r\n";
+  m_terminator = CString("\r\n\r\n");
+  m_lineEnd = CString("\r\n");
 }
 
 void CSockHTTPServer::UseLfLineEnds() {
-  m_terminator = "\n\n";
-  m_lineEnd = "\n";
+  m_terminator = CString("\n\n");
+  m_lineEnd = CString("\n");
 }
 
 CSockHTTPServer::Wait CSockHTTPServer::WaitForData(HANDLE stopEvent, DWORD start) {
@@ -53,7 +54,7 @@ BOOL CSockHTTPServer::ProcessConnection(HANDLE stopEvent) {
   m_request.m_received = 0;
   unsigned toReceive = 0xFFFFFFFFu;
   DWORD start = GetTickCount();
-  while (WaitForSingleObject(stopEvent, 10) == WAIT_TIMEOUT) {
+  while (WaitForSingleObject(stopEvent, 0) == WAIT_TIMEOUT) {
     Wait wait = WaitForData(stopEvent, start);
     if (wait == Wait::kStopped) break;
     if (wait == Wait::kTimedOut) {
