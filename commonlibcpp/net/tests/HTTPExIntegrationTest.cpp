@@ -147,11 +147,16 @@ class HTTPSPeer {
                "-subj /CN=server && printf 'subjectAltName=" + std::string(subjectAltName) + "' > ext && "
                "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
                "-extfile ext");
-    m_port = std::to_string(FreePort());
+    // s_server takes a free port itself and names it on its "ACCEPT 127.0.0.1:<port>" line once listening.
     m_server = std::make_unique<PeerProcess>(std::vector<std::string>{
-        "openssl", "s_server", "-accept", "127.0.0.1:" + m_port, "-cert", dir + "/server.pem", "-key",
-        dir + "/server.key", "-www", "-quiet"});
-    WaitForPort(static_cast<USHORT>(std::stoi(m_port)));
+        "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir + "/server.pem", "-key", dir + "/server.key",
+        "-www"});
+    for (std::string line = m_server->ReadLine(); !line.empty(); line = m_server->ReadLine()) {
+      if (line.rfind("ACCEPT 127.0.0.1:", 0) == 0) {
+        m_port = line.substr(17);
+        break;
+      }
+    }
   }
   std::string Url() const { return "https://127.0.0.1:" + m_port + "/"; }
 

@@ -73,8 +73,3 @@ class PeerProcess {
   int m_pid = -1;
   int m_output = -1;
 };
-
-// A port that was free a moment ago on 127.0.0.1.
-USHORT FreePort();
-// TRUE once something accepts connections on 127.0.0.1:port (within 5 s).
-bool WaitForPort(USHORT port);

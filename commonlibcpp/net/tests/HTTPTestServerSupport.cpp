@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "platform/Event.h"
@@ -174,22 +173,4 @@ std::string PeerProcess::ReadLine() {
     if (ch == '\n') return line;
     line += ch;
   }
-}
-
-USHORT FreePort() {
-  CSock probe("probe");
-  probe.CreateServer(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0)));
-  CSockAddress local;
-  CSockPort port;
-  probe.GetSockName(local, port);
-  return port.GetPort();
-}
-
-bool WaitForPort(USHORT port) {
-  for (int i = 0; i < 200; ++i) {
-    CSock probe("probe");
-    if (probe.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(port))) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return false;
 }
