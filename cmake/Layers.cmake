@@ -6,10 +6,13 @@ set(TROVANEL_LAYERS
   "trovanel_log          commonlibcpp/log       1"
   "trovanel_base         commonlibcpp/base      2"
   "trovanel_net          commonlibcpp/net       3"
+  "trovanel_ads          commonlibcpp/ads       3"
+  "trovanel_odbc         commonlibcpp/odbc      3"
   "trovanel_sockz_testpeer -                    4"
   "trovanel_settings     productcommon/settings 4"
   "trovanel_common       productcommon/common   5"
   "trovanel_service      service                6"
+  "trovanel_agent        client/agent           6"
 )
 
 # Every trovanel_* library of the tree with the libraries of ours it links directly, one line each:
