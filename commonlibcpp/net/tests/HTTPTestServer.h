@@ -59,17 +59,21 @@ std::string RunCommand(const std::string& command, int* status = nullptr);
 std::string RawExchange(USHORT port, const std::string& bytes);
 
 // A peer program started with an argument vector, its standard output read through a pipe; it is
-// killed (by its own pid) and reaped when the object goes.
+// killed (by its own pid) and reaped when the object goes. Its standard input is a pipe held open
+// until then (openssl s_server ends its connection when its input ends), or closed at once.
 class PeerProcess {
  public:
-  explicit PeerProcess(const std::vector<std::string>& arguments);
+  explicit PeerProcess(const std::vector<std::string>& arguments, bool inputOpen = true);
   ~PeerProcess();
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;
   // The next line of its output without the line end; "" when it ends or 10 s pass.
   std::string ReadLine();
+  // Everything it writes within the time.
+  std::string ReadFor(int milliseconds);
 
  private:
   int m_pid = -1;
+  int m_input = -1;
   int m_output = -1;
 };

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/Event.h"
@@ -139,13 +140,16 @@ std::string RawExchange(USHORT port, const std::string& bytes) {
   return reply;
 }
 
-PeerProcess::PeerProcess(const std::vector<std::string>& arguments) {
-  int pipeEnds[2];
+PeerProcess::PeerProcess(const std::vector<std::string>& arguments, bool inputOpen) {
+  int pipeEnds[2], inputEnds[2];
   if (pipe(pipeEnds) != 0) return;
+  if (pipe(inputEnds) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  posix_spawn_file_actions_adddup2(&actions, inputEnds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, inputEnds[1]);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -153,7 +157,13 @@ PeerProcess::PeerProcess(const std::vector<std::string>& arguments) {
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) m_pid = pid;
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[1]);
+  close(inputEnds[0]);
   m_output = pipeEnds[0];
+  m_input = inputEnds[1];
+  if (!inputOpen) {
+    close(m_input);
+    m_input = -1;
+  }
 }
 
 PeerProcess::~PeerProcess() {
@@ -162,6 +172,22 @@ PeerProcess::~PeerProcess() {
     waitpid(m_pid, nullptr, 0);
   }
   if (m_output >= 0) close(m_output);
+  if (m_input >= 0) close(m_input);
+}
+
+std::string PeerProcess::ReadFor(int milliseconds) {
+  std::string output;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  char block[4096];
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+    pollfd watched{m_output, POLLIN, 0};
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
+    if (poll(&watched, 1, left) <= 0) break;
+    ssize_t count = read(m_output, block, sizeof(block));
+    if (count <= 0) break;
+    output.append(block, static_cast<size_t>(count));
+  }
+  return output;
 }
 
 std::string PeerProcess::ReadLine() {
