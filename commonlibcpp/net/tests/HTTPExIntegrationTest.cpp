@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "commonlibcpp/log/FileAppender.h"
-#include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/HTTPEx.h"
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
 #include "platform/tests/ScopedEnv.h"
@@ -110,14 +108,7 @@ class HookedHTTP : public CHTTPEx {
 
 TEST_F(HTTPExIntegrationTest, HooksRunInTheirOrderAndSecretsStayOutOfTheTrace) {
   static CFileAppender appender("http-client-capture", PRIORITY_ALL);
-  std::string file = m_root / "client.log";
-  appender.SetParam("File", file.c_str());
-  CString error;
-  ASSERT_TRUE(appender.Start(error)) << error.GetString();
-  CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.HTTP");
-  log->AddAppender(&appender);
-  int level = log->GetLevel();
-  log->SetLevel(PRIORITY_TRACE);
+  TraceCapture capture(appender, "net.brevok.common.HTTP", m_root / "client.log");
   HookedHTTP http;
   ASSERT_TRUE(http.OpenInternet("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   http.SetProxyCredentials("proxyuser", "pr0xypass");  // no proxy here: never sent, never logged
@@ -127,12 +118,10 @@ TEST_F(HTTPExIntegrationTest, HooksRunInTheirOrderAndSecretsStayOutOfTheTrace) {
   CHTTPEx::CHTTPResponse response;
   ASSERT_TRUE(http.HttpGet(response, "POST", Url("/upload").c_str(), headers, sizeof(headers) - 1, body,
                            sizeof(body) - 1, 0, 0, 0, 0));
-  log->SetLevel(level);
-  appender.Stop(error);
+  std::string text = capture.Text();
   EXPECT_EQ("connection- request+ before-send+ sent+ ", http.calls);
   EXPECT_EQ(body, ReadFileBytes(m_root / "upload.body"));
   EXPECT_NE(std::string::npos, ReadFileBytes(m_root / "upload.headers").find("Authorization: Bearer t0kenvalue"));
-  std::string text = ReadFileBytes(file);
   EXPECT_NE(std::string::npos, text.find("HTTP 'POST' on"));
   for (const char* secret : {"t0ken", "abcdef", "hunter", "pr0xy"}) EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
 }

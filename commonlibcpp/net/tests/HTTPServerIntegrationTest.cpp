@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "commonlibcpp/log/FileAppender.h"
-#include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
 #include "platform/tests/TempRoot.h"
 
@@ -191,16 +189,8 @@ TEST(HTTPServerIntegrationTest, HundredPartsOfOneMebibyteLeaveNoFileBehind) {
 
 TEST(HTTPServerIntegrationTest, SecretsStayOutOfTheTraceLines) {
   TempRoot root;
-  // The appender outlives the test: the factory's logger keeps a pointer to it.
   static CFileAppender appender("http-capture", PRIORITY_ALL);
-  std::string file = root / "http.log";
-  appender.SetParam("File", file.c_str());
-  CString error;
-  ASSERT_TRUE(appender.Start(error)) << error.GetString();
-  CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.SockHTTPServer");
-  log->AddAppender(&appender);
-  int level = log->GetLevel();
-  log->SetLevel(PRIORITY_TRACE);
+  TraceCapture capture(appender, "net.brevok.common.SockHTTPServer", root / "http.log");
   {
     HTTPTestOptions options;
     options.tempFolder = root.Path();
@@ -213,9 +203,7 @@ TEST(HTTPServerIntegrationTest, SecretsStayOutOfTheTraceLines) {
     EXPECT_EQ("path=/m\nuser=bob\npassword=swordfish\n",
               Curl(headers + "-F user=bob -F password=swordfish '" + server.Url("/m") + "'"));
   }
-  log->SetLevel(level);
-  appender.Stop(error);
-  std::string text = ReadFileBytes(file);
+  std::string text = capture.Text();
   EXPECT_NE(std::string::npos, text.find("user=bob"));
   EXPECT_NE(std::string::npos, text.find("Form field 2, name:'password', value:'********'"));
   for (const char* secret : {"c2VrcmV0", "bnRsbXRvaw", "apik3y", "c00kie", "hunter2", "swordfish"}) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "commonlibcpp/log/FileAppender.h"
+#include "commonlibcpp/log/Logger.h"
 #include "commonlibcpp/net/SockHTTPServer.h"
 #include "platform/Event.h"
 
@@ -76,4 +78,19 @@ class PeerProcess {
   int m_pid = -1;
   int m_input = -1;
   int m_output = -1;
+};
+
+// Every line of one logger category at Trace, written to a file until Text() is called; the
+// category's level comes back then. The appender lives as long as the process: the logger keeps it.
+class TraceCapture {
+ public:
+  TraceCapture(CFileAppender& appender, const char* category, const std::string& file);
+  // Stops the capture and returns what was written.
+  std::string Text();
+
+ private:
+  CFileAppender& m_appender;
+  CLogger* m_log;
+  std::string m_file;
+  int m_level;
 };

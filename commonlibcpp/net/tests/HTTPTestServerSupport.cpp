@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "commonlibcpp/log/LogFactory.h"
 #include "platform/Event.h"
 #include "platform/FileSystem.h"
+#include "platform/tests/TempRoot.h"
 
 namespace {
 
@@ -199,4 +201,21 @@ std::string PeerProcess::ReadLine() {
     if (ch == '\n') return line;
     line += ch;
   }
+}
+
+TraceCapture::TraceCapture(CFileAppender& appender, const char* category, const std::string& file)
+    : m_appender(appender), m_log(CLogFactory::Instance().GetLogger(category)), m_file(file) {
+  m_appender.SetParam("File", file.c_str());
+  CString error;
+  m_appender.Start(error);
+  m_log->AddAppender(&m_appender);
+  m_level = m_log->GetLevel();
+  m_log->SetLevel(PRIORITY_TRACE);
+}
+
+std::string TraceCapture::Text() {
+  m_log->SetLevel(m_level);
+  CString error;
+  m_appender.Stop(error);
+  return ReadFileBytes(m_file);
 }
