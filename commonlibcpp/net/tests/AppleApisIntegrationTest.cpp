@@ -1,9 +1,9 @@
-// The push sender against openssl s_server, which asks for a client certificate (-Verify 1) of a
-// test CA made per test, and prints the bytes it receives.
+// The push sender against openssl s_server, which asks for a client certificate (-Verify 1) of the
+// test CA made per test and prints the bytes it receives, and against a gateway that closes at once.
 #include <gtest/gtest.h>
 
 #include "commonlibcpp/net/AppleApis.h"
-#include "commonlibcpp/net/tests/HTTPTestServer.h"
+#include "commonlibcpp/net/tests/NetPeer.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
@@ -14,40 +14,38 @@ const char kToken[] = "0123456789abcdefABCDEF0123456789abcdefABCDEF0123456789abc
 class AppleApisIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A CA, the gateway's certificate for localhost, and a client certificate whose key is protected.
-    RunCommand("cd '" + m_root.Path() + "' && "
-               "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=PushCA && "
-               "openssl req -newkey rsa:2048 -nodes -keyout gw.key -out gw.csr -subj /CN=localhost && "
-               "printf 'subjectAltName=DNS:localhost' > ext && "
-               "openssl x509 -req -in gw.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out gw.pem -days 2 -extfile ext && "
-               "openssl req -newkey rsa:2048 -keyout client.key -passout pass:push-pass -out client.csr -subj /CN=app && "
-               "openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out client.pem -days 2 && "
-               "cat client.pem client.key > client-bundle.pem");
+    ASSERT_EQ(0, RunProgram({TROVANEL_SOURCE_DIR "/commonlibcpp/net/tests/peer/make_test_certs.sh", m_root.Path()}));
   }
-  // s_server on a port of its own choice; its address as "localhost:<port>".
-  std::string StartGateway() {
-    m_gateway = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", m_root / "gw.pem", "-key",
-                                 m_root / "gw.key", "-CAfile", m_root / "ca.pem", "-Verify", "1"});
-    for (std::string line = m_gateway->ReadLine(); !line.empty(); line = m_gateway->ReadLine()) {
-      if (line.rfind("ACCEPT 127.0.0.1:", 0) == 0) return "localhost:" + line.substr(17);
+  // s_server with the certificate, asking for a client certificate of the test CA and printing what it
+  // receives (-ign_eof: its own input may end at once); its port.
+  std::string StartGateway(const char* name) {
+    std::string port = std::to_string(FreePort());
+    m_gateway = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:" + port, "-cert",
+                                 m_root / (std::string(name) + ".pem"), "-key", m_root / (std::string(name) + ".key"),
+                                 "-CAfile", m_root / "ca.pem", "-Verify", "1", "-ign_eof"},
+        true);
+    for (std::string line; (line = m_gateway->ReadLine()) != "ACCEPT";) {
+      if (line.empty()) return "";
     }
-    return "";
+    return port;
+  }
+  BOOL Send(const std::string& address, CString& error) {
+    CAppleApis apple;
+    return apple.SendNotification(Bundle().c_str(), "client-secret", address.c_str(), kToken, "Hi", error);
   }
   std::string Bundle() const { return m_root / "client-bundle.pem"; }
 
   TempRoot m_root;
-  std::unique_ptr<PeerProcess> m_gateway;
+  std::unique_ptr<ChildProcess> m_gateway;
 };
 
 TEST_F(AppleApisIntegrationTest, GatewayReceivesExactlyTheFrame) {
   ScopedEnv roots("SSL_CERT_FILE", (m_root / "ca.pem").c_str());
-  std::string gateway = StartGateway();
-  ASSERT_FALSE(gateway.empty());
-  CAppleApis apple;
+  std::string port = StartGateway("server");
+  ASSERT_FALSE(port.empty());
   CString error;
-  ASSERT_TRUE(apple.SendNotification(Bundle().c_str(), "push-pass", gateway.c_str(), kToken, "Hi", error))
-      << error.GetString();
+  ASSERT_TRUE(Send("localhost:" + port, error)) << error.GetString();
   std::string expected("\x00\x00\x20", 3);
   for (int i = 0; i < 64; i += 2) expected += static_cast<char>(std::stoi(std::string(kToken + i, 2), nullptr, 16));
   std::string payload = "{\"aps\":{\"alert\":\"Hi\",\"sound\":\"default\"}}";
@@ -59,26 +57,24 @@ TEST_F(AppleApisIntegrationTest, GatewayReceivesExactlyTheFrame) {
 
 TEST_F(AppleApisIntegrationTest, GatewayThatClosesAtOnceIsAFailure) {
   ScopedEnv roots("SSL_CERT_FILE", (m_root / "ca.pem").c_str());
-  PeerProcess closing({"python3", TROVANEL_SOURCE_DIR "/commonlibcpp/net/tests/peer/tls_close_peer.py", m_root / "gw.pem",
-                       m_root / "gw.key", m_root / "ca.pem"});
+  ChildProcess closing({"python3", TROVANEL_SOURCE_DIR "/commonlibcpp/net/tests/peer/tls_close_peer.py",
+                        m_root / "server.pem", m_root / "server.key", m_root / "ca.pem"},
+                       true);
   std::string gateway = "localhost:" + closing.ReadLine();
-  CAppleApis apple;
   CString error;
-  EXPECT_FALSE(apple.SendNotification(Bundle().c_str(), "push-pass", gateway.c_str(), kToken, "Hi", error));
+  EXPECT_FALSE(Send(gateway, error));
   EXPECT_EQ(0, error.Find(("Connection closed by '" + gateway + "' after the notification.").c_str())) << error.GetString();
 }
 
 TEST_F(AppleApisIntegrationTest, GatewayOfAnotherNameOrUntrustedIsRefused) {
-  std::string gateway = StartGateway();
-  ASSERT_FALSE(gateway.empty());
-  CAppleApis apple;
+  std::string port = StartGateway("named-only");  // a certificate for localhost only
+  ASSERT_FALSE(port.empty());
   CString error;
-  EXPECT_FALSE(apple.SendNotification(Bundle().c_str(), "push-pass", gateway.c_str(), kToken, "Hi", error));
-  EXPECT_EQ(0, error.Find(("Unable to connect to '" + gateway + "'").c_str())) << error.GetString();
+  EXPECT_FALSE(Send("localhost:" + port, error));  // the test CA is not among the default roots
+  EXPECT_EQ(0, error.Find(("Unable to connect to 'localhost:" + port + "'").c_str())) << error.GetString();
   ScopedEnv roots("SSL_CERT_FILE", (m_root / "ca.pem").c_str());
-  std::string byAddress = "127.0.0.1:" + gateway.substr(10);
-  EXPECT_FALSE(apple.SendNotification(Bundle().c_str(), "push-pass", byAddress.c_str(), kToken, "Hi", error));
-  EXPECT_EQ(0, error.Find(("Unable to connect to '" + byAddress + "'").c_str())) << error.GetString();
+  EXPECT_FALSE(Send("127.0.0.1:" + port, error));
+  EXPECT_EQ(0, error.Find(("Unable to connect to '127.0.0.1:" + port + "'").c_str())) << error.GetString();
 }
 
 }  // namespace

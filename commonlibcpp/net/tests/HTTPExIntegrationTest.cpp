@@ -6,6 +6,7 @@
 
 #include "commonlibcpp/net/HTTPEx.h"
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
+#include "commonlibcpp/net/tests/NetPeer.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
@@ -14,8 +15,9 @@ namespace {
 class HTTPExIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_peer = std::make_unique<PeerProcess>(std::vector<std::string>{
-        "python3", TROVANEL_SOURCE_DIR "/commonlibcpp/net/tests/peer/http_peer.py", m_root.Path()});
+    m_peer = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"python3", TROVANEL_SOURCE_DIR "/commonlibcpp/net/tests/peer/http_peer.py", m_root.Path()},
+        true);
     m_port = m_peer->ReadLine();
     ASSERT_FALSE(m_port.empty());
     ASSERT_TRUE(m_http.OpenInternet("BrevokHttpAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
@@ -23,7 +25,7 @@ class HTTPExIntegrationTest : public ::testing::Test {
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + m_port + path; }
 
   TempRoot m_root;
-  std::unique_ptr<PeerProcess> m_peer;
+  std::unique_ptr<ChildProcess> m_peer;
   std::string m_port;
   CHTTPEx m_http;
 };
@@ -126,37 +128,29 @@ TEST_F(HTTPExIntegrationTest, HooksRunInTheirOrderAndSecretsStayOutOfTheTrace) {
   for (const char* secret : {"t0ken", "abcdef", "hunter", "pr0xy"}) EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
 }
 
-// A test CA and two server certificates it signed: one for 127.0.0.1, one for another name.
+// openssl s_server on a free port with one of the test certificates (peer/make_test_certs.sh).
 class HTTPSPeer {
  public:
-  HTTPSPeer(const TempRoot& root, const char* subjectAltName) {
-    std::string dir = root.Path();
-    RunCommand("cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
-               "-subj /CN=TestCA && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
-               "-subj /CN=server && printf 'subjectAltName=" + std::string(subjectAltName) + "' > ext && "
-               "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
-               "-extfile ext");
-    // s_server takes a free port itself and names it on its "ACCEPT 127.0.0.1:<port>" line once listening.
-    m_server = std::make_unique<PeerProcess>(std::vector<std::string>{
-        "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir + "/server.pem", "-key", dir + "/server.key",
-        "-www"});
-    for (std::string line = m_server->ReadLine(); !line.empty(); line = m_server->ReadLine()) {
-      if (line.rfind("ACCEPT 127.0.0.1:", 0) == 0) {
-        m_port = line.substr(17);
-        break;
-      }
+  HTTPSPeer(const TempRoot& root, const char* name) {
+    RunProgram({TROVANEL_SOURCE_DIR "/commonlibcpp/net/tests/peer/make_test_certs.sh", root.Path()});
+    m_port = std::to_string(FreePort());
+    m_server = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:" + m_port, "-cert",
+                                 root / (std::string(name) + ".pem"), "-key", root / (std::string(name) + ".key"), "-www"},
+        true);
+    for (std::string line; (line = m_server->ReadLine()) != "ACCEPT" && !line.empty();) {
     }
   }
   std::string Url() const { return "https://127.0.0.1:" + m_port + "/"; }
 
  private:
   std::string m_port;
-  std::unique_ptr<PeerProcess> m_server;
+  std::unique_ptr<ChildProcess> m_server;
 };
 
 TEST(HTTPExTlsIntegrationTest, CertificateForAnotherNameIsRefused) {
   TempRoot root;
-  HTTPSPeer wrongName(root, "DNS:other.example");
+  HTTPSPeer wrongName(root, "other");
   ScopedEnv roots("SSL_CERT_FILE", (root / "ca.pem").c_str());
   CHTTPEx http;
   ASSERT_TRUE(http.OpenInternet("BrevokHttpAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
@@ -170,7 +164,7 @@ TEST(HTTPExTlsIntegrationTest, CertificateForAnotherNameIsRefused) {
 
 TEST(HTTPExTlsIntegrationTest, CertificateOfATrustedRootForTheAddressIsAccepted) {
   TempRoot root;
-  HTTPSPeer peer(root, "IP:127.0.0.1");
+  HTTPSPeer peer(root, "server");
   CHTTPEx http;
   ASSERT_TRUE(http.OpenInternet("BrevokHttpAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   {

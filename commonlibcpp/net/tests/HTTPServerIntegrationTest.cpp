@@ -6,15 +6,28 @@
 #include <fstream>
 
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
+#include "commonlibcpp/net/tests/NetPeer.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
 
-std::string Curl(const std::string& arguments, int* status = nullptr) {
-  return RunCommand("curl -s -S --max-time 10 " + arguments, status);
+typedef std::vector<std::string> Arguments;
+
+// curl's output (and error text) for the arguments; its exit status in *status.
+std::string Curl(const Arguments& arguments, int* status = nullptr) {
+  Arguments argv{"curl", "-s", "-S", "--max-time", "10"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::string output;
+  int result = RunProgram(argv, &output);
+  if (status) *status = result;
+  return output;
 }
 
-std::string Md5(const std::string& path) { return RunCommand("md5sum < '" + path + "'").substr(0, 32); }
+std::string Md5(const std::string& path) {
+  std::string output;
+  RunProgram({"md5sum", path}, &output);
+  return output.substr(0, 32);
+}
 
 void WriteBytes(const std::string& path, size_t size, unsigned seed) {
   std::string data(size, '\0');
@@ -28,21 +41,21 @@ size_t FilesIn(const std::string& folder) {
 
 TEST(HTTPServerIntegrationTest, PathAndQueryAreDecodedAfterTheSplit) {
   HTTPTestServer server;
-  EXPECT_EQ("path=/a b\nx=A\n", Curl("'" + server.Url("/a%20b?x=%41") + "'"));
-  EXPECT_EQ("path=/p\na=1&2\nb=x=y\n", Curl("'" + server.Url("/p?a=1%262&b=x%3Dy") + "'"));
-  EXPECT_EQ("path=/q?r\n", Curl("'" + server.Url("/q%3Fr") + "'"));
-  EXPECT_EQ("<HTML>Error 404</HTML>", Curl("'" + server.Url("/missing") + "'"));
+  EXPECT_EQ("path=/a b\nx=A\n", Curl({server.Url("/a%20b?x=%41")}));
+  EXPECT_EQ("path=/p\na=1&2\nb=x=y\n", Curl({server.Url("/p?a=1%262&b=x%3Dy")}));
+  EXPECT_EQ("path=/q?r\n", Curl({server.Url("/q%3Fr")}));
+  EXPECT_EQ("<HTML>Error 404</HTML>", Curl({server.Url("/missing")}));
 }
 
 TEST(HTTPServerIntegrationTest, MalformedUtf8AndNulInTheUrlAreRefused) {
   HTTPTestServer server;
   for (const char* path : {"/%C0%AF", "/a%E0%80%AFb", "/%ED%A0%80", "/%F4%90%80%80", "/x%00y", "/%C3"}) {
     int status = 0;
-    std::string reply = Curl("-i '" + server.Url(path) + "'", &status);
+    std::string reply = Curl({"-i", server.Url(path)}, &status);
     EXPECT_EQ(0, status) << path;
     EXPECT_EQ(0u, reply.find("HTTP/1.0 400 Bad Request\r\n")) << path << reply;
   }
-  EXPECT_EQ("path=/é€𝄞\n", Curl("'" + server.Url("/%C3%A9%E2%82%AC%F0%9D%84%9E") + "'"));
+  EXPECT_EQ("path=/é€𝄞\n", Curl({server.Url("/%C3%A9%E2%82%AC%F0%9D%84%9E")}));
 }
 
 TEST(HTTPServerIntegrationTest, OversizeRequestsGetTheBareError500) {
@@ -71,10 +84,10 @@ TEST(HTTPServerIntegrationTest, ContentLengthComesFromTheHeaderBlockOnly) {
 TEST(HTTPServerIntegrationTest, OtherVerbsAndHttp09) {
   HTTPTestServer server;
   int status = 0;
-  EXPECT_EQ("curl: (52) Empty reply from server\n", Curl("-X PUT --data x '" + server.Url("/x") + "'", &status));
+  EXPECT_EQ("curl: (52) Empty reply from server\n", Curl({"-X", "PUT", "--data", "x", server.Url("/x")}, &status));
   EXPECT_EQ(52, status);
   EXPECT_EQ("<HTML>Error 404</HTML>", RawExchange(server.Port(), "GET /missing\r\n\r\n"));
-  std::string head = Curl("-I '" + server.Url("/missing") + "'");
+  std::string head = Curl({"-I", server.Url("/missing")});
   EXPECT_EQ(0u, head.find("HTTP/1.0 404 Not Found\r\nDate: ")) << head;
   EXPECT_NE(std::string::npos, head.find("\r\nContent-Length: 22\r\nContent-Type: text/html\r\n\r\n")) << head;
 }
@@ -88,7 +101,7 @@ TEST(HTTPServerIntegrationTest, SilentClientIsDroppedWhileOthersAreServed) {
   CSock trickle("trickle");
   ASSERT_TRUE(trickle.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(server.Port())));
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ("path=/other\n", Curl("'" + server.Url("/other") + "'"));
+  EXPECT_EQ("path=/other\n", Curl({server.Url("/other")}));
   for (int i = 0; i < 8; ++i) {  // one byte every 150 ms never completes within the time-out
     trickle.Send("GET /abc" + i, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -128,7 +141,7 @@ TEST(HTTPServerIntegrationTest, MultipartUploadGivesTheFileAndTheField) {
   HTTPTestServer server(options);
   std::string pdf = root / "x.pdf";
   WriteBytes(pdf, 300000, 1);
-  std::string reply = Curl("-F 'f=@" + pdf + ";type=application/pdf' -F a=1 '" + server.Url("/up") + "'");
+  std::string reply = Curl({"-F", "f=@" + pdf + ";type=application/pdf", "-F", "a=1", server.Url("/up")});
   ASSERT_EQ(1u, server.UploadedFiles().size()) << reply;
   std::string temporary = server.UploadedFiles()[0];
   EXPECT_EQ("path=/up\na=1\nfile f x.pdf 300000 " + temporary + "\n", reply);
@@ -140,8 +153,8 @@ TEST(HTTPServerIntegrationTest, MultipartUploadGivesTheFileAndTheField) {
 
 TEST(HTTPServerIntegrationTest, UrlEncodedForm) {
   HTTPTestServer server;
-  EXPECT_EQ("path=/f\na=1\nb=A c\n", Curl("--data 'a=1&b=%41+c' '" + server.Url("/f") + "'"));
-  EXPECT_EQ(0u, Curl("-i --data 'a=%00' '" + server.Url("/f") + "'").find("HTTP/1.0 400 Bad Request\r\n"));
+  EXPECT_EQ("path=/f\na=1\nb=A c\n", Curl({"--data", "a=1&b=%41+c", server.Url("/f")}));
+  EXPECT_EQ(0u, Curl({"-i", "--data", "a=%00", server.Url("/f")}).find("HTTP/1.0 400 Bad Request\r\n"));
 }
 
 TEST(HTTPServerIntegrationTest, PartTooShortForItsDataIsRefusedAndNothingIsWritten) {
@@ -164,17 +177,19 @@ TEST(HTTPServerIntegrationTest, HundredPartsOfOneMebibyteLeaveNoFileBehind) {
   TempRoot root;
   std::string uploads = root / "uploads";
   std::filesystem::create_directories(uploads);
-  std::string arguments;
+  Arguments arguments;
   for (int i = 0; i < 100; ++i) {
     std::string part = root / ("p" + std::to_string(i));
     WriteBytes(part, 1u << 20, static_cast<unsigned>(i));
-    arguments += "-F 'p" + std::to_string(i) + "=@" + part + "' ";
+    arguments.insert(arguments.end(), {"-F", "p" + std::to_string(i) + "=@" + part});
   }
   {
     HTTPTestOptions options;  // the default 64 KiB buffer refuses the request before anything is written
     options.tempFolder = uploads;
     HTTPTestServer server(options);
-    EXPECT_EQ(std::string::npos, Curl(arguments + "'" + server.Url("/up") + "'").find("path="));
+    arguments.push_back(server.Url("/up"));
+    EXPECT_EQ(std::string::npos, Curl(arguments).find("path="));
+    arguments.pop_back();
     EXPECT_EQ(0u, FilesIn(uploads));
   }
   HTTPTestOptions options;  // a buffer of the upload limit: 100 files, which the owner deletes
@@ -182,7 +197,8 @@ TEST(HTTPServerIntegrationTest, HundredPartsOfOneMebibyteLeaveNoFileBehind) {
   options.tempFolder = uploads;
   options.deleteUploads = true;
   HTTPTestServer server(options);
-  Curl(arguments + "'" + server.Url("/up") + "'");
+  arguments.push_back(server.Url("/up"));
+  Curl(arguments);
   EXPECT_EQ(100u, server.UploadedFiles().size());
   EXPECT_EQ(0u, FilesIn(uploads));
 }
@@ -196,12 +212,15 @@ TEST(HTTPServerIntegrationTest, SecretsStayOutOfTheTraceLines) {
     options.tempFolder = root.Path();
     options.deleteUploads = true;
     HTTPTestServer server(options);
-    std::string headers = "-H 'Authorization: Basic c2VrcmV0' -H 'Proxy-Authorization: NTLM bnRsbXRvaw' "
-                          "-H 'X-Api-Key: apik3y' -H 'Cookie: session=c00kie' ";
+    Arguments headers{"-H", "Authorization: Basic c2VrcmV0", "-H", "Proxy-Authorization: NTLM bnRsbXRvaw",
+                      "-H", "X-Api-Key: apik3y", "-H", "Cookie: session=c00kie"};
+    Arguments form = headers, multipart = headers;
+    form.insert(form.end(), {"--data", "user=bob&password=hunter2", server.Url("/f")});
+    multipart.insert(multipart.end(), {"-F", "user=bob", "-F", "password=swordfish", server.Url("/m")});
     EXPECT_EQ("path=/f\nuser=bob\npassword=hunter2\n",
-              Curl(headers + "--data 'user=bob&password=hunter2' '" + server.Url("/f") + "'"));
+              Curl(form));
     EXPECT_EQ("path=/m\nuser=bob\npassword=swordfish\n",
-              Curl(headers + "-F user=bob -F password=swordfish '" + server.Url("/m") + "'"));
+              Curl(multipart));
   }
   std::string text = capture.Text();
   EXPECT_NE(std::string::npos, text.find("user=bob"));

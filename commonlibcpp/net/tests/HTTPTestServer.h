@@ -55,30 +55,8 @@ class HTTPTestServer {
   std::vector<std::string> m_uploads;
 };
 
-// Runs a shell command; its standard output (standard error too), and the exit code in *status.
-std::string RunCommand(const std::string& command, int* status = nullptr);
 // Connects to 127.0.0.1:port, sends the bytes and reads until the server closes (or 5 s pass).
 std::string RawExchange(USHORT port, const std::string& bytes);
-
-// A peer program started with an argument vector, its standard output read through a pipe; it is
-// killed (by its own pid) and reaped when the object goes. Its standard input is a pipe held open
-// until then (openssl s_server ends its connection when its input ends), or closed at once.
-class PeerProcess {
- public:
-  explicit PeerProcess(const std::vector<std::string>& arguments, bool inputOpen = true);
-  ~PeerProcess();
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
-  // The next line of its output without the line end; "" when it ends or 10 s pass.
-  std::string ReadLine();
-  // Everything it writes within the time.
-  std::string ReadFor(int milliseconds);
-
- private:
-  int m_pid = -1;
-  int m_input = -1;
-  int m_output = -1;
-};
 
 // Every line of one logger category at Trace, written to a file until Text() is called; the
 // category's level comes back then. The appender lives as long as the process: the logger keeps it.

@@ -1,14 +1,9 @@
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/Event.h"
@@ -116,17 +111,6 @@ void HTTPTestServer::Serve(SOCKET socket, unsigned id) {
   ++m_finished;
 }
 
-std::string RunCommand(const std::string& command, int* status) {
-  std::string output;
-  FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char block[4096];
-  for (size_t n; (n = fread(block, 1, sizeof(block), pipe)) > 0;) output.append(block, n);
-  int result = pclose(pipe);
-  if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return output;
-}
-
 std::string RawExchange(USHORT port, const std::string& bytes) {
   CSock client("raw-client");
   if (!client.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(port))) return "[connect failed]";
@@ -140,67 +124,6 @@ std::string RawExchange(USHORT port, const std::string& bytes) {
   char block[4096];
   for (int count = 0; client.RecvTimeout(block, sizeof(block), &count, 5000);) reply.append(block, static_cast<size_t>(count));
   return reply;
-}
-
-PeerProcess::PeerProcess(const std::vector<std::string>& arguments, bool inputOpen) {
-  int pipeEnds[2], inputEnds[2];
-  if (pipe(pipeEnds) != 0) return;
-  if (pipe(inputEnds) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  posix_spawn_file_actions_adddup2(&actions, inputEnds[0], 0);
-  posix_spawn_file_actions_addclose(&actions, inputEnds[1]);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) m_pid = pid;
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  close(inputEnds[0]);
-  m_output = pipeEnds[0];
-  m_input = inputEnds[1];
-  if (!inputOpen) {
-    close(m_input);
-    m_input = -1;
-  }
-}
-
-PeerProcess::~PeerProcess() {
-  if (m_pid > 0) {
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-  }
-  if (m_output >= 0) close(m_output);
-  if (m_input >= 0) close(m_input);
-}
-
-std::string PeerProcess::ReadFor(int milliseconds) {
-  std::string output;
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  char block[4096];
-  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
-    pollfd watched{m_output, POLLIN, 0};
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
-    if (poll(&watched, 1, left) <= 0) break;
-    ssize_t count = read(m_output, block, sizeof(block));
-    if (count <= 0) break;
-    output.append(block, static_cast<size_t>(count));
-  }
-  return output;
-}
-
-std::string PeerProcess::ReadLine() {
-  std::string line;
-  char ch;
-  for (;;) {
-    pollfd watched{m_output, POLLIN, 0};
-    if (poll(&watched, 1, 10000) <= 0 || read(m_output, &ch, 1) != 1) return line;
-    if (ch == '\n') return line;
-    line += ch;
-  }
 }
 
 TraceCapture::TraceCapture(CFileAppender& appender, const char* category, const std::string& file)
