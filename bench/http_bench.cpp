@@ -2,7 +2,6 @@
 // derived from CSockHTTPServer, against nginx serving the same bytes on 127.0.0.1 with its own
 // configuration; both measured by wrk in the same run (ratio http_vs_nginx).
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
