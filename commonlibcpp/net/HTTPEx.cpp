@@ -95,6 +95,21 @@ BOOL CanonicalizeUrl(const char* url, CString& canonical) {
   return ok;
 }
 
+// The canonical form with its log lines; a text that makes the split fail when the URL has none.
+CString CanonicalUrlText(const char* url) {
+  CString canonical;
+  if (!CanonicalizeUrl(url, canonical)) canonical = "Unable to convert URL (canonicalize).";
+  HTTP_LOG(PRIORITY_DEBUG, "Canonicalization %u-->%u byte(s).", static_cast<unsigned>(url ? std::strlen(url) : 0),
+           static_cast<unsigned>(canonical.GetLength()));
+  HTTP_LOG(PRIORITY_DEBUG, "  Canonicalized url: '%s'...", canonical.GetString());
+  return canonical;
+}
+
+// The caller's header text: its length, or up to its NUL when the length is -1.
+CString RequestHeaders(const char* headers, DWORD length) {
+  return headers && length != 0xFFFFFFFFu ? CString(headers, static_cast<int>(length)) : CString(headers);
+}
+
 struct CrackedUrl {
   CString scheme, host, path;
   WORD port = 0;
@@ -289,13 +304,8 @@ BOOL CHTTPEx::HttpGet(CHTTPResponse& response, const char* verb, const char* url
                       DWORD headersLength, const void* body, DWORD bodyLength, DWORD connectionFlags,
                       DWORD requestFlags, DWORD_PTR, DWORD securityFlags) {
   HTTP_LOG(PRIORITY_INFO, "HTTP '%s' on '%s'...", verb ? verb : "", url ? url : "");
-  CString canonical;
-  if (!CanonicalizeUrl(url, canonical)) canonical = "Unable to convert URL (canonicalize).";
-  HTTP_LOG(PRIORITY_DEBUG, "Canonicalization %u-->%u byte(s).", static_cast<unsigned>(url ? std::strlen(url) : 0),
-           static_cast<unsigned>(canonical.GetLength()));
-  HTTP_LOG(PRIORITY_DEBUG, "  Canonicalized url: '%s'...", canonical.GetString());
+  CString canonical = CanonicalUrlText(url), text;
   CrackedUrl cracked;
-  CString text;
   if (!CrackUrl(canonical, cracked)) {
     text.Format("Unable to explode URL '%s' (%s)", canonical.GetString(), ::GetLastErrorText());
     SetLastErrorText(text);
@@ -303,49 +313,20 @@ BOOL CHTTPEx::HttpGet(CHTTPResponse& response, const char* verb, const char* url
   }
   HTTP_LOG(PRIORITY_DEBUG, "ServerName: %s, Port: %u", cracked.host.GetString(), cracked.port);
   HTTP_LOG(PRIORITY_DEBUG, "URLPath: %s", cracked.path.GetString());
-  HTTP_LOG(PRIORITY_DEBUG, "Opening connection to '%s'...", cracked.host.GetString());
-  if (!m_internet) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    text.Format("InternetConnect error on '%s' (%s)", cracked.host.GetString(), ::GetLastErrorText());
-    SetLastErrorText(text);
-    return FALSE;
-  }
-  response.m_connection = std::make_unique<HTTPConnection>(
-      HTTPConnection{m_internet.get(), cracked.host, cracked.port, connectionFlags});
-  DWORD flags = m_requestFlags != 0 ? m_requestFlags : requestFlags;
-  if (cracked.scheme == "https") flags |= INTERNET_FLAG_SECURE;
-  HTTP_LOG(PRIORITY_DEBUG, "Opening request to '%s' (RequestFlags:%08X)...", cracked.path.GetString(), flags);
-  OnConnectionOpened(response);
-  response.m_request = std::make_unique<CHTTPTransfer>(*response.m_connection, verb, cracked.path, flags);
-  if (!response.m_request->IsValid()) {
-    text.Format("HTTPOpenRequest error on '%s' : %s", cracked.path.GetString(), ::GetLastErrorText());
-    SetLastErrorText(text);
-  }
-  OnRequestOpened(response);
-  if (!m_proxyUser.IsEmpty() && response.m_request->IsValid()) {
-    HTTP_LOG(PRIORITY_INFO, "Setting proxy authentication informations for request...");
-    response.m_request->SetProxyCredentials(m_proxyUser, m_proxyPassword);
-  }
+  DWORD flags = (m_requestFlags != 0 ? m_requestFlags : requestFlags) |
+                (cracked.scheme == "https" ? INTERNET_FLAG_SECURE : 0);
+  if (!OpenRequest(response, verb, cracked.host, cracked.port, cracked.path, connectionFlags, flags)) return FALSE;
   if (securityFlags != 0) {
     HTTP_LOG(PRIORITY_INFO, "Security flags %08X not applied: server certificates are always verified", securityFlags);
   }
   OnBeforeSendRequest(response);
-  CString headerText = headers && headersLength != 0xFFFFFFFFu ? CString(headers, static_cast<int>(headersLength))
-                                                                : CString(headers);
-  std::string bodyBytes(body ? static_cast<const char*>(body) : "", body ? bodyLength : 0);
+  CString headerText = RequestHeaders(headers, headersLength);
   Dump(PRIORITY_TRACE, "Headers", MaskForDump(headerText.str()));
-  Dump(PRIORITY_TRACE, "FormDatas", MaskEntityForDump(bodyBytes, ContentTypeOf(headerText).str()));
+  Dump(PRIORITY_TRACE, "FormDatas",
+       MaskEntityForDump(std::string_view(body ? static_cast<const char*>(body) : "", body ? bodyLength : 0),
+                         ContentTypeOf(headerText).str()));
   HTTP_LOG(PRIORITY_DEBUG, "Sending request to '%s'...", canonical.GetString());
-  if (!response.m_request->IsValid() || !response.m_request->Send(headerText, body, bodyLength)) {
-    ProxyInfo proxy;
-    QueryProxy(m_internet.get(), proxy);
-    CString access;
-    access.Format("ProxyAccess:%s-%s", proxy.m_accessName.GetString(), ShownProxy(proxy.m_proxy).GetString());
-    text.Format("HTTPSendRequest error to '%s' (%s) : %s", url ? url : "", access.GetString(), ::GetLastErrorText());
-    SetLastErrorText(text);
-    HTTP_LOG(PRIORITY_DEBUG, "%s", response.m_request->GetDetail().GetString());
-    return FALSE;
-  }
+  if (!SendRequest(response, url, headerText, body, bodyLength)) return FALSE;
   OnRequestSent(response);
   response.m_headers.ReadReplyHeaders(response.m_request.get());
   if ((m_optionFlags & HTTPEX_OPTION_ACCEPT_ANY_STATUS) || response.m_headers.IsStatusOK()) {
@@ -355,6 +336,45 @@ BOOL CHTTPEx::HttpGet(CHTTPResponse& response, const char* verb, const char* url
   }
   text.Format("HttpGet: Header status: %s", response.m_headers.GetStatusText().GetString());
   SetLastErrorText(text);
+  return FALSE;
+}
+
+BOOL CHTTPEx::OpenRequest(CHTTPResponse& response, const char* verb, const CString& host, WORD port,
+                          const CString& path, DWORD connectionFlags, DWORD requestFlags) {
+  HTTP_LOG(PRIORITY_DEBUG, "Opening connection to '%s'...", host.GetString());
+  CString text;
+  if (!m_internet) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    text.Format("InternetConnect error on '%s' (%s)", host.GetString(), ::GetLastErrorText());
+    SetLastErrorText(text);
+    return FALSE;
+  }
+  response.m_connection = std::make_unique<HTTPConnection>(HTTPConnection{m_internet.get(), host, port, connectionFlags});
+  HTTP_LOG(PRIORITY_DEBUG, "Opening request to '%s' (RequestFlags:%08X)...", path.GetString(), requestFlags);
+  OnConnectionOpened(response);
+  response.m_request = std::make_unique<CHTTPTransfer>(*response.m_connection, verb, path, requestFlags);
+  if (!response.m_request->IsValid()) {
+    text.Format("HTTPOpenRequest error on '%s' : %s", path.GetString(), ::GetLastErrorText());
+    SetLastErrorText(text);
+  }
+  OnRequestOpened(response);
+  if (!m_proxyUser.IsEmpty() && response.m_request->IsValid()) {
+    HTTP_LOG(PRIORITY_INFO, "Setting proxy authentication informations for request...");
+    response.m_request->SetProxyCredentials(m_proxyUser, m_proxyPassword);
+  }
+  return TRUE;
+}
+
+BOOL CHTTPEx::SendRequest(CHTTPResponse& response, const char* url, const CString& headers, const void* body,
+                          DWORD bodyLength) {
+  if (response.m_request->IsValid() && response.m_request->Send(headers, body, bodyLength)) return TRUE;
+  ProxyInfo proxy;
+  QueryProxy(m_internet.get(), proxy);
+  CString access, text;
+  access.Format("ProxyAccess:%s-%s", proxy.m_accessName.GetString(), ShownProxy(proxy.m_proxy).GetString());
+  text.Format("HTTPSendRequest error to '%s' (%s) : %s", url ? url : "", access.GetString(), ::GetLastErrorText());
+  SetLastErrorText(text);
+  HTTP_LOG(PRIORITY_DEBUG, "%s", response.m_request->GetDetail().GetString());
   return FALSE;
 }
 
@@ -387,17 +407,14 @@ BOOL CHTTPEx::IsConnected() const {
 
 CHTTPTransfer* CHTTPEx::OpenUrl(const char* url, const char* headers, DWORD headersLength, DWORD flags, DWORD_PTR) {
   HTTP_LOG(PRIORITY_INFO, "Opening url '%s'...", url ? url : "");
-  CString canonical, text;
+  CString canonical = CanonicalUrlText(url), text;
   CrackedUrl cracked;
-  if (!CanonicalizeUrl(url, canonical)) canonical = "Unable to convert URL (canonicalize).";
   std::unique_ptr<CHTTPTransfer> request;
   if (m_internet && CrackUrl(canonical, cracked)) {
     HTTPConnection connection{m_internet.get(), cracked.host, cracked.port, 0};
     request = std::make_unique<CHTTPTransfer>(connection, "GET", cracked.path,
                                               flags | (cracked.scheme == "https" ? INTERNET_FLAG_SECURE : 0));
-    CString headerText = headers && headersLength != 0xFFFFFFFFu ? CString(headers, static_cast<int>(headersLength))
-                                                                  : CString(headers);
-    if (!request->IsValid() || !request->Send(headerText, nullptr, 0)) request.reset();
+    if (!request->IsValid() || !request->Send(RequestHeaders(headers, headersLength), nullptr, 0)) request.reset();
   } else if (!m_internet) {
     SetLastError(ERROR_INVALID_HANDLE);
   }

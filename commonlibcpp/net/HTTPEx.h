@@ -120,6 +120,12 @@ class CHTTPEx {
   // The body of a multipart upload of one file; FALSE when the file cannot be read.
   static BOOL BuildUploadBody(const char* filePath, const char* fieldName, std::string& body);
   BOOL ReadToFile(CHTTPTransfer& request, const CString& path);
+  // The connection and request handles with their hooks; FALSE without an internet handle.
+  BOOL OpenRequest(CHTTPResponse& response, const char* verb, const CString& host, WORD port, const CString& path,
+                   DWORD connectionFlags, DWORD requestFlags);
+  // The send; FALSE with the last-error text set.
+  BOOL SendRequest(CHTTPResponse& response, const char* url, const CString& headers, const void* body,
+                   DWORD bodyLength);
 
   std::unique_ptr<HTTPSession> m_internet;
   DWORD m_openMode = 1;
