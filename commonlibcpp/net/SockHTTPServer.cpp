@@ -15,6 +15,9 @@ namespace {
 // The longest wait between two looks at the stop event.
 const DWORD kWaitSlice = 50;
 
+// A null event never stops the connection.
+bool Stopped(HANDLE stopEvent) { return stopEvent && WaitForSingleObject(stopEvent, 0) != WAIT_TIMEOUT; }
+
 void DumpMasked(int priority, const char* title, std::string_view data) {
   if (!HTTPServerLogs(priority)) return;
   std::string masked = MaskForDump(data);
@@ -45,7 +48,7 @@ CSockHTTPServer::Wait CSockHTTPServer::WaitForData(HANDLE stopEvent, DWORD start
     pollfd watched{GetSocket(), POLLIN, 0};
     int ready = poll(&watched, 1, static_cast<int>(slice));
     if (ready != 0) return Wait::kData;  // data, a close, or an error the read reports
-    if (WaitForSingleObject(stopEvent, 0) != WAIT_TIMEOUT) return Wait::kStopped;
+    if (Stopped(stopEvent)) return Wait::kStopped;
   }
 }
 
@@ -54,7 +57,7 @@ BOOL CSockHTTPServer::ProcessConnection(HANDLE stopEvent) {
   m_request.m_received = 0;
   unsigned toReceive = 0xFFFFFFFFu;
   DWORD start = GetTickCount();
-  while (WaitForSingleObject(stopEvent, 0) == WAIT_TIMEOUT) {
+  while (!Stopped(stopEvent)) {
     Wait wait = WaitForData(stopEvent, start);
     if (wait == Wait::kStopped) break;
     if (wait == Wait::kTimedOut) {

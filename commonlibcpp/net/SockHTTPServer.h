@@ -19,7 +19,8 @@ class CSockHTTPServer : public CSock {
   CSockHTTPServer();
   virtual ~CSockHTTPServer() = default;
 
-  // Serves the connection; TRUE once the request has been answered or dropped.
+  // Serves the connection; TRUE once the request has been answered or dropped. A null stop event
+  // never stops it.
   BOOL ProcessConnection(HANDLE stopEvent);
   BOOL ParseRequest();
   // Header then body in one send; either may be null.
