@@ -17,19 +17,9 @@ void InitOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsRedirect(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
-
 long StatusCode(const std::string& line) {
   size_t space = line.find(' ');
   return space == std::string::npos ? 0 : std::strtol(line.c_str() + space + 1, nullptr, 10);
-}
-
-bool HasHeader(const std::vector<std::string>& lines, const char* name) {
-  size_t length = std::strlen(name);
-  for (const std::string& line : lines) {
-    if (line.size() > length && line[length] == ':' && strncasecmp(line.c_str(), name, length) == 0) return true;
-  }
-  return false;
 }
 
 // The entry of a proxy list for the scheme: "http=host:port https=host:port" or one "host:port".
@@ -86,11 +76,10 @@ CHTTPTransfer::CHTTPTransfer(const HTTPConnection& connection, const char* verb,
   bool ipv6 = connection.m_host.Find(':') >= 0;
   m_url.Format("%s://%s%s%s:%u%s", scheme, ipv6 ? "[" : "", connection.m_host.GetString(), ipv6 ? "]" : "",
                connection.m_port, path && *path ? path : "/");
-  m_followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
   curl_easy_setopt(m_easy, CURLOPT_URL, m_url.GetString());
   curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, m_followRedirects ? 1L : 0L);
+  curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) ? 0L : 1L);
   curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, 60L);
@@ -172,6 +161,7 @@ bool CHTTPTransfer::Pump() {
     if (message->msg == CURLMSG_DONE) {
       m_done = true;
       m_result = message->data.result;
+      if (m_result == CURLE_OK && !m_replyLines.empty()) m_headersDone = true;
     }
   }
   // Wait for the socket only while nothing the caller waits for has come.
@@ -202,6 +192,9 @@ BOOL CHTTPTransfer::Read(void* buffer, DWORD size, DWORD* read) {
   return TRUE;
 }
 
+// Each header block replaces the one before: libcurl itself answers redirects and authentication
+// challenges, and never passes their bodies on, so the last block is the reply once the body begins
+// or the transfer ends.
 size_t CHTTPTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   CHTTPTransfer& transfer = *static_cast<CHTTPTransfer*>(self);
   std::string line(data, size * count);
@@ -211,12 +204,7 @@ size_t CHTTPTransfer::OnHeader(char* data, size_t size, size_t count, void* self
   } else if (!line.empty()) {
     transfer.m_pendingLines.push_back(line);
   } else if (!transfer.m_pendingLines.empty()) {
-    long code = StatusCode(transfer.m_pendingLines[0]);
-    bool followed = transfer.m_followRedirects && IsRedirect(code) && HasHeader(transfer.m_pendingLines, "Location");
-    if (code >= 200 && !followed) {
-      transfer.m_replyLines = transfer.m_pendingLines;
-      transfer.m_headersDone = true;
-    }
+    if (StatusCode(transfer.m_pendingLines[0]) >= 200) transfer.m_replyLines = transfer.m_pendingLines;
     transfer.m_pendingLines.clear();
   }
   return size * count;
@@ -228,6 +216,7 @@ size_t CHTTPTransfer::OnBody(char* data, size_t size, size_t count, void* self) 
     transfer.m_paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
+  transfer.m_headersDone = true;
   transfer.m_received.append(data, size * count);
   return size * count;
 }

@@ -1,8 +1,9 @@
 // One HTTP request over libcurl, in the shape of the Windows internet library's handles that
 // CHTTPEx was written against: the session and connection records hold what their handles held,
 // and a CHTTPTransfer is one request handle. Send runs the request until the final reply's header
-// block has arrived (redirects followed unless the request says otherwise); Read then hands out the
-// body as it arrives, so a download is never held whole in memory.
+// block has arrived (redirects and authentication challenges answered by libcurl, redirects only
+// unless the request says otherwise), that is until its body begins or the transfer ends; Read then
+// hands out the body as it arrives, so a download is never held whole in memory.
 //
 // TLS is always verified: the peer's chain against the system's trusted roots (or the file named
 // by SSL_CERT_FILE, as OpenSSL programs read it) and its name against the host. Failures set the
@@ -101,7 +102,6 @@ class CHTTPTransfer {
   std::string m_body;
   std::vector<std::string> m_replyLines;
   std::vector<std::string> m_pendingLines;
-  bool m_followRedirects = true;
   bool m_headersDone = false;
   bool m_paused = false;
   bool m_done = false;

@@ -128,6 +128,40 @@ TEST_F(HTTPExIntegrationTest, HooksRunInTheirOrderAndSecretsStayOutOfTheTrace) {
   for (const char* secret : {"t0ken", "abcdef", "hunter", "pr0xy"}) EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
 }
 
+// A named proxy on 127.0.0.1 that asks once for Basic credentials when the first request has none.
+struct ChallengingProxy {
+  std::vector<std::string> requests;
+  ScriptedPeer peer{[this](int connection) {
+    requests.push_back(ReadHttpRequest(connection));
+    if (requests.back().find("Proxy-Authorization:") == std::string::npos && challenge) {
+      WriteAll(connection, "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"t\"\r\n"
+                           "Content-Length: 0\r\n\r\n");
+      requests.push_back(ReadHttpRequest(connection));
+    }
+    WriteAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  }};
+  bool challenge = true;
+  std::string Address() const { return "127.0.0.1:" + std::to_string(peer.Port()); }
+};
+
+TEST(HTTPExProxyIntegrationTest, ProxyCredentialsGoWithTheRequestOnlyWhenAUserIsSet) {
+  for (bool withUser : {true, false}) {
+    ChallengingProxy proxy;
+    proxy.challenge = withUser;
+    CHTTPEx http;
+    ASSERT_TRUE(http.OpenInternet("agent", INTERNET_OPEN_TYPE_PROXY, proxy.Address().c_str(), "", 0));
+    if (withUser) http.SetProxyCredentials("puser", "ppass");
+    EXPECT_EQ("ok", Page(http, "http://printer.example/status"));
+    ASSERT_FALSE(proxy.requests.empty());
+    EXPECT_EQ(0u, proxy.requests[0].find("GET http://printer.example/status HTTP/1.1\r\n"));
+    bool authorized = proxy.requests.back().find("Proxy-Authorization: Basic cHVzZXI6cHBhc3M=\r\n") != std::string::npos;
+    EXPECT_EQ(withUser, authorized) << proxy.requests.back();
+    if (!withUser) {
+      EXPECT_EQ(1u, proxy.requests.size());
+    }
+  }
+}
+
 // openssl s_server on a free port with one of the test certificates (peer/make_test_certs.sh).
 class HTTPSPeer {
  public:
