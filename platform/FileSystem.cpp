@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/WinError.h"
 
@@ -52,6 +53,12 @@ BOOL DeleteFile(const char* path) {
 }
 
 BOOL CreateDirectory(const char* path, void*) { return mkdir(path, 0755) == 0 ? TRUE : Fail(); }
+
+BOOL RemoveDirectory(const char* path) { return rmdir(path) == 0 ? TRUE : Fail(); }
+
+UINT GetDriveType(const char* rootPath) {
+  return rootPath && std::string_view(rootPath) == "/" ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+}
 
 UINT GetTempFileName(const char* folder, const char* prefix, UINT unique, char* tempFileName) {
   std::string base = std::string(folder ? folder : "") + "/" + std::string(prefix ? prefix : "").substr(0, 3);
