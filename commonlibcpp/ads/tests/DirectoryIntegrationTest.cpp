@@ -102,6 +102,40 @@ bool Logged(const std::string& text) {
   return false;
 }
 
+CString FirstName(const CString& dn) {
+  CString parent, name;
+  int kind = 0;
+  ParseLDAPPath(dn, parent, name, kind);
+  return name;
+}
+
+std::string Base64Decode(const std::string& text) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (char ch : text) {
+    size_t digit = alphabet.find(ch);
+    if (digit == std::string::npos) continue;
+    value = (value << 6) | static_cast<unsigned>(digit);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The stored descriptor of John Doe as ldapsearch shows it.
+std::string StoredDescriptor(const SlapdServer& server) {
+  std::string text = server.Search("cn=John Doe,ou=Sales,dc=example,dc=com", "-s base nTSecurityDescriptor");
+  size_t at = text.find("nTSecurityDescriptor:: ");
+  if (at == std::string::npos) return "";
+  at += 23;
+  return Base64Decode(text.substr(at, text.find('\n', at) - at));
+}
+
 class DirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,6 +209,150 @@ TEST_F(DirectoryTest, ValueTextsFollowTheAttributeSyntax) {
   std::string hex;
   for (int i = 0; i < 200; ++i) hex += "ab";
   EXPECT_EQ(results[0].GetFirst("thumbnailPhoto").str(), hex + "...");
+}
+
+TEST_F(DirectoryTest, ReadersFollowNestedMembershipByDN) {
+  CActiveDirectoryServices directory = Directory();
+  bool member = false;
+  CStringArray groups;
+  ASSERT_TRUE(directory.IsUserMemberOfGroup("jdoe", "", "all staff", member, &groups));
+  EXPECT_TRUE(member);
+  ASSERT_EQ(groups.GetSize(), 2);
+  EXPECT_EQ(FirstName(groups[1]), "All Staff");
+  ASSERT_TRUE(directory.IsUserMemberOfGroup("jdoe", "", "Empty", member, nullptr));
+  EXPECT_FALSE(member);
+
+  CADsGroups found;
+  ASSERT_TRUE(directory.FindADGroupsFromPath("LDAP://DC=example,DC=com", "*", found, ADS_SCOPE_SUBTREE));
+  EXPECT_EQ(found.GetSize(), 3);
+  found.RemoveAll();
+  ASSERT_TRUE(directory.FindADGroupsFromPath("LDAP://DC=example,DC=com", "S*", found, ADS_SCOPE_SUBTREE));
+  EXPECT_EQ(found.GetSize(), 0);
+  CArray<CADsContainerEntry> containers;
+  ASSERT_TRUE(directory.GetADOUsFromPath("LDAP://DC=example,DC=com", containers, ADS_SCOPE_ONELEVEL));
+  EXPECT_EQ(containers.GetSize(), 4);
+  EXPECT_FALSE(directory.GetADGroupsFromPath("LDAP://OU=Missing,DC=example,DC=com", found, ADS_SCOPE_SUBTREE));
+}
+
+TEST_F(DirectoryTest, WritersChangeWhatLdapsearchSees) {
+  CActiveDirectoryServices directory = Directory();
+  CString sales = "LDAP://OU=Sales,DC=example,DC=com";
+  CADsUser user;
+  user.m_commonName = "Ann Lee";
+  user.m_logonName = "alee";
+  user.m_lastName = "Lee";
+  ASSERT_TRUE(directory.CreateUser(sales, user)) << directory.GetLastResult();
+  std::string entry = server.Search("cn=Ann Lee,ou=Sales,dc=example,dc=com", "-s base");
+  EXPECT_NE(entry.find("sAMAccountName: alee"), std::string::npos) << entry;
+  EXPECT_EQ(entry.find("givenName"), std::string::npos) << entry;
+
+  CStringArray groups;
+  groups.Add("LDAP://CN=Sales Team,OU=Groups,DC=example,DC=com");
+  ASSERT_TRUE(directory.AddToGroups("LDAP://CN=Ann Lee,OU=Sales,DC=example,DC=com", groups));
+  EXPECT_NE(server.Search("cn=Ann Lee,ou=Sales,dc=example,dc=com", "-s base memberOf").find("cn=Sales Team"),
+            std::string::npos);
+
+  ASSERT_TRUE(directory.MoveObject(sales, "Ann Lee", "LDAP://CN=Users,DC=example,DC=com", "Ann Smith", "CN"));
+  EXPECT_NE(server.Search("cn=Users,dc=example,dc=com", "-s one dn").find("dn: cn=Ann Smith,cn=Users"),
+            std::string::npos);
+  CString moved = "LDAP://CN=Ann Smith,CN=Users,DC=example,DC=com";
+  ASSERT_TRUE(directory.SetPassword(moved, "N3w-pass word"));
+  EXPECT_FALSE(Logged("N3w-pass word"));
+  EXPECT_EQ(SlapdServer::Run("ldapwhoami -ZZ -x -H " + server.Uri() +
+                             " -D 'cn=Ann Smith,cn=Users,dc=example,dc=com' -w 'N3w-pass word' >/dev/null"),
+            0);
+
+  user.m_logonName.Empty();
+  EXPECT_FALSE(directory.UpdateUser("LDAP://CN=Users,DC=example,DC=com", user));
+  EXPECT_EQ(directory.GetLastResult(), E_ADS_BAD_PARAMETER);
+  ASSERT_TRUE(directory.DeleteUser("LDAP://CN=Users,DC=example,DC=com", "Ann Smith"));
+  EXPECT_EQ(server.Search("cn=Users,dc=example,dc=com", "-s one dn"), "");
+  EXPECT_FALSE(directory.DeleteUser("LDAP://CN=Users,DC=example,DC=com", "Ann Smith"));
+  EXPECT_TRUE(Logged("unable to delete user DN='Ann Smith' (No such object (80072030))"));
+}
+
+TEST_F(DirectoryTest, NamesWithDnSpecialsRoundTrip) {
+  CActiveDirectoryServices directory = Directory();
+  CString name = "Doe, John+Jr\\ ";
+  CADsUser user;
+  user.m_commonName = name;
+  user.m_logonName = "jdoe2";
+  user.m_mail = "j2@example.com";
+  ASSERT_TRUE(directory.CreateUser("LDAP://CN=Users,DC=example,DC=com", user));
+  std::string listed = server.Search("cn=Users,dc=example,dc=com", "-s one '(sAMAccountName=jdoe2)' cn");
+  size_t cn = listed.find("cn:: ");
+  ASSERT_NE(cn, std::string::npos) << listed;
+  EXPECT_EQ(Base64Decode(listed.substr(cn + 5, listed.find('\n', cn) - cn - 5)), name.str());
+
+  CADsUser read;
+  // Objects this layer creates have no objectCategory on slapd (AD sets it): read them by logon name.
+  CADsSearchResults rows;
+  ASSERT_TRUE(directory.SearchObjects("LDAP://CN=Users,DC=example,DC=com", "(sAMAccountName=jdoe2)",
+                                      CADsAttributeList("*"), rows, ADS_SCOPE_ONELEVEL));
+  ASSERT_EQ(rows.GetSize(), 1);
+  read.SetFromRow(rows[0]);
+  EXPECT_EQ(read.m_commonName, name);
+  EXPECT_EQ(FirstName(read.m_distinguishedName), name);
+  user.m_mail.Empty();
+  user.m_lastName = "Doe";
+  ASSERT_TRUE(directory.UpdateUser("LDAP://CN=Users,DC=example,DC=com", user));
+  std::string updated = server.Search("cn=Users,dc=example,dc=com", "-s one '(sAMAccountName=jdoe2)' mail sn");
+  EXPECT_EQ(updated.find("mail:"), std::string::npos) << updated;
+  EXPECT_NE(updated.find("sn: Doe"), std::string::npos) << updated;
+  // A name that tries to address another object stays one RDN value.
+  EXPECT_TRUE(directory.DeleteUser("LDAP://CN=Users,DC=example,DC=com", name));
+  EXPECT_FALSE(directory.DeleteUser("LDAP://DC=example,DC=com", "John Doe,OU=Sales"));
+  EXPECT_NE(server.Search("ou=Sales,dc=example,dc=com", "-s one dn").find("John Doe"), std::string::npos);
+}
+
+TEST_F(DirectoryTest, ChangePasswordDenialsAreStoredInTheDescriptor) {
+  const char* path = "LDAP://CN=John Doe,OU=Sales,DC=example,DC=com";
+  BOOL cannotChange = TRUE;
+  ASSERT_EQ(IsUserCannotChangePassword(path, cannotChange), S_OK);
+  EXPECT_FALSE(cannotChange);
+  ASSERT_EQ(SetUserCannotChangePassword(path, TRUE), S_OK);
+  ASSERT_EQ(IsUserCannotChangePassword(path, cannotChange), S_OK);
+  EXPECT_TRUE(cannotChange);
+
+  std::string stored = StoredDescriptor(server);
+  ASSERT_TRUE(IsValidRelativeSecurityDescriptor(stored.data(), static_cast<DWORD>(stored.size())));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(stored.data(), &present, &dacl, &defaulted));
+  ASSERT_EQ(dacl->AceCount, 3);
+  std::vector<std::string> denied;
+  for (DWORD i = 0; i < 2; ++i) {
+    LPVOID ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, &ace));
+    EXPECT_EQ(GetAceTypeOf(ace), ACCESS_DENIED_OBJECT_ACE_TYPE);
+    EXPECT_EQ(GetAceMaskOf(ace), 0x100u);
+    denied.push_back(SidToString(GetAceSidOf(ace)).str());
+  }
+  EXPECT_EQ(denied, (std::vector<std::string>{"S-1-1-0", "S-1-5-10"}));
+
+  ASSERT_EQ(SetUserCannotChangePassword(path, FALSE), S_OK);
+  ASSERT_EQ(IsUserCannotChangePassword(path, cannotChange), S_OK);
+  EXPECT_FALSE(cannotChange);
+  EXPECT_EQ(SetUserCannotChangePassword("LDAP://CN=Nobody,OU=Sales,DC=example,DC=com", TRUE),
+            static_cast<HRESULT>(0x80072030u));
+}
+
+TEST(DirectoryPlainTest, PasswordsNeverCrossAPlainConnection) {
+  SlapdServer plain(false);
+  ASSERT_TRUE(plain.Running());
+  ASSERT_TRUE(plain.Load("dn: dc=example,dc=com\nobjectClass: dcObject\nobjectClass: organization\no: E\ndc: example\n\n"
+                         "dn: cn=Ann,dc=example,dc=com\nobjectClass: user\ncn: Ann\nsAMAccountName: ann\n"));
+  size_t loaded = plain.Log().size();
+  CActiveDirectoryServices directory(plain.Host().c_str(), "example.com");
+  // The bind identity has a password: it is not sent without TLS.
+  EXPECT_FALSE(directory.SetPassword("LDAP://CN=Ann,DC=example,DC=com", "secret-1"));
+  EXPECT_EQ(static_cast<DWORD>(directory.GetLastResult()), 0x8007202Du);
+  ScopedEnv noIdentity("TROVANEL_LDAP_BIND_DN", nullptr);
+  EXPECT_FALSE(directory.SetPassword("LDAP://CN=Ann,DC=example,DC=com", "secret-1"));
+  EXPECT_EQ(static_cast<DWORD>(directory.GetLastResult()), 0x8007202Du);
+  std::string log = plain.Log().substr(loaded);
+  EXPECT_EQ(log.find("BIND dn=\"cn=admin"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PASSMOD"), std::string::npos) << log;
 }
 
 }  // namespace
