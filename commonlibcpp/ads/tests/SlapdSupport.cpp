@@ -78,6 +78,8 @@ SlapdServer::SlapdServer(bool tls) : m_tls(tls) {
   std::string conf = File("slapd.conf"), url = "ldap://127.0.0.1:" + std::to_string(m_port) + "/";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, File("slapd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const char* argv[] = {"slapd", "-d", "256", "-f", conf.c_str(), "-h", url.c_str(), nullptr};
   if (posix_spawnp(&m_pid, "slapd", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = -1;
@@ -125,7 +127,7 @@ void SlapdServer::WriteConfiguration(bool tls) {
     conf << "TLSCACertificateFile " << File("ca.pem") << "\nTLSCertificateFile " << File("server.pem")
          << "\nTLSCertificateKeyFile " << File("server.key") << "\n";
   conf << "database mdb\nmaxsize 268435456\nsuffix \"" << kSuffix << "\"\nrootdn \"" << kAdmin << "\"\n"
-       << "rootpw " << kAdminPassword << "\ndirectory " << File("db") << "\n"
+       << "rootpw " << kAdminPassword << "\ndirectory " << File("db") << "\ndbnosync\n"
        << "overlay memberof\nmemberof-group-oc group\nmemberof-member-ad member\n"
        << "memberof-memberof-ad memberOf\nmemberof-refint TRUE\n"
        << "access to attrs=userPassword by self write by anonymous auth by * none\n"
