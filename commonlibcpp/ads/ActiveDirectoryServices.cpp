@@ -1014,41 +1014,38 @@ BOOL CActiveDirectoryServices::CreateUserAndAssociate(const CString& containerPa
   return TRUE;
 }
 
-BOOL CActiveDirectoryServices::DeleteObject(const CString& containerPath, const CString& rdn,
-                                            const char* failureLine, const CString& name) {
+BOOL CActiveDirectoryServices::DeleteObject(const CString& containerPath, const CString& name,
+                                            const DeleteLines& lines) {
+  LOG_INFO(lines.start, Text(name), Text(containerPath));
   CLdapConnection container(ADS_LOG_OBJECT);
   if (!Open(container, containerPath, kGetting)) {
     LOG_ERROR("unable to get directory object '%s' (%s)", Text(containerPath), Text(ErrorText(m_lastResult)));
     return FALSE;
   }
+  CString rdn = CString(lines.type) + "=" + EscapeDNValue(name);
   CString dn = container.GetDN().IsEmpty() ? rdn : rdn + "," + container.GetDN();
   if (Fails(container.Delete(dn))) {
-    LOG_ERROR(failureLine, Text(name), Text(ErrorText(m_lastResult)));
+    LOG_ERROR(lines.failure, Text(name), Text(ErrorText(m_lastResult)));
     return FALSE;
   }
+  LOG_INFO(lines.end, Text(name), Text(containerPath));
   return TRUE;
 }
 
 BOOL CActiveDirectoryServices::DeleteGroup(const CString& containerPath, const CString& name) {
-  LOG_INFO("Deleting group DN='%s' in %s...", Text(name), Text(containerPath));
-  if (!DeleteObject(containerPath, "CN=" + EscapeDNValue(name), "unable to delete group DN='%s' (%s)", name))
-    return FALSE;
-  LOG_INFO("group DN='%s' in %s successfully deleted.", Text(name), Text(containerPath));
-  return TRUE;
+  static const DeleteLines lines = {"CN", "Deleting group DN='%s' in %s...", "unable to delete group DN='%s' (%s)",
+                                    "group DN='%s' in %s successfully deleted."};
+  return DeleteObject(containerPath, name, lines);
 }
 
 BOOL CActiveDirectoryServices::DeleteOU(const CString& containerPath, const CString& name) {
-  LOG_INFO("Deleting ou DN='%s' in %s...", Text(name), Text(containerPath));
-  if (!DeleteObject(containerPath, "OU=" + EscapeDNValue(name), "unable to delete ou DN='%s' (%s)", name))
-    return FALSE;
-  LOG_INFO("ou DN='%s' in %s successfully deleted.", Text(name), Text(containerPath));
-  return TRUE;
+  static const DeleteLines lines = {"OU", "Deleting ou DN='%s' in %s...", "unable to delete ou DN='%s' (%s)",
+                                    "ou DN='%s' in %s successfully deleted."};
+  return DeleteObject(containerPath, name, lines);
 }
 
 BOOL CActiveDirectoryServices::DeleteUser(const CString& containerPath, const CString& name) {
-  LOG_INFO("Deleting user CN='%s' in %s...", Text(name), Text(containerPath));
-  if (!DeleteObject(containerPath, "CN=" + EscapeDNValue(name), "unable to delete user DN='%s' (%s)", name))
-    return FALSE;
-  LOG_INFO("user CN='%s' in %s successfully deleted.", Text(name), Text(containerPath));
-  return TRUE;
+  static const DeleteLines lines = {"CN", "Deleting user CN='%s' in %s...", "unable to delete user DN='%s' (%s)",
+                                    "user CN='%s' in %s successfully deleted."};
+  return DeleteObject(containerPath, name, lines);
 }

@@ -113,8 +113,14 @@ class CActiveDirectoryServices {
                     const CStringArray& groups);
   BOOL CreateObject(const CString& containerPath, const CString& rdn, const CADsAttrInfo& attributes,
                     const char* failureLine, const CString& name);
-  BOOL DeleteObject(const CString& containerPath, const CString& rdn, const char* failureLine,
-                    const CString& name);
+  // The RDN type and the log lines of one kind of deleter.
+  struct DeleteLines {
+    const char* type;
+    const char* start;
+    const char* failure;
+    const char* end;
+  };
+  BOOL DeleteObject(const CString& containerPath, const CString& name, const DeleteLines& lines);
   BOOL WriteAttributes(const CString& path, const CADsAttrInfo& attributes, const char* failureLine,
                        const CString& name);
   void AddUserAttributes(CADsAttrInfo& attributes, const CADsUser& user, bool create);
