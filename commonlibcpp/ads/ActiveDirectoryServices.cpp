@@ -220,6 +220,65 @@ BOOL CActiveDirectoryServices::SearchObjects(const CString& path, const CString&
 
 // --- Finders ---
 
+BOOL CActiveDirectoryServices::SearchObjectsFromPath(const CString& path, const CString& filter, int scope,
+                                                     CLdapConnection& search, BOOL& noRows) {
+  LOG_INFO("Searching objects from path '%s', filter='%s' (scope:%s)...", Text(path), Text(filter),
+           Text(GetSearchScopeName(scope)));
+  noRows = 0;
+  if (!Open(search, path, kOpening)) {
+    LOG_ERROR("unable to open ldap object '%s' (%s)", Text(path), Text(ErrorText(m_lastResult)));
+    return FALSE;
+  }
+  LOG_INFO("Executing search with filter '%s'...", Text(filter));
+  m_lastResult = search.StartSearch(search.GetDN(), scope, filter, CADsAttributeList("*"));
+  LOG_INFO("End of execution, result:%d", static_cast<int>(m_lastResult));
+  if (FAILED(m_lastResult)) {
+    LOG_ERROR("ExecuteSearcherror:%s", Text(ErrorText(m_lastResult)));
+    return FALSE;
+  }
+  if (Fails(search.NextRow())) {
+    LOG_ERROR("GetFirstRow:%s", Text(ErrorText(m_lastResult)));
+    return FALSE;
+  }
+  noRows = m_lastResult == S_ADS_NOMORE_ROWS ? 1 : 0;
+  return TRUE;
+}
+
+CADsObjectEntry CActiveDirectoryServices::CurrentRow(CLdapConnection& search, const char* what) {
+  LOG_TRACE("%s", what);
+  CLogger* log = ADsLog(ADS_LOG_SERVICES);
+  CADsObjectEntry row;
+  for (const ADS_SEARCH_COLUMN& column : search.CurrentColumns()) {
+    if (log && log->GetLevel() >= PRIORITY_TRACE) log->Trace(GetADsSearchColumnText(column));
+    row.Add(CADsAttrColumn());
+    row[row.GetUpperBound()].SetFromSearchColumn(column);
+  }
+  return row;
+}
+
+std::unique_ptr<CADsGroup> CActiveDirectoryServices::FetchGroup(CLdapConnection& search) {
+  auto group = std::make_unique<CADsGroup>();
+  group->SetFromRow(CurrentRow(search, "Fetching one group..."), FALSE);
+  m_lastResult = S_OK;
+  return group;
+}
+
+std::unique_ptr<CADsUser> CActiveDirectoryServices::FetchUser(CLdapConnection& search) {
+  auto user = std::make_unique<CADsUser>();
+  user->SetFromRow(CurrentRow(search, "Fetching one user..."));
+  m_lastResult = S_OK;
+  return user;
+}
+
+BOOL CActiveDirectoryServices::EndFetchObjects(HRESULT lastResult, int rows, CLdapConnection& search) {
+  BOOL failed = lastResult != S_OK && lastResult != S_ADS_NOMORE_ROWS;
+  if (failed) LOG_ERROR("Error while fetching row:%d (%s)", rows, Text(ErrorText(lastResult)));
+  search.CloseSearch();
+  LOG_INFO("End of fetching objects.");
+  if (failed) LOG_ERROR("Errors occured while fetching objects.");
+  return !failed;
+}
+
 BOOL CActiveDirectoryServices::FindADGroupsFromPath(const CString& path, const CString& value, CADsGroups& groups,
                                                     int scope) {
   LOG_INFO("Finding AD groups from path '%s' with value '%s' (scope:%s)...", Text(path), Text(value),

@@ -7,6 +7,8 @@
 // as RFC 4514 prescribes; DNs are split with an RFC 4514-aware parser (LdapText.h).
 #pragma once
 
+#include <memory>
+
 #include "commonlibcpp/ads/ADsAttrInfo.h"
 #include "commonlibcpp/ads/ADsAttributeList.h"
 #include "commonlibcpp/ads/ADsContainerEntry.h"
@@ -33,6 +35,15 @@ class CActiveDirectoryServices {
   // Search.
   BOOL SearchObjects(const CString& path, const CString& filter, const CADsAttributeList& attributes,
                      CADsSearchResults& results, int scope);
+
+  // Row by row: SearchObjectsFromPath opens and runs the search and reads its first row; while
+  // noRows is 0, FetchGroup or FetchUser read the current row and search.NextRow() moves on;
+  // EndFetchObjects ends the search with the last row result.
+  BOOL SearchObjectsFromPath(const CString& path, const CString& filter, int scope, CLdapConnection& search,
+                             BOOL& noRows);
+  std::unique_ptr<CADsGroup> FetchGroup(CLdapConnection& search);
+  std::unique_ptr<CADsUser> FetchUser(CLdapConnection& search);
+  BOOL EndFetchObjects(HRESULT lastResult, int rows, CLdapConnection& search);
 
   // Finders.
   BOOL FindADGroupsFromPath(const CString& path, const CString& value, CADsGroups& groups, int scope);
@@ -124,6 +135,7 @@ class CActiveDirectoryServices {
   BOOL WriteAttributes(const CString& path, const CADsAttrInfo& attributes, const char* failureLine,
                        const CString& name);
   void AddUserAttributes(CADsAttrInfo& attributes, const CADsUser& user, bool create);
+  CADsObjectEntry CurrentRow(CLdapConnection& search, const char* what);
   BOOL WalkRows(CLdapConnection& search, const CString& filter, int scope,
                 const std::function<void(const CADsObjectEntry&)>& row);
   static HRESULT FindDefaultDomainController(CString& name);

@@ -296,6 +296,12 @@ HRESULT CLdapConnection::NextEntry(CString& dn, CArray<ADS_SEARCH_COLUMN>& colum
   }
 }
 
+void CLdapConnection::CloseSearch() {
+  if (m_ld && m_msgid >= 0) ldap_abandon_ext(m_ld, m_msgid, nullptr, nullptr);
+  m_msgid = -1;
+  m_currentColumns.RemoveAll();
+}
+
 HRESULT CLdapConnection::Search(const CString& base, int scope, const CString& filter,
                                 const CStringArray& attributes, const EntryHandler& handler) {
   HRESULT hr = StartSearch(base, scope, filter, attributes);

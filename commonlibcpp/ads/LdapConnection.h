@@ -46,6 +46,12 @@ class CLdapConnection {
   HRESULT StartSearch(const CString& base, int scope, const CString& filter, const CStringArray& attributes);
   // S_OK with the next entry, S_ADS_NOMORE_ROWS after the last one, or the search's failure.
   HRESULT NextEntry(CString& dn, CArray<ADS_SEARCH_COLUMN>& columns);
+  // Moves to the next entry of the running search and keeps it as the current row: S_OK, or
+  // S_ADS_NOMORE_ROWS after the last, or the failure.
+  HRESULT NextRow() { return NextEntry(m_currentDN, m_currentColumns); }
+  const CArray<ADS_SEARCH_COLUMN>& CurrentColumns() const { return m_currentColumns; }
+  // Drops what is left of the running search.
+  void CloseSearch();
   // Every entry of a search to the handler; S_ADS_NOMORE_ROWS when all came.
   HRESULT Search(const CString& base, int scope, const CString& filter, const CStringArray& attributes,
                  const EntryHandler& handler);
@@ -77,6 +83,8 @@ class CLdapConnection {
   CString m_dn;
   BOOL m_encrypted = FALSE;
   int m_msgid = -1;
+  CString m_currentDN;
+  CArray<ADS_SEARCH_COLUMN> m_currentColumns;
   bool m_wantDN = false;
   bool m_wantName = false;
 };

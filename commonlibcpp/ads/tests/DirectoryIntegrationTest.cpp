@@ -234,6 +234,27 @@ TEST_F(DirectoryTest, ReadersFollowNestedMembershipByDN) {
   EXPECT_FALSE(directory.GetADGroupsFromPath("LDAP://OU=Missing,DC=example,DC=com", found, ADS_SCOPE_SUBTREE));
 }
 
+TEST_F(DirectoryTest, RowByRowSearchReadsEveryRecord) {
+  CActiveDirectoryServices directory = Directory();
+  CLdapConnection search(ADS_LOG_SEARCH);
+  BOOL noRows = TRUE;
+  ASSERT_TRUE(directory.SearchObjectsFromPath("LDAP://DC=example,DC=com", "(objectClass=group)", ADS_SCOPE_SUBTREE,
+                                              search, noRows));
+  std::vector<std::string> names;
+  HRESULT hr = S_OK;
+  while (!noRows && hr == S_OK) {
+    names.push_back(directory.FetchGroup(search)->m_commonName.str());
+    hr = search.NextRow();
+  }
+  EXPECT_TRUE(directory.EndFetchObjects(hr, static_cast<int>(names.size()), search));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"All Staff", "Empty", "Sales Team"}));
+  ASSERT_TRUE(directory.SearchObjectsFromPath("LDAP://DC=example,DC=com", "(cn=nobody)", ADS_SCOPE_SUBTREE, search,
+                                              noRows));
+  EXPECT_TRUE(noRows);
+  EXPECT_FALSE(directory.EndFetchObjects(E_FAIL, 0, search));
+}
+
 TEST_F(DirectoryTest, WritersChangeWhatLdapsearchSees) {
   CActiveDirectoryServices directory = Directory();
   CString sales = "LDAP://OU=Sales,DC=example,DC=com";
@@ -249,6 +270,11 @@ TEST_F(DirectoryTest, WritersChangeWhatLdapsearchSees) {
   CStringArray groups;
   groups.Add("LDAP://CN=Sales Team,OU=Groups,DC=example,DC=com");
   ASSERT_TRUE(directory.AddToGroups("LDAP://CN=Ann Lee,OU=Sales,DC=example,DC=com", groups));
+  CStringArray missing;
+  missing.Add("LDAP://CN=Gone,OU=Groups,DC=example,DC=com");
+  EXPECT_FALSE(directory.AddToGroups("LDAP://CN=Ann Lee,OU=Sales,DC=example,DC=com", missing));
+  EXPECT_EQ(static_cast<DWORD>(directory.GetLastResult()), 0x80072030u);
+  EXPECT_TRUE(Logged("unable to get object 'LDAP://CN=Gone,OU=Groups,DC=example,DC=com' (No such object"));
   EXPECT_NE(server.Search("cn=Ann Lee,ou=Sales,dc=example,dc=com", "-s base memberOf").find("cn=Sales Team"),
             std::string::npos);
 
