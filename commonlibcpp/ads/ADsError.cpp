@@ -50,12 +50,10 @@ const AdsName kAdsNames[] = {
     {0x80005010, "E_ADS_COLUMN_NOT_SET"},        {0x80005014, "E_ADS_INVALID_FILTER"},
 };
 
-// The message of a code: the LDAP text of a mapped directory code, else the project's system texts.
+// The message of a code: the project's system texts, else the LDAP text of a mapped directory code.
 CString SystemMessage(DWORD code) {
   if ((code & 0xFFFF0000u) == 0x80070000u) {
     DWORD win32 = code & 0xFFFFu;
-    for (const LdapMapping& mapping : kLdapMappings)
-      if (mapping.win32 == win32 && win32 > 8000) return ldap_err2string(mapping.ldap);
     if (const char* text = FindSystemMessage(win32)) return text;
     for (const LdapMapping& mapping : kLdapMappings)
       if (mapping.win32 == win32) return ldap_err2string(mapping.ldap);
