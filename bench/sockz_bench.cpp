@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "commonlibcpp/net/TrovanelSockZ.h"
+#include "commonlibcpp/net/SockZ.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ struct Listener {
 void ServeUploads(CSock& listener) {
   SOCKET handle = INVALID_SOCKET;
   listener.Accept(&handle);
-  CTrovanelSockZ session(handle, "bench-session");
+  CSockZ session(handle, "bench-session");
   std::vector<char> block(SOCKZ_MAX_DATA_SIZE);
   for (;;) {
     int closed = 0;
@@ -68,7 +68,7 @@ void PutFile(benchmark::State& state, int level) {
   const std::string& path = FilePath();
   Listener listener;
   std::thread server(ServeUploads, std::ref(listener.sock));
-  CTrovanelSockZ client;
+  CSockZ client;
   client.Connect(CSockAddress("127.0.0.1", nullptr), listener.port);
   client.SetNoCompression(level < 0);
   client.SetCompressionLevel(level < 0 ? -1 : level);

@@ -63,7 +63,8 @@ class LocalPortMonitor : public PortMonitor {
   DWORD Deliver(const CString& port, const SpoolJob& job) override {
     if (IsNul(port)) return ERROR_SUCCESS;
     if (port.Left(1) != "/") return ERROR_INVALID_NAME;
-    return MoveInto(port, job) ? ERROR_SUCCESS : OpenAndCopy(port, job);
+    DWORD rc = ERROR_SUCCESS;
+    return MoveInto(port, job, rc) ? rc : OpenAndCopy(port, job);
   }
 
   DWORD Xcv(const CString& port, const CString& command, const BYTE* input, DWORD inputSize, BYTE* output,
@@ -81,25 +82,38 @@ class LocalPortMonitor : public PortMonitor {
  private:
   static bool IsNul(const CString& port) { return port.CompareNoCase("NUL") == 0 || port.CompareNoCase("NUL:") == 0; }
 
-  // A spool file on the same file system becomes the port file itself (an atomic replacement),
-  // when the port names a plain file or nothing yet: no second copy of the data is written.
-  static bool MoveInto(const CString& port, const SpoolJob& job) {
+  // A spool file on the same file system becomes the port file itself (an atomic replacement), when the
+  // port names nothing yet or a plain file whose owner we may give it: no second copy of the data is written.
+  // The spool file keeps its mode 0600 while it is in the spool folder: the port file takes its owner and
+  // mode after the rename, through a descriptor opened before it.
+  static bool MoveInto(const CString& port, const SpoolJob& job, DWORD& rc) {
     struct stat target{}, spool{};
     if (stat(job.spoolPath, &spool) != 0) return false;
     bool exists = lstat(port, &target) == 0;
     if (!exists && errno != ENOENT) return false;
-    if (exists) {
-      if (!S_ISREG(target.st_mode) || target.st_nlink != 1 || target.st_dev != spool.st_dev) return false;
-      if (chmod(job.spoolPath, target.st_mode & 07777) != 0 ||
-          chown(job.spoolPath, target.st_uid, target.st_gid) != 0) {
-        return false;
-      }
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      if (chmod(job.spoolPath, 0644 & ~mask) != 0) return false;
+    if (exists && (!S_ISREG(target.st_mode) || target.st_nlink != 1 || target.st_dev != spool.st_dev ||
+                   !MayGive(target))) {
+      return false;
     }
-    return rename(job.spoolPath, port) == 0;
+    int fd = open(job.spoolPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool moved = rename(job.spoolPath, port) == 0;
+    if (moved) {
+      bool given = !exists || fchown(fd, target.st_uid, target.st_gid) == 0;
+      rc = given && fchmod(fd, exists ? target.st_mode & 07777 : NewFileMode()) == 0 ? ERROR_SUCCESS : ErrnoCode();
+    }
+    close(fd);
+    return moved;
+  }
+
+  static bool MayGive(const struct stat& target) {
+    return geteuid() == 0 || (target.st_uid == geteuid() && target.st_gid == getegid());
+  }
+
+  static mode_t NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0644 & ~mask;
   }
 };
 

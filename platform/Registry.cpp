@@ -1,11 +1,15 @@
 #include "platform/Registry.h"
 
 #include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -16,14 +20,14 @@
 
 namespace {
 
-const char kFolder[] = "var/lib/trovanel/registry";
+const char kMachineFolder[] = "var/lib/trovanel/registry";
+const char kUserFolder[] = ".local/share/trovanel/registry/";
 const DWORD kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
 // An opened key: its hive file, the key's row in it, and the connection of the process that opened it
 // (a forked child finds its own through the path).
 struct KeyObject {
-  std::string path;
-  uid_t owner;
+  HiveFile file;
   int64_t id;
   REGSAM access;
   RegistryHive* hive;
@@ -35,8 +39,7 @@ std::unordered_set<const KeyObject*> g_handles;
 
 // Where a key lives: a hive file and a path from a key of it.
 struct Place {
-  std::string path;
-  uid_t owner = 0;
+  HiveFile file;
   int64_t from = RegistryHive::kRootId;
   std::string rest;
   REGSAM access = KEY_ALL_ACCESS;
@@ -47,9 +50,8 @@ bool IsPredefined(HKEY key) {
   return value >= 0x80000000u && value <= 0x80000005u;
 }
 
-std::string HivePath(const std::string& name) {
-  return TrovanelRootPath(kFolder).str() + "/" + name + ".db";
-}
+// A hive of root's in the machine's folder, which only root may write.
+HiveFile MachineFolderHive(const std::string& name) { return {TrovanelRootPath(kMachineFolder).GetString(), name + ".db", 0}; }
 
 // A SID text (S-1-...): only digits and dashes, so that it can name a file.
 bool IsSid(std::string_view text) {
@@ -57,21 +59,45 @@ bool IsSid(std::string_view text) {
   return std::all_of(text.begin() + 2, text.end(), [](char ch) { return (ch >= '0' && ch <= '9') || ch == '-'; });
 }
 
-// Local users' hives belong to the user; any other SID's to root.
-uid_t SidOwner(const std::string& sid) {
-  const std::string prefix = "S-1-22-1-";
-  if (sid.compare(0, prefix.size(), prefix) != 0 || sid.size() == prefix.size()) return 0;
+const std::string kLocalUserPrefix = "S-1-22-1-";
+
+std::string LocalSid(uid_t uid) { return kLocalUserPrefix + std::to_string(uid); }
+
+// The uid of a local user's SID (S-1-22-1-<uid>).
+std::optional<uid_t> LocalUser(const std::string& sid) {
+  const std::string& prefix = kLocalUserPrefix;
+  if (sid.compare(0, prefix.size(), prefix) != 0 || sid.size() == prefix.size()) return std::nullopt;
   std::string digits = sid.substr(prefix.size());
-  if (digits.find('-') != std::string::npos || digits.size() > 10) return 0;
+  if (digits.find('-') != std::string::npos || digits.size() > 10) return std::nullopt;
   unsigned long uid = std::stoul(digits);
-  return uid < 0xFFFFFFFFul ? static_cast<uid_t>(uid) : 0;  // (uid_t)-1 is no user
+  if (uid >= 0xFFFFFFFFul) return std::nullopt;  // (uid_t)-1 is no user
+  return static_cast<uid_t>(uid);
 }
 
-void UserHive(const std::string& sid, Place& place) {
+// The home of a user's hive: $HOME for the caller's own, else the account's ("" when it has none).
+std::string HomeOf(uid_t uid) {
+  const char* home = getenv("HOME");
+  if (uid == geteuid() && home && *home) return home;
+  passwd entry{}, *found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) return "";
+  return found->pw_dir;
+}
+
+// A local user's hive lies in a folder of the user's own under the home, as a profile holds it; any other
+// SID's belongs to root.
+LONG UserHive(const std::string& sid, HiveFile& file) {
   std::string canonical = sid;
   canonical[0] = 'S';
-  place.path = HivePath(canonical);
-  place.owner = SidOwner(canonical);
+  std::optional<uid_t> uid = LocalUser(canonical);
+  if (!uid) {
+    file = MachineFolderHive(canonical);
+    return ERROR_SUCCESS;
+  }
+  std::string home = HomeOf(*uid);
+  if (home.empty()) return ERROR_FILE_NOT_FOUND;
+  file = {home, kUserFolder + canonical + ".db", *uid};
+  return ERROR_SUCCESS;
 }
 
 std::string Join(std::string_view a, std::string_view b) {
@@ -87,8 +113,7 @@ LONG Locate(HKEY key, std::string_view subKey, Place& place) {
     std::lock_guard<std::mutex> guard(g_handleLock);
     auto* object = reinterpret_cast<const KeyObject*>(key);
     if (!g_handles.count(object)) return ERROR_INVALID_HANDLE;
-    place.path = object->path;
-    place.owner = object->owner;
+    place.file = object->file;
     place.from = object->id;
     place.rest = subKey;
     place.access = object->access;
@@ -100,12 +125,14 @@ LONG Locate(HKEY key, std::string_view subKey, Place& place) {
     size_t end = subKey.find('\\');
     std::string_view sid = subKey.substr(0, end);
     if (!IsSid(sid)) return sid.empty() ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
-    UserHive(std::string(sid), place);
+    LONG result = UserHive(std::string(sid), place.file);
+    if (result != ERROR_SUCCESS) return result;
     subKey = end == std::string_view::npos ? std::string_view() : subKey.substr(end + 1);
   } else if (key == HKEY_CURRENT_USER) {
-    UserHive("S-1-22-1-" + std::to_string(geteuid()), place);
+    LONG result = UserHive(LocalSid(geteuid()), place.file);
+    if (result != ERROR_SUCCESS) return result;
   } else if (key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_CONFIG) {
-    place.path = HivePath("machine");
+    place.file = MachineFolderHive("machine");
     if (key == HKEY_CLASSES_ROOT) base = "Software\\Classes";
     if (key == HKEY_CURRENT_CONFIG) base = "System\\CurrentControlSet\\Hardware Profiles\\Current";
   } else {
@@ -115,13 +142,13 @@ LONG Locate(HKEY key, std::string_view subKey, Place& place) {
   return ERROR_SUCCESS;
 }
 
-bool MayWrite(const Place& place) { return geteuid() == 0 || geteuid() == place.owner; }
+bool MayWrite(const Place& place) { return geteuid() == 0 || geteuid() == place.file.owner; }
 
 // The hive and key id that (key, sub-key) names; with create the hive file and missing levels are made.
 LONG Resolve(const Place& place, bool create, RegistryHive*& hive, int64_t& id, bool& created) {
   LONG result = ERROR_SUCCESS;
   if (create && !MayWrite(place)) return ERROR_ACCESS_DENIED;
-  hive = RegistryHive::Get(place.path, place.owner, create, result);
+  hive = RegistryHive::Get(place.file, create, result);
   if (!hive) return result;
   return hive->OpenPath(place.from, place.rest, create, id, created);
 }
@@ -148,7 +175,7 @@ LONG Target(HKEY key, REGSAM needed, bool create, RegistryHive*& hive, int64_t& 
 }
 
 HKEY NewHandle(const Place& place, RegistryHive* hive, int64_t id, REGSAM access) {
-  auto* object = new KeyObject{place.path, place.owner, id, access, hive, RegistryHive::ProcessId()};
+  auto* object = new KeyObject{place.file, id, access, hive, RegistryHive::ProcessId()};
   std::lock_guard<std::mutex> guard(g_handleLock);
   g_handles.insert(object);
   return reinterpret_cast<HKEY>(object);
@@ -178,19 +205,42 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY res
   return ERROR_SUCCESS;
 }
 
-// HKEY_USERS lists the SIDs that have a hive file, sorted.
-LONG EnumUsers(DWORD index, LPSTR name, LPDWORD nameLength) {
+// Every local account, and the caller even without an entry.
+std::vector<uid_t> LocalUsers() {
+  static std::mutex lock;
+  std::vector<uid_t> uids{geteuid()};
+  std::lock_guard<std::mutex> guard(lock);
+  setpwent();
+  while (passwd* entry = getpwent()) uids.push_back(entry->pw_uid);
+  endpwent();
+  return uids;
+}
+
+// The SIDs that have a hive file the caller can see, sorted: other SIDs' in the machine's folder, local
+// users' in their homes.
+std::vector<std::string> UserSids() {
   std::vector<std::string> sids;
-  if (DIR* dir = opendir(TrovanelRootPath(kFolder).GetString())) {
+  if (DIR* dir = opendir(TrovanelRootPath(kMachineFolder).GetString())) {
     while (dirent* entry = readdir(dir)) {
       std::string file = entry->d_name;
-      if (file.size() > 3 && file.compare(file.size() - 3, 3, ".db") == 0 && IsSid(file.substr(0, file.size() - 3))) {
-        sids.push_back(file.substr(0, file.size() - 3));
-      }
+      if (file.size() <= 3 || file.compare(file.size() - 3, 3, ".db") != 0) continue;
+      std::string sid = file.substr(0, file.size() - 3);
+      if (IsSid(sid) && !LocalUser(sid)) sids.push_back(sid);
     }
     closedir(dir);
   }
+  for (uid_t uid : LocalUsers()) {
+    HiveFile file;
+    struct stat st{};
+    if (UserHive(LocalSid(uid), file) == ERROR_SUCCESS && stat(file.Path().c_str(), &st) == 0) sids.push_back(LocalSid(uid));
+  }
   std::sort(sids.begin(), sids.end());
+  sids.erase(std::unique(sids.begin(), sids.end()), sids.end());
+  return sids;
+}
+
+LONG EnumUsers(DWORD index, LPSTR name, LPDWORD nameLength) {
+  std::vector<std::string> sids = UserSids();
   if (index >= sids.size()) return ERROR_NO_MORE_ITEMS;
   const std::string& sid = sids[index];
   if (sid.size() + 1 > *nameLength) return ERROR_MORE_DATA;
@@ -263,7 +313,7 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
   LONG result = Locate(key, sub, place);
   if (result != ERROR_SUCCESS) return result;
   if (place.rest.empty() || !MayWrite(place)) return ERROR_ACCESS_DENIED;
-  RegistryHive* hive = RegistryHive::Get(place.path, place.owner, false, result);
+  RegistryHive* hive = RegistryHive::Get(place.file, false, result);
   if (!hive) return result;
   return hive->DeleteKey(place.from, place.rest);
 }
@@ -297,6 +347,23 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD
   LONG result = Target(key, KEY_QUERY_VALUE, false, hive, id);
   if (result != ERROR_SUCCESS) return NoItemsWhenMissing(key, result);
   return hive->EnumValue(id, index, name, nameLength, type, data, size);
+}
+
+LONG RegKeyIsWithin(HKEY key, LPCSTR subKey, HKEY tree, BOOL* within) {
+  if (!within) return ERROR_INVALID_PARAMETER;
+  *within = FALSE;
+  Place place;
+  LONG result = Locate(key, subKey ? subKey : "", place);
+  RegistryHive* treeHive = nullptr;
+  int64_t treeId = 0;
+  if (result == ERROR_SUCCESS) result = Target(tree, 0, false, treeHive, treeId);
+  if (result != ERROR_SUCCESS) return result;
+  RegistryHive* hive = RegistryHive::Get(place.file, false, result);
+  if (hive != treeHive) return hive || result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
+  bool inside = false;
+  result = hive->IsWithin(place.from, place.rest, treeId, inside);
+  *within = inside;
+  return result;
 }
 
 LONG RegConnectRegistry(LPCSTR machineName, HKEY key, PHKEY result) {

@@ -1,6 +1,7 @@
 // The registry: Win32-shaped calls over a store of SQLite files under TROVANEL_ROOT.
 //   HKEY_LOCAL_MACHINE   $ROOT/var/lib/trovanel/registry/machine.db (written by root only)
-//   HKEY_USERS\<SID>     $ROOT/var/lib/trovanel/registry/<SID>.db (owner only; local users are S-1-22-1-<uid>)
+//   HKEY_USERS\<SID>     local users (S-1-22-1-<uid>): <home>/.local/share/trovanel/registry/<SID>.db, the
+//                        home $HOME for the caller's own, else the account's; other SIDs: root's, beside machine.db
 //   HKEY_CURRENT_USER    HKEY_USERS\<SID of the effective uid>
 //   HKEY_CLASSES_ROOT    HKEY_LOCAL_MACHINE\Software\Classes
 // Key and value names compare without case (A to Z); sub-keys enumerate sorted without case, values in
@@ -84,3 +85,7 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD
 
 // The local registry for a NULL or empty machine name; any other machine gives ERROR_BAD_NETPATH.
 LONG RegConnectRegistry(LPCSTR machineName, HKEY key, PHKEY result);
+
+// Linux form (Windows has no call for it): *within is TRUE when the key that (key, sub-key) names, or
+// would name once created, is tree or lies below it, so that a copy can refuse to enter its own sub-tree.
+LONG RegKeyIsWithin(HKEY key, LPCSTR subKey, HKEY tree, BOOL* within);

@@ -27,6 +27,7 @@ const char* const kStatementTexts[] = {
     "DELETE FROM keys WHERE id=?1",
     "SELECT name FROM keys WHERE parent=?1 ORDER BY folded LIMIT 1 OFFSET ?2",
     "SELECT name,type,data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    "SELECT parent FROM keys WHERE id=?1",
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
@@ -68,19 +69,43 @@ HiveTable& Table() {
   return *table;
 }
 
-// A regular file owned by owner, created with mode when missing and allowed. Foreign or linked files are
-// refused; root removes them (the folder is shared, so another user may have put them there first).
-LONG EnsureOwnedFile(const std::string& file, uid_t owner, mode_t mode, bool mayCreate) {
+// A descriptor closed at the end of its scope.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  ~Descriptor() { Reset(-1); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return m_fd; }
+  void Reset(int fd) {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = fd;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+LONG FolderError(int error) {
+  if (error == ENOENT) return ERROR_FILE_NOT_FOUND;
+  return error == ELOOP || error == ENOTDIR ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(error);
+}
+
+// A regular file of the folder dir owned by owner, created with mode when missing and allowed. Foreign or
+// linked files are refused; root removes them.
+LONG EnsureOwnedFile(int dir, const std::string& name, uid_t owner, mode_t mode, bool mayCreate) {
   struct stat st{};
-  if (lstat(file.c_str(), &st) == 0) {
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISREG(st.st_mode) && st.st_uid == owner) return ERROR_SUCCESS;
-    if (geteuid() != 0 || unlink(file.c_str()) != 0) return ERROR_ACCESS_DENIED;
+    int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
+    if (geteuid() != 0 || unlinkat(dir, name.c_str(), flags) != 0) return ERROR_ACCESS_DENIED;
   } else if (errno != ENOENT) {
     return Win32ErrorFromErrno(errno);
   }
   if (!mayCreate) return ERROR_SUCCESS;
-  int fd = open(file.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
-  if (fd < 0) return errno == EEXIST ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
+  int fd = openat(dir, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
+  // Another process made it between the check and the creation: what it made is checked instead.
+  if (fd < 0) return errno == EEXIST ? EnsureOwnedFile(dir, name, owner, mode, false) : Win32ErrorFromErrno(errno);
   LONG result = ERROR_SUCCESS;
   if ((geteuid() == 0 && owner != 0 && fchown(fd, owner, static_cast<gid_t>(-1)) != 0) || fchmod(fd, mode) != 0) {
     result = Win32ErrorFromErrno(errno);
@@ -89,32 +114,67 @@ LONG EnsureOwnedFile(const std::string& file, uid_t owner, mode_t mode, bool may
   return result;
 }
 
-// The registry folder is shared by every user's hive: root makes it sticky and world-writable.
-LONG EnsureFolder(const std::string& path) {
-  std::string folder = path.substr(0, path.rfind('/'));
-  struct stat st{};
-  if (stat(folder.c_str(), &st) == 0) return ERROR_SUCCESS;
-  if (!CreateFolderTree(folder.c_str(), 0755)) return GetLastError();
-  if (geteuid() == 0 && chmod(folder.c_str(), 01777) != 0) return Win32ErrorFromErrno(errno);
-  return ERROR_SUCCESS;
+// Opens one level below dir, making it first when allowed. A level root makes for another account is
+// theirs; links are followed only in one's own folders.
+int OpenLevel(int dir, const std::string& name, uid_t owner, mode_t mode, bool create) {
+  if (create && mkdirat(dir, name.c_str(), mode) == 0) {
+    if (geteuid() == 0 && owner != 0 && fchownat(dir, name.c_str(), owner, static_cast<gid_t>(-1), AT_SYMLINK_NOFOLLOW) != 0) {
+      return -1;
+    }
+  } else if (create && errno != EEXIST) {
+    return -1;
+  }
+  int follow = geteuid() == owner ? 0 : O_NOFOLLOW;
+  return openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
 }
 
-LONG PrepareFiles(const std::string& path, uid_t owner, bool create) {
-  bool mayWrite = geteuid() == 0 || geteuid() == owner;
+// The hive's folder belongs to the owner and no one else may write it, so no other account can put a
+// file beside the hive (a journal there is replayed into it). Its owner or root narrows a wider mode.
+LONG CheckFolder(int dir, uid_t owner, mode_t mode) {
   struct stat st{};
-  if (lstat(path.c_str(), &st) != 0) {
+  if (fstat(dir, &st) != 0) return Win32ErrorFromErrno(errno);
+  if (st.st_uid != owner) return ERROR_ACCESS_DENIED;
+  if ((st.st_mode & 07777 & ~mode) == 0) return ERROR_SUCCESS;
+  bool mayWrite = geteuid() == 0 || geteuid() == owner;
+  return mayWrite && fchmod(dir, mode) == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// The folder of the hive file, walked (and with create made) level by level from its base.
+LONG OpenFolder(const HiveFile& file, bool create, Descriptor& dir) {
+  mode_t mode = file.owner == 0 ? 0755 : 0700;
+  if (create && geteuid() == file.owner && !CreateFolderTree(file.base.c_str(), mode)) return GetLastError();
+  dir.Reset(open(file.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) return FolderError(errno);
+  std::string_view rest = file.relative;
+  for (size_t end = rest.find('/'); end != std::string_view::npos; end = rest.find('/')) {
+    int next = OpenLevel(dir.Get(), std::string(rest.substr(0, end)), file.owner, mode, create);
+    if (next < 0) return FolderError(errno);
+    dir.Reset(next);
+    rest.remove_prefix(end + 1);
+  }
+  return CheckFolder(dir.Get(), file.owner, mode);
+}
+
+LONG PrepareFiles(const HiveFile& file, bool create) {
+  bool mayWrite = geteuid() == 0 || geteuid() == file.owner;
+  Descriptor dir;
+  LONG result = OpenFolder(file, create && mayWrite, dir);
+  if (result == ERROR_FILE_NOT_FOUND && create && !mayWrite) return ERROR_ACCESS_DENIED;
+  if (result != ERROR_SUCCESS) return result;
+  std::string name = file.relative.substr(file.relative.rfind('/') + 1);
+  struct stat st{};
+  if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return Win32ErrorFromErrno(errno);
     if (!create) return ERROR_FILE_NOT_FOUND;
     if (!mayWrite) return ERROR_ACCESS_DENIED;
-    LONG result = EnsureFolder(path);
-    if (result != ERROR_SUCCESS) return result;
   }
-  mode_t mode = owner == 0 ? 0644 : 0600;
+  mode_t mode = file.owner == 0 ? 0644 : 0600;
   for (const char* suffix : {"", "-wal", "-shm"}) {
-    LONG result = EnsureOwnedFile(path + suffix, owner, mode, mayWrite);
+    result = EnsureOwnedFile(dir.Get(), name + suffix, file.owner, mode, mayWrite);
     if (result != ERROR_SUCCESS) return result;
   }
-  return ERROR_SUCCESS;
+  // A rollback journal is only ever the owner's own, left by a write that did not finish.
+  return EnsureOwnedFile(dir.Get(), name + "-journal", file.owner, mode, false);
 }
 
 }  // namespace
@@ -166,7 +226,8 @@ pid_t RegistryHive::ProcessId() { return Table().current; }
 
 RegistryHive::RegistryHive(sqlite3* db, bool writable) : m_db(db), m_writable(writable) {}
 
-RegistryHive* RegistryHive::Get(const std::string& path, uid_t owner, bool create, LONG& error) {
+RegistryHive* RegistryHive::Get(const HiveFile& file, bool create, LONG& error) {
+  std::string path = file.Path();
   HiveTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);
   if (table.pid != table.current) {
@@ -180,16 +241,17 @@ RegistryHive* RegistryHive::Get(const std::string& path, uid_t owner, bool creat
     return it->second;
   }
   RegistryHive* hive = nullptr;
-  error = Open(path, owner, create, hive);
+  error = Open(file, create, hive);
   if (error != ERROR_SUCCESS) return nullptr;
   table.hives.emplace(path, hive);
   return hive;
 }
 
-LONG RegistryHive::Open(const std::string& path, uid_t owner, bool create, RegistryHive*& hive) {
-  LONG result = PrepareFiles(path, owner, create);
+LONG RegistryHive::Open(const HiveFile& file, bool create, RegistryHive*& hive) {
+  LONG result = PrepareFiles(file, create);
   if (result != ERROR_SUCCESS) return result;
-  bool writable = geteuid() == 0 || geteuid() == owner;
+  bool writable = geteuid() == 0 || geteuid() == file.owner;
+  std::string path = file.Path();
   sqlite3* db = nullptr;
   int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -352,6 +414,29 @@ LONG RegistryHive::KeyAlive(int64_t id) {
   int rc = step.Run();
   if (rc == SQLITE_ROW) return ERROR_SUCCESS;
   return rc == SQLITE_DONE ? ERROR_KEY_DELETED : RegistryErrorFromSqlite(rc);
+}
+
+// The parent's id, 0 for the root key.
+LONG RegistryHive::Parent(int64_t id, int64_t& parent) {
+  Step step(*this, kParent);
+  sqlite3_bind_int64(*step, 1, id);
+  int rc = step.Run();
+  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+  if (rc != SQLITE_ROW) return RegistryErrorFromSqlite(rc);
+  parent = sqlite3_column_int64(*step, 0);
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryHive::IsWithin(int64_t from, std::string_view path, int64_t tree, bool& within) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  bool created = false;
+  int64_t id = from;
+  // Levels not made yet would lie below the deepest one that exists, where the walk stops.
+  LONG result = WalkPath(from, path, false, id, created);
+  if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
+  while (result == ERROR_SUCCESS && id != 0 && id != tree) result = Parent(id, id);
+  within = result == ERROR_SUCCESS && id == tree;
+  return result;
 }
 
 LONG RegistryHive::QueryValue(int64_t key, std::string_view name, LPDWORD type, LPBYTE data, LPDWORD size) {

@@ -16,13 +16,22 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// A hive file: base is a folder of the owner's (made when missing and the caller is the owner), relative
+// the levels below it made on demand and the file's name. Only the owner (and root) may write its folder.
+struct HiveFile {
+  std::string base;
+  std::string relative;
+  uid_t owner = 0;
+  std::string Path() const { return base + "/" + relative; }
+};
+
 class RegistryHive {
  public:
   static constexpr int64_t kRootId = 1;
 
-  // The process's connection to the file at path, kept until the process ends (a forked child makes
-  // its own). The file belongs to owner; without create a missing file gives ERROR_FILE_NOT_FOUND.
-  static RegistryHive* Get(const std::string& path, uid_t owner, bool create, LONG& error);
+  // The process's connection to the file, kept until the process ends (a forked child makes its own).
+  // Without create a missing file gives ERROR_FILE_NOT_FOUND.
+  static RegistryHive* Get(const HiveFile& file, bool create, LONG& error);
 
   bool Writable() const { return m_writable; }
   // This process's id, kept up to date across fork without a system call per registry call.
@@ -34,6 +43,8 @@ class RegistryHive {
   LONG OpenPath(int64_t from, std::string_view path, bool create, int64_t& id, bool& created);
   // ERROR_SUCCESS while the key exists, ERROR_KEY_DELETED after another handle removed it.
   LONG KeyAlive(int64_t id);
+  // Whether the key that path from from names, or would name once made, is tree or lies below it.
+  LONG IsWithin(int64_t from, std::string_view path, int64_t tree, bool& within);
 
   // Win32 contracts of RegQueryValueEx and RegSetValueEx.
   LONG QueryValue(int64_t key, std::string_view name, LPDWORD type, LPBYTE data, LPDWORD size);
@@ -53,19 +64,20 @@ class RegistryHive {
  private:
   enum Statement {
     kFindKey, kInsertKey, kKeyAlive, kGetValue, kSetValue, kDeleteValue, kCountSubKeys, kDeleteKey,
-    kEnumKey, kEnumValue, kBegin, kCommit, kRollback, kStatementCount
+    kEnumKey, kEnumValue, kParent, kBegin, kCommit, kRollback, kStatementCount
   };
   class Step;
 
   RegistryHive(sqlite3* db, bool writable);
   ~RegistryHive();  // only for a connection that failed to set up; the others live with the process
-  static LONG Open(const std::string& path, uid_t owner, bool create, RegistryHive*& hive);
+  static LONG Open(const HiveFile& file, bool create, RegistryHive*& hive);
   LONG Prepare();
   LONG CreateSchema();
   sqlite3_stmt* Reset(Statement which);
   LONG Exec(Statement which);
   LONG InsertKey(int64_t parent, std::string_view name, int64_t& id);
   LONG WalkPath(int64_t from, std::string_view path, bool create, int64_t& id, bool& created);
+  LONG Parent(int64_t id, int64_t& parent);
 
   std::mutex m_lock;
   sqlite3* m_db;

@@ -68,6 +68,11 @@ BOOL IsRealFolder(int folderFd, const char* name) {
   return fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool NamesRootFolder(const char* path) {
+  struct stat st{}, root{};
+  return stat(path, &st) == 0 && stat("/", &root) == 0 && st.st_dev == root.st_dev && st.st_ino == root.st_ino;
+}
+
 // Removes `name` in the folder `parentFd` (`path` for the texts) with its whole content; the folder
 // is opened without following a symbolic link, so the walk never leaves the tree.
 BOOL RemoveTree(int parentFd, const char* name, const CString& path, CString* error) {
@@ -257,6 +262,11 @@ BOOL EmptyDirectory(const char* folder, CString* error) {
 
 BOOL RemoveDirectoryTree(const char* folder, CString* error) {
   CString path(folder);
+  // A wrong path computed elsewhere ("", "/", "//", "/./", "/tmp/..") must never empty the machine.
+  if (path.IsEmpty() || NamesRootFolder(path)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FailWithLastError(error, "!Error: Refusing to remove directory '%s' (%s)", path);
+  }
   while (path.GetLength() > 1 && path.Right(1) == "/") path.Truncate(path.GetLength() - 1);
   return RemoveTree(AT_FDCWD, path, path, error);
 }

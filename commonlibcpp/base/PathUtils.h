@@ -53,7 +53,8 @@ BOOL CreateDirectoryTree(const char* folder, CString* error = nullptr);
 // Deletes every entry of the folder that is not a folder (a symbolic link is deleted, not its target).
 BOOL EmptyDirectory(const char* folder, CString* error = nullptr);
 // Removes the folder with everything in it, depth first; the first failure stops the work. Symbolic
-// links inside are deleted, never followed, and a folder that is itself a symbolic link is refused.
+// links inside are deleted, never followed, and a folder that is itself a symbolic link is refused, as
+// are an empty path and any path naming the root folder (ERROR_INVALID_PARAMETER).
 BOOL RemoveDirectoryTree(const char* folder, CString* error = nullptr);
 // Sets the last-write time of an existing file to the given UTC time, or its access and write times
 // to now.

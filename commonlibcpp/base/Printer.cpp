@@ -8,7 +8,6 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/WinError.h"
-#include "productcommon/common/PrinterConfig.h"
 
 namespace {
 
@@ -56,10 +55,6 @@ CString JoinNames(DWORD bits, const FlagName (&table)[N]) {
     text += row.name;
   }
   return text;
-}
-
-void Tell(PrinterMessageCallback callback, LPVOID userData, const CString& text) {
-  if (callback) callback(text.GetString(), userData);
 }
 
 }  // namespace
@@ -165,7 +160,17 @@ BOOL CPrinter::SetSecurityDescriptor(PSECURITY_DESCRIPTOR securityDescriptor) {
 
 BOOL CPrinter::SetPrinterSecurityDescriptor(CSecurityDescriptor& securityDescriptor) {
   PR_TRACE("CPrinter::SetPrinterSecurityDescriptor(CSecurityDescriptor SecurityDescriptor)");
-  return SetSecurityDescriptor(securityDescriptor.GetDescriptor());
+  // Only the DACL is written: with the owner or group the write would need WRITE_OWNER too, which
+  // whoever may change the printer's rights (WRITE_DAC) need not hold.
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!securityDescriptor.GetSecurityDescriptorDacl(present, dacl, defaulted)) return FALSE;
+  SECURITY_DESCRIPTOR daclOnly;
+  if (!::InitializeSecurityDescriptor(&daclOnly, SECURITY_DESCRIPTOR_REVISION) ||
+      !::SetSecurityDescriptorDacl(&daclOnly, present, dacl, defaulted)) {
+    return FALSE;
+  }
+  return SetSecurityDescriptor(&daclOnly);
 }
 
 BOOL CPrinter::WithSecurityDescriptor(const std::function<BOOL(CSecurityDescriptor&)>& use) {
@@ -305,42 +310,5 @@ BOOL GetRightsFromSecurityDescriptor(CSecurityDescriptor& sd, CStringArray& righ
     PR_DEBUG("Adding rights:%s", entry.GetString());
     rights.Add(entry);
   }
-  return TRUE;
-}
-
-BOOL GetPrintersForAccount(const char* account, const char* monitorName, CStringArray& printers,
-                           PrinterMessageCallback progress, PrinterMessageCallback error, LPVOID userData,
-                           DWORD flags) {
-  Tell(progress, userData, FormatString("Enumerate printers for %s...", account));
-  PSID sid = nullptr;
-  if (!CSecurityDescriptor::GetSidFromAccount(account, sid)) {
-    Tell(error, userData, FormatString("GetSidFromAccount (%s)", ::GetLastErrorText()));
-    return FALSE;
-  }
-  CString text, lookedUp;
-  CSecurityDescriptor::SidToText(sid, text);
-  CSecurityDescriptor::GetAccountFromSid(sid, lookedUp);
-  Tell(progress, userData,
-       FormatString("OriginalAccount:%s SID:%s LookupAccount:%s", account, text.GetString(), lookedUp.GetString()));
-  CStringArray names;
-  CPrinterConfig::EnumMonitorPrinterNames(names, monitorName, flags);
-  for (const CString& name : names) {
-    CPrinter printer(name);
-    Tell(progress, userData, FormatString("Opening printer '%s'...", name.GetString()));
-    if (!printer.OpenPrinter(static_cast<ACCESS_MASK>(READ_CONTROL | PRINTER_ACCESS_USE))) {
-      Tell(error, userData, FormatString("OpenPrinter(%s) (%s)", name.GetString(), ::GetLastErrorText()));
-      continue;
-    }
-    Tell(progress, userData,
-         FormatString("Printer '%s' opened. Checking if user '%s' granted to this printer...", name.GetString(),
-                      account));
-    if (printer.IsGranted(sid, PRINTER_ACCESS_USE)) {
-      Tell(progress, userData, FormatString("Access granted for '%s' on '%s'", account, name.GetString()));
-      printers.Add(name);
-    }
-    printer.ClosePrinter();
-    Tell(progress, userData, FormatString("Printer '%s' closed.", name.GetString()));
-  }
-  std::free(sid);
   return TRUE;
 }

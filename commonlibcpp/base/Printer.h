@@ -28,6 +28,7 @@ class CPrinter {
   // An object owning a copy; the caller deletes it.
   BOOL GetSecurityDescriptor(CSecurityDescriptor** securityDescriptor);
   BOOL SetSecurityDescriptor(PSECURITY_DESCRIPTOR securityDescriptor);
+  // Writes the descriptor's DACL alone, so a handle with WRITE_DAC suffices; the owner and group stay.
   BOOL SetPrinterSecurityDescriptor(CSecurityDescriptor& securityDescriptor);
 
   // One "account!SID!rights!mask" line per ACE.
@@ -53,15 +54,8 @@ class CPrinter {
   CString m_strPrinterName;
 };
 
-// Progress and error messages of GetPrintersForAccount.
-typedef void (*PrinterMessageCallback)(const char* text, LPVOID userData);
-
 // "paused,paper out" ...; empty for 0.
 CString GetPrinterStatusText(DWORD status);
 // "Local,Connections" ...
 CString GetEnumPrinterFlagsText(DWORD flags);
-// Appends to printers the printers (of a monitor's ports, or all) on which the account may print.
-BOOL GetPrintersForAccount(const char* account, const char* monitorName, CStringArray& printers,
-                           PrinterMessageCallback progress, PrinterMessageCallback error, LPVOID userData,
-                           DWORD flags);
 BOOL GetRightsFromSecurityDescriptor(CSecurityDescriptor& securityDescriptor, CStringArray& rights);

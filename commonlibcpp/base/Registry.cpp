@@ -537,7 +537,9 @@ BOOL CRegistry::CopyKey(const char* destination, const char* source) {
 BOOL CRegistry::CopyKeyTo(const char* destination, CRegistry& sourceParent, const char* source) {
   CRegistry sourceChild(sourceParent.m_key, source, nullptr, KEY_ALL_ACCESS);
   CRegistry destinationChild(m_key, destination, nullptr, KEY_ALL_ACCESS);
-  if (!sourceChild.Open(FALSE) || !destinationChild.Open(TRUE)) return FALSE;
+  if (!sourceChild.Open(FALSE) || !RefuseOwnSubTree(destination, sourceChild) || !destinationChild.Open(TRUE)) {
+    return FALSE;
+  }
   destinationChild.CopyValues(sourceChild);
   char name[1000];
   for (DWORD i = 0; sourceChild.EnumKey(i, name, sizeof name); ++i) destinationChild.CopyKeyTo(name, sourceChild, name);
@@ -545,6 +547,21 @@ BOOL CRegistry::CopyKeyTo(const char* destination, CRegistry& sourceParent, cons
   sourceChild.Close();
   destinationChild.Close();
   return TRUE;
+}
+
+// A copy into the source's own sub-tree would copy its own output without end.
+BOOL CRegistry::RefuseOwnSubTree(const char* destination, CRegistry& source) {
+  BOOL within = FALSE;
+  m_lastError = RegKeyIsWithin(m_key, destination, source.m_key, &within);
+  if (m_lastError == ERROR_SUCCESS && !within) return TRUE;
+  if (m_lastError == ERROR_SUCCESS) {
+    m_lastError = ERROR_INVALID_PARAMETER;
+    REG_DEBUG("CRegistry::CopyKeyTo the destination %s lies in the source's sub-tree", Safe(destination));
+  } else {
+    REG_DEBUG("CRegistry::CopyKeyTo RegKeyIsWithin (%s)", ERROR_TEXT());
+  }
+  ::SetLastError(static_cast<DWORD>(m_lastError));
+  return FALSE;
 }
 
 BOOL CRegistry::CopySubKeys(CRegistry& source) {

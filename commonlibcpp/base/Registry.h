@@ -123,6 +123,7 @@ class CRegistry {
   BOOL WriteTyped(const char* name, DWORD type, const void* data, DWORD size);
   BOOL WriteBytes(const char* entryName, const char* name, DWORD type, const void* data, DWORD size);
   BOOL WriteText(const char* name, const CString& text, const char* kind);
+  BOOL RefuseOwnSubTree(const char* destination, CRegistry& source);
 
   static CLogger* s_log;
 

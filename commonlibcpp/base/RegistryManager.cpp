@@ -391,7 +391,8 @@ BOOL CRegistryManager::ExportKey(const char* machineName, HKEY rootKey, const ch
   CString path = JoinPath(parent, sub);
   const char* rootName = NameOfRoot(rootKey);
   MGR_INFO("Exporting reg. key '%s\\%s' (recursive:%s)...", rootName, path.GetString(), YesNo(m_recursive));
-  CRegistry key(rootKey, path, machineName, KEY_ALL_ACCESS);
+  // Read access only: whoever may read a key may export it.
+  CRegistry key(rootKey, path, machineName, KEY_READ);
   if (!key.Open(FALSE)) {
     MGR_ERROR("Unable to open registry key '%s\\%s' (%s).", rootName, path.GetString(), key.GetLastErrorText().GetString());
     return FALSE;

@@ -1,11 +1,15 @@
 #include "platform/Registry.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +27,11 @@ int InChild(const std::function<int()>& body) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
+
+const uid_t kNobody = 65534;
+
+// Drops the (root) process to another account, supplementary groups included.
+bool BecomeNobody() { return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0; }
 
 HKEY Create(HKEY root, const char* path) {
   HKEY key = nullptr;
@@ -192,7 +201,8 @@ TEST(RegistryStore, PredefinedRootsMapOntoTheHives) {
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_USERS, (sid + "\\printers").c_str(), 0, KEY_READ, &seen));
   EXPECT_EQ(std::make_pair(REG_BINARY, std::string("1")), Get(seen, "p"));
   EXPECT_EQ(std::vector<std::string>{sid}, SubKeys(HKEY_USERS));
-  EXPECT_TRUE(std::filesystem::exists(root / ("var/lib/trovanel/registry/" + sid + ".db")));
+  EXPECT_TRUE(std::filesystem::exists(root / ("home/.local/share/trovanel/registry/" + sid + ".db")));
+  EXPECT_FALSE(std::filesystem::exists(root / ("var/lib/trovanel/registry/" + sid + ".db")));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_USERS, "..\\machine", 0, KEY_READ, &seen));
   RegCloseKey(seen);
   RegCloseKey(user);
@@ -207,11 +217,14 @@ TEST(RegistryStore, OnlyRootWritesTheMachineHive) {
   TempRoot root;
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   chmod(root.Path().c_str(), 0755);
+  std::string home = root / "nobody";
+  ASSERT_EQ(0, mkdir(home.c_str(), 0755));
+  ASSERT_EQ(0, chown(home.c_str(), kNobody, kNobody));
   HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Brevok");
   SetBytes(key, "Shared", REG_SZ, std::string("yes") + '\0');
   RegCloseKey(key);
-  EXPECT_EQ(0, InChild([] {
-    if (setgid(65534) != 0 || setuid(65534) != 0) return 1;
+  EXPECT_EQ(0, InChild([&home] {
+    if (!BecomeNobody() || setenv("HOME", home.c_str(), 1) != 0) return 1;
     HKEY k = nullptr;
     if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                        nullptr) != ERROR_ACCESS_DENIED)
@@ -222,17 +235,155 @@ TEST(RegistryStore, OnlyRootWritesTheMachineHive) {
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok", 0, KEY_READ, &k) != ERROR_SUCCESS) return 6;
     if (Get(k, "Shared") != std::make_pair(REG_SZ, std::string("yes") + '\0')) return 7;
     RegCloseKey(k);
-    // The user's own hive is the user's to write.
+    // The user's own hive is the user's to write, in a folder of the user's own.
     k = Create(HKEY_CURRENT_USER, "Software\\Mine");
     if (!k || SetBytes(k, "v", REG_SZ, "x") != ERROR_SUCCESS) return 8;
     return 0;
   }));
   struct stat st{};
-  ASSERT_EQ(0, stat((root / "var/lib/trovanel/registry/S-1-22-1-65534.db").c_str(), &st));
-  EXPECT_EQ(65534u, st.st_uid);
+  ASSERT_EQ(0, stat((home + "/.local/share/trovanel/registry/S-1-22-1-65534.db").c_str(), &st));
+  EXPECT_EQ(kNobody, st.st_uid);
   EXPECT_EQ(0600u, st.st_mode & 0777);
+  ASSERT_EQ(0, stat((home + "/.local/share/trovanel/registry").c_str(), &st));
+  EXPECT_EQ(kNobody, st.st_uid);
+  EXPECT_EQ(0700u, st.st_mode & 07777);
   ASSERT_EQ(0, stat((root / "var/lib/trovanel/registry/machine.db").c_str(), &st));
   EXPECT_EQ(0644u, st.st_mode & 0777);
+  ASSERT_EQ(0, stat((root / "var/lib/trovanel/registry").c_str(), &st));
+  EXPECT_EQ(0u, st.st_uid);
+  EXPECT_EQ(0755u, st.st_mode & 07777);
+}
+
+// Runs one statement on a file with a plain SQLite connection; the first column of its last row.
+std::string Sql(const std::string& file, const char* statement) {
+  sqlite3* db = nullptr;
+  std::string result = "open failed";
+  if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+    result.clear();
+    auto keep = [](void* out, int, char** values, char**) {
+      *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+      return 0;
+    };
+    if (sqlite3_exec(db, statement, keep, &result, nullptr) != SQLITE_OK) result = sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// A rollback journal whose replay writes every page of image into the database beside it: what an
+// attacker would plant next to a hive.
+std::string CraftJournal(const std::string& image) {
+  uint32_t pageSize = (static_cast<uint8_t>(image[16]) << 8) | static_cast<uint8_t>(image[17]);
+  uint32_t pages = static_cast<uint32_t>(image.size() / pageSize);
+  const uint32_t nonce = 0x2545F491;
+  std::string journal("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  auto put = [&journal](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) journal += static_cast<char>((v >> shift) & 0xFF);
+  };
+  for (uint32_t field : {pages, nonce, pages, 512u, pageSize}) put(field);
+  journal.resize(512, '\0');
+  for (uint32_t page = 0; page < pages; ++page) {
+    std::string data = image.substr(static_cast<size_t>(page) * pageSize, pageSize);
+    uint32_t sum = nonce;
+    for (int i = static_cast<int>(pageSize) - 200; i > 0; i -= 200) sum += static_cast<uint8_t>(data[i]);
+    put(page + 1);
+    journal += data;
+    put(sum);
+  }
+  return journal;
+}
+
+std::string ReadPath(HKEY root) {
+  HKEY key = nullptr;
+  LONG result = RegOpenKeyEx(root, "Software\\Log", 0, KEY_READ, &key);
+  if (result != ERROR_SUCCESS) return "error " + std::to_string(result);
+  auto value = Get(key, "Path");
+  RegCloseKey(key);
+  return value.second;
+}
+
+TEST(RegistryStore, NoOtherAccountCanPutAFileBesideAHive) {
+  TempRoot root;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  chmod(root.Path().c_str(), 0755);
+  chmod((root / "home").c_str(), 0755);
+  for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    HKEY key = Create(hive, "Software\\Log");
+    SetBytes(key, "Path", REG_SZ, "good");
+    RegCloseKey(key);
+  }
+  std::string machine = root / "var/lib/trovanel/registry/machine.db";
+  std::string user = root / "home/.local/share/trovanel/registry/S-1-22-1-0.db";
+  EXPECT_EQ(0, InChild([&] {
+    if (!BecomeNobody()) return 1;
+    for (const std::string& hive : {machine, user}) {
+      for (const char* suffix : {"-journal", "-mj1A2B3C4D", ".db"}) {
+        int fd = open((hive + suffix).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (fd >= 0 || errno != EACCES) return 2;
+      }
+    }
+    // Readers still read the machine hive.
+    return ReadPath(HKEY_LOCAL_MACHINE) == "good" ? 0 : 3;
+  }));
+  // A folder left open to all by an older store is narrowed by root, and refused until then.
+  std::string folder = root / "var/lib/trovanel/registry";
+  chmod(folder.c_str(), 01777);
+  EXPECT_EQ(0, InChild([] { return BecomeNobody() && ReadPath(HKEY_LOCAL_MACHINE) == "error 5" ? 0 : 1; }));
+  EXPECT_EQ(0, InChild([] { return ReadPath(HKEY_LOCAL_MACHINE) == "good" ? 0 : 1; }));
+  struct stat st{};
+  ASSERT_EQ(0, stat(folder.c_str(), &st));
+  EXPECT_EQ(0755u, st.st_mode & 07777);
+}
+
+TEST(RegistryStore, AForeignOrOddSideFileIsRefusedBeforeTheHiveOpens) {
+  TempRoot root;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  chmod(root.Path().c_str(), 0755);
+  ASSERT_EQ(0, InChild([] {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Log");
+    return SetBytes(key, "Path", REG_SZ, "good") == ERROR_SUCCESS ? 0 : 1;
+  }));
+  std::string hive = root / "var/lib/trovanel/registry/machine.db";
+  // The image an attacker would want: the same hive with another value, whole in one file.
+  Sql(hive, "PRAGMA wal_checkpoint(TRUNCATE)");
+  std::filesystem::copy_file(hive, root / "wanted.db");
+  Sql(root / "wanted.db", "PRAGMA journal_mode=DELETE; UPDATE vals SET data=CAST('evil' AS BLOB)");
+  std::string journal = CraftJournal(ReadFileBytes(root / "wanted.db"));
+  // Beside an unguarded copy of the hive, SQLite replays it.
+  std::filesystem::copy_file(hive, root / "copy.db");
+  WriteFile(root / "copy.db-journal", journal);
+  ASSERT_EQ("evil", Sql(root / "copy.db", "SELECT data FROM vals"));
+
+  struct Case {
+    const char* suffix;
+    std::function<void(const std::string&)> plant;
+  };
+  const Case cases[] = {
+      {"-journal", [&journal](const std::string& path) {
+         WriteFile(path, journal);
+         chown(path.c_str(), kNobody, kNobody);
+       }},
+      {"-wal", [](const std::string& path) {
+         unlink(path.c_str());
+         symlink("/etc/hostname", path.c_str());
+       }},
+      {"-shm", [](const std::string& path) {
+         unlink(path.c_str());
+         mkfifo(path.c_str(), 0644);
+       }},
+      {"-journal", [](const std::string& path) { mkdir(path.c_str(), 0755); }},
+  };
+  for (const Case& c : cases) {
+    std::string side = hive + c.suffix;
+    c.plant(side);
+    SCOPED_TRACE(side);
+    EXPECT_EQ(0, InChild([] { return BecomeNobody() && ReadPath(HKEY_LOCAL_MACHINE) == "error 5" ? 0 : 1; }));
+    EXPECT_EQ(0, InChild([] { return ReadPath(HKEY_LOCAL_MACHINE) == "good" ? 0 : 1; }));
+    struct stat st{};
+    EXPECT_TRUE(lstat(side.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid == 0));
+  }
 }
 
 TEST(RegistryStore, ConcurrentWritersLoseNoValue) {

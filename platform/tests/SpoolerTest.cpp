@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/Accounts.h"
@@ -92,6 +95,52 @@ TEST_F(SpoolerTest, JobStepsAndTheirErrors) {
   EXPECT_EQ(ReadFileBytes(toFile), "abc");
   EXPECT_FALSE(ClosePrinter(h));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// Whoever watches the spool folder never sees a job file there opened to others: its mode changes only
+// once it has left the folder, or never when it is copied into a port on another file system.
+TEST_F(SpoolerTest, ASpoolFileIsNeverOpenedToOthersInTheSpoolFolder) {
+  char other[] = "/dev/shm/trovanel-port-XXXXXX";
+  int otherFd = mkstemp(other);
+  ASSERT_GE(otherFd, 0);
+  close(otherFd);
+  struct Port {
+    std::string path;
+    mode_t mode;  // of the file there before the job, 0 for none
+    uid_t owner;
+  };
+  std::vector<Port> ports = {{m_root / "new.prn", 0, 0}, {m_root / "kept.prn", 0640, 65534}, {other, 0604, 0}};
+  if (geteuid() != 0) ports[1].owner = geteuid();
+  for (const Port& port : ports) {
+    if (port.mode) {
+      std::ofstream(port.path).put('x');
+      ASSERT_EQ(chmod(port.path.c_str(), port.mode), 0);
+      ASSERT_EQ(chown(port.path.c_str(), port.owner, port.owner), 0);
+    }
+    AddLocalPort(port.path);
+    AddTestPrinter(port.path.substr(port.path.rfind('/') + 1), port.path);
+  }
+  ASSERT_EQ(PrintRaw("new.prn", "first"), "");  // makes the spool folder
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(watch, (m_root / "var/spool/trovanel").c_str(), IN_ATTRIB), 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  for (const Port& port : ports) {
+    std::string name = port.path.substr(port.path.rfind('/') + 1);
+    SCOPED_TRACE(name);
+    ASSERT_EQ(PrintRaw(name, "job for " + name), "");
+    EXPECT_EQ(ReadFileBytes(port.path), "job for " + name);
+    struct stat st{};
+    ASSERT_EQ(stat(port.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, port.mode ? port.mode : 0644 & ~mask);
+    if (port.mode) {
+      EXPECT_EQ(st.st_uid, port.owner);
+    }
+  }
+  char events[4096];
+  EXPECT_LE(read(watch, events, sizeof events), 0) << "a spool file's mode or owner changed in the spool folder";
+  close(watch);
+  unlink(other);
 }
 
 TEST_F(SpoolerTest, DeliveryFailureIsReported) {

@@ -148,3 +148,46 @@ BOOL CPrinterConfig::EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monito
   }
   return TRUE;
 }
+
+CString TPrinter::ToText() const {
+  CString text;
+  text.Format("%s!%s!%s!%s!%d!%s!%d!%u!%u!%s!%d!", PrinterName.GetString(), Comment.GetString(), Location.GetString(),
+              DriverName.GetString(), Flag1 ? 1 : 0, ShareName.GetString(), IsDefault ? 1 : 0, Status,
+              Jobs, PortName.GetString(), Flag2 ? 1 : 0);
+  return text;
+}
+
+CString CPrinterConfig::BuildPrintersList(const CPrinterArray& printers) {
+  CString text;
+  for (INT_PTR i = 0; i < printers.GetSize(); ++i) {
+    if (i > 0) text += '*';
+    text += printers[i].ToText();
+  }
+  return text;
+}
+
+CString CPrinterConfig::GetLocalPrintersList(BOOL connections) {
+  DWORD flags = PRINTER_ENUM_LOCAL | (connections ? PRINTER_ENUM_CONNECTIONS : 0);
+  std::vector<BYTE> buffer;
+  DWORD count = 0;
+  if (!EnumerateInto(buffer, count, [flags](LPBYTE b, DWORD size, LPDWORD needed, LPDWORD returned) {
+        return EnumPrinters(flags, nullptr, 2, b, size, needed, returned);
+      })) {
+    return "";
+  }
+  CPrinterArray printers;
+  const auto* infos = reinterpret_cast<const PRINTER_INFO_2*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    TPrinter printer;
+    printer.PrinterName = infos[i].pPrinterName;
+    printer.Comment = infos[i].pComment;
+    printer.Location = infos[i].pLocation;
+    printer.DriverName = infos[i].pDriverName;
+    printer.PortName = infos[i].pPortName;
+    printer.ShareName = infos[i].pShareName;
+    printer.Status = infos[i].Status;
+    printer.Jobs = infos[i].cJobs;
+    printers.Add(printer);
+  }
+  return BuildPrintersList(printers);
+}

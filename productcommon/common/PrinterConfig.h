@@ -18,6 +18,9 @@ struct TPrinter {
   BOOL IsDefault = FALSE;
   DWORD Status = 0;
   DWORD Jobs = 0;
+
+  // One item of the printers list text: eleven fields, each followed by '!'.
+  CString ToText() const;
 };
 
 typedef CArray<TPrinter> CPrinterArray;
@@ -37,6 +40,12 @@ class CPrinterConfig {
 
   // Items separated by '*', fields by '!'; an item without a printer name is skipped.
   static void ParsePrintersList(CPrinterArray& printers, LPCTSTR text);
+
+  // The items joined by '*'.
+  static CString BuildPrintersList(const CPrinterArray& printers);
+  // The local printers (with the user's connections when asked) as a printers list text, in the
+  // spooler's order; the empty text when they cannot be listed.
+  static CString GetLocalPrintersList(BOOL connections);
 
   // Empties names, then adds the local printers of the EnumPrinters flags in enumeration order; with
   // a monitor name (NULL or empty for all), only those printing to one of that monitor's ports.

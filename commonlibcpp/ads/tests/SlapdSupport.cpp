@@ -15,15 +15,13 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/tests/Loopback.h"
+#include "platform/tests/CupsServer.h"
 
 extern char** environ;
 
 namespace {
 
 const char kAdminPassword[] = "admin-test-secret";
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string SchemaPath() { return std::string(TROVANEL_SOURCE_DIR) + "/commonlibcpp/ads/tests/slapd/ad-test.schema"; }
 

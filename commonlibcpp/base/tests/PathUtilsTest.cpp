@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "platform/File.h"
+#include "platform/WinError.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +220,28 @@ TEST(PathUtils, RemoveDirectoryTreeNeverLeavesTheTree) {
 
   EXPECT_FALSE(RemoveDirectoryTree((root / "work").c_str(), &error));
   EXPECT_EQ(error, MissingFolderError(root / "work"));
+}
+
+TEST(PathUtils, RemoveDirectoryTreeRefusesTheRootFolderAndAnEmptyPath) {
+  TempRoot root;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to try it inside a chroot, where a slip costs nothing";
+  WriteFile(root / "keep", "x");
+  std::string inside = root.Path();
+  EXPECT_EXIT(
+      {
+        if (chroot(inside.c_str()) != 0 || chdir("/") != 0) _exit(3);
+        fs::create_directories("/tmp/sub");
+        for (const char* path : {"", "/", "//", "/./", "/.", "///./", "/tmp/..", "/tmp/sub/../.."}) {
+          CString error;
+          std::string expected = std::string("!Error: Refusing to remove directory '") + path +
+                                 "' (The parameter is incorrect. (87/00000057h))";
+          if (RemoveDirectoryTree(path, &error) || error != expected.c_str() || GetLastError() != ERROR_INVALID_PARAMETER) {
+            _exit(1);
+          }
+        }
+        _exit(RemoveDirectoryTree(nullptr) || !FileExists("/keep") || !DirectoryExists("/tmp/sub") ? 2 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(PathUtils, RemoveDirectoryTreeStopsAtTheFirstFailure) {

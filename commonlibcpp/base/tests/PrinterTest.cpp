@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "commonlibcpp/base/PrinterJob.h"
@@ -217,6 +218,49 @@ TEST_F(PrinterTest, NothingToChangeWritesNothing) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+TEST_F(PrinterTest, WhoMayChangeTheDaclMayGrantAndRevoke) {
+  // This caller is not the owner and holds WRITE_DAC but not WRITE_OWNER: rights changes must write
+  // the DACL alone.
+  const BYTE A = ACCESS_ALLOWED_ACE_TYPE;
+  const Ace admins{A, "S-1-5-32-544", READ_CONTROL | WRITE_DAC};
+  SetSecurity("P", {admins, {A, kNobody, PRINTER_ACCESS_USE}}, kOther);
+  CPrinter printer("P");
+  ASSERT_TRUE(printer.OpenPrinter(static_cast<ACCESS_MASK>(READ_CONTROL | WRITE_DAC)));
+  SidBuffer other = SidFromText(kOther);
+  SECURITY_DESCRIPTOR ownerOnly;
+  InitializeSecurityDescriptor(&ownerOnly, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&ownerOnly, SidPtr(other), FALSE);
+  EXPECT_FALSE(printer.SetSecurityDescriptor(&ownerOnly)) << "the handle may not write the owner";
+
+  struct Step {
+    const char* name;
+    std::function<BOOL()> change;
+    std::vector<Ace> after;
+  };
+  const Step steps[] = {
+      {"grant", [&] { return printer.GrantRightsToSid(kNobody, PRINTER_ACCESS_ADMINISTER); },
+       {admins, {A, kNobody, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER}}},
+      {"revoke part", [&] { return printer.RevokeRights("nobody", PRINTER_ACCESS_USE); },
+       {admins, {A, kNobody, PRINTER_ACCESS_ADMINISTER}}},
+      {"revoke all of a SID", [&] { return printer.RevokeRightsOfSid(kNobody); }, {admins}},
+  };
+  for (const Step& step : steps) {
+    EXPECT_TRUE(step.change()) << step.name << ": " << GetLastError();
+    EXPECT_EQ(Aces("P"), step.after) << step.name;
+  }
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  ASSERT_TRUE(printer.GetSecurityDescriptor(&raw));
+  PSID stored = nullptr;
+  BOOL defaulted = FALSE;
+  ASSERT_TRUE(GetSecurityDescriptorOwner(raw, &stored, &defaulted));
+  EXPECT_EQ(SidToString(stored), kOther) << "the owner stays";
+  std::free(raw);
+
+  EXPECT_TRUE(printer.RevokeAllRights());
+  HANDLE h = nullptr;
+  EXPECT_FALSE(OpenPrinter("P", &h, nullptr));
+}
+
 TEST_F(PrinterTest, RevokeAllRightsLeavesAnEmptyDacl) {
   CPrinter printer("P");
   ASSERT_TRUE(printer.OpenPrinter(static_cast<ACCESS_MASK>(PRINTER_ALL_ACCESS)));
@@ -227,47 +271,6 @@ TEST_F(PrinterTest, RevokeAllRightsLeavesAnEmptyDacl) {
   HANDLE h = nullptr;
   EXPECT_FALSE(OpenPrinter("P", &h, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-}
-
-void Collect(const char* text, LPVOID userData) { static_cast<std::vector<CString>*>(userData)->push_back(text); }
-
-TEST_F(PrinterTest, PrintersForAccountAreThoseGrantedToIt) {
-  ASSERT_TRUE(AddPort(nullptr, nullptr, const_cast<LPTSTR>("Trovanel Monitor")));
-  AddTestPrinter("Everyone May Print", m_out);
-  AddTestPrinter("Session Printer", "TRVNL1:");
-  AddTestPrinter("Other Session Printer", "TRVNL1:");
-  for (const char* name : {"P", "Session Printer", "Other Session Printer"}) {
-    CPrinter printer(name);
-    ASSERT_TRUE(printer.OpenPrinter(static_cast<ACCESS_MASK>(PRINTER_ALL_ACCESS)));
-    ASSERT_TRUE(printer.RevokeRightsOfSid("S-1-1-0"));
-  }
-  CPrinter granted("Session Printer");
-  ASSERT_TRUE(granted.OpenPrinter(static_cast<ACCESS_MASK>(PRINTER_ALL_ACCESS)));
-  ASSERT_TRUE(granted.GrantRights("nobody", PRINTER_ACCESS_USE));
-
-  struct Case {
-    const char* monitor;
-    std::vector<CString> printers;
-  };
-  const Case cases[] = {{nullptr, {"Everyone May Print", "Session Printer"}},
-                        {"Trovanel Monitor", {"Session Printer"}},
-                        {"Local Port", {"Everyone May Print"}}};
-  for (const Case& c : cases) {
-    CStringArray printers;
-    std::vector<CString> progress, errors;
-    ASSERT_TRUE(GetPrintersForAccount("nobody", c.monitor, printers, Collect, Collect, &progress, PRINTER_ENUM_LOCAL));
-    EXPECT_EQ(std::vector<CString>(printers.begin(), printers.end()), c.printers) << (c.monitor ? c.monitor : "all");
-    ASSERT_GE(progress.size(), 2u);
-    EXPECT_EQ(progress[0], "Enumerate printers for nobody...");
-    EXPECT_EQ(progress[1], "OriginalAccount:nobody SID:S-1-22-1-65534 LookupAccount:" + GetLocalDomainName() +
-                               "\\nobody");
-  }
-  CStringArray printers;
-  std::vector<CString> errors;
-  EXPECT_FALSE(GetPrintersForAccount("no-such-account-here", nullptr, printers, nullptr, Collect, &errors,
-                                     PRINTER_ENUM_LOCAL));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].Left(18), "GetSidFromAccount ");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "commonlibcpp/base/RegistryManager.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -134,6 +138,28 @@ TEST_F(RegistryManagerTest, FilesStartWithTheTagOnceAndAppendsAddABlankLine) {
   EXPECT_FALSE(manager.Export(nullptr, File("b.reg").c_str(), FALSE, "HKEY_CURRENT_USER\\Software\\Missing"));
   EXPECT_FALSE(manager.Export(nullptr, File("b.reg").c_str(), FALSE, "HKEY_NOWHERE\\Software\\A"));
   EXPECT_FALSE(manager.Export(nullptr, (m_root / "no/folder/c.reg").c_str(), FALSE, "HKEY_CURRENT_USER\\Software\\A"));
+}
+
+TEST_F(RegistryManagerTest, AnyAccountExportsWhatItMayRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  FillPrinter("Shared");
+  std::string folder = m_root / "nobody";
+  ASSERT_EQ(0, chmod(m_root.Path().c_str(), 0755));
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, chown(folder.c_str(), 65534, 65534));
+  std::string file = folder + "/machine.reg";
+  pid_t pid = fork();
+  if (pid == 0) {
+    bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
+    PrinterManager manager("Shared");
+    _exit(dropped && manager.Export(nullptr, file.c_str(), FALSE, "HKEY_LOCAL_MACHINE\\" + PrinterKey("Shared")) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  PrinterManager manager("Shared");
+  ASSERT_TRUE(manager.Export(nullptr, File("root.reg").c_str(), FALSE, "HKEY_LOCAL_MACHINE\\" + PrinterKey("Shared")));
+  EXPECT_EQ(ReadFileBytes(File("root.reg")), ReadFileBytes(file));
 }
 
 struct ImportCase {

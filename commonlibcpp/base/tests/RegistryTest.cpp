@@ -228,6 +228,35 @@ TEST_F(RegistryTest, CopyRenameAndDeleteTrees) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), ::GetLastError());
 }
 
+TEST_F(RegistryTest, ACopyIntoTheSourcesOwnSubTreeIsRefused) {
+  CRegistry& key = Key();
+  key.OpenSubKey("Old\\Child")->SetValue("v", 1u);
+  struct Case {
+    const char* destination;
+    const char* source;
+  };
+  for (const Case& c : {Case{"Old\\Inside", "Old"}, Case{"Old", "Old"}, Case{"Old\\Child\\Deeper\\Still", "Old\\Child"}}) {
+    SCOPED_TRACE(c.destination);
+    EXPECT_FALSE(key.CopyKey(c.destination, c.source));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, key.GetLastError());
+    EXPECT_EQ(CString("The parameter is incorrect. (87/00000057h)"), key.GetLastErrorText());
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, CString(kKey) + "\\" + c.destination + "\\Child\\Child"));
+  }
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, CString(kKey) + "\\Old\\Inside"));
+  // The same key reached through another root, and a destination made by the call itself.
+  EXPECT_FALSE(CopyRegistryKey(HKEY_CLASSES_ROOT, "Copy", HKEY_LOCAL_MACHINE, "Software"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), ::GetLastError());
+  EXPECT_FALSE(CopyRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Test\\Old\\Child\\Copy", HKEY_LOCAL_MACHINE,
+                               "Software\\Brevok\\Test\\Old"));
+  // A sibling whose name starts with the source's, or a key above the source, is no sub-tree of it.
+  EXPECT_TRUE(key.CopyKey("OldCopy", "Old"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, CString(kKey) + "\\OldCopy\\Child"));
+  EXPECT_TRUE(CopyRegistryKey(HKEY_LOCAL_MACHINE, kKey, HKEY_LOCAL_MACHINE, "Software\\Brevok\\Test\\Old\\Child"));
+  DWORD copied = 0;
+  EXPECT_TRUE(key.QueryValue("v", copied));
+  EXPECT_EQ(1u, copied);
+}
+
 TEST_F(RegistryTest, UninstallEntries) {
   const char kEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trovanel";
   TUninstallInfo info;

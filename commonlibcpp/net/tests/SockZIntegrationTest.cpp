@@ -1,83 +1,19 @@
 // The endpoint against an independent peer in Python that plays the print service.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "commonlibcpp/base/Registry.h"
-#include "commonlibcpp/net/TrovanelSockZ.h"
+#include "commonlibcpp/net/SockZ.h"
+#include "commonlibcpp/net/tests/peer/PythonPeer.h"
 #include "platform/tests/TempRoot.h"
-
-extern char** environ;
 
 namespace {
 
-class SockZPeerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string script = std::string(TROVANEL_SOURCE_DIR) + "/commonlibcpp/net/tests/peer/sockz_peer.py";
-    int out[2];
-    ASSERT_EQ(0, pipe(out));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string work = m_root.Path();
-    char* argv[] = {const_cast<char*>("/usr/bin/python3"), script.data(), work.data(), nullptr};
-    ASSERT_EQ(0, posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ));
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    FILE* lines = fdopen(out[0], "r");
-    char line[32] = {};
-    ASSERT_TRUE(fgets(line, sizeof(line), lines));
-    fclose(lines);
-    m_port = line;
-    m_port.Trim();
-    ASSERT_TRUE(m_sock.Connect(CString("127.0.0.1:") + m_port)) << m_sock.GetLastError().GetString();
-    m_sock.SetTimeout(5);
-  }
-  void TearDown() override {
-    m_sock.Close();
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  std::string Path(const char* name) const { return m_root / name; }
-  // Lines "command compressed inflated payload" of the frames the peer received.
-  std::vector<std::vector<unsigned>> Frames(int command) const {
-    std::ifstream log(m_root / "frames.log");
-    std::vector<std::vector<unsigned>> frames;
-    for (unsigned c, flag, inflated, payload; log >> c >> flag >> inflated >> payload;) {
-      if (static_cast<int>(c) == command) frames.push_back({flag, inflated, payload});
-    }
-    return frames;
-  }
-
-  TempRoot m_root;
-  pid_t m_pid = -1;
-  CString m_port;
-  CTrovanelSockZ m_sock;
-};
-
-std::string RandomishBytes(size_t size) {
-  std::string bytes(size, '\0');
-  std::mt19937 random(7);
-  // Compressible but not trivial: text-like runs with noise.
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>("abcdefgh "[random() % 9] ^ (i % 251 == 0 ? 1 : 0));
-  return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+class SockZPeerTest : public PythonPeerTest<CSockZ> {};
 
 TEST_F(SockZPeerTest, GetVersionReturnsItsFourValues) {
   CString version, fileDate, computer;
@@ -153,8 +89,9 @@ TEST_F(SockZPeerTest, OversizedHeaderIsRefused) {
 
 TEST_F(SockZPeerTest, LateReplyIsNeverTakenForTheNextAnswer) {
   m_sock.SetTimeout(1);
-  CPrinterArray printers;
-  EXPECT_FALSE(m_sock.GetPrintersList(printers));
+  char buffer[64];
+  int size = sizeof(buffer);
+  EXPECT_FALSE(m_sock.RequestPrintersList(buffer, &size));
   EXPECT_EQ("wait for receive timed out", m_sock.GetLastError());
   EXPECT_FALSE(m_sock.IsOpen());
   CString version, date, computer;
@@ -162,10 +99,6 @@ TEST_F(SockZPeerTest, LateReplyIsNeverTakenForTheNextAnswer) {
   EXPECT_FALSE(m_sock.GetVersion(version, date, computer, upTime));
   EXPECT_EQ("", version);
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(SockZPeerTest, PdfPrintUploadsToTheWorkFolderAndQueuesTheJob) {
   WriteFile(Path("a.pdf"), "%PDF-1.4 test");
@@ -175,73 +108,6 @@ TEST_F(SockZPeerTest, PdfPrintUploadsToTheWorkFolderAndQueuesTheJob) {
   EXPECT_EQ(13u, bytes);
   EXPECT_EQ("%PDF-1.4 test", ReadFileBytes(Path("ann-a.pdf")));
   EXPECT_EQ(std::string("%TROVANELSVCWORKDIR%\\ann-a.pdf*Office PDF*2*ann", 48), ReadFileBytes(Path("request-90.txt")));
-}
-
-TEST_F(SockZPeerTest, ArchiveUploadAndFetch) {
-  WriteFile(Path("doc.pdf"), "archived bytes");
-  CArchiveFileInfos record;
-  record.SID = "S-1-22-1-1000";
-  ASSERT_TRUE(m_sock.GetArchiveFileName("ann", Path("doc.pdf").c_str(), record)) << m_sock.GetLastError().GetString();
-  EXPECT_EQ("ann-0001.pdf", record.ArchiveFileName);
-  EXPECT_EQ(14u, record.FileSize);
-  EXPECT_EQ("archived bytes", ReadFileBytes(Path("ann-0001.pdf")));
-  std::string saved = ReadFileBytes(Path("request-51.txt"));
-  EXPECT_EQ(record.ToText() + CString('\0'), CString(saved));
-  EXPECT_EQ(0u, saved.find("SID=S-1-22-1-1000|Owner=nobody|"));
-
-  WriteFile(Path("served.bin"), "from the archive");
-  std::filesystem::create_directories(Path("fetched"));
-  CString local;
-  ASSERT_TRUE(m_sock.GetUserArchivedFileFromId("S-1-22-1-1000", 7, Path("fetched").c_str(), local));
-  EXPECT_EQ(CString(Path("fetched/served.bin")), local);
-  EXPECT_EQ("from the archive", ReadFileBytes(local.str()));
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(SockZPeerTest, ConnectTakesTheCompressionLevelSetting) {
-  EXPECT_EQ(-1, m_sock.GetCompressionLevel());
-  CRegistry key(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel");
-  ASSERT_TRUE(key.Open(TRUE));
-  ASSERT_TRUE(key.SetValue("SockZCompressionLevel", DWORD(0)));
-  m_sock.Close();
-  ASSERT_TRUE(m_sock.Connect(CString("127.0.0.1:") + m_port));
-  EXPECT_EQ(0, m_sock.GetCompressionLevel());
-  WriteFile(Path("stored.bin"), RandomishBytes(1000));
-  DWORD bytes = 0, wire = 0;
-  ASSERT_TRUE(m_sock.PutFile(Path("stored.bin").c_str(), "stored-copy.bin", &bytes, &wire));
-  auto blocks = Frames(SOCKZ_CMD_WRITE_FILE);
-  ASSERT_EQ(1u, blocks.size());
-  EXPECT_GT(blocks[0][2], blocks[0][1]);  // level 0 stores: the zlib form is larger than the data
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(SockZPeerTest, UserPrinterParameterFilesTravelBothWays) {
-  std::filesystem::create_directories(Path("params"));
-  WriteFile(Path("params/WS01~-~HP~-~PrinterConfig.tvc"), "settings");
-  setenv("TROVANEL_TEST_PARAMS", Path("params").c_str(), 1);
-  CString reply;
-  ASSERT_TRUE(m_sock.CreateUserPrinter("ann", "WS01", 3, "rdsh1", "HP", "HP PCL", TRUE, FALSE, "TVN001:", 6, TRUE,
-                                       "%TROVANEL_TEST_PARAMS%", reply))
-      << m_sock.GetLastError().GetString();
-  EXPECT_EQ("queued", reply);
-  EXPECT_EQ("settings", ReadFileBytes(Path("WS01~-~HP~-~PrinterConfig.tvc")));
-  EXPECT_EQ(std::string("ann|WS01|3|rdsh1|HP|HP PCL|1|TVN001:|%TROVANELSVCWORKDIR%\\WS01~-~HP~-~PrinterConfig.tvc|6|0",
-                        92),
-            ReadFileBytes(Path("request-60.txt")));
-
-  WriteFile(Path("p1.tvc"), "one");
-  WriteFile(Path("p2.tvc"), "two");
-  ASSERT_TRUE(m_sock.DestroyUserPrinter("HP", "WS01", "ann", 10, 0, 1, "%TROVANEL_TEST_PARAMS%/fetched", reply));
-  EXPECT_EQ("destroyed", reply);
-  EXPECT_EQ("one", ReadFileBytes(Path("params/fetched/p1.tvc")));
-  EXPECT_EQ("two", ReadFileBytes(Path("params/fetched/p2.tvc")));
-  unsetenv("TROVANEL_TEST_PARAMS");
 }
 
 }  // namespace

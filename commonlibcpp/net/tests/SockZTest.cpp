@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "commonlibcpp/net/TrovanelSockZ.h"
-#include "commonlibcpp/net/tests/SockZPeer.h"
+#include "commonlibcpp/net/SockZ.h"
+#include "commonlibcpp/net/tests/peer/SockZPeer.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ class SockZTest : public ::testing::Test {
  protected:
   void SetUp() override { AttachToPeer(m_sock, "test", &m_peer); }
   void TearDown() override { close(m_peer); }
-  void PeerSend(const std::string& bytes) { ASSERT_EQ(ssize_t(bytes.size()), write(m_peer, bytes.data(), bytes.size())); }
+  void PeerSend(const std::string& bytes) {
+    ASSERT_EQ(ssize_t(bytes.size()), write(m_peer, bytes.data(), bytes.size()));
+  }
   std::string PeerRead(size_t count) { return ReadPeer(m_peer, count); }
   SockZHeader PeerReadFrame(std::string& payload) { return ReadPeerFrame(m_peer, payload); }
   // Pumps until a frame is ready, the peer closes or a failure.
@@ -43,7 +45,7 @@ class SockZTest : public ::testing::Test {
     return TRUE;
   }
 
-  CTrovanelSockZ m_sock;
+  CSockZ m_sock;
   int m_peer = -1;
 };
 
@@ -141,7 +143,7 @@ TEST_F(SockZTest, LargestPayloadIsAcceptedOneMoreIsNot) {
   m_sock.InitRecvFrame();
   int pair[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
-  CTrovanelSockZ other(pair[0], "other");
+  CSockZ other(pair[0], "other");
   std::string header = Header(1, 0x40000, 0x46667, 1);
   ASSERT_EQ(24, write(pair[1], header.data(), header.size()));
   EXPECT_FALSE(other.PumpReceive(1, 0, &closed));
@@ -153,17 +155,16 @@ TEST(SockZHeaderTest, ContradictoryHeadersAreRefused) {
   struct Case {
     DWORD compressed, inflated, payload;
   } cases[] = {
-      {2, 10, 10},            // flag neither 0 nor 1
-      {0, 10, 20},            // uncompressed, sizes differ
-      {0, 0x40001, 0x40001},  // more data than a frame holds
-      {1, 0x40001, 100},
-      {1, 100, 0},            // data announced, no payload
-      {1, 0, 100},            // payload announced, no data
+      {2, 10, 10},                         // flag neither 0 nor 1
+      {0, 10, 20},                         // uncompressed, sizes differ
+      {0, 0x40001, 0x40001},               // more data than a frame holds
+      {1, 0x40001, 100},     {1, 100, 0},  // data announced, no payload
+      {1, 0, 100},                         // payload announced, no data
   };
   for (const Case& c : cases) {
     int pair[2];
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
-    CTrovanelSockZ sock(pair[0], "check");
+    CSockZ sock(pair[0], "check");
     std::string header = Header(c.compressed, c.inflated, c.payload, 1);
     ASSERT_EQ(24, write(pair[1], header.data(), header.size()));
     int closed = FALSE;
@@ -231,16 +232,15 @@ TEST_F(SockZTest, PeerCloseEndsTheWait) {
 
 TEST_F(SockZTest, RequestPayloads) {
   struct Case {
-    std::function<BOOL(CTrovanelSockZ&)> call;
+    std::function<BOOL(CSockZ&)> call;
     int command;
     std::string payload;
   } cases[] = {
-      {[](CTrovanelSockZ& s) { return s.MoveRemoteFile("a.txt", "b.txt"); }, 17, "a.txt|b.txt"},
-      {[](CTrovanelSockZ& s) { return s.OpenWinPrinter("ann", "HP"); }, 30, "HP|ann"},
-      {[](CTrovanelSockZ& s) { return s.OpenNetPrinter("10.0.0.9", "9100"); }, 40, "10.0.0.9:9100"},
-      {[](CTrovanelSockZ& s) { return s.RequestPDFPrint("ann", "%W%\\ann-a.pdf", "PDF", 2); }, 90,
-       "%W%\\ann-a.pdf*PDF*2*ann"},
-      {[](CTrovanelSockZ& s) { return s.CloseRemoteFile(); }, 12, ""},
+      {[](CSockZ& s) { return s.MoveRemoteFile("a.txt", "b.txt"); }, 17, "a.txt|b.txt"},
+      {[](CSockZ& s) { return s.OpenWinPrinter("ann", "HP"); }, 30, "HP|ann"},
+      {[](CSockZ& s) { return s.OpenNetPrinter("10.0.0.9", "9100"); }, 40, "10.0.0.9:9100"},
+      {[](CSockZ& s) { return s.RequestPDFPrint("ann", "%W%\\ann-a.pdf", "PDF", 2); }, 90, "%W%\\ann-a.pdf*PDF*2*ann"},
+      {[](CSockZ& s) { return s.CloseRemoteFile(); }, 12, ""},
   };
   for (const Case& c : cases) {
     PeerSend(Frame(1, std::string("ok", 3)));
@@ -312,20 +312,20 @@ TEST_F(SockZTest, ReplyParsing) {
 }
 
 TEST(SockZNamesTest, Tables) {
-  EXPECT_STREQ("JSon request", CTrovanelSockZ::GetCommandName(501));
-  EXPECT_STREQ("No command", CTrovanelSockZ::GetCommandName(-1));
-  EXPECT_STREQ("Unknown command", CTrovanelSockZ::GetCommandName(62));
-  EXPECT_STREQ("FrameDatas", CTrovanelSockZ::GetStateName(1));
-  EXPECT_STREQ("[Unknown frame status]", CTrovanelSockZ::GetStateName(3));
-  EXPECT_EQ("ZLib:buffer error", CTrovanelSockZ::GetZlibErrorText(-5));
-  EXPECT_EQ("ZLib error -9", CTrovanelSockZ::GetZlibErrorText(-9));
-  EXPECT_STREQ("Restart", CTrovanelSockZ::GetExitCodeName(2));
-  EXPECT_STREQ("Unknown", CTrovanelSockZ::GetExitCodeName(7));
-  EXPECT_EQ(1, CTrovanelSockZ::GetExitCodeFromName("EXIT"));
-  EXPECT_EQ(0, CTrovanelSockZ::GetExitCodeFromName("quit"));
-  EXPECT_EQ("Exit|Restart", CTrovanelSockZ::GetExitCodeNames());
-  EXPECT_EQ(0x40000u, CTrovanelSockZ::GetMaxDataSize());
-  EXPECT_EQ(0x46666u, CTrovanelSockZ::GetMaxPayloadSize());
+  EXPECT_STREQ("JSon request", CSockZ::GetCommandName(501));
+  EXPECT_STREQ("No command", CSockZ::GetCommandName(-1));
+  EXPECT_STREQ("Unknown command", CSockZ::GetCommandName(62));
+  EXPECT_STREQ("FrameDatas", CSockZ::GetStateName(1));
+  EXPECT_STREQ("[Unknown frame status]", CSockZ::GetStateName(3));
+  EXPECT_EQ("ZLib:buffer error", CSockZ::GetZlibErrorText(-5));
+  EXPECT_EQ("ZLib error -9", CSockZ::GetZlibErrorText(-9));
+  EXPECT_STREQ("Restart", CSockZ::GetExitCodeName(2));
+  EXPECT_STREQ("Unknown", CSockZ::GetExitCodeName(7));
+  EXPECT_EQ(1, CSockZ::GetExitCodeFromName("EXIT"));
+  EXPECT_EQ(0, CSockZ::GetExitCodeFromName("quit"));
+  EXPECT_EQ("Exit|Restart", CSockZ::GetExitCodeNames());
+  EXPECT_EQ(0x40000u, CSockZ::GetMaxDataSize());
+  EXPECT_EQ(0x46666u, CSockZ::GetMaxPayloadSize());
 }
 
 }  // namespace

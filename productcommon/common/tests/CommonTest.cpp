@@ -80,3 +80,37 @@ TEST(PrinterConfigTest, JsonFormRoundTrips) {
   EXPECT_EQ(0, empty.GetPortType());
   EXPECT_EQ("", empty.GetPrinterName());
 }
+
+TEST(TrovanelCommonTest, VCCommandNames) {
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(9), "GetVersion");
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(134), "WinPrinterWrite");
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(53), "RegGetValue");
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(0), "NACK");
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(0xFFFF), "");
+  for (WORD code : {140, 141, 144, 300, 301, 2}) {
+    EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(code), "[Unknown VC command]") << code;
+  }
+}
+
+TEST(PrinterConfigTest, PrintersListTextRoundTrips) {
+  TPrinter printer;
+  printer.PrinterName = "P";
+  printer.Comment = "C";
+  printer.DriverName = "D";
+  printer.Flag1 = TRUE;
+  printer.ShareName = "S";
+  printer.IsDefault = TRUE;
+  printer.Jobs = 2;
+  printer.PortName = "USB001";
+  EXPECT_EQ(printer.ToText(), "P!C!!D!1!S!1!0!2!USB001!0!");
+  CPrinterArray two;
+  two.Add(printer);
+  two.Add(printer);
+  CString text = CPrinterConfig::BuildPrintersList(two);
+  EXPECT_EQ(text, "P!C!!D!1!S!1!0!2!USB001!0!*P!C!!D!1!S!1!0!2!USB001!0!");
+  CPrinterArray parsed;
+  CPrinterConfig::ParsePrintersList(parsed, text);
+  ASSERT_EQ(parsed.GetSize(), 2);
+  EXPECT_EQ(parsed[1].ToText(), printer.ToText());
+  EXPECT_EQ(CPrinterConfig::BuildPrintersList(CPrinterArray()), "");
+}

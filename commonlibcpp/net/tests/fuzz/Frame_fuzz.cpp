@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "commonlibcpp/net/TrovanelSockZ.h"
+#include "commonlibcpp/net/SockZ.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
   // One endpoint for every input (its buffers are large), re-armed on a new connection each time.
-  static CTrovanelSockZ sock;
+  static CSockZ sock;
   sock.Attach(pair[0], FALSE, "fuzz");
   sock.InitRecvFrame();
   size_t written = 0;
