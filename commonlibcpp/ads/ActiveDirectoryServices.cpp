@@ -176,6 +176,12 @@ BOOL CActiveDirectoryServices::Open(CLdapConnection& connection, const CString& 
   return !Fails(connection.Open(BuildLDAPPath(m_domainController, path), logFormat));
 }
 
+BOOL CActiveDirectoryServices::OpenSearch(CLdapConnection& search, const CString& path) {
+  if (Open(search, path, kOpening)) return TRUE;
+  LOG_ERROR("unable to open ldap object '%s' (%s)", Text(path), Text(ErrorText(m_lastResult)));
+  return FALSE;
+}
+
 BOOL CActiveDirectoryServices::SearchObjects(const CString& path, const CString& filter,
                                              const CADsAttributeList& attributes, CADsSearchResults& results,
                                              int scope) {
@@ -183,10 +189,7 @@ BOOL CActiveDirectoryServices::SearchObjects(const CString& path, const CString&
            Text(GetSearchScopeName(scope)));
   results.RemoveAll();
   CLdapConnection search(ADS_LOG_SEARCH);
-  if (!Open(search, path, kOpening)) {
-    LOG_ERROR("unable to open ldap object '%s' (%s)", Text(path), Text(ErrorText(m_lastResult)));
-    return FALSE;
-  }
+  if (!OpenSearch(search, path)) return FALSE;
   LOG_INFO("Executing search with filter '%s'...", Text(filter));
   m_lastResult = search.StartSearch(search.GetDN(), scope, filter, attributes);
   LOG_INFO("End of execution, result:%d", static_cast<int>(m_lastResult));
@@ -225,10 +228,7 @@ BOOL CActiveDirectoryServices::SearchObjectsFromPath(const CString& path, const 
   LOG_INFO("Searching objects from path '%s', filter='%s' (scope:%s)...", Text(path), Text(filter),
            Text(GetSearchScopeName(scope)));
   noRows = 0;
-  if (!Open(search, path, kOpening)) {
-    LOG_ERROR("unable to open ldap object '%s' (%s)", Text(path), Text(ErrorText(m_lastResult)));
-    return FALSE;
-  }
+  if (!OpenSearch(search, path)) return FALSE;
   LOG_INFO("Executing search with filter '%s'...", Text(filter));
   m_lastResult = search.StartSearch(search.GetDN(), scope, filter, CADsAttributeList("*"));
   LOG_INFO("End of execution, result:%d", static_cast<int>(m_lastResult));
@@ -318,10 +318,7 @@ BOOL CActiveDirectoryServices::FindADUsersFromPath(const CString& path, const CS
 BOOL CActiveDirectoryServices::FindGroupsIn(const CString& path, CADsGroups& groups, const char* name, int scope) {
   LOG_INFO("FindGroupsIn '%s' (scope=%s)...", Text(path), Text(GetSearchScopeName(scope)));
   CLdapConnection check(ADS_LOG_SEARCH);
-  if (!Open(check, path, kOpening)) {
-    LOG_ERROR("unable to open ldap object '%s' (%s)", Text(path), Text(ErrorText(m_lastResult)));
-    return FALSE;
-  }
+  if (!OpenSearch(check, path)) return FALSE;
   CString condition = name ? Eq("name", name) : CString("(name=*)");
   CADsSearchResults rows;
   if (!SearchObjects(path, GroupFilter(condition), CADsAttributeList("*"), rows, scope)) return FALSE;
@@ -433,17 +430,21 @@ INT_PTR CActiveDirectoryServices::ReadOneRow(const CString& base, const CString&
   return rows.GetSize();
 }
 
-BOOL CActiveDirectoryServices::GetADGroupFromDN(const CString& dn, CADsGroup& group) {
-  LOG_DEBUG("GetADGroupFromDN: '%s'...", Text(dn));
+BOOL CActiveDirectoryServices::ReadByDN(const CString& dn, const CString& filter, const char* missingLine,
+                                        CADsObjectEntry& row) {
   CString base = ParentOf(dn);
   LOG_DEBUG("Path:%s", Text(base));
-  CADsObjectEntry row;
-  INT_PTR count = ReadOneRow(base, GroupFilter(Eq("distinguishedName", DNOf(dn))), ADS_SCOPE_ONELEVEL, row);
+  INT_PTR count = ReadOneRow(base, filter, ADS_SCOPE_ONELEVEL, row);
   if (count < 0) return FALSE;
-  if (count != 1) {
-    LOG_ERROR("Unable to find group with DN:%s", Text(dn));
-    return FALSE;
-  }
+  if (count == 1) return TRUE;
+  LOG_ERROR(missingLine, Text(dn));
+  return FALSE;
+}
+
+BOOL CActiveDirectoryServices::GetADGroupFromDN(const CString& dn, CADsGroup& group) {
+  LOG_DEBUG("GetADGroupFromDN: '%s'...", Text(dn));
+  CADsObjectEntry row;
+  if (!ReadByDN(dn, GroupFilter(Eq("distinguishedName", DNOf(dn))), "Unable to find group with DN:%s", row)) return FALSE;
   group.SetFromRow(row, TRUE);
   LOG_DEBUG("GetADGroupFromDN end.");
   return TRUE;
@@ -468,10 +469,7 @@ BOOL CActiveDirectoryServices::GetADGroupsFromPath(const CString& path, CADsGrou
 BOOL CActiveDirectoryServices::GetADOUsFromPath(const CString& path, CArray<CADsContainerEntry>& entries, int scope) {
   LOG_DEBUG("GetADOUsFromPath : '%s' (scope=%s)", Text(path), Text(GetSearchScopeName(scope)));
   CLdapConnection search(ADS_LOG_SEARCH);
-  if (!Open(search, path, kOpening)) {
-    LOG_ERROR("unable to open ldap object '%s' (%s)", Text(path), Text(ErrorText(m_lastResult)));
-    return FALSE;
-  }
+  if (!OpenSearch(search, path)) return FALSE;
   BOOL found = FetchOUsAndContainers(search, entries, scope);
   LOG_DEBUG("GetADOUsFromPath end.");
   return found;
@@ -479,15 +477,8 @@ BOOL CActiveDirectoryServices::GetADOUsFromPath(const CString& path, CArray<CADs
 
 BOOL CActiveDirectoryServices::GetADUserFromDN(const CString& dn, CADsUser& user) {
   LOG_DEBUG("GetADUserFromDN: '%s'...", Text(dn));
-  CString base = ParentOf(dn);
-  LOG_DEBUG("Path:%s", Text(base));
   CADsObjectEntry row;
-  INT_PTR count = ReadOneRow(base, UserFilter(Eq("distinguishedName", DNOf(dn))), ADS_SCOPE_ONELEVEL, row);
-  if (count < 0) return FALSE;
-  if (count != 1) {
-    LOG_ERROR("Unable to find user with DN:%s", Text(dn));
-    return FALSE;
-  }
+  if (!ReadByDN(dn, UserFilter(Eq("distinguishedName", DNOf(dn))), "Unable to find user with DN:%s", row)) return FALSE;
   user.SetFromRow(row);
   LOG_DEBUG("GetADUserFromDN end.");
   return TRUE;
@@ -576,10 +567,7 @@ BOOL CActiveDirectoryServices::GetGroupFromCommonName(const CString& path, CADsG
   LOG_INFO("GetGroupFromCommonName path:'%s' commonName:'%s' (scope=%s)...", Text(path), Text(commonName),
            Text(GetSearchScopeName(scope)));
   CLdapConnection check(ADS_LOG_SEARCH);
-  if (!Open(check, path, kOpening)) {
-    LOG_ERROR("unable to open ldap object '%s' (%s)", Text(path), Text(ErrorText(m_lastResult)));
-    return FALSE;
-  }
+  if (!OpenSearch(check, path)) return FALSE;
   CADsSearchResults rows;
   if (!SearchObjects(path, GroupFilter(Eq("name", commonName)), CADsAttributeList("*"), rows, scope)) return FALSE;
   LOG_INFO("Results found:%d", static_cast<int>(rows.GetSize()));

@@ -114,6 +114,10 @@ class CActiveDirectoryServices {
   // Opens a connection on the path with the controller inserted; on failure stores the result.
   BOOL Open(CLdapConnection& connection, const CString& path, const char* logFormat);
   BOOL Fails(HRESULT hr);
+  // Open in the search form, logging the failure with the caller's path.
+  BOOL OpenSearch(CLdapConnection& search, const CString& path);
+  // The one row of the object with that DN, searched one level under its parent.
+  BOOL ReadByDN(const CString& dn, const CString& filter, const char* missingLine, CADsObjectEntry& row);
   // The number of rows (the row itself when there is one), or -1 when the search fails.
   INT_PTR ReadOneRow(const CString& base, const CString& filter, int scope, CADsObjectEntry& row);
   BOOL ReadUserList(const CString& base, const CString& filter, int scope, CADsUsers& users, bool progress);
