@@ -65,7 +65,8 @@ BOOL CConnection::Connected(const char* successFormat) {
     m_lastError = reason;
     return FALSE;
   }
-  if (successFormat && Admits(PRIORITY_INFO)) ConnectionLog()->LogFormat(PRIORITY_INFO, successFormat, m_description.GetString());
+  if (successFormat && Admits(PRIORITY_INFO))
+    ConnectionLog()->LogFormat(PRIORITY_INFO, successFormat, m_description.GetString());
   return TRUE;
 }
 
@@ -79,7 +80,8 @@ BOOL CConnection::Connect(const CString& dataSource, const CString& user, const 
   }
   if (Admits(PRIORITY_INFO)) ConnectionLog()->Info("Connecting to %s...", m_description.GetString());
   CWideText source(dataSource), name(user), secret(password);
-  if (!Succeeded(SQLConnectW(m_dbc, source.Get(), SQL_NTS, name.Get(), SQL_NTS, secret.Get(), SQL_NTS))) {
+  if (!Succeeded(SQLConnectW(m_dbc, source.Get(), source.ShortLength(), name.Get(), name.ShortLength(), secret.Get(),
+                             secret.ShortLength()))) {
     m_lastError = GetDiagText(DIAG_CONNECTION, m_dbc);
     return FALSE;
   }
@@ -94,7 +96,7 @@ BOOL CConnection::ConnectString(const CString& connectionString) {
   CWideText text(connectionString);
   SQLWCHAR out[2048];
   SQLSMALLINT outLength = 0;
-  if (!Succeeded(SQLDriverConnectW(m_dbc, nullptr, text.Get(), SQL_NTS, out, 2048, &outLength,
+  if (!Succeeded(SQLDriverConnectW(m_dbc, nullptr, text.Get(), text.ShortLength(), out, 2048, &outLength,
                                    SQL_DRIVER_NOPROMPT))) {
     m_lastError = GetDiagText(DIAG_CONNECTION, m_dbc);
     return FALSE;
@@ -167,7 +169,7 @@ CString CConnection::MaskPassword(const CString& connectionString) {
     if (stop == std::string::npos) stop = text.size();
     masked += text.substr(at, value - at);
     masked += name.CompareNoCase("PWD") == 0 || name.CompareNoCase("PASSWORD") == 0 ? "********"
-                                                                                   : text.substr(value, stop - value);
+                                                                                    : text.substr(value, stop - value);
     if (stop < text.size()) masked += ';';
     at = stop + 1;
   }

@@ -80,6 +80,7 @@ class CConnection : public CUtils {
 
  protected:
   CString m_lastError;
+  int m_dbmsKind = DBMS_UNKNOWN;
 
  private:
   void FreeHandles();
@@ -92,7 +93,6 @@ class CConnection : public CUtils {
   BOOL m_connected = FALSE;
   CString m_description;
   CDBMSDataTypes m_dataTypes;
-  int m_dbmsKind = DBMS_UNKNOWN;
 };
 
 }  // namespace ODBC

@@ -25,9 +25,10 @@ struct KindName {
 };
 
 // MariaDB's driver names its DBMS "MariaDB": the MySQL dialect.
-const KindName kKinds[] = {{DBMS_MYSQL, "MySQL"},    {DBMS_MYSQL, "MariaDB"}, {DBMS_ORACLE, "Oracle"},
-                           {DBMS_SQLSERVER, "Microsoft SQL Server"}, {DBMS_ACCESS, "ACCESS"},
-                           {DBMS_SQLITE, "SQLite"},  {DBMS_FIREBIRD, "Firebird"}};
+const KindName kKinds[] = {{DBMS_MYSQL, "MySQL"},      {DBMS_MYSQL, "MariaDB"},
+                           {DBMS_ORACLE, "Oracle"},    {DBMS_SQLSERVER, "Microsoft SQL Server"},
+                           {DBMS_ACCESS, "ACCESS"},    {DBMS_SQLITE, "SQLite"},
+                           {DBMS_FIREBIRD, "Firebird"}};
 
 // A fixed name, or nullptr for the driver's native name, by kind (1 to 6) for one SQL type.
 struct MappingRow {
@@ -47,7 +48,7 @@ const MappingRow kMappings[] = {
 };
 
 // The types of the archive's schema, in the order of the mapping.
-const std::pair<int, BOOL> kMappedTypes[] = {{SQL_VARCHAR, TRUE},  {SQL_DATE, FALSE},    {SQL_INTEGER, FALSE},
+const std::pair<int, BOOL> kMappedTypes[] = {{SQL_VARCHAR, TRUE},        {SQL_DATE, FALSE},   {SQL_INTEGER, FALSE},
                                              {SQL_LONGVARBINARY, FALSE}, {SQL_DOUBLE, FALSE}, {SQL_NUMERIC, FALSE},
                                              {SQL_LONG_TEXT, FALSE}};
 
@@ -66,8 +67,7 @@ BOOL CConnection::PostConnect() {
   if (Admits(PRIORITY_INFO)) ConnectionLog()->Info("Post connection operations...");
   CString infos, name;
   if (!DetectDBMS(infos, name)) {
-    m_lastError.Format("DBMS name:'%s', type:'%s' not supported by this product.", name.GetString(),
-                       infos.GetString());
+    m_lastError.Format("DBMS name:'%s', type:'%s' not supported by this product.", name.GetString(), infos.GetString());
     return FALSE;
   }
   return BuildTypeMappings();
@@ -178,9 +178,9 @@ BOOL CConnection::GetTables(CTablesDesc& tables, const CString& pattern, LPCTSTR
   if (Admits(PRIORITY_DEBUG)) ConnectionLog()->Debug("Getting tables description (TableNamesOnly:%d)...", namesOnly);
   CStatement statement(m_dbc);
   CWideText name(pattern), schemaText(schema ? schema : ""), catalogText(catalog ? catalog : "");
-  if (!Succeeded(SQLTablesW(statement.GetHandle(), catalog ? catalogText.Get() : nullptr, catalog ? SQL_NTS : 0,
-                            schema ? schemaText.Get() : nullptr, schema ? SQL_NTS : 0, name.Get(), SQL_NTS, nullptr,
-                            0))) {
+  if (!Succeeded(SQLTablesW(statement.GetHandle(), catalog ? catalogText.Get() : nullptr,
+                            catalog ? catalogText.ShortLength() : 0, schema ? schemaText.Get() : nullptr,
+                            schema ? schemaText.ShortLength() : 0, name.Get(), name.ShortLength(), nullptr, 0))) {
     m_lastError.Format("SQLTables %s", GetDiagText(DIAG_STATEMENT, statement.GetHandle()).GetString());
     return FALSE;
   }
@@ -208,7 +208,8 @@ BOOL CConnection::GetTables(CTablesDesc& tables, const CString& pattern, LPCTSTR
 BOOL CConnection::GetColumns(const CString& table, CColumnsDesc& columns) {
   CStatement statement(m_dbc);
   CWideText name(table);
-  if (!Succeeded(SQLColumnsW(statement.GetHandle(), nullptr, 0, nullptr, 0, name.Get(), SQL_NTS, nullptr, 0))) {
+  if (!Succeeded(
+          SQLColumnsW(statement.GetHandle(), nullptr, 0, nullptr, 0, name.Get(), name.ShortLength(), nullptr, 0))) {
     m_lastError.Format("SQLColumns %s", GetDiagText(DIAG_STATEMENT, statement.GetHandle()).GetString());
     return FALSE;
   }
@@ -256,7 +257,8 @@ BOOL CConnection::GetTypeInfo(int type, CTypeInfo& info) {
   CStatement statement(m_dbc);
   auto fail = [&](const char* format, const char* what) {
     statement.SetErrorFromDiag();
-    if (Admits(PRIORITY_ERROR)) ConnectionLog()->LogFormat(PRIORITY_ERROR, format, what, statement.GetLastError().GetString());
+    if (Admits(PRIORITY_ERROR))
+      ConnectionLog()->LogFormat(PRIORITY_ERROR, format, what, statement.GetLastError().GetString());
     return FALSE;
   };
   SQLRETURN result = SQLGetTypeInfoW(statement.GetHandle(), static_cast<SQLSMALLINT>(type));

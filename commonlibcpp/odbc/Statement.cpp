@@ -54,7 +54,7 @@ void CStatement::SetErrorFromDiag() { m_lastError = GetDiagText(DIAG_STATEMENT, 
 BOOL CStatement::Execute(const CString& sql, SQLLEN* rowCount) {
   if (Admits(PRIORITY_DEBUG)) StatementLog()->Debug("Executing query [%s]...", sql.GetString());
   CWideText text(sql);
-  SQLRETURN result = SQLExecDirectW(m_stmt, text.Get(), SQL_NTS);
+  SQLRETURN result = SQLExecDirectW(m_stmt, text.Get(), text.Length());
   if (result == SQL_NEED_DATA) {
     m_lastError = "SQLExecDirect returns SQL_NEED_DATA. SQLPutData not supported. Abnormal execution.";
     return FALSE;
@@ -84,8 +84,7 @@ BOOL CStatement::SetPos(SQLSETPOSIROW row) {
   return FALSE;
 }
 
-BOOL CStatement::BindColumn(SQLUSMALLINT column, SQLPOINTER buffer, SQLLEN size, SQLLEN* indicator,
-                            SQLSMALLINT cType) {
+BOOL CStatement::BindColumn(SQLUSMALLINT column, SQLPOINTER buffer, SQLLEN size, SQLLEN* indicator, SQLSMALLINT cType) {
   if (Admits(PRIORITY_TRACE)) {
     StatementLog()->Trace("Binding column index:%d, bufferSize:%u", column, static_cast<unsigned>(size));
   }
@@ -108,8 +107,8 @@ BOOL CStatement::BindParameter(SQLUSMALLINT index, SQLPOINTER value, SQLLEN leng
     StatementLog()->Trace("Binding parameter index:%d, bufferLength:%u (Ptr:%08X)", index,
                           static_cast<unsigned>(length), Low32(value));
   }
-  if (Succeeded(SQLBindParameter(m_stmt, index, ioType, cType, sqlType, columnSize, digits, value, length,
-                                 indicator))) {
+  if (Succeeded(
+          SQLBindParameter(m_stmt, index, ioType, cType, sqlType, columnSize, digits, value, length, indicator))) {
     return TRUE;
   }
   m_lastError.Format("Binding parameter error %s", GetDiagText(DIAG_STATEMENT, m_stmt).GetString());
