@@ -75,7 +75,14 @@ BOOL CArchiveDBCon::TestConnection(const CString& dataSource, const CString& use
 }
 
 BOOL CArchiveDBCon::ListArchiveTables(ODBC::CTablesDesc& tables) {
-  return GetTables(tables, "TROVANELARC_%", nullptr, nullptr, TRUE);
+  ODBC::CTablesDesc all;
+  if (!GetTables(all, "TROVANELARC_%", nullptr, nullptr, TRUE)) return FALSE;
+  // Some drivers (MariaDB's) list the tables of every database the user can see: only this one's count.
+  CString database = GetDatabaseName();
+  for (const ODBC::CTableDesc& table : all) {
+    if (table.Catalog.IsEmpty() || table.Catalog == database) tables.Add(table);
+  }
+  return TRUE;
 }
 
 BOOL CArchiveDBCon::RunStatement(CArchiveStatement& statement, const CString& sql, SQLLEN* rowCount) {
@@ -304,8 +311,10 @@ BOOL CArchiveDBCon::UpdateParamUInt(const CString& name, UINT number) {
 BOOL CArchiveDBCon::DropSchema(BOOL clearOnly, BOOL force) {
   ARCHIVE_LOG(PRIORITY_INFO, "Dropping schema (clearOnly:%u, force:%u)...", static_cast<unsigned>(clearOnly),
               static_cast<unsigned>(force));
+  ODBC::CTablesDesc tables;
+  if (!ListArchiveTables(tables)) return FALSE;
   if (!force) {
-    if (!IsTableExist(kParams)) {
+    if (!HasTable(tables, kParams)) {
       ARCHIVE_LOG(PRIORITY_WARN, "Unable to drop schema, TROVANELARC_PARAMS table doesn't exist.");
       return TRUE;
     }
@@ -318,8 +327,6 @@ BOOL CArchiveDBCon::DropSchema(BOOL clearOnly, BOOL force) {
       return FALSE;
     }
   }
-  ODBC::CTablesDesc tables;
-  if (!ListArchiveTables(tables)) return FALSE;
   for (const char* table : {kDocument, kServer, kOwner, kOID, kParams}) {
     if (!HasTable(tables, table)) continue;
     ARCHIVE_LOG(PRIORITY_INFO, "Dropping table %s...", table);

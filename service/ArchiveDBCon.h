@@ -88,7 +88,7 @@ class CArchiveDBCon : public ODBC::CConnection {
   BOOL AddServer(const CString& serverName, DWORD& serverId);
 
  private:
-  // The "TROVANELARC_%" tables; FALSE when the listing fails.
+  // The "TROVANELARC_%" tables of this database; FALSE when the listing fails.
   BOOL ListArchiveTables(ODBC::CTablesDesc& tables);
   BOOL CreateTables();
   BOOL UpgradeToV2();
