@@ -159,27 +159,18 @@ BOOL CArchiveDBCon::ReadDocuments(CArchiveFileInfosArray& records, CArchiveState
     ARCHIVE_LOG(PRIORITY_ERROR, "%s", m_lastError.GetString());
     return FALSE;
   }
-  if (!statement.BindTexts(kDocumentColumns, 11, m_lastError)) {
-    ARCHIVE_LOG(PRIORITY_ERROR, "%s", m_lastError.GetString());
-    return FALSE;
-  }
   ARCHIVE_LOG(PRIORITY_DEBUG, "Fetching value...");
-  SQLRETURN result = statement.FetchRow();
-  if (result == SQL_NO_DATA) {
-    m_lastError = "fetch : No more datas";
-    return TRUE;
-  }
-  for (; Succeeded(result); result = statement.FetchRow()) {
+  auto onRow = [&]() {
     ARCHIVE_LOG(PRIORITY_DEBUG, " Fetch document '%s', Id:%s", statement.Text(4).GetString(),
                 statement.Text(1).GetString());
     records.Add(DocumentOfRow(statement));
-  }
-  if (result == SQL_NO_DATA) {
-    ARCHIVE_LOG(PRIORITY_INFO, "%u documents got successfully.", static_cast<unsigned>(records.GetSize()));
+  };
+  if (statement.ReadRows(kDocumentColumns, 11, sql, onRow, m_lastError, m_lastError)) {
+    if (records.GetSize() > 0) {
+      ARCHIVE_LOG(PRIORITY_INFO, "%u documents got successfully.", static_cast<unsigned>(records.GetSize()));
+    }
     return TRUE;
   }
-  m_lastError.Format(records.GetSize() == 0 ? "fetch error on [%s] %s" : "SQLFetch error on [%s] %s", sql.GetString(),
-                     GetDiagText(ODBC::DIAG_STATEMENT, statement.GetHandle()).GetString());
   ARCHIVE_LOG(PRIORITY_ERROR, "%s", m_lastError.GetString());
   return FALSE;
 }

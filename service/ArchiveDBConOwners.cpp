@@ -125,25 +125,14 @@ BOOL CArchiveDBCon::GetOwners(CArchiveOwners& owners, const CString& sid, const 
     ARCHIVE_LOG(PRIORITY_ERROR, "%s", error.GetString());
     return FALSE;
   }
-  if (!statement.BindTexts(kOwnerColumns, 16, m_lastError)) {
-    ARCHIVE_LOG(PRIORITY_ERROR, "%s", m_lastError.GetString());
-    return FALSE;
-  }
   ARCHIVE_LOG(PRIORITY_DEBUG, "Fetching value...");
-  SQLRETURN result = statement.FetchRow();
-  if (result == SQL_NO_DATA) {
-    error = "fetch : No more datas";
-    return TRUE;
-  }
-  BOOL first = TRUE;
-  for (; Succeeded(result); result = statement.FetchRow(), first = FALSE) {
+  auto onRow = [&]() {
     ARCHIVE_LOG(PRIORITY_DEBUG, " Fetching deviceIds for SID '%s'", statement.Text(3).GetString());
     owners.Add(OwnerOfRow(statement));
-  }
-  if (result == SQL_NO_DATA) return TRUE;
-  error.Format(first ? "fetch error on [%s] %s" : "SQLFetch error on [%s] %s", sql.GetString(),
-               GetDiagText(ODBC::DIAG_STATEMENT, statement.GetHandle()).GetString());
-  ARCHIVE_LOG(PRIORITY_ERROR, "%s", error.GetString());
+  };
+  if (statement.ReadRows(kOwnerColumns, 16, sql, onRow, m_lastError, error)) return TRUE;
+  // A binding failure leaves its text in the last error, a fetch failure in the error text.
+  ARCHIVE_LOG(PRIORITY_ERROR, "%s", error.IsEmpty() ? m_lastError.GetString() : error.GetString());
   return FALSE;
 }
 

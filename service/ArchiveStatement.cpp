@@ -53,6 +53,21 @@ BOOL CArchiveStatement::BindTexts(const TextColumn* columns, int count, CString&
 
 SQLRETURN CArchiveStatement::FetchRow() { return SQLFetch(GetHandle()); }
 
+BOOL CArchiveStatement::ReadRows(const TextColumn* columns, int count, const CString& sql,
+                                 const std::function<void()>& onRow, CString& bindError, CString& fetchError) {
+  if (!BindTexts(columns, count, bindError)) return FALSE;
+  int rows = 0;
+  SQLRETURN result = FetchRow();
+  for (; Succeeded(result); result = FetchRow(), ++rows) onRow();
+  if (result == SQL_NO_DATA) {
+    if (rows == 0) fetchError = "fetch : No more datas";
+    return TRUE;
+  }
+  fetchError.Format(rows == 0 ? "fetch error on [%s] %s" : "SQLFetch error on [%s] %s", sql.GetString(),
+                    GetDiagText(ODBC::DIAG_STATEMENT, GetHandle()).GetString());
+  return FALSE;
+}
+
 BOOL CArchiveStatement::IsNull(int column) const { return m_indicators[static_cast<size_t>(column - 1)] == SQL_NULL_DATA; }
 
 CString CArchiveStatement::Text(int column) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ class CArchiveStatement : public ODBC::CStatement {
   BOOL IsNull(int column) const;
   // SQLFetch's own result, so that the end of the rows and a failure can be told apart.
   SQLRETURN FetchRow();
+  // Binds the columns (a failure goes to bindError) and hands every row to onRow. TRUE at the end of
+  // the rows, with "fetch : No more datas" in fetchError when there was none; FALSE with "fetch error
+  // on [%s] %s" (first row) or "SQLFetch error on [%s] %s" (a later one) in fetchError.
+  BOOL ReadRows(const TextColumn* columns, int count, const CString& sql, const std::function<void()>& onRow,
+                CString& bindError, CString& fetchError);
 
   // The error of the last failed call (a parameter binding or the statement's own).
   CString Error() const { return m_error.IsEmpty() ? GetLastError() : m_error; }
