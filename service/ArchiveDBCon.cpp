@@ -11,6 +11,8 @@ const char* const kDocument = "TROVANELARC_DOCUMENT";
 const char* const kServer = "TROVANELARC_SERVER";
 const char* const kOwner = "TROVANELARC_OWNER";
 
+const char* const kNoMoreData = "fetch : No more datas";
+
 // A counter that keeps changing under us means many print services draw at once; each failed round
 // is another one's success, so this bound is only reached when something is wrong.
 const int kOIDAttempts = 1000;
@@ -97,19 +99,26 @@ BOOL CArchiveDBCon::CheckSchema() {
   ODBC::CTablesDesc tables;
   if (!ListArchiveTables(tables)) return FALSE;
   UINT version = 0;
-  BOOL found = HasTable(tables, kParams) && GetSchemaVersion(version);
-  if (!found) {
-    ARCHIVE_LOG(PRIORITY_INFO, "New installation, creating schema...");
-    ARCHIVE_LOG(PRIORITY_INFO, "Creating %s table...", kParams);
-    if (!ExecuteQuery(FormatString("CREATE TABLE %s ( PARAMNAME %s NOT NULL, PARAMVALUE %s NOT NULL)", kParams,
-                                   TypeText(SQL_VARCHAR, 128).GetString(), TypeText(SQL_VARCHAR, 255).GetString()))) {
-      return FALSE;
+  BOOL hasParams = HasTable(tables, kParams);
+  BOOL versionRow = hasParams && GetSchemaVersion(version);
+  if (!versionRow) {
+    if (hasParams && m_lastError == kNoMoreData) {
+      // A creation that stopped before writing the version: it is finished with the tables it lacks.
+      ARCHIVE_LOG(PRIORITY_INFO, "Schema creation not finished, completing it...");
+    } else {
+      ARCHIVE_LOG(PRIORITY_INFO, "New installation, creating schema...");
+      ARCHIVE_LOG(PRIORITY_INFO, "Creating %s table...", kParams);
+      if (!ExecuteQuery(FormatString("CREATE TABLE %s ( PARAMNAME %s NOT NULL, PARAMVALUE %s NOT NULL)", kParams,
+                                     TypeText(SQL_VARCHAR, 128).GetString(),
+                                     TypeText(SQL_VARCHAR, 255).GetString()))) {
+        return FALSE;
+      }
     }
     version = 0;
   }
   ARCHIVE_LOG(PRIORITY_INFO, "DBMS version is %d", static_cast<int>(version));
   if (version == 0) {
-    if (!CreateTables() || !GetSchemaVersion(version)) return FALSE;
+    if (!CreateTables(tables, versionRow) || !GetSchemaVersion(version)) return FALSE;
   } else if (version > 1) {
     ARCHIVE_LOG(PRIORITY_INFO, "DBMS version is up to date: %d", static_cast<int>(version));
     return TRUE;
@@ -117,36 +126,33 @@ BOOL CArchiveDBCon::CheckSchema() {
   return UpgradeToV2();
 }
 
-BOOL CArchiveDBCon::CreateTables() {
+BOOL CArchiveDBCon::CreateTables(const ODBC::CTablesDesc& existing, BOOL versionRow) {
   CString integer = TypeText(SQL_INTEGER, -1), date = TypeText(SQL_DATE, -1), name = TypeText(SQL_VARCHAR, 255);
+  const std::pair<const char*, CString> tables[] = {
+      {kOID, FormatString("CREATE TABLE %s ( OBJECTNAME %s NOT NULL, NEXTOID %s NOT NULL)", kOID,
+                          TypeText(SQL_VARCHAR, 64).GetString(), integer.GetString())},
+      {kDocument,
+       FormatString("CREATE TABLE %s ( DOCUMENTID %s NOT NULL, OWNERID %s NOT NULL, SERVERID %s NOT NULL, "
+                    "DOCUMENTNAME %s NOT NULL, PRINTERNAME %s NOT NULL, ORIGINALFILENAME %s NOT NULL, "
+                    "ARCHIVEFILENAME %s NOT NULL, FILESIZE %s NOT NULL, ARCHIVEDATE %s NOT NULL)",
+                    kDocument, integer.GetString(), integer.GetString(), integer.GetString(), name.GetString(),
+                    name.GetString(), name.GetString(), name.GetString(), integer.GetString(), date.GetString())},
+      {kServer, FormatString("CREATE TABLE %s ( SERVERID %s NOT NULL, SERVERNAME %s NOT NULL, CREATIONDATE %s NOT NULL)",
+                             kServer, integer.GetString(), name.GetString(), date.GetString())},
+      {kOwner, FormatString("CREATE TABLE %s ( OWNERID %s NOT NULL, OWNERNAME %s NOT NULL, CREATIONDATE %s NOT NULL)",
+                            kOwner, integer.GetString(), name.GetString(), date.GetString())}};
   ARCHIVE_LOG(PRIORITY_INFO, "Creating V1 tables...");
-  ARCHIVE_LOG(PRIORITY_INFO, "Creating %s table...", kOID);
-  if (!ExecuteQuery(FormatString("CREATE TABLE %s ( OBJECTNAME %s NOT NULL, NEXTOID %s NOT NULL)", kOID,
-                                 TypeText(SQL_VARCHAR, 64).GetString(), integer.GetString())) ||
-      !InitOIDs(1)) {
-    return FALSE;
+  for (const auto& [table, sql] : tables) {
+    if (HasTable(existing, table)) {
+      ARCHIVE_LOG(PRIORITY_INFO, "Table %s already exists", table);
+    } else {
+      ARCHIVE_LOG(PRIORITY_INFO, "Creating %s table...", table);
+      if (!ExecuteQuery(sql)) return FALSE;
+    }
+    // Only the missing counters are added.
+    if (table == kOID && !InitOIDs(1)) return FALSE;
   }
-  ARCHIVE_LOG(PRIORITY_INFO, "Creating %s table...", kDocument);
-  CString document;
-  document.Format("CREATE TABLE %s ( DOCUMENTID %s NOT NULL, OWNERID %s NOT NULL, SERVERID %s NOT NULL, "
-                  "DOCUMENTNAME %s NOT NULL, PRINTERNAME %s NOT NULL, ORIGINALFILENAME %s NOT NULL, "
-                  "ARCHIVEFILENAME %s NOT NULL, FILESIZE %s NOT NULL, ARCHIVEDATE %s NOT NULL)",
-                  kDocument, integer.GetString(), integer.GetString(), integer.GetString(), name.GetString(),
-                  name.GetString(), name.GetString(), name.GetString(), integer.GetString(), date.GetString());
-  if (!ExecuteQuery(document)) return FALSE;
-  ARCHIVE_LOG(PRIORITY_INFO, "Creating %s table...", kServer);
-  if (!ExecuteQuery(FormatString("CREATE TABLE %s ( SERVERID %s NOT NULL, SERVERNAME %s NOT NULL, CREATIONDATE %s "
-                                 "NOT NULL)",
-                                 kServer, integer.GetString(), name.GetString(), date.GetString()))) {
-    return FALSE;
-  }
-  ARCHIVE_LOG(PRIORITY_INFO, "Creating %s table...", kOwner);
-  if (!ExecuteQuery(FormatString("CREATE TABLE %s ( OWNERID %s NOT NULL, OWNERNAME %s NOT NULL, CREATIONDATE %s "
-                                 "NOT NULL)",
-                                 kOwner, integer.GetString(), name.GetString(), date.GetString()))) {
-    return FALSE;
-  }
-  return AddParam("SCHEMAVERS", "1");
+  return versionRow ? UpdateParam("SCHEMAVERS", "1") : AddParam("SCHEMAVERS", "1");
 }
 
 BOOL CArchiveDBCon::UpgradeToV2() {
@@ -155,7 +161,7 @@ BOOL CArchiveDBCon::UpgradeToV2() {
   CString integer = TypeText(SQL_INTEGER, -1), name = TypeText(SQL_VARCHAR, 255);
   // PAGECOUNT's text keeps the blank behind its type.
   const std::pair<CString, CString> documentColumns[] = {{"PAGECOUNT", integer + " "}};
-  std::pair<CString, CString> ownerColumns[14] = {{"SID", TypeText(SQL_VARCHAR, 64)}};
+  std::pair<CString, CString> ownerColumns[13] = {{"SID", TypeText(SQL_VARCHAR, 64)}};
   for (UINT n = 0; n < 10; ++n) ownerColumns[1 + n] = {FormatString("DEVICEID%u", n), name};
   ownerColumns[11] = {"LASTLOGIN", TypeText(SQL_DATE, -1)};
   ownerColumns[12] = {"LANGID", integer};
@@ -270,7 +276,7 @@ BOOL CArchiveDBCon::GetParam(const CString& name, CString& value) {
   ARCHIVE_LOG(PRIORITY_DEBUG, "Fetching value...");
   SQLRETURN result = statement.FetchRow();
   if (result == SQL_NO_DATA) {
-    m_lastError = "fetch : No more datas";
+    m_lastError = kNoMoreData;
     return FALSE;
   }
   if (!Succeeded(result)) {

@@ -90,7 +90,8 @@ class CArchiveDBCon : public ODBC::CConnection {
  private:
   // The "TROVANELARC_%" tables of this database; FALSE when the listing fails.
   BOOL ListArchiveTables(ODBC::CTablesDesc& tables);
-  BOOL CreateTables();
+  // The version-1 tables the database lacks, then SCHEMAVERS "1" (written over a version row of 0).
+  BOOL CreateTables(const ODBC::CTablesDesc& existing, BOOL versionRow);
   BOOL UpgradeToV2();
   // ALTER TABLE ... ADD of each column the table lacks.
   BOOL AddMissingColumns(const CString& table, const std::pair<CString, CString>* columns, int count);

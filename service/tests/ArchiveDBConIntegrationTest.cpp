@@ -172,6 +172,7 @@ TEST_P(ArchiveDBConTest, Version0And1DatabasesAreUpgraded) {
   archive.StopConnection();
   ASSERT_TRUE(Start(archive, 0)) << archive.GetLastError();
   ExpectVersion2(archive);
+  EXPECT_EQ("1", QueryText(archive, "SELECT COUNT(*) FROM TROVANELARC_PARAMS"));
   EXPECT_EQ(1u, archive.GetNextOID("OWNER"));
   archive.StopConnection();
 
@@ -201,7 +202,7 @@ TEST_P(ArchiveDBConTest, Version0And1DatabasesAreUpgraded) {
   EXPECT_EQ(2u, record.DocumentId);
 }
 
-TEST_P(ArchiveDBConTest, AHalfDoneUpgradeIsRepaired) {
+TEST_P(ArchiveDBConTest, HalfDoneCreationsAndUpgradesAreRepaired) {
   CArchiveDBCon archive;
   ASSERT_TRUE(ConnectOnly(archive)) << archive.GetLastError();
   // An upgrade that stopped after the fifth column of the owner table.
@@ -217,6 +218,21 @@ TEST_P(ArchiveDBConTest, AHalfDoneUpgradeIsRepaired) {
   archive.StopConnection();
   ASSERT_TRUE(Start(archive)) << archive.GetLastError();
   EXPECT_TRUE(Logged("DBMS version is up to date: 2"));
+  archive.StopConnection();
+
+  // A creation that stopped after the counter table and its first row.
+  ASSERT_TRUE(ConnectOnly(archive, 1)) << archive.GetLastError();
+  for (const char* sql :
+       {"CREATE TABLE TROVANELARC_PARAMS (PARAMNAME VARCHAR(128) NOT NULL, PARAMVALUE VARCHAR(255) NOT NULL)",
+        "CREATE TABLE TROVANELARC_OID (OBJECTNAME VARCHAR(64) NOT NULL, NEXTOID INTEGER NOT NULL)",
+        "INSERT INTO TROVANELARC_OID VALUES ('DOCUMENT', 1)"}) {
+    ASSERT_TRUE(archive.ExecuteQuery(sql)) << archive.GetLastError();
+  }
+  archive.StopConnection();
+  ASSERT_TRUE(Start(archive, 1)) << archive.GetLastError();
+  ExpectVersion2(archive);
+  EXPECT_EQ("3", QueryText(archive, "SELECT COUNT(*) FROM TROVANELARC_OID"));
+  EXPECT_EQ("1", QueryText(archive, "SELECT COUNT(*) FROM TROVANELARC_PARAMS"));
 }
 
 TEST_P(ArchiveDBConTest, DocumentsOwnersAndServersRoundTrip) {
