@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "BenchPrinter.h"
 #include "BenchRatio.h"
-#include "platform/CodePage.h"
 #include "platform/Spooler.h"
 #include "platform/tests/TempRoot.h"
 
@@ -34,29 +34,10 @@ void BM_DirectWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kJobSize));
 }
 
-bool SetUpPrinter(const std::string& port) {
-  DRIVER_INFO_2 driver{3, const_cast<LPTSTR>("Raw Driver"), nullptr, const_cast<LPTSTR>("raw.so"), nullptr, nullptr};
-  if (!AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&driver))) return false;
-  HANDLE xcv = nullptr;
-  PRINTER_DEFAULTS admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-  if (!OpenPrinter(",XcvMonitor Local Port", &xcv, &admin)) return false;
-  std::string name = TextToUtf16LE(port) + std::string(2, '\0');
-  DWORD needed = 0, status = 1;
-  XcvData(xcv, "AddPort", reinterpret_cast<LPBYTE>(name.data()), static_cast<DWORD>(name.size()), nullptr, 0, &needed,
-          &status);
-  ClosePrinter(xcv);
-  PRINTER_INFO_2 info{};
-  info.pPrinterName = const_cast<LPTSTR>("Bench");
-  info.pPortName = const_cast<LPTSTR>(port.c_str());
-  info.pDriverName = const_cast<LPTSTR>("Raw Driver");
-  HANDLE printer = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  return status == 0 && printer && ClosePrinter(printer);
-}
-
 void BM_RawJob(benchmark::State& state) {
   TempRoot root;
   std::string path = root / "spooled.prn", piece = Piece();
-  if (!SetUpPrinter(path)) state.SkipWithError("printer");
+  if (!AddLocalPortPrinter("Bench", path)) state.SkipWithError("printer");
   for (auto _ : state) {
     HANDLE printer = nullptr;
     DOC_INFO_1 doc{const_cast<LPTSTR>("bench"), nullptr, const_cast<LPTSTR>("RAW")};

@@ -73,13 +73,24 @@ function(trovanel_add_fuzz_folder)
   endforeach()
 endfunction()
 
-# trovanel_add_resources(<target> TYPE <type> ID <id or name> FILE <path> [TYPE ... ID ... FILE ...])
+# The product's version, and the version resource a module embeds with trovanel_add_resources(VERSION):
+# type 16 (RT_VERSION), id 1, the text "FileVersion a.b.c.d" and "ProductVersion a.b.c.d" lines.
+set(TROVANEL_VERSION 4.7.0.220)
+set(TROVANEL_VERSION_RESOURCE "${CMAKE_BINARY_DIR}/trovanel-version.txt")
+file(CONFIGURE OUTPUT "${TROVANEL_VERSION_RESOURCE}" CONTENT "FileVersion ${TROVANEL_VERSION}\nProductVersion ${TROVANEL_VERSION}\n")
+
+# trovanel_add_resources(<target> [VERSION] TYPE <type> ID <id or name> FILE <path> [TYPE ... ID ... FILE ...])
 # Embeds the files (read at build time) into the target's resource table, which the module exports for
 # FindResource and the other calls of platform/ModuleResource.h. A type or id of digits only is a number
-# (TYPE 10 is RT_RCDATA), anything else a name. One call per target; paths are relative to the caller's
-# source folder.
+# (TYPE 10 is RT_RCDATA), anything else a name. VERSION adds the product's version resource. One call per
+# target; paths are relative to the caller's source folder.
 function(trovanel_add_resources target)
-  list(LENGTH ARGN count)
+  set(args ${ARGN})
+  if(args AND "${ARGV1}" STREQUAL "VERSION")
+    list(POP_FRONT args)
+    list(APPEND args TYPE 16 ID 1 FILE "${TROVANEL_VERSION_RESOURCE}")
+  endif()
+  list(LENGTH args count)
   math(EXPR rest "${count} % 6")
   if(count EQUAL 0 OR NOT rest EQUAL 0)
     message(FATAL_ERROR "trovanel_add_resources(${target}): expected TYPE <type> ID <id> FILE <path> groups")
@@ -89,7 +100,6 @@ function(trovanel_add_resources target)
   set(entries "")
   set(files "")
   set(index 0)
-  set(args ${ARGN})
   while(args)
     list(POP_FRONT args type_word type id_word id file_word file)
     if(NOT type_word STREQUAL "TYPE" OR NOT id_word STREQUAL "ID" OR NOT file_word STREQUAL "FILE")

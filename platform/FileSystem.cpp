@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/WinError.h"
 
@@ -50,3 +51,9 @@ BOOL DeleteFile(const char* path) {
 }
 
 BOOL CreateDirectory(const char* path, void*) { return mkdir(path, 0755) == 0 ? TRUE : Fail(); }
+
+BOOL RemoveDirectory(const char* path) { return rmdir(path) == 0 ? TRUE : Fail(); }
+
+UINT GetDriveType(const char* rootPath) {
+  return rootPath && std::string_view(rootPath) == "/" ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+}

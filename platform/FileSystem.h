@@ -21,3 +21,18 @@ BOOL DeleteFile(const char* path);
 
 // Creates one folder; fails with ERROR_ALREADY_EXISTS when it exists.
 BOOL CreateDirectory(const char* path, void* securityAttributes);
+
+// Removes an empty folder (ERROR_DIR_NOT_EMPTY when it holds anything).
+BOOL RemoveDirectory(const char* path);
+
+#define DRIVE_UNKNOWN 0
+#define DRIVE_NO_ROOT_DIR 1
+#define DRIVE_REMOVABLE 2
+#define DRIVE_FIXED 3
+#define DRIVE_REMOTE 4
+#define DRIVE_CDROM 5
+#define DRIVE_RAMDISK 6
+
+// Linux has no drive letters: "/" (the one root) is DRIVE_FIXED, a drive-letter root such as "C:\" and
+// every other text DRIVE_NO_ROOT_DIR.
+UINT GetDriveType(const char* rootPath);

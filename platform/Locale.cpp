@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -117,4 +118,27 @@ int GetLocaleInfo(LCID, LCTYPE type, char* data, int size) {
   }
   std::memcpy(data, value.c_str(), static_cast<size_t>(needed));
   return needed;
+}
+
+LANGID GetSystemDefaultLangID() {
+  static const struct {
+    const char* code;
+    LANGID id;
+  } kLanguages[] = {{"fr", 0x040C}, {"es", 0x0C0A}, {"it", 0x0410}, {"de", 0x0407}, {"pt", 0x0816},
+                    {"nl", 0x0413}, {"en", 0x0409}};
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      locale = value;
+      break;
+    }
+  }
+  if (locale) {
+    std::string language(locale, std::strcspn(locale, "_.@"));
+    for (const auto& entry : kLanguages) {
+      if (language == entry.code) return entry.id;
+    }
+  }
+  return 0x0409;
 }

@@ -25,3 +25,10 @@ typedef DWORD LCTYPE;
 // returns the bytes needed. 0 with ERROR_INVALID_FLAGS for an item it does not know, or
 // ERROR_INSUFFICIENT_BUFFER when size is too small.
 int GetLocaleInfo(LCID locale, LCTYPE type, char* data, int size);
+
+typedef WORD LANGID;
+
+// The language of the environment's messages locale (LC_ALL, LC_MESSAGES, LANG, as gettext picks it)
+// as a Windows language identifier: the primary language in the low 10 bits (French 0x040C, Spanish
+// 0x0C0A, Italian 0x0410, German 0x0407 ...); English (0x0409) for "C", "POSIX", unset or unknown.
+LANGID GetSystemDefaultLangID();

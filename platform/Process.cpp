@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/Deadline.h"
 #include "platform/Handle.h"
 #include "platform/SystemTime.h"
 #include "platform/WinError.h"
@@ -37,9 +38,9 @@ class ProcessHandle : public HandleObject {
   bool Wait(DWORD milliseconds) override {
     if (m_ended) return true;
     if (milliseconds == INFINITE) return Reap(0);
-    ULONGLONG deadline = GetTickCount64() + milliseconds;
+    CDeadline deadline(milliseconds);
     while (!Reap(WNOHANG)) {
-      if (GetTickCount64() >= deadline) return false;
+      if (deadline.HasPassed()) return false;
       Sleep(5);
     }
     return true;

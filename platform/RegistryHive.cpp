@@ -104,7 +104,8 @@ LONG EnsureOwnedFile(int dir, const std::string& name, uid_t owner, mode_t mode,
   }
   if (!mayCreate) return ERROR_SUCCESS;
   int fd = openat(dir, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
-  if (fd < 0) return errno == EEXIST ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
+  // Another process made it between the check and the creation: what it made is checked instead.
+  if (fd < 0) return errno == EEXIST ? EnsureOwnedFile(dir, name, owner, mode, false) : Win32ErrorFromErrno(errno);
   LONG result = ERROR_SUCCESS;
   if ((geteuid() == 0 && owner != 0 && fchown(fd, owner, static_cast<gid_t>(-1)) != 0) || fchmod(fd, mode) != 0) {
     result = Win32ErrorFromErrno(errno);

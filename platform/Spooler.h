@@ -160,6 +160,12 @@ BOOL DeletePrinter(HANDLE printer);
 BOOL EnumPrinters(DWORD flags, LPTSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                   LPDWORD returned);
 
+// The user's default printer: the printer of the per-user value "Device" ("<printer>,winspool,...")
+// under HKCU Software\Microsoft\Windows NT\CurrentVersion\Windows, else CUPS's default destination
+// (lpoptions, LPDEST/PRINTER, the server's default). *size counts characters with the NUL; FALSE with
+// ERROR_FILE_NOT_FOUND when there is none, ERROR_INSUFFICIENT_BUFFER (and *size) when it does not fit.
+BOOL GetDefaultPrinter(LPTSTR buffer, LPDWORD size);
+
 BOOL AddPrinterDriver(LPTSTR serverName, DWORD level, LPBYTE buffer);
 
 // Printer data, under the printer's PrinterDriverData key.

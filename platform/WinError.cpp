@@ -85,6 +85,7 @@ const std::map<DWORD, const char*>& SystemMessages() {
       {1073, "The specified service already exists."},
       {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
       {1114, "A dynamic link library (DLL) initialization routine failed."},
+      {1155, "No application is associated with the specified file for this operation."},
       {1168, "Element not found."},
       {1223, "The operation was canceled by the user."},
       {1225, "The remote computer refused the network connection."},

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Deadline.h"
 #include "platform/Handle.h"
 #include "platform/WinError.h"
 
@@ -110,8 +111,7 @@ class SocketEventObject : public HandleObject {
     pollfd watched{m_socket, 0, 0};
     if (m_mask & (FD_READ | FD_ACCEPT | FD_CLOSE)) watched.events |= POLLIN;
     if (m_mask & FD_WRITE) watched.events |= POLLOUT;
-    int timeout = milliseconds == INFINITE ? -1 : static_cast<int>(milliseconds);
-    if (poll(&watched, 1, timeout) <= 0) return 0;
+    if (Poll(watched, milliseconds) <= 0) return 0;
     long events = 0;
     if (watched.revents & (POLLIN | POLLHUP | POLLERR)) events |= Readable();
     if (watched.revents & POLLOUT) events |= FD_WRITE;
@@ -121,6 +121,16 @@ class SocketEventObject : public HandleObject {
   long m_mask = 0;
 
  private:
+  // poll(2) that waits the whole time: a signal's interruption waits again for what is left.
+  static int Poll(pollfd& watched, DWORD milliseconds) {
+    CDeadline deadline(milliseconds);
+    for (;;) {
+      int timeout = milliseconds == INFINITE ? -1 : static_cast<int>(deadline.RemainingMilliseconds());
+      int ready = poll(&watched, 1, timeout);
+      if (ready > 0 || (ready < 0 && errno != EINTR) || (ready == 0 && deadline.HasPassed())) return ready;
+    }
+  }
+
   // A readable socket is an incoming connection, data, or the peer's close.
   long Readable() const {
     int listening = 0;

@@ -160,7 +160,17 @@ BOOL CPrinter::SetSecurityDescriptor(PSECURITY_DESCRIPTOR securityDescriptor) {
 
 BOOL CPrinter::SetPrinterSecurityDescriptor(CSecurityDescriptor& securityDescriptor) {
   PR_TRACE("CPrinter::SetPrinterSecurityDescriptor(CSecurityDescriptor SecurityDescriptor)");
-  return SetSecurityDescriptor(securityDescriptor.GetDescriptor());
+  // Only the DACL is written: with the owner or group the write would need WRITE_OWNER too, which
+  // whoever may change the printer's rights (WRITE_DAC) need not hold.
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!securityDescriptor.GetSecurityDescriptorDacl(present, dacl, defaulted)) return FALSE;
+  SECURITY_DESCRIPTOR daclOnly;
+  if (!::InitializeSecurityDescriptor(&daclOnly, SECURITY_DESCRIPTOR_REVISION) ||
+      !::SetSecurityDescriptorDacl(&daclOnly, present, dacl, defaulted)) {
+    return FALSE;
+  }
+  return SetSecurityDescriptor(&daclOnly);
 }
 
 BOOL CPrinter::WithSecurityDescriptor(const std::function<BOOL(CSecurityDescriptor&)>& use) {

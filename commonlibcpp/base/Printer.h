@@ -28,6 +28,7 @@ class CPrinter {
   // An object owning a copy; the caller deletes it.
   BOOL GetSecurityDescriptor(CSecurityDescriptor** securityDescriptor);
   BOOL SetSecurityDescriptor(PSECURITY_DESCRIPTOR securityDescriptor);
+  // Writes the descriptor's DACL alone, so a handle with WRITE_DAC suffices; the owner and group stay.
   BOOL SetPrinterSecurityDescriptor(CSecurityDescriptor& securityDescriptor);
 
   // One "account!SID!rights!mask" line per ACE.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/log/LogFactory.h"
@@ -25,6 +26,8 @@ CLogger* s_log = nullptr;
 
 // Room for an ACE header, its mask and the largest SID.
 const DWORD kAceBufferSize = 76;
+// The longest textual SID read; one of 15 sub-authorities takes at most 183 characters.
+const size_t kSidTextLength = 255;
 
 void* HeapBlock(size_t size) {
   void* block = std::malloc(size ? size : 1);
@@ -70,7 +73,7 @@ const MaskName kFileNames[] = {
 
 const MaskName kShareNames[] = {
     {0x1, "ACCESS_READ"},   {0x2, "ACCESS_WRITE"},       {0x4, "ACCESS_CREATE"}, {0x8, "ACCESS_EXEC"},
-    {0x10, "ACCESS_DELETE"}, {0x20, "ACCESS_ATRIB [sic]"}, {0x40, "ACCESS_PERM"},
+    {0x10, "ACCESS_DELETE"}, {0x20, "ACCESS_ATRIB"},         {0x40, "ACCESS_PERM"},
     {0x80, "unknown"},      {0x100, "unknown"},          {0x200, "unknown"},     {0x400, "unknown"},
     {0x800, "unknown"},     {0x1000, "unknown"},         {0x2000, "unknown"},    {0x4000, "unknown"},
     {0x8000, "ACCESS_GROUP"},
@@ -144,6 +147,23 @@ bool ParseAuthority(const CString& text, SID_IDENTIFIER_AUTHORITY& authority) {
   if (!ParseNumber(text, value)) return false;
   for (int i = 0; i < 4; ++i) authority.Value[2 + i] = static_cast<BYTE>(value >> (8 * (3 - i)));
   return true;
+}
+
+// The authority and the 1 to SID_MAX_SUB_AUTHORITIES sub-authorities of "S-1-<authority>-<sub>...";
+// the revision digit is not read.
+bool ParseTextualSid(const CString& text, SID_IDENTIFIER_AUTHORITY& authority, std::vector<DWORD>& subs) {
+  int first = text.Find('-');
+  int second = first < 0 ? -1 : text.Find('-', first + 1);
+  int third = second < 0 ? -1 : text.Find('-', second + 1);
+  if (third < 0 || !ParseAuthority(text.Mid(second + 1, third - second - 1), authority)) return false;
+  CString rest = text.Mid(third + 1);
+  int pos = 0;
+  for (CString part = rest.Tokenize("-", pos); pos >= 0; part = rest.Tokenize("-", pos)) {
+    DWORD sub = 0;
+    if (subs.size() == SID_MAX_SUB_AUTHORITIES || !ParseNumber(part, sub)) return false;
+    subs.push_back(sub);
+  }
+  return !subs.empty();
 }
 
 }  // namespace
@@ -673,38 +693,22 @@ BOOL CSecurityDescriptor::GetAccountFromSid(PSID sid, CString& account) {
 
 BOOL CSecurityDescriptor::GetSidFromTextualSid(const char* text, PSID& sid) {
   sid = nullptr;
-  if (!text) return FALSE;
-  char buffer[256];
-  std::snprintf(buffer, sizeof(buffer), "%s", text);
-  CString copy(buffer);
-  int first = copy.Find('-');
-  int second = first < 0 ? -1 : copy.Find('-', first + 1);
-  int third = second < 0 ? -1 : copy.Find('-', second + 1);
+  // A text that does not fit, or that has more sub-authorities than a SID holds, names no SID: cut short
+  // it would name another one.
+  std::vector<DWORD> subs;
   SID_IDENTIFIER_AUTHORITY authority;
-  if (third < 0 || !ParseAuthority(copy.Mid(second + 1, third - second - 1), authority)) {
+  if (!text || std::strlen(text) > kSidTextLength || !ParseTextualSid(text, authority, subs)) {
     SetLastError(ERROR_INVALID_SID);
     return FALSE;
   }
-  DWORD subs[8] = {};
-  BYTE count = 0;
-  CString rest = copy.Mid(third + 1);
-  int pos = 0;
-  for (CString part = rest.Tokenize("-", pos); pos >= 0 && count < 8; part = rest.Tokenize("-", pos)) {
-    if (!ParseNumber(part, subs[count++])) {
-      SetLastError(ERROR_INVALID_SID);
-      return FALSE;
-    }
+  BYTE* block = static_cast<BYTE*>(HeapBlock(8 + 4 * subs.size()));
+  block[0] = SID_REVISION;
+  block[1] = static_cast<BYTE>(subs.size());
+  std::memcpy(block + 2, authority.Value, 6);
+  for (size_t i = 0; i < subs.size(); ++i) {
+    for (int b = 0; b < 4; ++b) block[8 + 4 * i + b] = static_cast<BYTE>(subs[i] >> (8 * b));
   }
-  PSID allocated = nullptr;
-  if (count == 0 || !::AllocateAndInitializeSid(&authority, count, subs[0], subs[1], subs[2], subs[3], subs[4],
-                                                subs[5], subs[6], subs[7], &allocated)) {
-    SetLastError(ERROR_INVALID_SID);
-    return FALSE;
-  }
-  DWORD length = ::GetLengthSid(allocated);
-  sid = HeapBlock(length);
-  ::CopySid(length, sid, allocated);
-  ::FreeSid(allocated);
+  sid = block;
   return TRUE;
 }
 

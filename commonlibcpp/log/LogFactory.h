@@ -74,7 +74,8 @@ class CLogFactory {
                          const char* explicitFile = nullptr);
   // Merges the built-in text and the file text and applies the result to the factory.
   BOOL LoadXmlConfiguration(const char* programName, const char* builtInText, CString& errors, const char* fileText);
-  // Attaches the configured appenders of a category and, while additivity holds, of its ancestors.
+  // Gives the logger the configured appenders of a category and, while additivity holds, of its ancestors,
+  // in place of the appenders it had, so that loading a configuration again attaches nothing twice.
   BOOL AttachAppenders(CLoggerConfigurationReader& reader, CLogger* logger, const char* category, CString& errors);
 
   // The text of the last failed operation.

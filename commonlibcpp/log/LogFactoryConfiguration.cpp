@@ -37,11 +37,11 @@ BOOL ApplyLayout(CLogFactory& factory, const CAppenderConfiguration& config, CAp
   return TRUE;
 }
 
-// Attaches one referenced appender: the listed one as it is, else a new one made from its record.
-void AttachAppender(CLogFactory& factory, CLoggerConfigurationReader& reader, CLogger* logger, const CString& ref,
-                    CString& errors) {
+// Adds one referenced appender to the list: the listed one as it is, else a new one made from its record.
+void CollectAppender(CLogFactory& factory, CLoggerConfigurationReader& reader, CLogger::AppenderList& appenders,
+                     const CString& ref, CString& errors) {
   if (CAppenderSkeleton* listed = factory.FindAppender(ref)) {
-    logger->AddAppender(listed);
+    appenders.push_back(listed);
     return;
   }
   CAppenderConfiguration* config = reader.FindAppenderConfiguration(ref);
@@ -60,7 +60,26 @@ void AttachAppender(CLogFactory& factory, CLoggerConfigurationReader& reader, CL
     AppendLine(errors, FormatString("Unrecognized param '%s' for appender [class:%s]:%s.", param.name.GetString(),
                                     appender->GetClassName(), appender->GetName().GetString()));
   }
-  if (ApplyLayout(factory, *config, appender, errors)) logger->AddAppender(appender);
+  if (ApplyLayout(factory, *config, appender, errors)) appenders.push_back(appender);
+}
+
+// The configured appenders of a category and, while additivity holds, of its ancestors, in that order.
+BOOL CollectAppenders(CLogFactory& factory, CLoggerConfigurationReader& reader, const char* category,
+                      CLogger::AppenderList& appenders, CString& errors) {
+  errors.Empty();
+  BOOL additivity = TRUE;
+  if (CLoggerConfiguration* record = reader.FindLoggerConfiguration(category)) {
+    additivity = record->additivity;
+    for (const CString& ref : record->appenderRefs) CollectAppender(factory, reader, appenders, ref, errors);
+  }
+  if (!IsRootName(category) && additivity) {
+    CString parent = GetParentCategory(category);
+    CString parentErrors;
+    if (!CollectAppenders(factory, reader, parent.IsEmpty() ? CString("Root") : parent, appenders, parentErrors)) {
+      AppendLine(errors, parentErrors);
+    }
+  }
+  return errors.IsEmpty();
 }
 
 }  // namespace
@@ -105,18 +124,8 @@ BOOL CLogFactory::LoadXmlConfiguration(const char* programName, const char* buil
 
 BOOL CLogFactory::AttachAppenders(CLoggerConfigurationReader& reader, CLogger* logger, const char* category,
                                   CString& errors) {
-  errors.Empty();
-  BOOL additivity = TRUE;
-  if (CLoggerConfiguration* record = reader.FindLoggerConfiguration(category)) {
-    additivity = record->additivity;
-    for (const CString& ref : record->appenderRefs) AttachAppender(*this, reader, logger, ref, errors);
-  }
-  if (!IsRootName(category) && additivity) {
-    CString parent = GetParentCategory(category);
-    CString parentErrors;
-    if (!AttachAppenders(reader, logger, parent.IsEmpty() ? CString("Root") : parent, parentErrors)) {
-      AppendLine(errors, parentErrors);
-    }
-  }
-  return errors.IsEmpty();
+  CLogger::AppenderList appenders;
+  BOOL collected = CollectAppenders(*this, reader, category, appenders, errors);
+  logger->SetAppenders(std::move(appenders));
+  return collected;
 }

@@ -24,14 +24,17 @@ bool Admits(const CAppenderSkeleton& appender, int level, int priority) {
 CLogger::CLogger() : CLogger("", PRIORITY_INFO, TRUE) {}
 
 CLogger::CLogger(const char* name, int level, BOOL additivity)
-    : m_created(GetTickCount()), m_level(level), m_additivity(additivity), m_name(name) {}
+    : m_created(GetTickCount()), m_level(level), m_additivity(additivity), m_name(name) {
+  Install({});
+}
 
 CLogger::CLogger(const char* name, const CLogger& source)
     : m_created(GetTickCount()),
       m_level(source.m_level),
       m_additivity(source.m_additivity),
-      m_name(name),
-      m_appenders(source.m_appenders) {}
+      m_name(name) {
+  Install(source.Appenders());
+}
 
 #define TROVANEL_LOG_LEVEL_METHOD(Name, priority) \
   BOOL CLogger::Name(const char* format, ...) {   \
@@ -68,14 +71,15 @@ BOOL CLogger::LogV(int priority, const char* format, va_list args) {
 BOOL CLogger::Log(int priority, const CString& text) { return Dispatch(priority, CString(text)); }
 
 BOOL CLogger::Dispatch(int priority, CString&& text) {
-  if (m_appenders.IsEmpty()) return TRUE;
+  const AppenderList& appenders = Appenders();
+  if (appenders.empty()) return TRUE;
   CLoggingEvent event;
   event.m_category = m_name;
   event.m_message = std::move(text);
   event.m_priority = priority;
   event.m_elapsed = GetTickCount() - m_created;
   event.m_thread = ThreadText();
-  for (CAppenderSkeleton* appender : m_appenders) {
+  for (CAppenderSkeleton* appender : appenders) {
     if (!Admits(*appender, m_level, priority)) continue;
     event.m_appenderName = appender->GetName();
     event.m_appenderClass = appender->GetClassName();
@@ -132,12 +136,26 @@ BOOL CLogger::DumpAsArray(int priority, const char* title, const BYTE* data, UIN
 }
 
 BOOL CLogger::AddAppender(CAppenderSkeleton* appender) {
-  m_appenders.Add(appender);
+  std::lock_guard<std::mutex> lock(m_listsLock);
+  AppenderList grown = Appenders();
+  grown.push_back(appender);
+  Install(std::move(grown));
   return TRUE;
 }
 
+void CLogger::SetAppenders(AppenderList appenders) {
+  std::lock_guard<std::mutex> lock(m_listsLock);
+  if (appenders != Appenders()) Install(std::move(appenders));
+}
+
+void CLogger::Install(AppenderList appenders) {
+  m_lists.push_back(std::make_unique<const AppenderList>(std::move(appenders)));
+  m_appenders.store(m_lists.back().get(), std::memory_order_release);
+}
+
 CAppenderSkeleton* CLogger::GetAppender(int index) const {
-  return index >= 0 && index < GetAppenderCount() ? m_appenders[index] : nullptr;
+  const AppenderList& appenders = Appenders();
+  return index >= 0 && index < static_cast<int>(appenders.size()) ? appenders[index] : nullptr;
 }
 
 const char* CLogger::GetAppenderName(int index) const {

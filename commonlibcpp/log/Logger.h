@@ -2,10 +2,13 @@
 //   if (s_log && s_log->GetLevel() >= PRIORITY_DEBUG) s_log->Debug("opened '%s'", path.GetString());
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "commonlibcpp/log/Priority.h"
-#include "platform/Array.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
@@ -54,9 +57,13 @@ class CLogger {
   // The title line, then the bytes as "0x%02X, " items, 16 a line.
   BOOL DumpAsArray(int priority, const char* title, const BYTE* data, UINT length);
 
+  using AppenderList = std::vector<CAppenderSkeleton*>;
+
   // Appends without a check for duplicates: an appender listed twice gets every event twice.
   BOOL AddAppender(CAppenderSkeleton* appender);
-  int GetAppenderCount() const { return static_cast<int>(m_appenders.GetSize()); }
+  // Puts the list in place of the present one at once; a line being dispatched ends with the list it began with.
+  void SetAppenders(AppenderList appenders);
+  int GetAppenderCount() const { return static_cast<int>(Appenders().size()); }
   // Null (or an empty text) outside the range.
   CAppenderSkeleton* GetAppender(int index) const;
   const char* GetAppenderName(int index) const;
@@ -68,10 +75,18 @@ class CLogger {
   BOOL LogV(int priority, const char* format, va_list args);
   BOOL Dispatch(int priority, CString&& text);
   void DumpTitle(int priority, const char* title, UINT length);
+  const AppenderList& Appenders() const { return *m_appenders.load(std::memory_order_acquire); }
+  // With m_listsLock held, or in a constructor.
+  void Install(AppenderList appenders);
 
   DWORD m_created;
   int m_level;
   BOOL m_additivity;
   CString m_name;
-  CArray<CAppenderSkeleton*> m_appenders;
+  // The list lines are dispatched through. A list is never changed in place, and every list the logger
+  // has had lives as long as the logger, so a line goes on with the list it loaded while a new one is
+  // swapped in, at the cost of one load. A change that leaves the list as it was keeps the one in place.
+  std::atomic<const AppenderList*> m_appenders;
+  std::mutex m_listsLock;
+  std::vector<std::unique_ptr<const AppenderList>> m_lists;
 };

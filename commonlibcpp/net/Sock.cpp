@@ -8,12 +8,13 @@
 #include <cstdarg>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/log/LogFactory.h"
+#include "platform/Deadline.h"
 #include "platform/Handle.h"
-#include "platform/SystemTime.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ bool Erroring() { return s_log && s_log->GetLevel() >= PRIORITY_ERROR; }
 #define SOCK_TRACE(...) \
   do {                  \
     if (Tracing()) s_log->Trace(__VA_ARGS__); \
+  } while (0)
+#define SOCK_INFO(...) \
+  do {                 \
+    if (s_log && s_log->GetLevel() >= PRIORITY_INFO) s_log->Info(__VA_ARGS__); \
   } while (0)
 #define SOCK_ERROR(...) \
   do {                  \
@@ -140,6 +145,7 @@ CSock::CSock(SOCKET socket, LPCTSTR name) : m_socket(socket) {
 CSock::~CSock() {
   SOCK_TRACE("Destroying socket '%s'", m_name.GetString());
   Close();
+  FreeTLS();
 }
 
 CSock::CSock(CSock&& other) noexcept
@@ -147,7 +153,9 @@ CSock::CSock(CSock&& other) noexcept
       m_name(std::move(other.m_name)),
       m_socket(std::exchange(other.m_socket, INVALID_SOCKET)),
       m_listening(std::exchange(other.m_listening, FALSE)),
-      m_connected(std::exchange(other.m_connected, FALSE)) {}
+      m_connected(std::exchange(other.m_connected, FALSE)) {
+  MoveTLSFrom(other);
+}
 
 CSock& CSock::operator=(CSock&& other) noexcept {
   SOCK_TRACE("CSock::operator=");
@@ -158,6 +166,7 @@ CSock& CSock::operator=(CSock&& other) noexcept {
     m_socket = std::exchange(other.m_socket, INVALID_SOCKET);
     m_listening = std::exchange(other.m_listening, FALSE);
     m_connected = std::exchange(other.m_connected, FALSE);
+    MoveTLSFrom(other);
   }
   return *this;
 }
@@ -203,7 +212,7 @@ BOOL CSock::WSACleanup(CString* error) {
 
 BOOL CSock::Create(int type, int family) {
   SOCK_TRACE("%s Create type:%s", m_name.GetString(), type == SOCK_STREAM ? "SOCK_STREAM" : "SOCK_DGRAM");
-  m_socket = WSASetLastErrorFrom(socket(family, type, 0));
+  m_socket = WSASetLastErrorFrom(socket(family, type | SOCK_CLOEXEC, 0));
   TakeStatus();
   if (m_socket == INVALID_SOCKET) {
     SOCK_ERROR("%s Create socket error %s", m_name.GetString(), GetErrorText().GetString());
@@ -266,7 +275,7 @@ BOOL CSock::Connect(const SOCKADDR_ENTRY& entry, const CSockPort& port) { return
 
 BOOL CSock::Accept(SOCKET* out) {
   SOCK_TRACE("%s Accept(CSock ** ppSockAccept)", m_name.GetString());
-  SOCKET accepted = WSASetLastErrorFrom(accept(m_socket, nullptr, nullptr));
+  SOCKET accepted = WSASetLastErrorFrom(accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC));
   TakeStatus();
   if (out) *out = accepted;
   if (accepted == INVALID_SOCKET) {
@@ -301,9 +310,42 @@ BOOL CSock::CloseAfterFailure() {
   return FALSE;
 }
 
-BOOL CSock::CreateClient(const CSockAddress& address, const CSockPort& port) {
-  SOCKADDR_ENTRY entry = WithPort(address.GetHostIPs().GetAddress(0), port);
+BOOL CSock::CreateClient(const CSockAddress& address, const CSockPort& port, const CProxyParameters* proxy) {
+  SOCKADDR_ENTRY target = WithPort(address.GetHostIPs().GetAddress(0), port);
+  SOCKADDR_ENTRY entry = target;
+  BOOL proxied = proxy && proxy->IsEnabled();
+  if (proxied) {
+    CSockAddress proxyAddress(proxy->GetHost(), proxy->GetPort());
+    entry = proxyAddress.GetHostIPs().GetAddress(proxy->GetFamily(), 0);
+    SOCK_INFO("Proxy parameters: %s", proxy->Describe().GetString());
+  }
   if (!Create(SOCK_STREAM, entry.in4.sin_family) || !Connect(entry)) return CloseAfterFailure();
+  if (proxied && !NegotiateProxy(target, *proxy, entry)) return CloseAfterFailure();
+  if (m_tlsMode && !StartTLS(address.GetHostOrAddressText(), entry)) return CloseAfterFailure();
+  return TRUE;
+}
+
+BOOL CSock::NegotiateProxy(const SOCKADDR_ENTRY& target, const CProxyParameters& proxy,
+                           const SOCKADDR_ENTRY& proxyEntry) {
+  SOCK_INFO("Connected to proxy '%s:%u' (%s)", EntryText(proxyEntry).GetString(), EntryPort(proxyEntry),
+            proxy.GetTypeText().GetString());
+  CString port = FormatString("%u", EntryPort(target));
+  if (!m_proxy.SendConnectRequest(m_socket, EntryText(target), port, proxy)) {
+    m_status = SOCK_ERROR_PROXY_REQUEST;
+    SOCK_ERROR("Unable to negociate with proxy");
+    return FALSE;
+  }
+  SOCK_INFO("Proxy connect request sent.");
+  while (m_proxy.GetState() != PROXY_STATE_CONNECTED) {
+    CString error;
+    if (!m_proxy.ReadReply(m_socket, error)) {
+      m_status = SOCK_ERROR_PROXY_REPLY;
+      SOCK_ERROR("Proxy error: %s - %s", GetErrorText().GetString(), error.GetString());
+      SOCK_ERROR("Unable to negociate with proxy");
+      return FALSE;
+    }
+  }
+  SOCK_INFO("Proxy negociation successful.");
   return TRUE;
 }
 
@@ -359,6 +401,7 @@ BOOL CSock::Detach(SOCKET* out) {
 BOOL CSock::Close() {
   SOCK_TRACE("%s Close", m_name.GetString());
   if (!IsOpen()) return TRUE;
+  FreeTLS();
   SOCKET socket = std::exchange(m_socket, INVALID_SOCKET);
   m_listening = m_connected = FALSE;
   closesocket(socket);
@@ -382,8 +425,9 @@ BOOL CSock::Shutdown(int how) {
 BOOL CSock::Send(const void* data, int length, int* sent) {
   SOCK_TRACE("%s Send", m_name.GetString());
   // MSG_NOSIGNAL: a peer that has gone is an error of this call, not a signal to the process.
-  int result = static_cast<int>(WSASetLastErrorFrom(
-      static_cast<int>(send(m_socket, data, static_cast<size_t>(length > 0 ? length : 0), MSG_NOSIGNAL))));
+  int result = m_tlsConnection ? SendTLS(data, length)
+                               : static_cast<int>(WSASetLastErrorFrom(static_cast<int>(
+                                     send(m_socket, data, static_cast<size_t>(length > 0 ? length : 0), MSG_NOSIGNAL))));
   TakeStatus();
   if (result == SOCKET_ERROR) {
     SOCK_ERROR("%s Send send (SocketID:%d) error %s", m_name.GetString(), m_socket, GetErrorText().GetString());
@@ -395,6 +439,11 @@ BOOL CSock::Send(const void* data, int length, int* sent) {
 }
 
 BOOL CSock::Send(const void* first, int firstLength, const void* second, int secondLength, int* sent) {
+  if (m_tlsConnection) {
+    std::string joined(static_cast<const char*>(first), static_cast<size_t>(firstLength > 0 ? firstLength : 0));
+    joined.append(static_cast<const char*>(second), static_cast<size_t>(secondLength > 0 ? secondLength : 0));
+    return Send(joined.data(), static_cast<int>(joined.size()), sent);
+  }
   SOCK_TRACE("%s Send", m_name.GetString());
   iovec pieces[2] = {{const_cast<void*>(first), static_cast<size_t>(firstLength > 0 ? firstLength : 0)},
                      {const_cast<void*>(second), static_cast<size_t>(secondLength > 0 ? secondLength : 0)}};
@@ -414,6 +463,7 @@ BOOL CSock::Send(const void* first, int firstLength, const void* second, int sec
 
 BOOL CSock::Recv(void* buffer, int size, int* received) {
   SOCK_TRACE("%s Recv (LenBuffer:%d)", m_name.GetString(), size);
+  if (m_tlsConnection) return RecvTLS(buffer, size, received);
   int result = WSASetLastErrorFrom(static_cast<int>(recv(m_socket, buffer, static_cast<size_t>(size > 0 ? size : 0), 0)));
   TakeStatus();
   if (result == SOCKET_ERROR) {
@@ -465,6 +515,8 @@ BOOL CSock::RecvFrom(void* buffer, int size, int* received, CSockAddress& addres
 
 BOOL CSock::WaitReadable(int seconds, int microseconds) {
   if (!IsOpen()) return FALSE;
+  // A TLS receive waits for its whole buffer by itself.
+  if (m_tlsMode) return TRUE;
   // select() cannot watch a descriptor at or above FD_SETSIZE.
   if (m_socket >= FD_SETSIZE) return FALSE;
   fd_set readable;
@@ -481,8 +533,8 @@ BOOL CSock::IsPeerClosed() {
 }
 
 BOOL CSock::RecvTimeout(void* buffer, int size, int* received, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < milliseconds) {
+  CDeadline deadline(milliseconds);
+  while (!deadline.HasPassed()) {
     if (!WaitReadable(0, 10)) continue;
     int count = 0;
     if (!Recv(buffer, size, &count)) return FALSE;
@@ -496,10 +548,10 @@ BOOL CSock::RecvTimeout(void* buffer, int size, int* received, DWORD millisecond
 }
 
 BOOL CSock::RecvAllTimeout(void* buffer, int size, int* received, DWORD milliseconds) {
-  DWORD start = GetTickCount();
+  CDeadline deadline(milliseconds);
   int total = 0;
   while (total < size) {
-    if (GetTickCount() - start >= milliseconds) {
+    if (deadline.HasPassed()) {
       m_status = SOCK_ERROR_RECV_TIMEOUT;
       return FALSE;
     }

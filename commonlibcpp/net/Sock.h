@@ -1,8 +1,12 @@
-// The one socket class: a thin, logged, blocking wrapper over IPv4 TCP and UDP sockets.
-// Move-only: one object owns one descriptor, so two objects never close the same one.
+// The one socket class: a thin, logged, blocking wrapper over IPv4 TCP and UDP sockets, with an
+// optional outgoing proxy (ProxyConnection) and an optional TLS client mode (SockTls.cpp).
+// Move-only: one object owns one descriptor, and its TLS objects move with it, so two objects never
+// close the same one.
 #pragma once
 
 #include "commonlibcpp/net/HostIPs.h"
+#include "commonlibcpp/net/ProxyConnection.h"
+#include "commonlibcpp/net/ProxyParameters.h"
 #include "commonlibcpp/net/SockAddress.h"
 #include "commonlibcpp/net/SockPort.h"
 #include "platform/String.h"
@@ -19,6 +23,9 @@
 #define SOCK_ERROR_ASYNC_READ 9997
 #define SOCK_ERROR_ASYNC_CREATE 9998
 #define SOCK_ERROR_ASYNC_STARTED 9999
+
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
 
 // The linger record: on/off and seconds, 16 bits each.
 struct LINGER {
@@ -50,7 +57,8 @@ class CSock {
   BOOL Accept(SOCKET* out);
   // The caller owns and deletes the new object.
   BOOL Accept(CSock** out, LPCTSTR name);
-  BOOL CreateClient(const CSockAddress& address, const CSockPort& port);
+  // Through the proxy when one is given and enabled, then the TLS handshake in TLS mode.
+  BOOL CreateClient(const CSockAddress& address, const CSockPort& port, const CProxyParameters* proxy = nullptr);
   BOOL CreateServer(const CSockAddress& address, const CSockPort& port);
   BOOL CreateServerReuseAddr(const CSockAddress& address, const CSockPort& port);
   BOOL CreateUDP(const CSockAddress& address, const CSockPort& port);
@@ -102,6 +110,21 @@ class CSock {
   CString GetErrorText() const;
   static CString GetLastSocketErrorText();
 
+  // TLS client mode: the context for the next CreateClient. Empty file names load nothing; the
+  // certificate file holds the client certificate chain and its private key.
+  BOOL InitSSLContext(const CString& caFile, const CString& certificateFile, const CString& passPhrase,
+                      CString& errorText, BOOL noVerify);
+  void FreeTLS();
+  BOOL IsTLSMode() const { return m_tlsMode; }
+  BOOL GetClientCertificateText(CString& text);
+  BOOL GetServerCertificateText(CString& text);
+  // The error-stack text of a failed OpenSSL call; empties OpenSSL's error queue.
+  static void GetSSLErrorStack(CString& text, LPCTSTR function, LPCTSTR detail);
+  ProxyConnection& GetProxyConnection() { return m_proxy; }
+
+ protected:
+  void SetStatus(DWORD status) { m_status = status; }
+
  private:
   BOOL CreateServer(const CSockAddress& address, const CSockPort& port, BOOL reuseAddress);
   BOOL ReadLineUntil(CString& line, BOOL masked, BOOL lineFeedEnds);
@@ -113,12 +136,22 @@ class CSock {
   BOOL TakeStatusChecked(const char* what);
   // Closes, but keeps the status of the step that failed before.
   BOOL CloseAfterFailure();
+  BOOL NegotiateProxy(const SOCKADDR_ENTRY& target, const CProxyParameters& proxy, const SOCKADDR_ENTRY& proxyEntry);
+  // The handshake on the connected socket; the name is the one the caller asked for.
+  BOOL StartTLS(const CString& host, const SOCKADDR_ENTRY& peer);
+  void MoveTLSFrom(CSock& other);
+  int SendTLS(const void* data, int length);
+  BOOL RecvTLS(void* buffer, int size, int* received);
 
   DWORD m_status = 0;
   CString m_name;
   SOCKET m_socket = INVALID_SOCKET;
   BOOL m_listening = FALSE;
   BOOL m_connected = FALSE;
+  ProxyConnection m_proxy;
+  BOOL m_tlsMode = FALSE;
+  SSL_CTX* m_tlsContext = nullptr;
+  SSL* m_tlsConnection = nullptr;
 };
 
 // "<text> (<code>)" for a socket status code.

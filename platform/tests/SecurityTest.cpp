@@ -26,6 +26,8 @@ TEST(SidTest, TextsAndBytes) {
   EXPECT_EQ(SidFromText("S-1-5-32-544"), kAdministrators);
   EXPECT_EQ(SidToString(SidPtr(kAdministrators)), "S-1-5-32-544");
   EXPECT_EQ(SidToString(SidPtr(SidFromText("S-1-22-1-4294967295"))), "S-1-22-1-4294967295");
+  const char* fifteen = "S-1-5-21-1-2-3-4-5-6-7-8-9-10-11-12-13-14";  // the most a SID holds
+  EXPECT_EQ(SidToString(SidPtr(SidFromText(fifteen))), fifteen);
   EXPECT_EQ(GetLengthSid(SidPtr(kAdministrators)), 16u);
   for (const char* bad : {"S-1-5-", "S-2-5-32", "S-1-x", "S-1-5-4294967296", "", "S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16"}) {
     EXPECT_TRUE(SidFromText(bad).empty()) << bad;

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "platform/CriticalSection.h"
 #include "platform/DebugOutput.h"
+#include "platform/Deadline.h"
 #include "platform/Event.h"
 #include "platform/EventLog.h"
 #include "platform/Module.h"
+#include "platform/Process.h"
 #include "platform/SystemTime.h"
 #include "platform/WinError.h"
+#include "platform/WinSock.h"
 #include "platform/tests/TempRoot.h"
 
 TEST(LastError, IsPerThread) {
@@ -68,6 +75,52 @@ TEST(Clock, TickAndPerformanceCounterAdvance) {
   EXPECT_GE(c2.QuadPart - c1.QuadPart, 20000000LL);
   EXPECT_GE(static_cast<DWORD>(GetTickCount() - t1), 19u);
   EXPECT_NE(GetCurrentThreadId(), 0u);
+}
+
+TEST(Clock, DeadlineRoundsWhatIsLeftUp) {
+  CDeadline none(0);
+  EXPECT_TRUE(none.HasPassed());
+  EXPECT_EQ(none.RemainingMilliseconds(), 0u);
+  CDeadline later(60000);
+  EXPECT_FALSE(later.HasPassed());
+  EXPECT_GT(later.RemainingMilliseconds(), 59000u);
+  EXPECT_LE(later.RemainingMilliseconds(), 60000u);
+}
+
+// Each wait of a bounded loop on an object that is never signalled lasts at least its time-out.
+void ExpectWaitsLastTheirTimeOut(HANDLE object, const char* what) {
+  const DWORD kTimeOut = 7;
+  for (int i = 0; i < 20; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(WaitForSingleObject(object, kTimeOut), static_cast<DWORD>(WAIT_TIMEOUT)) << what;
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(kTimeOut))
+        << what << " wait " << i << " ended after " << std::chrono::duration<double, std::milli>(waited).count()
+        << " ms";
+  }
+}
+
+TEST(Waits, TimeOutsNeverEndEarly) {
+  HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  ExpectWaitsLastTheirTimeOut(event, "event");
+  CloseHandle(event);
+
+  int pair[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+  WSAEVENT readable = WSACreateEvent();
+  ASSERT_EQ(0, WSAEventSelect(pair[0], readable, FD_READ));
+  ExpectWaitsLastTheirTimeOut(readable, "socket event");
+  WSACloseEvent(readable);
+  close(pair[0]);
+  close(pair[1]);
+
+  DWORD pid = 0;
+  HANDLE process = StartProcess({"sleep", "30"}, nullptr, &pid);
+  ASSERT_NE(process, nullptr);
+  ExpectWaitsLastTheirTimeOut(process, "process");
+  kill(static_cast<pid_t>(pid), SIGKILL);
+  EXPECT_EQ(WaitForSingleObject(process, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(process);
 }
 
 TEST(Module, ProgramPathAndRoot) {

@@ -13,11 +13,17 @@ struct TPrinter {
   CString DriverName;
   CString PortName;
   CString ShareName;
-  BOOL Flag1 = FALSE;
-  BOOL Flag2 = FALSE;
+  CString Reserved1;
+  CString Reserved2;
+  BOOL IsDirectPrinting = FALSE;
+  BOOL IsDirectNetUSB = FALSE;
   BOOL IsDefault = FALSE;
   DWORD Status = 0;
   DWORD Jobs = 0;
+
+  // One item of the printers list text: eleven fields, each followed by '!'. The list's separators
+  // '!' and '*' inside a text become '_', so no name can add a field or a printer.
+  static CString ToText(const TPrinter& printer);
 };
 
 typedef CArray<TPrinter> CPrinterArray;
@@ -35,13 +41,33 @@ class CPrinterConfig {
   void ToJson(CJSon& json) const;
   void FromJson(const CJSon& json);
 
-  // Items separated by '*', fields by '!'; an item without a printer name is skipped.
+  // The items of TPrinter::ToText joined by '*'.
+  static CString BuildPrintersList(const CPrinterArray& printers);
+  // Items separated by '*', fields by '!'; an item without a printer name, or with more than eleven
+  // fields, is skipped.
   static void ParsePrintersList(CPrinterArray& printers, LPCTSTR text);
+
+  // Level-2 listings of the local spooler, in its order (PRINTER_ENUM_CONNECTIONS added when asked).
+  // On failure: FALSE, "Unable to enumerate printers [step n] (%s)" logged and put into error.
+  static BOOL EnumPrinters(CPrinterArray& printers, BOOL connections, CString* error, DWORD flags);
+  static BOOL EnumPrinterNames(CStringArray& names, BOOL connections, CString* error, DWORD flags);
 
   // Empties names, then adds the local printers of the EnumPrinters flags in enumeration order; with
   // a monitor name (NULL or empty for all), only those printing to one of that monitor's ports.
   // FALSE when the printers or the monitor's ports cannot be listed.
   static BOOL EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monitorName, DWORD flags);
+  // The printers whose port text equals port (without case).
+  static BOOL EnumPortPrinterNames(CStringArray& names, LPCTSTR port, DWORD flags);
+  // The names joined by the separator; "[Error: (%s)]" when they cannot be listed.
+  static CString GetPrinterNamesText(BOOL connections, TCHAR separator, DWORD flags);
+  static BOOL IsMonitorPrinter(LPCTSTR printerName, LPCTSTR monitorName);
+  // The printers list text of the local printers; "" when they cannot be listed.
+  static CString GetLocalPrintersList(BOOL connections);
+  // The spooler's default printer of the user; "" when there is none.
+  static CString GetDefaultPrinterName();
+  static BOOL IsDefaultPrinter(LPCTSTR printerName);
+  // One text per set status bit in the table's order, joined by ','.
+  static CString GetStatusText(DWORD status);
 
   const CString& GetPrinterName() const { return m_printerName; }
   const CString& GetComment() const { return m_comment; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "commonlibcpp/base/PrinterJob.h"
@@ -215,6 +216,49 @@ TEST_F(PrinterTest, NothingToChangeWritesNothing) {
   EXPECT_TRUE(printer.RevokeRights("nobody", 0x4));
   EXPECT_FALSE(printer.GrantRightsToSid(kNobody, 0x4));  // a change, which this handle cannot write
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(PrinterTest, WhoMayChangeTheDaclMayGrantAndRevoke) {
+  // This caller is not the owner and holds WRITE_DAC but not WRITE_OWNER: rights changes must write
+  // the DACL alone.
+  const BYTE A = ACCESS_ALLOWED_ACE_TYPE;
+  const Ace admins{A, "S-1-5-32-544", READ_CONTROL | WRITE_DAC};
+  SetSecurity("P", {admins, {A, kNobody, PRINTER_ACCESS_USE}}, kOther);
+  CPrinter printer("P");
+  ASSERT_TRUE(printer.OpenPrinter(static_cast<ACCESS_MASK>(READ_CONTROL | WRITE_DAC)));
+  SidBuffer other = SidFromText(kOther);
+  SECURITY_DESCRIPTOR ownerOnly;
+  InitializeSecurityDescriptor(&ownerOnly, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&ownerOnly, SidPtr(other), FALSE);
+  EXPECT_FALSE(printer.SetSecurityDescriptor(&ownerOnly)) << "the handle may not write the owner";
+
+  struct Step {
+    const char* name;
+    std::function<BOOL()> change;
+    std::vector<Ace> after;
+  };
+  const Step steps[] = {
+      {"grant", [&] { return printer.GrantRightsToSid(kNobody, PRINTER_ACCESS_ADMINISTER); },
+       {admins, {A, kNobody, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER}}},
+      {"revoke part", [&] { return printer.RevokeRights("nobody", PRINTER_ACCESS_USE); },
+       {admins, {A, kNobody, PRINTER_ACCESS_ADMINISTER}}},
+      {"revoke all of a SID", [&] { return printer.RevokeRightsOfSid(kNobody); }, {admins}},
+  };
+  for (const Step& step : steps) {
+    EXPECT_TRUE(step.change()) << step.name << ": " << GetLastError();
+    EXPECT_EQ(Aces("P"), step.after) << step.name;
+  }
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  ASSERT_TRUE(printer.GetSecurityDescriptor(&raw));
+  PSID stored = nullptr;
+  BOOL defaulted = FALSE;
+  ASSERT_TRUE(GetSecurityDescriptorOwner(raw, &stored, &defaulted));
+  EXPECT_EQ(SidToString(stored), kOther) << "the owner stays";
+  std::free(raw);
+
+  EXPECT_TRUE(printer.RevokeAllRights());
+  HANDLE h = nullptr;
+  EXPECT_FALSE(OpenPrinter("P", &h, nullptr));
 }
 
 TEST_F(PrinterTest, RevokeAllRightsLeavesAnEmptyDacl) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/Accounts.h"
 
@@ -46,7 +47,7 @@ TEST(SecurityDescriptorTest, AccessMaskAndControlTexts) {
       {0x120089, 0,
        "file: FILE_READ_DATA, dir: FILE_LIST_DIRECTORY FILE_READ_EA FILE_READ_ATTRIBUTES FILE_GENERIC_READ "
        "READ_CONTROL SYNCHRONIZE"},
-      {0x8021, 2, "ACCESS_READ ACCESS_ATRIB [sic] ACCESS_GROUP"},
+      {0x8021, 2, "ACCESS_READ ACCESS_ATRIB ACCESS_GROUP"},
       {0x8, 7, ""},
   };
   for (const Case& c : cases) {
@@ -71,11 +72,22 @@ TEST(SecurityDescriptorTest, TextualSids) {
   EXPECT_TRUE(CSecurityDescriptor::SidToText(hexAuthority.sid, text));
   EXPECT_EQ(text, "S-1-0x010000000000-7-8");
 
-  SidHolder nine("S-1-5-1-2-3-4-5-6-7-8-9");  // at most eight sub-authorities are read
-  EXPECT_TRUE(CSecurityDescriptor::SidToText(nine.sid, text));
-  EXPECT_EQ(text, "S-1-5-1-2-3-4-5-6-7-8");
+  // Every sub-authority a SID can hold is kept, up to the format's 15.
+  for (const char* whole : {"S-1-5-1-2-3-4-5-6-7-8-9", "S-1-5-21-1-2-3-4-5-6-7-8-9-10-11-12-13-14",
+                            "S-1-5-21-4294967295-4294967295-4294967295-4294967295-4294967295-4294967295-4294967295-"
+                            "4294967295-4294967295-4294967295-4294967295-4294967295-4294967295-4294967295"}) {
+    SidHolder read(whole);
+    ASSERT_TRUE(read.sid) << whole;
+    EXPECT_TRUE(CSecurityDescriptor::SidToText(read.sid, text));
+    EXPECT_EQ(text, whole);
+    EXPECT_TRUE(IsValidSid(read.sid)) << whole;
+  }
 
-  for (const char* bad : {"S-1-5", "S-1-5-", "S-1-5-x", "S-1-zz-3", "S-1-5-4294967296"}) {
+  // A text that a SID cannot hold whole names no SID, rather than another one cut short.
+  const std::string padded = "S-1-5-32-" + std::string(250, '0') + "544";
+  for (const char* bad : {"S-1-5", "S-1-5-", "S-1-5-x", "S-1-zz-3", "S-1-5-4294967296",
+                          "S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16", "S-1-5-21-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15",
+                          padded.c_str()}) {
     PSID sid = reinterpret_cast<PSID>(1);
     EXPECT_FALSE(CSecurityDescriptor::GetSidFromTextualSid(bad, sid)) << bad;
     EXPECT_EQ(sid, nullptr);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commonlibcpp/log/LogConfiguration.h"
@@ -290,6 +292,64 @@ TEST(LoadXmlConfiguration, RollingFileConfigurationAppliedByAProgram) {
                          ReadFileBytes(TROVANEL_TESTDATA_DIR "/log/RollingListing.txt");
   EXPECT_EQ(ReadFileBytes(root / "Log4CppConfigDump_RollTest.log"), TextToUtf16LE(expected));
   EXPECT_EQ(factory.GetConfigurationText().str(), ReadFileBytes(TROVANEL_TESTDATA_DIR "/log/RollingListing.txt"));
+}
+
+// Counts the events it is given, from any number of threads.
+class Counter : public CAppenderSkeleton {
+ public:
+  explicit Counter(const char* name) : CAppenderSkeleton(name, PRIORITY_ALL) {}
+  BOOL DoAppend(const CLoggingEvent&) override {
+    ++events;
+    return TRUE;
+  }
+  std::atomic<int> events{0};
+};
+
+const char kCountedConfiguration[] =
+    "<c><root><appender-ref ref=\"Count\"/></root>"
+    "<category name=\"reload.a\" additivity=\"false\"><appender-ref ref=\"Count\"/></category></c>";
+
+TEST(LoadXmlConfiguration, LoadingAgainReplacesTheAppendersInsteadOfAddingThem) {
+  Counter counter("Count");
+  CLogFactory factory;
+  factory.AddAppender(&counter, FALSE);
+  CString errors;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(factory.LoadXmlConfiguration("reload", kCountedConfiguration, errors, "")) << errors.GetString();
+  }
+  CLogger* a = factory.FindLogger("reload.a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetAppenderCount(), 1);
+  EXPECT_EQ(factory.GetRoot()->GetAppenderCount(), 1);
+  a->Info("once");
+  factory.GetRoot()->Info("once");
+  EXPECT_EQ(counter.events, 2);
+}
+
+TEST(LoadXmlConfiguration, ReloadWhileOtherThreadsLogWritesEveryLineOnce) {
+  Counter counter("Count");
+  CLogFactory factory;
+  factory.AddAppender(&counter, FALSE);
+  CString errors;
+  ASSERT_TRUE(factory.LoadXmlConfiguration("reload", kCountedConfiguration, errors, ""));
+  CLogger* a = factory.FindLogger("reload.a");
+  std::atomic<bool> loading{true};
+  std::atomic<int> logged{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&] {
+      // At least one line, then as many as the reloads leave time for.
+      do {
+        a->Info("line");
+        ++logged;
+      } while (loading);
+    });
+  }
+  for (int i = 0; i < 200; ++i) factory.LoadXmlConfiguration("reload", kCountedConfiguration, errors, "");
+  loading = false;
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(a->GetAppenderCount(), 1);
+  EXPECT_EQ(counter.events, logged);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "commonlibcpp/net/Sock.h"
@@ -18,6 +20,11 @@ struct Loopback {
     EXPECT_TRUE(server.GetSockName(local, port));
   }
   CSockAddress Address() const { return CSockAddress("127.0.0.1", nullptr); }
+  // A client connected to the listener, and the connection accepted for it.
+  void Pair(CSock& client, CSock& peer, const char* name) {
+    ASSERT_TRUE(client.CreateClient(Address(), port));
+    ASSERT_TRUE(server.Accept(peer, name));
+  }
 };
 
 TEST(SockTest, StatusTexts) {
@@ -76,6 +83,39 @@ TEST(SockTest, TransferAndOrderlyClose) {
   EXPECT_EQ(0, received);
   EXPECT_FALSE(peer.RecvTimeout(buffer, sizeof(buffer), &received, 1000));
   EXPECT_EQ(9948u, peer.GetStatus());
+}
+
+bool IsCloseOnExec(const CSock& sock) { return (fcntl(sock.GetSocket(), F_GETFD) & FD_CLOEXEC) != 0; }
+
+TEST(SockTest, SocketsAndAcceptedConnectionsAreCloseOnExec) {
+  Loopback loop;
+  EXPECT_TRUE(IsCloseOnExec(loop.server));
+  CSock client("client"), peer("peer");
+  loop.Pair(client, peer, "accepted");
+  EXPECT_TRUE(IsCloseOnExec(client));
+  EXPECT_TRUE(IsCloseOnExec(peer));
+  CSock udp("udp");
+  ASSERT_TRUE(udp.CreateUDP(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
+  EXPECT_TRUE(IsCloseOnExec(udp));
+}
+
+TEST(SockTest, ReceiveTimeOutsNeverEndEarly) {
+  Loopback loop;
+  CSock client("client"), peer("peer");
+  loop.Pair(client, peer, "accepted");
+  char buffer[4];
+  int received = 0;
+  const auto kTimeOut = std::chrono::milliseconds(7);
+  for (int i = 0; i < 40; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    bool got = i % 2 ? peer.RecvAllTimeout(buffer, sizeof(buffer), &received, 7)
+                     : peer.RecvTimeout(buffer, sizeof(buffer), &received, 7);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(got);
+    EXPECT_EQ(9949u, peer.GetStatus());
+    EXPECT_GE(waited, kTimeOut) << "receive " << i << " ended after "
+                                << std::chrono::duration<double, std::milli>(waited).count() << " ms";
+  }
 }
 
 TEST(SockTest, MoveTransfersTheDescriptor) {
@@ -138,10 +178,8 @@ TEST(SockTest, UdpDatagramsCarryTheSender) {
 
 TEST(SockTest, ReadLineEchoesAndEdits) {
   Loopback loop;
-  CSock client("client");
-  ASSERT_TRUE(client.CreateClient(loop.Address(), loop.port));
-  CSock peer("peer");
-  ASSERT_TRUE(loop.server.Accept(peer, "peer"));
+  CSock client("client"), peer("peer");
+  loop.Pair(client, peer, "peer");
   ASSERT_TRUE(client.Send("abx\bc\r", 6));
   CString line;
   ASSERT_TRUE(peer.ReadLine(line, TRUE));

@@ -39,13 +39,13 @@ TEST(PrinterConfigTest, ParsePrintersList) {
   EXPECT_EQ("c", first.Comment);
   EXPECT_EQ("loc", first.Location);
   EXPECT_EQ("drv", first.DriverName);
-  EXPECT_TRUE(first.Flag1);
+  EXPECT_TRUE(first.IsDirectPrinting);
   EXPECT_EQ("share", first.ShareName);
   EXPECT_TRUE(first.IsDefault);
   EXPECT_EQ(7u, first.Status);
   EXPECT_EQ(static_cast<DWORD>(-2), first.Jobs);
   EXPECT_EQ("LPT1:", first.PortName);
-  EXPECT_TRUE(first.Flag2);
+  EXPECT_TRUE(first.IsDirectNetUSB);
   const TPrinter& second = printers[1];
   EXPECT_EQ("P2", second.PrinterName);
   EXPECT_EQ("only", second.Comment);
@@ -79,4 +79,76 @@ TEST(PrinterConfigTest, JsonFormRoundTrips) {
   empty.FromJson(CJSon("{}"));
   EXPECT_EQ(0, empty.GetPortType());
   EXPECT_EQ("", empty.GetPrinterName());
+}
+
+TEST(TrovanelCommonTest, VCCommandNames) {
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(9), "GetVersion");
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(134), "WinPrinterWrite");
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(53), "RegGetValue");
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(0), "NACK");
+  EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(0xFFFF), "");
+  for (WORD code : {140, 141, 144, 300, 301, 2}) {
+    EXPECT_STREQ(CTrovanelCommon::GetVCCommandName(code), "[Unknown VC command]") << code;
+  }
+}
+
+TEST(PrinterConfigTest, PrintersListText) {
+  TPrinter p;
+  p.PrinterName = "P";
+  p.Comment = "C";
+  p.DriverName = "D";
+  p.IsDirectPrinting = TRUE;
+  p.ShareName = "S";
+  p.IsDefault = TRUE;
+  p.Jobs = 2;
+  p.PortName = "USB001";
+  EXPECT_EQ("P!C!!D!1!S!1!0!2!USB001!0!", TPrinter::ToText(p));
+  CPrinterArray two;
+  two.Add(p);
+  two.Add(p);
+  EXPECT_EQ("P!C!!D!1!S!1!0!2!USB001!0!*P!C!!D!1!S!1!0!2!USB001!0!", CPrinterConfig::BuildPrintersList(two));
+  EXPECT_EQ("", CPrinterConfig::BuildPrintersList(CPrinterArray()));
+
+  CPrinterArray parsed;
+  CPrinterConfig::ParsePrintersList(parsed, "P!C!!D!1!S!1!0!2!USB001!0!*!x!*Q!c!l!d!yes!s!2!x!3!!1*");
+  ASSERT_EQ(2, parsed.GetSize());
+  EXPECT_EQ("USB001", parsed[0].PortName);
+  EXPECT_EQ(2u, parsed[0].Jobs);
+  EXPECT_FALSE(parsed[1].IsDirectPrinting);
+  EXPECT_FALSE(parsed[1].IsDefault);
+  EXPECT_EQ(0u, parsed[1].Status);
+  EXPECT_TRUE(parsed[1].IsDirectNetUSB);
+}
+
+TEST(PrinterConfigTest, NamesCannotAddFieldsOrPrinters) {
+  TPrinter p;
+  p.PrinterName = "Evil!1!*Injected!x!x!x!1!x!1!0!0!LPT1:!1";
+  p.Comment = "a*b";
+  p.PortName = "FILE!:";
+  CString text = TPrinter::ToText(p);
+  EXPECT_EQ("Evil_1__Injected_x_x_x_1_x_1_0_0_LPT1:_1!a_b!!!0!!0!0!0!FILE_:!0!", text);
+  CPrinterArray parsed;
+  CPrinterConfig::ParsePrintersList(parsed, text);
+  ASSERT_EQ(1, parsed.GetSize());
+  EXPECT_EQ("FILE_:", parsed[0].PortName);
+
+  // An item with more than eleven fields was not made by this format: it is skipped.
+  CPrinterConfig::ParsePrintersList(parsed, "A!!!!0!!0!0!0!LPT1:!0!extra!*B!!!!0!!0!0!0!LPT2:!0!");
+  ASSERT_EQ(1, parsed.GetSize());
+  EXPECT_EQ("B", parsed[0].PrinterName);
+}
+
+TEST(PrinterConfigTest, StatusTextsInTableOrder) {
+  EXPECT_EQ("", CPrinterConfig::GetStatusText(0));
+  EXPECT_EQ("The printer is offline,The printer is paused", CPrinterConfig::GetStatusText(0x81));
+  EXPECT_EQ("", CPrinterConfig::GetStatusText(0x2000000));
+  EXPECT_EQ("The printer is busy,The printer door is open,The printer is in an error state,The printer is "
+            "initializing,The printer is in an active input/output state,The printer is in a manual feed state,The "
+            "printer is out of toner,The printer is not available for printing,The printer is offline,The printer has "
+            "run out of memory,The printer's output bin is full,The printer cannot print the current page,Paper is "
+            "jammed in the printer,The printer is out of paper,The printer has a paper problem,The printer is "
+            "paused,The printer is being deleted,The printer is in power save mode,The printer is printing,The "
+            "printer is processing a print job,The printer status is unknown,The printer is low on toner,The printer "
+            "has an error that requires the user to do something,The printer is waiting,The printer is warming up",
+            CPrinterConfig::GetStatusText(0xFFFFFFFF));
 }

@@ -1,0 +1,242 @@
+#include "client/agent/ZlibExDeflater.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "client/agent/DeflateTables.h"
+
+namespace {
+
+using namespace deflate;
+
+// The candidates of a position are the earlier positions whose first three bytes equal its own,
+// newest first. Chains over 2^15 heads of a multiplicative hash hold fewer strangers than the 2039 heads
+// of (257*b0 + 263*b1 + 269*b2) mod 2039, and the filtered list, hence every output byte, is the same.
+const int kHashBits = 15;
+const int kHashSize = 1 << kHashBits;
+const size_t kMaxCandidates = 32;
+
+// The distance code of 1 to 32768: the position of the highest bit of distance - 1 and the bit below it.
+int DistanceSymbol(DWORD distance) {
+  DWORD x = distance - 1;
+  if (x < 4) return static_cast<int>(x);
+  int k = 31 - __builtin_clz(x);
+  return 2 * k + static_cast<int>((x >> (k - 1)) & 1u);
+}
+
+int Hash(BYTE b0, BYTE b1, BYTE b2) {
+  DWORD trigram = (static_cast<DWORD>(b0) << 16) | (static_cast<DWORD>(b1) << 8) | b2;
+  return static_cast<int>((trigram * 2654435761u) >> (32 - kHashBits));
+}
+
+// Fixed codes of RFC 1951 3.2.6, already bit-reversed for the LSB-first writer.
+struct FixedCodes {
+  std::array<WORD, 288> literal{};
+  std::array<BYTE, 288> literalBits{};
+  // Per match length 3 to 258: its length code and extra bits in one value, and their bit count.
+  std::array<DWORD, 259> length{};
+  std::array<BYTE, 259> lengthBits{};
+  std::array<BYTE, 30> distance{};
+  FixedCodes() {
+    for (int s = 0; s < 288; ++s) {
+      DWORD code;
+      int bits;
+      if (s < 144) {
+        code = 0x30 + s, bits = 8;
+      } else if (s < 256) {
+        code = 0x190 + (s - 144), bits = 9;
+      } else if (s < 280) {
+        code = s - 256, bits = 7;
+      } else {
+        code = 0xC0 + (s - 280), bits = 8;
+      }
+      literal[s] = static_cast<WORD>(deflate::ReverseBits(code, bits));
+      literalBits[s] = static_cast<BYTE>(bits);
+    }
+    for (int d = 0; d < 30; ++d) distance[d] = static_cast<BYTE>(deflate::ReverseBits(d, 5));
+    for (DWORD l = 3, symbol = 0; l <= 258; ++l) {
+      while (symbol < 28 && kLengthBase[symbol + 1] <= l) ++symbol;
+      length[l] = literal[257 + symbol] | ((l - kLengthBase[symbol]) << literalBits[257 + symbol]);
+      lengthBits[l] = static_cast<BYTE>(literalBits[257 + symbol] + kLengthExtraBits[symbol]);
+    }
+  }
+};
+const FixedCodes kCodes;
+
+}  // namespace
+
+CZlibExDeflater::CZlibExDeflater(DWORD rebaseAt) : m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt) {}
+
+void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
+  out.clear();
+  out.reserve(length + length / 8 + 16);
+  m_out = &out;
+  if (m_first) {
+    PutBits(0x9C78, 16);
+    PutBits(2, 3);
+    m_first = FALSE;
+  }
+  AppendToLinear(input, length);
+  InsertKeptAside(input, length);
+  RunMatcher(m_linear.data() + m_chunkStart, length);
+  PutBits(0, 7);
+  PutBits(2, 10);
+  PutBits(2, 3);
+  FlushWholeBytes();
+  m_out = nullptr;
+}
+
+void CZlibExDeflater::AppendToLinear(const BYTE* input, DWORD length) {
+  if (m_linear.size() > 3 * kWindow) m_linear.erase(m_linear.begin(), m_linear.end() - kWindow);
+  m_chunkStart = m_linear.size();
+  m_linear.insert(m_linear.end(), input, input + length);
+}
+
+void CZlibExDeflater::InsertKeptAside(const BYTE* input, DWORD length) {
+  // The kept bytes, then the chunk: each kept byte goes in once two successors are known.
+  BYTE joined[4];
+  int count = m_keptCount;
+  for (int i = 0; i < count; ++i) joined[i] = m_kept[i];
+  for (DWORD i = 0; i < length && count + static_cast<int>(i) < 4; ++i) joined[count + i] = input[i];
+  int available = count + static_cast<int>(length < 4 ? length : 4);
+  int inserted = 0;
+  while (inserted < m_keptCount && available - inserted >= 3) {
+    Insert(joined[inserted], joined[inserted + 1], joined[inserted + 2]);
+    ++inserted;
+  }
+  m_keptCount -= inserted;
+  for (int i = 0; i < m_keptCount; ++i) m_kept[i] = joined[inserted + i];
+}
+
+void CZlibExDeflater::Insert(BYTE b0, BYTE b1, BYTE b2) {
+  if (m_position == m_rebaseAt) Rebase();
+  int h = Hash(b0, b1, b2);
+  m_older[m_position & (kWindow - 1)] = m_heads[h];
+  m_heads[h] = m_position++;
+}
+
+void CZlibExDeflater::Rebase() {
+  // A multiple of the window, so that every position keeps its ring slot.
+  DWORD shift = (m_position - kWindow - 1) & ~(kWindow - 1);
+  for (std::vector<DWORD>* table : {&m_older, &m_heads}) {
+    for (DWORD& entry : *table) entry = entry > shift ? entry - shift : 0;
+  }
+  m_position -= shift;
+}
+
+void CZlibExDeflater::Advance(const BYTE* input, DWORD length, DWORD at) {
+  if (length - at >= 3) {
+    Insert(input[at], input[at + 1], input[at + 2]);
+    return;
+  }
+  // The last bytes of the stream so far (at most 2: a chunk of 2 bytes or more takes every kept byte in).
+  m_kept[m_keptCount++] = input[at];
+}
+
+DWORD CZlibExDeflater::CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const {
+  DWORD length = 0;
+  while (length + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + length, 8);
+    std::memcpy(&y, b + length, 8);
+    if (x != y) return length + static_cast<DWORD>(__builtin_ctzll(x ^ y) / 8);
+    length += 8;
+  }
+  while (length < limit && a[length] == b[length]) ++length;
+  return length;
+}
+
+// The chain of the position's hash from the newest to the oldest gives at most 32 candidates whose
+// first three bytes match; the match is the first (newest) of the longest, its length not limited to 258.
+// Matches shorter than atLeast change nothing for the caller, so they are not measured.
+CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const {
+  Match best;
+  DWORD left = length - at;
+  if (left < 3 || left < atLeast) return best;
+  const BYTE* here = input + at;
+  size_t count = 0;
+  for (DWORD position = m_heads[Hash(here[0], here[1], here[2])];
+       position != 0 && m_position - position <= kWindow && count < kMaxCandidates;
+       position = m_older[position & (kWindow - 1)]) {
+    DWORD distance = m_position - position;
+    const BYTE* there = here - distance;
+    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
+    ++count;
+    // Only a longer match counts: one that differs where it would have to reach cannot be.
+    DWORD need = best.length + 1 > atLeast ? best.length + 1 : atLeast;
+    if (there[need - 1] != here[need - 1]) continue;
+    DWORD matched = 3 + CommonLength(there + 3, here + 3, left - 3);
+    if (matched >= need) {
+      best.length = matched;
+      best.distance = distance;
+      if (matched == left) break;  // no later candidate can be longer
+    }
+  }
+  return best;
+}
+
+void CZlibExDeflater::RunMatcher(const BYTE* input, DWORD length) {
+  Match pending;
+  BYTE pendingLiteral = 0;
+  DWORD at = 0;
+  auto skip = [&](DWORD count) {
+    for (DWORD i = 0; i < count; ++i) Advance(input, length, at++);
+  };
+  while (at < length) {
+    // A pending match wins unless the new one is at least 2 longer.
+    Match found = FindMatch(input, length, at, pending.length > 0 ? pending.length + 2 : 3);
+    if (found.length > 0 && pending.length == 0) {
+      pending = found;
+      pendingLiteral = input[at];
+      skip(1);
+    } else if (found.length > 0 && found.length >= pending.length + 2) {
+      EmitLiteral(pendingLiteral);
+      pending = found;
+      pendingLiteral = input[at];
+      skip(1);
+    } else if (pending.length > 0) {
+      EmitMatch(pending.length, pending.distance);
+      skip(pending.length - 1);
+      pending = Match();
+    } else {
+      EmitLiteral(input[at]);
+      skip(1);
+    }
+  }
+  if (pending.length > 0) EmitMatch(pending.length, pending.distance);
+}
+
+void CZlibExDeflater::PutBits(uint64_t value, int count) {
+  m_bits |= value << m_bitCount;
+  m_bitCount += count;
+  if (m_bitCount >= 32) {
+    BYTE bytes[4] = {static_cast<BYTE>(m_bits), static_cast<BYTE>(m_bits >> 8), static_cast<BYTE>(m_bits >> 16),
+                     static_cast<BYTE>(m_bits >> 24)};
+    m_out->insert(m_out->end(), bytes, bytes + 4);
+    m_bits >>= 32;
+    m_bitCount -= 32;
+  }
+}
+
+void CZlibExDeflater::FlushWholeBytes() {
+  while (m_bitCount >= 8) {
+    m_out->push_back(static_cast<BYTE>(m_bits));
+    m_bits >>= 8;
+    m_bitCount -= 8;
+  }
+}
+
+void CZlibExDeflater::EmitLiteral(BYTE value) { PutBits(kCodes.literal[value], kCodes.literalBits[value]); }
+
+void CZlibExDeflater::EmitMatch(DWORD length, DWORD distance) {
+  int symbol = DistanceSymbol(distance);
+  uint64_t distanceBits = kCodes.distance[symbol] | (static_cast<uint64_t>(distance - kDistanceBase[symbol]) << 5);
+  int distanceCount = 5 + kDistanceExtraBits[symbol];
+  while (length > 0) {
+    DWORD piece = length > 260 ? 258 : length >= 259 ? length - 3 : length;
+    PutBits(kCodes.length[piece] | (distanceBits << kCodes.lengthBits[piece]),
+            kCodes.lengthBits[piece] + distanceCount);
+    length -= piece;
+  }
+}

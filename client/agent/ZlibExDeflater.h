@@ -1,0 +1,60 @@
+// The compressing half of CZlibEx: one endless stream of fixed-Huffman blocks, one flushed chunk per
+// call. The 32 KiB history and its hash chains span chunks; the 0 to 7 bits that do not fill a byte
+// stay here and start the next chunk's output.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Win32Types.h"
+
+class CZlibExDeflater {
+ public:
+  // Positions are moved down when the counter reaches rebaseAt (tests choose a small one).
+  explicit CZlibExDeflater(DWORD rebaseAt = 0xC0000000u);
+
+  // Appends the chunk's whole bytes to out (which is emptied first).
+  void Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out);
+  // The bits held back for the next chunk (0 to 7).
+  int GetHeldBits() const { return m_bitCount; }
+
+ private:
+  struct Match {
+    DWORD length = 0;
+    DWORD distance = 0;
+  };
+
+  // The history's last 32 KiB, then the chunk, in one run of bytes.
+  void AppendToLinear(const BYTE* input, DWORD length);
+  void InsertKeptAside(const BYTE* input, DWORD length);
+  void Insert(BYTE b0, BYTE b1, BYTE b2);
+  // Moves every position down before the counter can wrap.
+  void Rebase();
+  void Advance(const BYTE* input, DWORD length, DWORD at);
+  // The bytes two positions have in common, up to `limit`.
+  DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const;
+  Match FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const;
+  void RunMatcher(const BYTE* input, DWORD length);
+
+  // Adds count bits (at most 32) above those held; whole 32-bit groups go to the output.
+  void PutBits(uint64_t value, int count);
+  void FlushWholeBytes();
+  void EmitLiteral(BYTE value);
+  void EmitMatch(DWORD length, DWORD distance);
+
+  std::vector<BYTE> m_linear;
+  size_t m_chunkStart = 0;  // where the current chunk begins in m_linear
+  // Stream positions (from 1; 0 is none): per ring slot the next older position of its chain, and the
+  // newest position of each chain. A position more than 32768 back has left the history.
+  std::vector<DWORD> m_older;
+  std::vector<DWORD> m_heads;
+  DWORD m_rebaseAt;
+  DWORD m_position = 1;  // the next position to insert
+  BYTE m_kept[2] = {0, 0};
+  int m_keptCount = 0;
+
+  std::vector<BYTE>* m_out = nullptr;
+  uint64_t m_bits = 0;
+  int m_bitCount = 0;
+  BOOL m_first = TRUE;
+};

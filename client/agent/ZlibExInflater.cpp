@@ -1,0 +1,253 @@
+#include "client/agent/ZlibExInflater.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/agent/DeflateTables.h"
+
+namespace {
+
+using namespace deflate;
+
+const BYTE kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+}  // namespace
+
+CZlibExInflater::CZlibExInflater() : m_history(2 * kWindow, 0), m_length(kWindow) {
+  BYTE lengths[288];
+  for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+  m_fixedLiterals.Build(lengths, 288);
+  for (int s = 0; s < 32; ++s) lengths[s] = 5;
+  m_fixedDistances.Build(lengths, 32);
+  Init();
+}
+
+void CZlibExInflater::Init() {
+  m_state = kHeader;
+  m_bits = 0;
+  m_bitCount = 0;
+  m_literals = m_distances = nullptr;
+}
+
+BOOL CZlibExInflater::Inflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
+  size_t start = m_length;
+  m_in = input;
+  m_inEnd = input + length;
+  Step step = kDone;
+  while (m_state != kFailed && (m_in < m_inEnd || m_bitCount > 0)) {
+    Refill();
+    step = RunState();
+    if (step == kFailure) m_state = kFailed;
+    if (step == kNeedBits && m_in == m_inEnd) break;
+  }
+  out.assign(m_history.begin() + static_cast<std::ptrdiff_t>(start),
+             m_history.begin() + static_cast<std::ptrdiff_t>(m_length));
+  Slide();
+  return m_state == kFailed ? FALSE : TRUE;
+}
+
+// Only the last 32 KiB are needed for the next call.
+void CZlibExInflater::Slide() {
+  if (m_length <= 4 * kWindow) return;
+  std::memmove(m_history.data(), m_history.data() + (m_length - kWindow), kWindow);
+  m_length = kWindow;
+}
+
+void CZlibExInflater::Grow(size_t needed) {
+  if (m_length + needed > m_history.size()) m_history.resize(std::max(m_history.size() * 2, m_length + needed));
+}
+
+void CZlibExInflater::CopyMatch(DWORD distance, DWORD length) {
+  Grow(length);
+  BYTE* to = m_history.data() + m_length;
+  const BYTE* from = to - distance;
+  if (distance >= length) {
+    std::memcpy(to, from, length);
+  } else {
+    for (DWORD i = 0; i < length; ++i) to[i] = from[i];  // the copy overlaps what it writes
+  }
+  m_length += length;
+}
+
+CZlibExInflater::Step CZlibExInflater::RunState() {
+  switch (m_state) {
+    case kHeader:
+      if (!Has(16)) return kNeedBits;
+      Take(16);
+      m_state = kBlock;
+      return kDone;
+    case kBlock:
+      return Block();
+    case kDynamicHeader:
+      if (!Has(14)) return kNeedBits;
+      m_hlit = 257 + static_cast<int>(Take(5));
+      m_hdist = 1 + static_cast<int>(Take(5));
+      m_hclen = 4 + static_cast<int>(Take(4));
+      for (BYTE& l : m_codeLengthLengths) l = 0;
+      m_read = 0;
+      m_state = kCodeLengthCode;
+      return kDone;
+    case kCodeLengthCode:
+      return CodeLengthCode();
+    case kLengths:
+      return Lengths();
+    case kRepeat:
+      return Repeat();
+    case kCodes:
+      return Codes();
+    case kLengthExtra:
+      return LengthExtra();
+    case kDistance:
+      return Distance();
+    case kDistanceExtra:
+      return DistanceExtra();
+    case kStoredLength:
+      if (!Has(16)) return kNeedBits;
+      m_storedLength = Take(16);
+      m_state = kStoredComplement;
+      return kDone;
+    case kStoredComplement:
+      if (!Has(16)) return kNeedBits;
+      Take(16);
+      m_state = m_storedLength == 0 ? kBlock : kStoredBytes;
+      return kDone;
+    case kStoredBytes:
+      return StoredBytes();
+    case kFailed:
+      break;
+  }
+  return kFailure;
+}
+
+CZlibExInflater::Step CZlibExInflater::Block() {
+  if (!Has(3)) return kNeedBits;
+  DWORD header = Take(3);
+  switch (header >> 1) {
+    case 0:
+      Take(m_bitCount % 8);
+      m_state = kStoredLength;
+      return kDone;
+    case 1:
+      m_literals = &m_fixedLiterals;
+      m_distances = &m_fixedDistances;
+      m_state = kCodes;
+      return kDone;
+    case 2:
+      m_state = kDynamicHeader;
+      return kDone;
+  }
+  return kFailure;
+}
+
+CZlibExInflater::Step CZlibExInflater::CodeLengthCode() {
+  while (m_read < m_hclen) {
+    if (!Has(3)) return kNeedBits;
+    m_codeLengthLengths[kCodeLengthOrder[m_read++]] = static_cast<BYTE>(Take(3));
+  }
+  if (!m_codeLengths.Build(m_codeLengthLengths, 19)) return kFailure;
+  m_read = 0;
+  m_state = kLengths;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::Lengths() {
+  while (m_read < m_hlit + m_hdist) {
+    int symbol = 0;
+    Step step = DecodeSymbol(m_codeLengths, symbol);
+    if (step != kDone) return step;
+    if (symbol < 16) {
+      m_lengths[m_read++] = static_cast<BYTE>(symbol);
+      continue;
+    }
+    if (symbol == 16) {
+      if (m_read == 0) return kFailure;  // nothing to repeat
+      m_repeatBits = 2, m_repeatBase = 3, m_repeatValue = m_lengths[m_read - 1];
+    } else if (symbol == 17) {
+      m_repeatBits = 3, m_repeatBase = 3, m_repeatValue = 0;
+    } else {
+      m_repeatBits = 7, m_repeatBase = 11, m_repeatValue = 0;
+    }
+    m_state = kRepeat;
+    return kDone;
+  }
+  if (!m_dynamicLiterals.Build(m_lengths, m_hlit) || !m_dynamicDistances.Build(m_lengths + m_hlit, m_hdist)) {
+    return kFailure;
+  }
+  m_literals = &m_dynamicLiterals;
+  m_distances = &m_dynamicDistances;
+  m_state = kCodes;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::Repeat() {
+  if (!Has(m_repeatBits)) return kNeedBits;
+  int count = m_repeatBase + static_cast<int>(Take(m_repeatBits));
+  for (int i = 0; i < count && m_read < m_hlit + m_hdist; ++i) m_lengths[m_read++] = static_cast<BYTE>(m_repeatValue);
+  m_state = kLengths;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::LiteralOrLength(int symbol) {
+  if (symbol < 256) {
+    Put(static_cast<BYTE>(symbol));
+    return kDone;
+  }
+  if (symbol == 256) {
+    m_state = kBlock;
+    return kDone;
+  }
+  if (symbol > 285) return kFailure;
+  m_symbol = symbol - 257;
+  m_state = kLengthExtra;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::Codes() {
+  // With room for a whole match (length code and extra bits, distance code and extra bits: 48 bits)
+  // a match is decoded in one go; near the end of the input the states take one piece at a time.
+  for (Refill(); m_bitCount >= 48; Refill()) {
+    int symbol = 0;
+    if (DecodeSymbol(*m_literals, symbol) != kDone || LiteralOrLength(symbol) != kDone) return kFailure;
+    if (m_state == kBlock) return kDone;
+    if (m_state != kLengthExtra) continue;
+    LengthExtra();
+    if (Distance() != kDone) return kFailure;
+    DistanceExtra();
+  }
+  int symbol = 0;
+  Step step = DecodeSymbol(*m_literals, symbol);
+  return step == kDone ? LiteralOrLength(symbol) : step;
+}
+
+CZlibExInflater::Step CZlibExInflater::LengthExtra() {
+  if (!Has(kLengthExtraBits[m_symbol])) return kNeedBits;
+  m_matchLength = kLengthBase[m_symbol] + Take(kLengthExtraBits[m_symbol]);
+  m_state = kDistance;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::Distance() {
+  Step step = DecodeSymbol(*m_distances, m_symbol);
+  if (step != kDone) return step;
+  if (m_symbol > 29) return kFailure;
+  m_state = kDistanceExtra;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::DistanceExtra() {
+  if (!Has(kDistanceExtraBits[m_symbol])) return kNeedBits;
+  DWORD distance = kDistanceBase[m_symbol] + Take(kDistanceExtraBits[m_symbol]);
+  CopyMatch(distance, m_matchLength);
+  m_state = kCodes;
+  return kDone;
+}
+
+CZlibExInflater::Step CZlibExInflater::StoredBytes() {
+  while (m_storedLength > 0) {
+    if (!Has(8)) return kNeedBits;
+    Put(static_cast<BYTE>(Take(8)));
+    --m_storedLength;
+  }
+  m_state = kBlock;
+  return kDone;
+}

@@ -1,0 +1,252 @@
+// The codec against its pinned bytes, and against zlib as the independent decoder and encoder.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "client/agent/ZlibEx.h"
+#include "client/agent/ZlibExDeflater.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes Of(std::initializer_list<int> values) {
+  Bytes bytes;
+  for (int v : values) bytes.push_back(static_cast<BYTE>(v));
+  return bytes;
+}
+
+Bytes Deflated(CZlibEx& codec, const Bytes& chunk) {
+  Bytes out;
+  EXPECT_TRUE(codec.Deflate(chunk.data(), static_cast<DWORD>(chunk.size()), out));
+  return out;
+}
+
+// zlib inflating a stream that never ends: everything it carries must come out.
+Bytes ZlibInflate(const Bytes& stream) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit(&z), Z_OK);
+  Bytes out;
+  z.next_in = const_cast<BYTE*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  BYTE buffer[65536];
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = buffer;
+    z.avail_out = sizeof(buffer);
+    status = inflate(&z, Z_SYNC_FLUSH);
+    out.insert(out.end(), buffer, buffer + (sizeof(buffer) - z.avail_out));
+    if (z.avail_in == 0 && z.avail_out != 0) break;
+  }
+  EXPECT_TRUE(status == Z_OK || status == Z_BUF_ERROR) << status;
+  inflateEnd(&z);
+  return out;
+}
+
+Bytes ZlibDeflate(const Bytes& data, int level, int strategy) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
+  Bytes out(deflateBound(&z, static_cast<uLong>(data.size())) + 64);
+  z.next_in = const_cast<BYTE*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+Bytes Text(size_t size) {
+  static const char* words[] = {"%!PS-Adobe-3.0 ", "/Helvetica ",     "findfont ",  "12 scalefont ",     "setfont ",
+                                "72 720 moveto ",  "(Invoice) show ", "showpage\n", "0 0 1 setrgbcolor "};
+  Bytes bytes;
+  std::mt19937 random(7);
+  while (bytes.size() < size) {
+    const char* word = words[random() % 9];
+    bytes.insert(bytes.end(), word, word + strlen(word));
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+Bytes Random(size_t size, unsigned seed) {
+  Bytes bytes(size);
+  std::mt19937 random(seed);
+  for (BYTE& b : bytes) b = static_cast<BYTE>(random());
+  return bytes;
+}
+
+// The data cut into chunks of the given size, compressed one by one into one stream.
+Bytes CompressInChunks(const Bytes& data, size_t chunkSize) {
+  CZlibEx codec;
+  codec.DeflateInit();
+  Bytes stream;
+  for (size_t at = 0; at < data.size(); at += chunkSize) {
+    Bytes chunk(data.begin() + at, data.begin() + std::min(data.size(), at + chunkSize));
+    Bytes out = Deflated(codec, chunk);
+    stream.insert(stream.end(), out.begin(), out.end());
+  }
+  return stream;
+}
+
+Bytes InflateAll(CZlibEx& codec, const Bytes& stream, size_t pieceSize, BOOL* ok = nullptr) {
+  Bytes result;
+  BOOL all = TRUE;
+  for (size_t at = 0; at < stream.size(); at += pieceSize) {
+    size_t size = std::min(pieceSize, stream.size() - at);
+    Bytes out;
+    all = codec.Inflate(stream.data() + at, static_cast<DWORD>(size), out) && all;
+    result.insert(result.end(), out.begin(), out.end());
+  }
+  if (ok) *ok = all;
+  return result;
+}
+
+}  // namespace
+
+TEST(ZlibExTest, PinnedCompressorBytes) {
+  CZlibEx codec;
+  codec.DeflateInit();
+  EXPECT_EQ(Deflated(codec, {}), Of({0x78, 0x9C, 0x02, 0x08}));
+  EXPECT_EQ(codec.GetDeflateHeldBits(), 7);
+
+  codec.DeflateInit();
+  Bytes first = Deflated(codec, Of({0x61, 0x62, 0x63}));
+  EXPECT_EQ(first, Of({0x78, 0x9C, 0x4A, 0x4C, 0x4A, 0x06, 0x08}));
+  EXPECT_EQ(codec.GetDeflateHeldBits(), 7);
+  Bytes second = Deflated(codec, Of({0x64, 0x65}));
+  EXPECT_EQ(second, Of({0xA0, 0x94, 0x54, 0x80, 0x00}));
+  EXPECT_EQ(codec.GetDeflateHeldBits(), 3);
+
+  CZlibEx inflater;
+  inflater.InflateInit();
+  Bytes out;
+  EXPECT_TRUE(inflater.Inflate(first.data(), static_cast<DWORD>(first.size()), out));
+  EXPECT_EQ(out, Of({0x61, 0x62, 0x63}));
+  EXPECT_TRUE(inflater.Inflate(second.data(), static_cast<DWORD>(second.size()), out));
+  EXPECT_EQ(out, Of({0x64, 0x65}));
+}
+
+TEST(ZlibExTest, RunsBecomeMatchesAndMatchesReachIntoEarlierChunks) {
+  CZlibEx codec;
+  codec.DeflateInit();
+  Bytes run(2000, 'x');
+  Bytes out = Deflated(codec, run);
+  // One literal, then distance-1 pieces of at most 258: a handful of bytes.
+  EXPECT_LT(out.size(), 30u);
+  Bytes text = Text(1500);
+  Bytes firstText = Deflated(codec, text);
+  Bytes again = Deflated(codec, text);
+  EXPECT_LT(again.size(), 24u) << "the repeated chunk is one match (six pieces) into the previous one";
+  Bytes stream = out;
+  stream.insert(stream.end(), firstText.begin(), firstText.end());
+  stream.insert(stream.end(), again.begin(), again.end());
+  Bytes expected = run;
+  expected.insert(expected.end(), text.begin(), text.end());
+  expected.insert(expected.end(), text.begin(), text.end());
+  EXPECT_EQ(ZlibInflate(stream), expected);
+}
+
+TEST(ZlibExTest, EveryCompressorStreamInflatesWithZlibAndWithItself) {
+  const size_t sizes[] = {1, 2, 3, 5, 17, 255, 258, 259, 260, 261, 1000, 1999, 2000};
+  for (const Bytes& data : {Text(40000), Random(12000, 3), Bytes(9000, 0)}) {
+    for (size_t chunk : sizes) {
+      Bytes stream = CompressInChunks(data, chunk);
+      ASSERT_EQ(ZlibInflate(stream), data) << "chunk size " << chunk;
+      CZlibEx codec;
+      codec.InflateInit();
+      BOOL ok = FALSE;
+      ASSERT_EQ(InflateAll(codec, stream, chunk, &ok), data) << "chunk size " << chunk;
+      EXPECT_TRUE(ok);
+    }
+  }
+}
+
+TEST(ZlibExTest, EachChunkDecodesFromTheBytesSentSoFar) {
+  Bytes data = Text(6000);
+  CZlibEx deflater, inflater;
+  deflater.DeflateInit();
+  inflater.InflateInit();
+  for (size_t at = 0; at < data.size(); at += 700) {
+    Bytes chunk(data.begin() + at, data.begin() + std::min(data.size(), at + 700));
+    Bytes sent = Deflated(deflater, chunk), out;
+    ASSERT_TRUE(inflater.Inflate(sent.data(), static_cast<DWORD>(sent.size()), out));
+    ASSERT_EQ(out, chunk);
+  }
+}
+
+TEST(ZlibExTest, InflatesZlibStoredFixedAndDynamicBlocksSplitAnywhere) {
+  Bytes data = Text(70000);
+  Bytes noise = Random(3000, 9);
+  data.insert(data.end(), noise.begin(), noise.end());
+  struct Case {
+    const char* name;
+    int level, strategy;
+  } cases[] = {{"stored", 0, Z_DEFAULT_STRATEGY}, {"fixed", 6, Z_FIXED}, {"dynamic", 9, Z_DEFAULT_STRATEGY}};
+  for (const Case& c : cases) {
+    Bytes stream = ZlibDeflate(data, c.level, c.strategy);
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{1000}, stream.size()}) {
+      CZlibEx codec;
+      codec.InflateInit();
+      BOOL ok = FALSE;
+      Bytes out = InflateAll(codec, stream, piece, &ok);
+      EXPECT_TRUE(ok) << c.name;
+      // The final block's BFINAL is ignored, so the Adler-32 trailer is read as a block header and
+      // may decode as a failure or as a few bytes: the data comes first either way.
+      ASSERT_GE(out.size(), data.size()) << c.name << " piece " << piece;
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << c.name << " piece " << piece;
+    }
+  }
+}
+
+TEST(ZlibExTest, DecodingFailures) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+  } cases[] = {
+      {"block type 3", Of({0x78, 0x9C, 0x06})},
+      // Fixed block: literal/length symbol 286 (8-bit code 11000110 sent reversed).
+      {"length symbol 286", Of({0x78, 0x9C, 0x1A, 0x03})},
+      // Fixed block: length symbol 257, then distance symbol 30.
+      {"distance symbol 30", Of({0x78, 0x9C, 0x02, 0x3E})},
+      // Dynamic block whose code-length codes are all 0: nothing decodes.
+      {"empty code-length table", Of({0x78, 0x9C, 0x04, 0x00, 0x00, 0x00, 0xFF})},
+      // Dynamic block whose first code length is "repeat the previous one": there is none.
+      {"repeat without a length", Of({0x78, 0x9C, 0x04, 0x00, 0x12, 0x00, 0x00, 0x00})},
+  };
+  for (const Case& c : cases) {
+    CZlibEx codec;
+    codec.InflateInit();
+    Bytes out;
+    EXPECT_FALSE(codec.Inflate(c.stream.data(), static_cast<DWORD>(c.stream.size()), out)) << c.name;
+  }
+}
+
+TEST(ZlibExTest, BfinalDoesNotEndTheStream) {
+  // A final fixed block holding "a" then a stored block holding "b".
+  Bytes stream = Of({0x78, 0x9C, 0x4B, 0x04, 0x00, 0x01, 0x00, 0xFE, 0xFF, 'b'});
+  CZlibEx codec;
+  codec.InflateInit();
+  Bytes out;
+  EXPECT_TRUE(codec.Inflate(stream.data(), static_cast<DWORD>(stream.size()), out));
+  EXPECT_EQ(out, Of({'a', 'b'}));
+}
+
+TEST(ZlibExTest, MovingPositionsDownChangesNoByte) {
+  Bytes data = Text(300000);
+  CZlibExDeflater plain, rebasing(100000 + 7);
+  Bytes fromPlain, fromRebasing;
+  for (size_t at = 0; at < data.size(); at += 2000) {
+    Bytes a, b;
+    plain.Deflate(data.data() + at, 2000, a);
+    rebasing.Deflate(data.data() + at, 2000, b);
+    fromPlain.insert(fromPlain.end(), a.begin(), a.end());
+    fromRebasing.insert(fromRebasing.end(), b.begin(), b.end());
+  }
+  EXPECT_EQ(fromRebasing, fromPlain);
+  EXPECT_EQ(ZlibInflate(fromRebasing), data);
+}

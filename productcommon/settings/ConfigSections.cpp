@@ -1,0 +1,196 @@
+#include "productcommon/settings/ConfigSections.h"
+
+#include "commonlibcpp/base/StoredValue.h"
+#include "productcommon/settings/RegistryReadScope.h"
+#include "productcommon/settings/RegistryValue.h"
+#include "productcommon/settings/Settings.h"
+#include "productcommon/settings/SettingsList.h"
+
+namespace {
+
+enum EMember { MemberSetting, MemberODBCSources, MemberPrinters, MemberLocalPrinters, MemberIsRegistered,
+               MemberDriverMappings };
+// How setServerConfig writes a setting beyond the plain from-JSON write.
+enum ERule { RuleWrite, RuleDeleteWhenEmpty, RuleDefaultPrinterName, RuleSendToLabel };
+
+struct TMember {
+  EMember what;
+  ESettingId id;
+  ERule rule;
+};
+
+#define S(K) {MemberSetting, SettingId##K, RuleWrite}
+#define RULE(K, rule) {MemberSetting, SettingId##K, rule}
+#define OWN(what) {what, SettingCount, RuleWrite}
+
+const TMember kArchiveServer[] = {OWN(MemberODBCSources), S(TrovanelArcDBName), S(TrovanelArcDBUserCrypted),
+                                  S(TrovanelArcDBPwdCrypted), S(TrovanelArcArchiveDir)};
+const TMember kMonitor[] = {S(TrovanelCompressionLevel), S(TrovanelMonLogDir), S(TrovanelMonDebugMode),
+                            S(TrovanelPortsBandwidthTable)};
+const TMember kTrovanelSvcConfig[] = {
+    S(TrovanelSvcTVDListenAddr),       S(TrovanelSvcLPDActivated),          S(TrovanelSvcLPDListenAddr),
+    OWN(MemberPrinters),               S(TrovanelSvcLPDRedirectPrinter),    S(TrovanelSvcTrovanelDIdentActivated),
+    S(TrovanelSvcTrovanelSHost),       S(TrovanelSvcTrovanelDIdentifier),   S(TrovanelSvcPDFReaderCommandLine),
+    S(TrovanelSvcLogDir),              S(TrovanelSvcDebugMode)};
+const TMember kTrovanelMobileConfig[] = {
+    S(TrovanelSvcMobileServerHTTPDListenAddr),      S(TrovanelSvcMobileServerTrovanelServers),
+    S(TrovanelSvcMobileServerUploadMaxFileSizeMB),  S(TrovanelSvcMobileServerSessionTimeout),
+    S(TrovanelSvcMobileServerImageConverterPath),   S(TrovanelSvcMobileServerImageConverterOptions),
+    S(TrovanelSvcMobileServerLibreOfficePath),      S(TrovanelSvcMobileServerLibreOfficeOptions),
+    S(TrovanelSvcMobileServerDebugMode)};
+const TMember kArchiveClient[] = {S(TrovanelArcServerHostname)};
+const TMember kGlobalOptions[] = {
+    RULE(TrovanelUSRGSPath, RuleDeleteWhenEmpty),
+    RULE(TrovanelUSRPS2PDFConverter, RuleDeleteWhenEmpty),
+    S(TrovanelUSRDefaultPrinter),
+    RULE(TrovanelUSRDefaultPrinterName, RuleDefaultPrinterName),
+    OWN(MemberLocalPrinters),
+    S(TrovanelUSRStartHiddenMode),
+    S(TrovanelUSRStartMinimizedMode),
+    S(TrovanelUSRSendToLinkTrovanelClientPrinterCreation),
+    RULE(TrovanelUSRSendToLinkTrovanelClientPrinterLabel, RuleSendToLabel),
+    S(TrovanelUSRPDFDefaultSaveDir),
+    S(TrovanelUSRUseDefaultSaveDirForPDFPrinters),
+    S(TrovanelUSRLogDirectory),
+    S(TrovanelUSRDebugMode),
+    S(TrovanelUSRForceLogoff),
+    OWN(MemberIsRegistered)};
+const TMember kGlobalOptions2[] = {
+    S(TrovanelUSRPrintMode),       S(TrovanelUSRPreview),          S(TrovanelUSRStationDrive),
+    S(TrovanelUSRStationPDFPath),  S(TrovanelUSRCreateDestFolder), S(TrovanelUSRMappedDrive),
+    S(TrovanelUSRReader),          S(TrovanelUSRTempoPreview),     S(TrovanelUSRTempoPrint),
+    S(TrovanelUSRTempoARToTop),    S(TrovanelUSRDDEPrint),         S(TrovanelUSRClientCompatibility),
+    S(TrovanelUSRBandWidth)};
+const TMember kUsrTrovanelSServers[] = {
+    S(TrovanelUSRTrovanelServers),
+    S(TrovanelUSRTrovanelSSitesTable),
+    S(TrovanelUSRAutoCreatePrinters),
+    S(TrovanelUSRNoAutoCreationForLocalAdmins),
+    S(TrovanelUSRGetAllPrinters),
+    S(TrovanelUSRDefaultClientPrinterAsDefaultTrovanelSPrinter),
+    S(TrovanelUSRAutoCreateDefaultClientPrinterOnly),
+    S(TrovanelUSRDirectPrinting),
+    S(TrovanelUSRAlertFinalUsers),
+    S(TrovanelUSRAskForChooseDefaultPrinter),
+    S(TrovanelUSRAskForChooseTrovanelSSite),
+    S(TrovanelUSRDisplayWaitingForPrintersCreationMessage),
+    OWN(MemberDriverMappings),
+    S(TrovanelUSRExcludedPrinterFilters),
+    S(TrovanelUSRSavePrinterParameters),
+    S(TrovanelUSRPrinterParametersDir),
+    S(TrovanelSvcAutoCreatedPrinterNameFormat)};
+const TMember kAlertConfig[] = {S(TrovanelAlertsType), S(TrovanelAlertSMTPServer), S(TrovanelAlertFrom),
+                                S(TrovanelAlertRecipientsList)};
+const TMember kOtherParameters[] = {S(TrovanelLanguage)};
+
+struct TSection {
+  LPCTSTR name;
+  const TMember* members;
+  int count;
+};
+
+#define SECTION(name, members) {name, members, static_cast<int>(sizeof members / sizeof members[0])}
+
+const TSection kSections[SectionCount] = {
+    SECTION("PPArchiveServer", kArchiveServer),
+    SECTION("PPMonitor", kMonitor),
+    SECTION("PPTrovanelSvcConfig", kTrovanelSvcConfig),
+    SECTION("PPTrovanelMobileConfig", kTrovanelMobileConfig),
+    SECTION("PPArchiveClient", kArchiveClient),
+    SECTION("PPGlobalOptions", kGlobalOptions),
+    SECTION("PPGlobalOptions2", kGlobalOptions2),
+    SECTION("PPUsrTrovanelSServers", kUsrTrovanelSServers),
+    SECTION("PPAlertConfig", kAlertConfig),
+    SECTION("PPOtherParameters", kOtherParameters)};
+
+// The mask of a secret: whether a value is stored, never the value.
+void AddSecret(CJSon& object, const TSettingInfo& info) {
+  CString stored;
+  BOOL present = ReadRegistryValue(HKEY_LOCAL_MACHINE, info.subKey, info.valueName, stored) && !stored.IsEmpty();
+  object.AddString(info.jsonKey, present ? CONFIG_SECRET_MASK : "");
+}
+
+void AddSetting(CJSon& object, ESettingId id, const TConfigCommandMembers& own) {
+  const TSettingInfo& info = CSettingsList::Get(id);
+  if (info.flags & SETTING_SECRET) {
+    AddSecret(object, info);
+  } else if (info.shape == SettingShapeNameFormat) {
+    JSonAddHKLMTrovanelSvcAutoCreatedPrinterNameFormat(object, own.xenDesktop);
+  } else {
+    info.addHKLM(object);
+  }
+}
+
+void AddMember(CJSon& object, const TMember& member, const TConfigCommandMembers& own) {
+  switch (member.what) {
+    case MemberSetting: AddSetting(object, member.id, own); break;
+    case MemberODBCSources:
+      if (own.withODBCSources) object.AddString("ODBCDatasSources", own.odbcDataSources);
+      break;
+    case MemberPrinters: object.AddStringArray("Printers", own.printers); break;
+    case MemberLocalPrinters: object.AddStringArray("Printers", own.localPrinters); break;
+    case MemberIsRegistered: object.AddBool("IsRegistered", own.isRegistered); break;
+    case MemberDriverMappings: object.AddString("DriverMappings", own.driverMappings); break;
+  }
+}
+
+BOOL Contains(const CStringArray& texts, const CString& text) {
+  for (int i = 0; i < texts.GetSize(); ++i) {
+    if (texts[i] == text) return TRUE;
+  }
+  return FALSE;
+}
+
+// Writes a text into a string setting through its from-JSON writer.
+BOOL WriteText(const TSettingInfo& info, const CString& text) {
+  CJSon one;
+  one.AddString(info.jsonKey, text);
+  return info.setHKLMFromJSon(one);
+}
+
+// A secret is kept encrypted; a text already in that form (an older console encrypts it itself) as it is.
+void ApplySecret(const TSettingInfo& info, const CString& text) {
+  if (text == CONFIG_SECRET_MASK) return;
+  CString stored = text;
+  if (!text.IsEmpty() && !IsCryptedValue(text) && !CryptValue(text, stored)) return;  // never stored plain
+  WriteText(info, stored);
+}
+
+void ApplySetting(const TMember& member, const CJSon& object, const TConsoleTexts& texts) {
+  const TSettingInfo& info = CSettingsList::Get(member.id);
+  if (!JSonGetObjectItem(object.GetNode(), info.jsonKey)) return;
+  CString text = object.GetString(info.jsonKey);
+  if (info.flags & SETTING_SECRET) {
+    ApplySecret(info, text);
+    return;
+  }
+  switch (member.rule) {
+    case RuleWrite: info.setHKLMFromJSon(object); break;
+    case RuleDeleteWhenEmpty: text.IsEmpty() ? info.deleteHKLM() : info.setHKLMFromJSon(object); break;
+    case RuleDefaultPrinterName:
+      if (text.IsEmpty()) {
+        info.deleteHKLM();
+      } else {
+        WriteText(info, Contains(texts.lastChosenPrinter, text) ? CString("[DefaultSystemPrinter]") : text);
+      }
+      break;
+    case RuleSendToLabel: Contains(texts.sendToLabel, text) ? info.deleteHKLM() : WriteText(info, text); break;
+  }
+}
+
+}  // namespace
+
+LPCTSTR CConfigSections::GetName(EConfigSection section) { return kSections[section].name; }
+
+void CConfigSections::Build(EConfigSection section, CJSon& object, const TConfigCommandMembers& own) {
+  const TSection& s = kSections[section];
+  CRegistryReadScope keys;  // each key of the section is looked up once
+  for (int i = 0; i < s.count; ++i) AddMember(object, s.members[i], own);
+}
+
+void CConfigSections::Apply(EConfigSection section, const CJSon& object, const TConsoleTexts& texts) {
+  const TSection& s = kSections[section];
+  for (int i = 0; i < s.count; ++i) {
+    if (s.members[i].what == MemberSetting) ApplySetting(s.members[i], object, texts);
+  }
+}
