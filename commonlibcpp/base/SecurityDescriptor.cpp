@@ -299,15 +299,18 @@ BOOL CSecurityDescriptor::GetAceCount(DWORD& count) {
   return TRUE;
 }
 
-BOOL CSecurityDescriptor::ReadAce(DWORD index, LPVOID& ace, const char* failureLine) {
+BOOL CSecurityDescriptor::PresentDacl(PACL& dacl, BOOL logMissing) {
   BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = nullptr;
   if (!GetSecurityDescriptorDacl(present, dacl, defaulted)) return FALSE;
-  if (!present || !dacl) {
-    SD_ERROR("NO DACL present");
-    SetLastError(ERROR_INVALID_ACL);
-    return FALSE;
-  }
+  if (present && dacl) return TRUE;
+  if (logMissing) SD_ERROR("NO DACL present");
+  SetLastError(ERROR_INVALID_ACL);
+  return FALSE;
+}
+
+BOOL CSecurityDescriptor::ReadAce(DWORD index, LPVOID& ace, const char* failureLine) {
+  PACL dacl = nullptr;
+  if (!PresentDacl(dacl, TRUE)) return FALSE;
   if (::GetAce(dacl, index, &ace)) return TRUE;
   SD_INFO(failureLine, GetLastErrorText());
   return FALSE;
@@ -510,14 +513,8 @@ BOOL CSecurityDescriptor::GrowDaclAndAddAce(PACL dacl, DWORD index, LPVOID ace, 
 
 BOOL CSecurityDescriptor::AddAce(DWORD index, LPVOID ace, DWORD size) {
   SD_TRACE("CSecurityDescriptor::AddAce");
-  BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(present, dacl, defaulted)) return FALSE;
-  if (!present || !dacl) {
-    SD_ERROR("NO DACL present");
-    SetLastError(ERROR_INVALID_ACL);
-    return FALSE;
-  }
+  if (!PresentDacl(dacl, TRUE)) return FALSE;
   if (!AddAce(dacl, index, ace, size)) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
       SD_INFO("CSecurityDescriptor::AddAce(PACL pAcl): AddAce %s", GetLastErrorText());
@@ -552,13 +549,8 @@ BOOL CSecurityDescriptor::CopyDacl(PACL destination, PACL source) {
 
 BOOL CSecurityDescriptor::DeleteAce(DWORD index) {
   SD_TRACE("CSecurityDescriptor::DeleteAce: AceIndex=%u", index);
-  BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(present, dacl, defaulted)) return FALSE;
-  if (!present || !dacl) {
-    SetLastError(ERROR_INVALID_ACL);
-    return FALSE;
-  }
+  if (!PresentDacl(dacl, FALSE)) return FALSE;
   if (!::DeleteAce(dacl, index)) {
     SD_INFO("CSecurityDescriptor::DeleteAce: DeleteAce %s", GetLastErrorText());
     return FALSE;
