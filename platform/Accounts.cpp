@@ -40,22 +40,25 @@ struct Account {
   SID_NAME_USE use;
 };
 
-std::optional<passwd> FindUser(const char* name, uid_t uid, std::vector<char>& buffer) {
-  passwd entry{}, *found = nullptr;
-  buffer.resize(16384);
-  int rc = name ? getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found)
-                : getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+// One user or group entry, by name when there is one, else by id; its texts live in buffer.
+template <class Entry, class Id>
+std::optional<Entry> FindEntry(const char* name, Id id, std::vector<char>& buffer, size_t size,
+                               int (*byName)(const char*, Entry*, char*, size_t, Entry**),
+                               int (*byId)(Id, Entry*, char*, size_t, Entry**)) {
+  Entry entry{}, *found = nullptr;
+  buffer.resize(size);
+  int rc = name ? byName(name, &entry, buffer.data(), buffer.size(), &found)
+                : byId(id, &entry, buffer.data(), buffer.size(), &found);
   if (rc != 0 || !found) return std::nullopt;
   return entry;
 }
 
+std::optional<passwd> FindUser(const char* name, uid_t uid, std::vector<char>& buffer) {
+  return FindEntry<passwd, uid_t>(name, uid, buffer, 16384, getpwnam_r, getpwuid_r);
+}
+
 std::optional<group> FindGroup(const char* name, gid_t gid, std::vector<char>& buffer) {
-  group entry{}, *found = nullptr;
-  buffer.resize(65536);
-  int rc = name ? getgrnam_r(name, &entry, buffer.data(), buffer.size(), &found)
-                : getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
-  if (rc != 0 || !found) return std::nullopt;
-  return entry;
+  return FindEntry<group, gid_t>(name, gid, buffer, 65536, getgrnam_r, getgrgid_r);
 }
 
 SidBuffer LocalSid(const char* prefix, unsigned id) { return SidFromText(FormatString("%s%u", prefix, id)); }
