@@ -132,6 +132,27 @@ bool CopyText(const CString& text, LPTSTR buffer, LPDWORD size, bool& fits) {
   return true;
 }
 
+// The checks both lookups make first; FALSE, with the error set, when one fails.
+BOOL LookupAllowed(bool argumentsValid, LPCTSTR systemName) {
+  if (!argumentsValid) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!IsLocalSystem(systemName)) {
+    SetLastError(ERROR_BAD_NETPATH);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The end of both lookups: the account's use, and ERROR_INSUFFICIENT_BUFFER when a buffer was short.
+BOOL LookupResult(const Account& account, PSID_NAME_USE use, bool fits) {
+  *use = account.use;
+  if (fits) return TRUE;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return FALSE;
+}
+
 BOOL NoneMapped() {
   SetLastError(ERROR_NONE_MAPPED);
   return FALSE;
@@ -154,14 +175,7 @@ SidBuffer GetCallerSid() { return GetUserSid(geteuid()); }
 
 BOOL LookupAccountName(LPCTSTR systemName, LPCTSTR accountName, PSID sid, LPDWORD sidSize, LPTSTR domain,
                        LPDWORD domainSize, PSID_NAME_USE use) {
-  if (!accountName || !sidSize || !domainSize || !use) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!IsLocalSystem(systemName)) {
-    SetLastError(ERROR_BAD_NETPATH);
-    return FALSE;
-  }
+  if (!LookupAllowed(accountName && sidSize && domainSize && use, systemName)) return FALSE;
   std::optional<Account> account = AccountOfName(accountName);
   if (!account) return NoneMapped();
   bool fits = true;
@@ -173,35 +187,18 @@ BOOL LookupAccountName(LPCTSTR systemName, LPCTSTR accountName, PSID sid, LPDWOR
   }
   *sidSize = sidNeeded;
   CopyText(account->domain, domain, domainSize, fits);
-  *use = account->use;
-  if (!fits) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  return TRUE;
+  return LookupResult(*account, use, fits);
 }
 
 BOOL LookupAccountSid(LPCTSTR systemName, PSID sid, LPTSTR name, LPDWORD nameSize, LPTSTR domain,
                       LPDWORD domainSize, PSID_NAME_USE use) {
-  if (!IsValidSid(sid) || !nameSize || !domainSize || !use) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!IsLocalSystem(systemName)) {
-    SetLastError(ERROR_BAD_NETPATH);
-    return FALSE;
-  }
+  if (!LookupAllowed(IsValidSid(sid) && nameSize && domainSize && use, systemName)) return FALSE;
   std::optional<Account> account = AccountOfSid(sid);
   if (!account) return NoneMapped();
   bool fits = true;
   CopyText(account->name, name, nameSize, fits);
   CopyText(account->domain, domain, domainSize, fits);
-  *use = account->use;
-  if (!fits) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  return TRUE;
+  return LookupResult(*account, use, fits);
 }
 
 std::vector<SidBuffer> GetAccountTokenSids(PSID sid) {
