@@ -40,22 +40,25 @@ struct Account {
   SID_NAME_USE use;
 };
 
-std::optional<passwd> FindUser(const char* name, uid_t uid, std::vector<char>& buffer) {
-  passwd entry{}, *found = nullptr;
-  buffer.resize(16384);
-  int rc = name ? getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found)
-                : getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+// One user or group entry, by name when there is one, else by id; its texts live in buffer.
+template <class Entry, class Id>
+std::optional<Entry> FindEntry(const char* name, Id id, std::vector<char>& buffer, size_t size,
+                               int (*byName)(const char*, Entry*, char*, size_t, Entry**),
+                               int (*byId)(Id, Entry*, char*, size_t, Entry**)) {
+  Entry entry{}, *found = nullptr;
+  buffer.resize(size);
+  int rc = name ? byName(name, &entry, buffer.data(), buffer.size(), &found)
+                : byId(id, &entry, buffer.data(), buffer.size(), &found);
   if (rc != 0 || !found) return std::nullopt;
   return entry;
 }
 
+std::optional<passwd> FindUser(const char* name, uid_t uid, std::vector<char>& buffer) {
+  return FindEntry<passwd, uid_t>(name, uid, buffer, 16384, getpwnam_r, getpwuid_r);
+}
+
 std::optional<group> FindGroup(const char* name, gid_t gid, std::vector<char>& buffer) {
-  group entry{}, *found = nullptr;
-  buffer.resize(65536);
-  int rc = name ? getgrnam_r(name, &entry, buffer.data(), buffer.size(), &found)
-                : getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
-  if (rc != 0 || !found) return std::nullopt;
-  return entry;
+  return FindEntry<group, gid_t>(name, gid, buffer, 65536, getgrnam_r, getgrgid_r);
 }
 
 SidBuffer LocalSid(const char* prefix, unsigned id) { return SidFromText(FormatString("%s%u", prefix, id)); }
@@ -129,6 +132,27 @@ bool CopyText(const CString& text, LPTSTR buffer, LPDWORD size, bool& fits) {
   return true;
 }
 
+// The checks both lookups make first; FALSE, with the error set, when one fails.
+BOOL LookupAllowed(bool argumentsValid, LPCTSTR systemName) {
+  if (!argumentsValid) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!IsLocalSystem(systemName)) {
+    SetLastError(ERROR_BAD_NETPATH);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The end of both lookups: the account's use, and ERROR_INSUFFICIENT_BUFFER when a buffer was short.
+BOOL LookupResult(const Account& account, PSID_NAME_USE use, bool fits) {
+  *use = account.use;
+  if (fits) return TRUE;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return FALSE;
+}
+
 BOOL NoneMapped() {
   SetLastError(ERROR_NONE_MAPPED);
   return FALSE;
@@ -151,14 +175,7 @@ SidBuffer GetCallerSid() { return GetUserSid(geteuid()); }
 
 BOOL LookupAccountName(LPCTSTR systemName, LPCTSTR accountName, PSID sid, LPDWORD sidSize, LPTSTR domain,
                        LPDWORD domainSize, PSID_NAME_USE use) {
-  if (!accountName || !sidSize || !domainSize || !use) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!IsLocalSystem(systemName)) {
-    SetLastError(ERROR_BAD_NETPATH);
-    return FALSE;
-  }
+  if (!LookupAllowed(accountName && sidSize && domainSize && use, systemName)) return FALSE;
   std::optional<Account> account = AccountOfName(accountName);
   if (!account) return NoneMapped();
   bool fits = true;
@@ -170,35 +187,18 @@ BOOL LookupAccountName(LPCTSTR systemName, LPCTSTR accountName, PSID sid, LPDWOR
   }
   *sidSize = sidNeeded;
   CopyText(account->domain, domain, domainSize, fits);
-  *use = account->use;
-  if (!fits) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  return TRUE;
+  return LookupResult(*account, use, fits);
 }
 
 BOOL LookupAccountSid(LPCTSTR systemName, PSID sid, LPTSTR name, LPDWORD nameSize, LPTSTR domain,
                       LPDWORD domainSize, PSID_NAME_USE use) {
-  if (!IsValidSid(sid) || !nameSize || !domainSize || !use) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!IsLocalSystem(systemName)) {
-    SetLastError(ERROR_BAD_NETPATH);
-    return FALSE;
-  }
+  if (!LookupAllowed(IsValidSid(sid) && nameSize && domainSize && use, systemName)) return FALSE;
   std::optional<Account> account = AccountOfSid(sid);
   if (!account) return NoneMapped();
   bool fits = true;
   CopyText(account->name, name, nameSize, fits);
   CopyText(account->domain, domain, domainSize, fits);
-  *use = account->use;
-  if (!fits) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  return TRUE;
+  return LookupResult(*account, use, fits);
 }
 
 std::vector<SidBuffer> GetAccountTokenSids(PSID sid) {

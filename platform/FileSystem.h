@@ -36,3 +36,9 @@ BOOL RemoveDirectory(const char* path);
 // Linux has no drive letters: "/" (the one root) is DRIVE_FIXED, a drive-letter root such as "C:\" and
 // every other text DRIVE_NO_ROOT_DIR.
 UINT GetDriveType(const char* rootPath);
+
+// Creates a new empty file "<folder>/<first three characters of prefix><hex number>.TMP" (mode 0600)
+// and writes its path (at most MAX_PATH bytes with the NUL) into the caller's buffer of MAX_PATH bytes.
+// With unique 0 the number is chosen so that the file is new, and the result is that number; with
+// another unique number no file is created and the result is that number. 0 on failure.
+UINT GetTempFileName(const char* folder, const char* prefix, UINT unique, char* tempFileName);

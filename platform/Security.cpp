@@ -226,6 +226,16 @@ void SetFlag(SECURITY_DESCRIPTOR* sd, WORD flag, BOOL on) {
   sd->Control = static_cast<WORD>(on ? (sd->Control | flag) : (sd->Control & ~flag));
 }
 
+// Sets the owner or group SID of an absolute descriptor and its defaulted flag.
+BOOL SetHeaderSid(PSECURITY_DESCRIPTOR descriptor, PSID SECURITY_DESCRIPTOR::*field, WORD defaultedFlag, PSID sid,
+                  BOOL defaulted) {
+  SECURITY_DESCRIPTOR* sd = Absolute(descriptor);
+  if (!sd) return Fail(ERROR_INVALID_SECURITY_DESCR);
+  sd->*field = sid;
+  SetFlag(sd, defaultedFlag, defaulted);
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, BOOL present, PACL dacl, BOOL defaulted) {
@@ -238,19 +248,11 @@ BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, BOOL present, PA
 }
 
 BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR descriptor, PSID owner, BOOL defaulted) {
-  SECURITY_DESCRIPTOR* sd = Absolute(descriptor);
-  if (!sd) return Fail(ERROR_INVALID_SECURITY_DESCR);
-  sd->Owner = owner;
-  SetFlag(sd, SE_OWNER_DEFAULTED, defaulted);
-  return TRUE;
+  return SetHeaderSid(descriptor, &SECURITY_DESCRIPTOR::Owner, SE_OWNER_DEFAULTED, owner, defaulted);
 }
 
 BOOL SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR descriptor, PSID group, BOOL defaulted) {
-  SECURITY_DESCRIPTOR* sd = Absolute(descriptor);
-  if (!sd) return Fail(ERROR_INVALID_SECURITY_DESCR);
-  sd->Group = group;
-  SetFlag(sd, SE_GROUP_DEFAULTED, defaulted);
-  return TRUE;
+  return SetHeaderSid(descriptor, &SECURITY_DESCRIPTOR::Group, SE_GROUP_DEFAULTED, group, defaulted);
 }
 
 BOOL MakeSelfRelativeSD(PSECURITY_DESCRIPTOR absolute, PSECURITY_DESCRIPTOR selfRelative, LPDWORD length) {

@@ -160,12 +160,17 @@ const std::map<DWORD, const char*>& SystemMessages() {
       {11003, "A non-recoverable error occurred during a database lookup."},
       {11004, "The requested name is valid, but no data of the requested type was found."},
       {12002, "The operation timed out"},
+      {12004, "An internal error occurred"},
       {12005, "The URL is invalid."},
       {12007, "The server name or address could not be resolved"},
       {12029, "A connection with the server could not be established"},
       {12030, "The connection with the server was terminated abnormally"},
       {12031, "The connection with the server was reset"},
+      {12037, "The date in the certificate is invalid or has expired"},
+      {12038, "The host name in the certificate is invalid or does not match"},
+      {12045, "The certificate authority is invalid or incorrect"},
       {12152, "The server returned an invalid or unrecognized response"},
+      {12156, "The redirection failed because either the scheme changed or all attempts made to redirect failed"},
       {12157, "An error occurred in the secure channel support"},
   };
   return messages;

@@ -66,6 +66,16 @@ BOOL CVCFileCommands::OpenFailed(CString& error, LPCTSTR command, UINT message, 
   return Fail(error, command, CClientMessages::FormatMessageNoLevel(Language(), message, path, GetLastErrorText()));
 }
 
+BOOL CVCFileCommands::OnLocalPath(LPCTSTR path, LPCTSTR command, UINT message, CString& error,
+                                  const std::function<BOOL(const CString&)>& act) {
+  CString local;
+  if (!Confine(path, local)) {
+    return Fail(error, command, CClientMessages::FormatMessageNoLevel(Language(), message, path, AccessDeniedText()));
+  }
+  if (!act(local)) return OpenFailed(error, command, message, path);
+  return TRUE;
+}
+
 BOOL CVCFileCommands::OpenWorkFile(LPCTSTR path, UINT flags) {
   CFileException exception;
   if (!m_file.Open(path, flags | CFile::shareDenyNone | CFile::typeBinary, &exception)) return FALSE;
@@ -83,12 +93,8 @@ BOOL CVCFileCommands::FileCreate(LPCTSTR path, CString& error) {
     return Fail(error, "FileCreate",
                 CClientMessages::FormatMessageNoLevel(Language(), 117, m_file.GetFilePath().GetString()));
   }
-  CString local;
-  if (!Confine(path, local)) {
-    return Fail(error, "FileCreate", CClientMessages::FormatMessageNoLevel(Language(), 36, path, AccessDeniedText()));
-  }
-  if (!OpenWorkFile(local, CFile::modeCreate | CFile::modeWrite)) return OpenFailed(error, "FileCreate", 36, path);
-  return TRUE;
+  return OnLocalPath(path, "FileCreate", 36, error,
+                     [this](const CString& local) { return OpenWorkFile(local, CFile::modeCreate | CFile::modeWrite); });
 }
 
 BOOL CVCFileCommands::FileOpen(LPCTSTR path, CString& error) {
@@ -165,12 +171,7 @@ BOOL CVCFileCommands::FileRead(const BYTE* data, WORD length, CString& error) {
 
 BOOL CVCFileCommands::FileDelete(LPCTSTR path, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileDelete FileName=%s", path);
-  CString local;
-  if (!Confine(path, local)) {
-    return Fail(error, "FileDelete", CClientMessages::FormatMessageNoLevel(Language(), 125, path, AccessDeniedText()));
-  }
-  if (!DeleteFile(local)) return OpenFailed(error, "FileDelete", 125, path);
-  return TRUE;
+  return OnLocalPath(path, "FileDelete", 125, error, [](const CString& local) { return DeleteFile(local); });
 }
 
 BOOL CVCFileCommands::FileMove(LPCTSTR destination, LPCTSTR source, CString& error) {
@@ -260,12 +261,7 @@ BOOL CVCFileCommands::DirCreate(LPCTSTR path, CString& error) {
 
 BOOL CVCFileCommands::DirRemove(LPCTSTR path, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:DirRemove DirName=%s", path);
-  CString local;
-  if (!Confine(path, local)) {
-    return Fail(error, "DirRemove", CClientMessages::FormatMessageNoLevel(Language(), 123, path, AccessDeniedText()));
-  }
-  if (!RemoveDirectory(local)) return OpenFailed(error, "DirRemove", 123, path);
-  return TRUE;
+  return OnLocalPath(path, "DirRemove", 123, error, [](const CString& local) { return RemoveDirectory(local); });
 }
 
 BOOL CVCFileCommands::DirExists(LPCTSTR path, CString& error) {

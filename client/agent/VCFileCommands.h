@@ -5,6 +5,8 @@
 // Runs on the thread that delivers channel data.
 #pragma once
 
+#include <functional>
+
 #include "client/agent/VCCommands.h"
 #include "client/agent/WorkFolderGuard.h"
 #include "commonlibcpp/base/FileEx.h"
@@ -40,6 +42,9 @@ class CVCFileCommands : public CVCCommands {
   BOOL Confine(LPCTSTR hostPath, CString& localPath) const;
   BOOL NoFileOpen(CString& error, LPCTSTR command) const;
   BOOL OpenFailed(CString& error, LPCTSTR command, UINT message, LPCTSTR path) const;
+  // Runs act on the local form of a host path; a refused path or a failed act gives message `message`.
+  BOOL OnLocalPath(LPCTSTR path, LPCTSTR command, UINT message, CString& error,
+                   const std::function<BOOL(const CString&)>& act);
   BOOL ReplyExists(BOOL exists);
   BOOL OpenWorkFile(LPCTSTR path, UINT flags);
 

@@ -81,6 +81,9 @@ class Parser {
   const char* Number(JSonNode* item, const char* p);
   const char* Array(JSonNode* item, const char* p);
   const char* Object(JSonNode* item, const char* p);
+  // The members between the opening character at p and `close`, each read by member(child, p).
+  template <class Member>
+  const char* Members(JSonNode* item, const char* p, char close, Member member);
   JSonNode* Append(JSonNode* parent, JSonNode*& last);
 
   int m_depth = 0;
@@ -222,17 +225,18 @@ JSonNode* Parser::Append(JSonNode* parent, JSonNode*& last) {
   return child;
 }
 
-const char* Parser::Array(JSonNode* item, const char* p) {
-  item->type = JSonArray;
+template <class Member>
+const char* Parser::Members(JSonNode* item, const char* p, char close, Member member) {
   p = SkipWhitespace(p + 1);
-  if (*p == ']') return p + 1;
+  if (*p == close) return p + 1;
   if (++m_depth > kMaxDepth) return Fail(p);
   JSonNode* last = nullptr;
   for (;;) {
     JSonNode* child = Append(item, last);
-    if (!child || !(p = Value(child, SkipWhitespace(p)))) return child ? nullptr : Fail(p);
+    if (!child) return Fail(p);
+    if (!(p = member(child, SkipWhitespace(p)))) return nullptr;
     p = SkipWhitespace(p);
-    if (*p == ']') break;
+    if (*p == close) break;
     if (*p != ',') return Fail(p);
     ++p;
   }
@@ -240,26 +244,19 @@ const char* Parser::Array(JSonNode* item, const char* p) {
   return p + 1;
 }
 
+const char* Parser::Array(JSonNode* item, const char* p) {
+  item->type = JSonArray;
+  return Members(item, p, ']', [this](JSonNode* child, const char* at) { return Value(child, at); });
+}
+
 const char* Parser::Object(JSonNode* item, const char* p) {
   item->type = JSonObject;
-  p = SkipWhitespace(p + 1);
-  if (*p == '}') return p + 1;
-  if (++m_depth > kMaxDepth) return Fail(p);
-  JSonNode* last = nullptr;
-  for (;;) {
-    JSonNode* child = Append(item, last);
-    if (!child) return Fail(p);
-    if (!(p = String(SkipWhitespace(p), &child->key))) return nullptr;
-    p = SkipWhitespace(p);
-    if (*p != ':') return Fail(p);
-    if (!(p = Value(child, SkipWhitespace(p + 1)))) return nullptr;
-    p = SkipWhitespace(p);
-    if (*p == '}') break;
-    if (*p != ',') return Fail(p);
-    ++p;
-  }
-  --m_depth;
-  return p + 1;
+  return Members(item, p, '}', [this](JSonNode* child, const char* at) {
+    if (!(at = String(at, &child->key))) return at;
+    at = SkipWhitespace(at);
+    if (*at != ':') return Fail(at);
+    return Value(child, SkipWhitespace(at + 1));
+  });
 }
 
 const char* Parser::Value(JSonNode* item, const char* p) {

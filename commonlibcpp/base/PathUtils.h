@@ -10,7 +10,7 @@
 // extension when it is not empty. An empty name without an extension gives the folder unchanged.
 CString CombinePath(const char* folder, const char* fileName, const char* extension = nullptr);
 
-// Part 0 the folder (the text before the last '/'; "/" for a file in the root; "" without '/'),
+// part 0: the folder (the text before the last '/'; "/" for a file in the root; "" without '/'),
 // 1 the file name, 2 the extension (after the last '.' of the name), 3 the name without extension
 // (a name without folder that begins with its only '.' stays whole); "" for any other part.
 CString GetPathPart(const char* path, int part);

@@ -13,14 +13,10 @@ namespace {
 
 CLogger* s_log = nullptr;
 
-#define PR_LOG(priority, ...)                                                                   \
-  do {                                                                                          \
-    if (s_log && s_log->GetLevel() >= (priority)) s_log->LogFormat((priority), __VA_ARGS__); \
-  } while (0)
-#define PR_TRACE(...) PR_LOG(PRIORITY_TRACE, __VA_ARGS__)
-#define PR_DEBUG(...) PR_LOG(PRIORITY_DEBUG, __VA_ARGS__)
-#define PR_INFO(...) PR_LOG(PRIORITY_INFO, __VA_ARGS__)
-#define PR_ERROR(...) PR_LOG(PRIORITY_ERROR, __VA_ARGS__)
+#define PR_TRACE(...) LOG_IF_ENABLED(s_log, PRIORITY_TRACE, __VA_ARGS__)
+#define PR_DEBUG(...) LOG_IF_ENABLED(s_log, PRIORITY_DEBUG, __VA_ARGS__)
+#define PR_INFO(...) LOG_IF_ENABLED(s_log, PRIORITY_INFO, __VA_ARGS__)
+#define PR_ERROR(...) LOG_IF_ENABLED(s_log, PRIORITY_ERROR, __VA_ARGS__)
 
 unsigned long HandleText(HANDLE handle) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)); }
 

@@ -39,14 +39,8 @@ HKEY UninstallRoot(BOOL machine) { return machine ? HKEY_LOCAL_MACHINE : HKEY_CU
 
 CLogger* CRegistry::s_log = nullptr;
 
-#define REG_LOG(priority, method, ...)                                         \
-  do {                                                                         \
-    if (s_log && s_log->GetLevel() >= (priority)) {                            \
-      s_log->method(FormatString(__VA_ARGS__));                                \
-    }                                                                          \
-  } while (0)
-#define REG_DEBUG(...) REG_LOG(PRIORITY_DEBUG, Debug, __VA_ARGS__)
-#define REG_TRACE(...) REG_LOG(PRIORITY_TRACE, Trace, __VA_ARGS__)
+#define REG_DEBUG(...) LOG_IF_ENABLED(s_log, PRIORITY_DEBUG, __VA_ARGS__)
+#define REG_TRACE(...) LOG_IF_ENABLED(s_log, PRIORITY_TRACE, __VA_ARGS__)
 #define ERROR_TEXT() GetErrorText(static_cast<DWORD>(m_lastError))
 
 // ---- the remote connection
@@ -161,6 +155,18 @@ std::unique_ptr<CRegistry> CRegistry::OpenSubKey(const char* name) {
   return child;
 }
 
+// ---- results
+
+BOOL CRegistry::Logged(BOOL ok, const char* failureLine) {
+  if (!ok) REG_DEBUG(failureLine, ERROR_TEXT());
+  return ok;
+}
+
+BOOL CRegistry::Checked(LONG result, const char* failureLine) {
+  m_lastError = result;
+  return Logged(m_lastError == ERROR_SUCCESS, failureLine);
+}
+
 // ---- readers
 
 BOOL CRegistry::ReadBytes(const char* name, const char* kind, void* data, DWORD size) {
@@ -272,24 +278,18 @@ BOOL CRegistry::WriteTyped(const char* name, DWORD type, const void* data, DWORD
 
 BOOL CRegistry::SetValue(const char* name, DWORD value) {
   REG_DEBUG("CRegistry::SetValue (DWORD)(%s %lu)", Safe(name), static_cast<unsigned long>(value));
-  if (WriteTyped(name, REG_DWORD, &value, 4)) return TRUE;
-  REG_DEBUG("CRegistry::SetValue (DWORD) RegSetValueEx (%s)", ERROR_TEXT());
-  return FALSE;
+  return Logged(WriteTyped(name, REG_DWORD, &value, 4), "CRegistry::SetValue (DWORD) RegSetValueEx (%s)");
 }
 
 BOOL CRegistry::SetValue(const char* name, int value) {
   REG_DEBUG("CRegistry::SetValue (int)(%s %d)", Safe(name), value);
-  if (WriteTyped(name, REG_DWORD, &value, 4)) return TRUE;
-  REG_DEBUG("CRegistry::SetValue (int) RegSetValueEx (%s)", ERROR_TEXT());
-  return FALSE;
+  return Logged(WriteTyped(name, REG_DWORD, &value, 4), "CRegistry::SetValue (int) RegSetValueEx (%s)");
 }
 
 BOOL CRegistry::SetValue(const char* name, long value) {
   REG_DEBUG("CRegistry::SetValue (long)(%s %ld)", Safe(name), value);
   int32_t stored = static_cast<int32_t>(value);
-  if (WriteTyped(name, REG_DWORD, &stored, 4)) return TRUE;
-  REG_DEBUG("CRegistry::SetValue (long) RegSetValueEx (%s)", ERROR_TEXT());
-  return FALSE;
+  return Logged(WriteTyped(name, REG_DWORD, &stored, 4), "CRegistry::SetValue (long) RegSetValueEx (%s)");
 }
 
 BOOL CRegistry::SetValue(const char* name, BYTE value) {
@@ -304,9 +304,7 @@ BOOL CRegistry::SetValue(const char* name, WORD value) {
 
 BOOL CRegistry::SetValue(const char* name, DWORD64 value) {
   REG_DEBUG("CRegistry::SetValue (DWORD64)(%s %llu)", Safe(name), static_cast<unsigned long long>(value));
-  if (WriteTyped(name, REG_QWORD, &value, 8)) return TRUE;
-  REG_DEBUG("CRegistry::SetValue (DWORD64) RegSetValueEx (%s)", ERROR_TEXT());
-  return FALSE;
+  return Logged(WriteTyped(name, REG_QWORD, &value, 8), "CRegistry::SetValue (DWORD64) RegSetValueEx (%s)");
 }
 
 BOOL CRegistry::SetValue(const char* name, double value) {
@@ -355,21 +353,15 @@ BOOL CRegistry::SetValueMultiSZ(const char* name, const void* data, DWORD size) 
 
 BOOL CRegistry::SetValue(const char* name, DWORD type, const void* data, DWORD size) {
   REG_DEBUG("CRegistry::SetValue (%s)", Safe(name));
-  if (WriteTyped(name, type, data, size)) return TRUE;
-  REG_DEBUG("CRegistry::SetValue RegSetValueEx (%s)", ERROR_TEXT());
-  return FALSE;
+  return Logged(WriteTyped(name, type, data, size), "CRegistry::SetValue RegSetValueEx (%s)");
 }
 
 // ---- values and keys of the open key
 
 BOOL CRegistry::ExistValue(const char* name) {
   REG_DEBUG("CRegistry::ExistValue (%s)", Safe(name));
-  m_lastError = RegQueryValueEx(m_key, name, nullptr, nullptr, nullptr, nullptr);
-  if (m_lastError != ERROR_SUCCESS) {
-    REG_DEBUG("CRegistry::ExistValue RegQueryValueEx (%s)", ERROR_TEXT());
-    return FALSE;
-  }
-  return TRUE;
+  return Checked(RegQueryValueEx(m_key, name, nullptr, nullptr, nullptr, nullptr),
+                 "CRegistry::ExistValue RegQueryValueEx (%s)");
 }
 
 BOOL CRegistry::EnumKey(DWORD index, char* name, DWORD capacity) {
@@ -472,12 +464,7 @@ BOOL CRegistry::AddRemoveListItem(BOOL remove, const char* name, const char* ite
 
 BOOL CRegistry::DeleteValue(const char* name) {
   REG_DEBUG("CRegistry::DeleteValue (LPCTSTR)(%s)", Safe(name));
-  m_lastError = RegDeleteValue(m_key, name);
-  if (m_lastError != ERROR_SUCCESS) {
-    REG_DEBUG("CRegistry::DeleteValue RegDeleteValue (%s)", ERROR_TEXT());
-    return FALSE;
-  }
-  return TRUE;
+  return Checked(RegDeleteValue(m_key, name), "CRegistry::DeleteValue RegDeleteValue (%s)");
 }
 
 BOOL CRegistry::DeleteAllValues() {
@@ -492,12 +479,7 @@ BOOL CRegistry::DeleteAllValues() {
 
 BOOL CRegistry::DeleteKey(const char* subKey) {
   REG_DEBUG("CRegistry::DeleteKey(LPCTSTR)(%s)", Safe(subKey));
-  m_lastError = RegDeleteKey(m_key, subKey);
-  if (m_lastError != ERROR_SUCCESS) {
-    REG_DEBUG("CRegistry::DeleteKey RegDeleteKey (%s)", ERROR_TEXT());
-    return FALSE;
-  }
-  return TRUE;
+  return Checked(RegDeleteKey(m_key, subKey), "CRegistry::DeleteKey RegDeleteKey (%s)");
 }
 
 BOOL CRegistry::DeleteSubKeys() {

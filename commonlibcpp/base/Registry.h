@@ -119,6 +119,10 @@ class CRegistry {
 
  private:
   BOOL QueryDword(const char* name, DWORD& value);
+  // Passes ok on; a failure is logged as failureLine with the text of the last error.
+  BOOL Logged(BOOL ok, const char* failureLine);
+  // Keeps result as the last error and logs it like Logged.
+  BOOL Checked(LONG result, const char* failureLine);
   BOOL ReadBytes(const char* name, const char* kind, void* data, DWORD size);
   BOOL WriteTyped(const char* name, DWORD type, const void* data, DWORD size);
   BOOL WriteBytes(const char* entryName, const char* name, DWORD type, const void* data, DWORD size);

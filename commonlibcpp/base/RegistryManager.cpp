@@ -19,16 +19,10 @@ namespace {
 
 CLogger* s_log = nullptr;
 
-#define MGR_LOG(priority, method, ...)              \
-  do {                                              \
-    if (s_log && s_log->GetLevel() >= (priority)) { \
-      s_log->method(FormatString(__VA_ARGS__));     \
-    }                                               \
-  } while (0)
-#define MGR_ERROR(...) MGR_LOG(PRIORITY_ERROR, Error, __VA_ARGS__)
-#define MGR_INFO(...) MGR_LOG(PRIORITY_INFO, Info, __VA_ARGS__)
-#define MGR_DEBUG(...) MGR_LOG(PRIORITY_DEBUG, Debug, __VA_ARGS__)
-#define MGR_TRACE(...) MGR_LOG(PRIORITY_TRACE, Trace, __VA_ARGS__)
+#define MGR_ERROR(...) LOG_IF_ENABLED(s_log, PRIORITY_ERROR, __VA_ARGS__)
+#define MGR_INFO(...) LOG_IF_ENABLED(s_log, PRIORITY_INFO, __VA_ARGS__)
+#define MGR_DEBUG(...) LOG_IF_ENABLED(s_log, PRIORITY_DEBUG, __VA_ARGS__)
+#define MGR_TRACE(...) LOG_IF_ENABLED(s_log, PRIORITY_TRACE, __VA_ARGS__)
 
 const char* YesNo(BOOL flag) { return flag ? "yes" : "no"; }
 

@@ -16,18 +16,23 @@ namespace {
 
 CLogger* s_log = nullptr;
 
-#define SD_LOG(priority, ...)                                                       \
-  do {                                                                              \
-    if (s_log && s_log->GetLevel() >= (priority)) s_log->LogFormat((priority), __VA_ARGS__); \
-  } while (0)
-#define SD_TRACE(...) SD_LOG(PRIORITY_TRACE, __VA_ARGS__)
-#define SD_INFO(...) SD_LOG(PRIORITY_INFO, __VA_ARGS__)
-#define SD_ERROR(...) SD_LOG(PRIORITY_ERROR, __VA_ARGS__)
+#define SD_TRACE(...) LOG_IF_ENABLED(s_log, PRIORITY_TRACE, __VA_ARGS__)
+#define SD_INFO(...) LOG_IF_ENABLED(s_log, PRIORITY_INFO, __VA_ARGS__)
+#define SD_ERROR(...) LOG_IF_ENABLED(s_log, PRIORITY_ERROR, __VA_ARGS__)
 
 // Room for an ACE header, its mask and the largest SID.
 const DWORD kAceBufferSize = 76;
 // The longest textual SID read; one of 15 sub-authorities takes at most 183 characters.
 const size_t kSidTextLength = 255;
+
+// Traces the call, runs it, and logs the error text under `name` when it fails.
+template <class Call>
+BOOL TracedCall(const char* traceLine, const char* name, Call call) {
+  SD_TRACE("%s", traceLine);
+  if (call()) return TRUE;
+  SD_INFO("%s %s", name, GetLastErrorText());
+  return FALSE;
+}
 
 void* HeapBlock(size_t size) {
   void* block = std::malloc(size ? size : 1);
@@ -218,10 +223,8 @@ PSECURITY_DESCRIPTOR CSecurityDescriptor::CopySecurityDescriptor(PSECURITY_DESCR
 }
 
 BOOL CSecurityDescriptor::GetSecurityDescriptorDacl(BOOL& present, PACL& dacl, BOOL& defaulted) {
-  SD_TRACE("CSecurityDescriptor::GetSecurityDescriptorDacl");
-  if (::GetSecurityDescriptorDacl(m_pSecurityDescriptor, &present, &dacl, &defaulted)) return TRUE;
-  SD_INFO("CSecurityDescriptor::GetSecurityDescriptorDacl %s", GetLastErrorText());
-  return FALSE;
+  return TracedCall("CSecurityDescriptor::GetSecurityDescriptorDacl", "CSecurityDescriptor::GetSecurityDescriptorDacl",
+                    [&] { return ::GetSecurityDescriptorDacl(m_pSecurityDescriptor, &present, &dacl, &defaulted); });
 }
 
 BOOL CSecurityDescriptor::SetSecurityDescriptorDacl(BOOL present, PACL dacl, BOOL defaulted) {
@@ -245,24 +248,19 @@ BOOL CSecurityDescriptor::SetSecurityDescriptorDacl(BOOL present, PACL dacl, BOO
 }
 
 BOOL CSecurityDescriptor::GetSecurityDescriptorOwner(PSID& owner, BOOL& defaulted) {
-  SD_TRACE("CSecurityDescriptor::GetSecurityDescriptorOwner");
-  if (::GetSecurityDescriptorOwner(m_pSecurityDescriptor, &owner, &defaulted)) return TRUE;
-  SD_INFO("CSecurityDescriptor::GetSecurityDescriptorOwner %s", GetLastErrorText());
-  return FALSE;
+  return TracedCall("CSecurityDescriptor::GetSecurityDescriptorOwner", "CSecurityDescriptor::GetSecurityDescriptorOwner",
+                    [&] { return ::GetSecurityDescriptorOwner(m_pSecurityDescriptor, &owner, &defaulted); });
 }
 
 BOOL CSecurityDescriptor::GetSecurityDescriptorGroup(PSID& group, BOOL& defaulted) {
-  SD_TRACE("CSecurityDescriptor:GetSecurityDescriptorGroup");
-  if (::GetSecurityDescriptorGroup(m_pSecurityDescriptor, &group, &defaulted)) return TRUE;
-  SD_INFO("CSecurityDescriptor::GetSecurityDescriptorGroup %s", GetLastErrorText());
-  return FALSE;
+  return TracedCall("CSecurityDescriptor:GetSecurityDescriptorGroup", "CSecurityDescriptor::GetSecurityDescriptorGroup",
+                    [&] { return ::GetSecurityDescriptorGroup(m_pSecurityDescriptor, &group, &defaulted); });
 }
 
 BOOL CSecurityDescriptor::GetSecurityDescriptorControl(SECURITY_DESCRIPTOR_CONTROL& control, DWORD& revision) {
-  SD_TRACE("CSecurityDescriptor::GetSecurityDescriptorControl");
-  if (::GetSecurityDescriptorControl(m_pSecurityDescriptor, &control, &revision)) return TRUE;
-  SD_INFO("CSecurityDescriptor::GetSecurityDescriptorControl %s", GetLastErrorText());
-  return FALSE;
+  return TracedCall("CSecurityDescriptor::GetSecurityDescriptorControl",
+                    "CSecurityDescriptor::GetSecurityDescriptorControl",
+                    [&] { return ::GetSecurityDescriptorControl(m_pSecurityDescriptor, &control, &revision); });
 }
 
 BOOL CSecurityDescriptor::GetOwner(CString& account) {
@@ -301,15 +299,18 @@ BOOL CSecurityDescriptor::GetAceCount(DWORD& count) {
   return TRUE;
 }
 
-BOOL CSecurityDescriptor::ReadAce(DWORD index, LPVOID& ace, const char* failureLine) {
+BOOL CSecurityDescriptor::PresentDacl(PACL& dacl, BOOL logMissing) {
   BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = nullptr;
   if (!GetSecurityDescriptorDacl(present, dacl, defaulted)) return FALSE;
-  if (!present || !dacl) {
-    SD_ERROR("NO DACL present");
-    SetLastError(ERROR_INVALID_ACL);
-    return FALSE;
-  }
+  if (present && dacl) return TRUE;
+  if (logMissing) SD_ERROR("NO DACL present");
+  SetLastError(ERROR_INVALID_ACL);
+  return FALSE;
+}
+
+BOOL CSecurityDescriptor::ReadAce(DWORD index, LPVOID& ace, const char* failureLine) {
+  PACL dacl = nullptr;
+  if (!PresentDacl(dacl, TRUE)) return FALSE;
   if (::GetAce(dacl, index, &ace)) return TRUE;
   SD_INFO(failureLine, GetLastErrorText());
   return FALSE;
@@ -354,20 +355,16 @@ BOOL CSecurityDescriptor::GetAceType(DWORD index, CString& type) {
 
 BOOL CSecurityDescriptor::GetSidAccessMask(PSID sid, ACCESS_MASK& mask) {
   SD_TRACE("CSecurityDescriptor::GetSidAccessMask");
-  DWORD count = 0;
-  if (!GetAceCount(count)) return FALSE;
-  mask = 0;
-  for (DWORD i = 0; i < count; ++i) {
-    LPVOID ace = nullptr;
-    if (!ReadAce(i, ace, "CSecurityDescriptor::GetAceString: GetAce %s")) return FALSE;
-    PSID aceSid = GetAceSidOf(ace);
-    if (aceSid && ::EqualSid(aceSid, sid)) mask |= GetAceMaskOf(ace);
-  }
+  if (!OrSidMasks(sid, mask, std::nullopt)) return FALSE;
   SD_TRACE("CSecurityDescriptor::GetSidAccessMask ok!!!");
   return TRUE;
 }
 
 BOOL CSecurityDescriptor::GetSidAccessMask(PSID sid, ACCESS_MASK& mask, BYTE aceType) {
+  return OrSidMasks(sid, mask, aceType);
+}
+
+BOOL CSecurityDescriptor::OrSidMasks(PSID sid, ACCESS_MASK& mask, std::optional<BYTE> aceType) {
   DWORD count = 0;
   if (!GetAceCount(count)) return FALSE;
   mask = 0;
@@ -375,7 +372,7 @@ BOOL CSecurityDescriptor::GetSidAccessMask(PSID sid, ACCESS_MASK& mask, BYTE ace
     LPVOID ace = nullptr;
     if (!ReadAce(i, ace, "CSecurityDescriptor::GetAceString: GetAce %s")) return FALSE;
     PSID aceSid = GetAceSidOf(ace);
-    if (GetAceTypeOf(ace) == aceType && aceSid && ::EqualSid(aceSid, sid)) mask |= GetAceMaskOf(ace);
+    if ((!aceType || GetAceTypeOf(ace) == *aceType) && aceSid && ::EqualSid(aceSid, sid)) mask |= GetAceMaskOf(ace);
   }
   return TRUE;
 }
@@ -516,14 +513,8 @@ BOOL CSecurityDescriptor::GrowDaclAndAddAce(PACL dacl, DWORD index, LPVOID ace, 
 
 BOOL CSecurityDescriptor::AddAce(DWORD index, LPVOID ace, DWORD size) {
   SD_TRACE("CSecurityDescriptor::AddAce");
-  BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(present, dacl, defaulted)) return FALSE;
-  if (!present || !dacl) {
-    SD_ERROR("NO DACL present");
-    SetLastError(ERROR_INVALID_ACL);
-    return FALSE;
-  }
+  if (!PresentDacl(dacl, TRUE)) return FALSE;
   if (!AddAce(dacl, index, ace, size)) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
       SD_INFO("CSecurityDescriptor::AddAce(PACL pAcl): AddAce %s", GetLastErrorText());
@@ -558,13 +549,8 @@ BOOL CSecurityDescriptor::CopyDacl(PACL destination, PACL source) {
 
 BOOL CSecurityDescriptor::DeleteAce(DWORD index) {
   SD_TRACE("CSecurityDescriptor::DeleteAce: AceIndex=%u", index);
-  BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(present, dacl, defaulted)) return FALSE;
-  if (!present || !dacl) {
-    SetLastError(ERROR_INVALID_ACL);
-    return FALSE;
-  }
+  if (!PresentDacl(dacl, FALSE)) return FALSE;
   if (!::DeleteAce(dacl, index)) {
     SD_INFO("CSecurityDescriptor::DeleteAce: DeleteAce %s", GetLastErrorText());
     return FALSE;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/Array.h"
 #include "platform/Security.h"
@@ -87,7 +88,11 @@ class CSecurityDescriptor {
   BOOL ReadHeaderAccount(HeaderSidReader read, const char* failureLine, CString& account);
   BOOL AddAce(PACL acl, DWORD index, LPVOID ace, DWORD size);
   BOOL GrowDaclAndAddAce(PACL dacl, DWORD index, LPVOID ace, DWORD size);
+  // The DACL when one is present; else FALSE with ERROR_INVALID_ACL, and a log line when asked.
+  BOOL PresentDacl(PACL& dacl, BOOL logMissing);
   BOOL ReadAce(DWORD index, LPVOID& ace, const char* failureLine);
+  // The OR of the SID's ACE masks; of one ACE type only when aceType is given.
+  BOOL OrSidMasks(PSID sid, ACCESS_MASK& mask, std::optional<BYTE> aceType);
   BOOL SetNewDacl(PACL dacl, BOOL defaulted, const char* failureLine);
 
   CMemAllocArray m_memAllocs;

@@ -12,6 +12,13 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
+// Formats and logs only when `logger` is set and its level lets `priority` through: the arguments
+// are not built otherwise.
+#define LOG_IF_ENABLED(logger, priority, ...)                                                      \
+  do {                                                                                             \
+    if ((logger) && (logger)->GetLevel() >= (priority)) (logger)->LogFormat((priority), __VA_ARGS__); \
+  } while (0)
+
 class CAppenderSkeleton;
 class CLoggingEvent;
 

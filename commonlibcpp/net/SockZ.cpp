@@ -168,6 +168,13 @@ BOOL CSockZ::Fail(const char* where) {
 }
 
 BOOL CSockZ::SendFrame(int command, const void* data, DWORD length, DWORD* total, int noCompression) {
+  if (!StartFrame(command, length)) return FALSE;
+  SockZPacked packed;
+  int result = Pack(m_codec, data, length, noCompression, m_sendBuffer.get() + SOCKZ_HEADER_SIZE, packed);
+  return SendPacked(command, result, packed, total);
+}
+
+BOOL CSockZ::StartFrame(int command, DWORD length) {
   ZLOG(PRIORITY_TRACE, "------------ SendFrame ------------------");
   if (length > SOCKZ_MAX_DATA_SIZE) {
     m_error = "Frame size too long";
@@ -175,33 +182,45 @@ BOOL CSockZ::SendFrame(int command, const void* data, DWORD length, DWORD* total
   }
   ZLOG(PRIORITY_DEBUG, "SendFrame %u bytes (Command:%s, NoCompression=%d)...", length, GetCommandName(command),
        m_noCompression);
-  m_dataBytesSent += length;
+  return TRUE;
+}
+
+int CSockZ::Pack(CSockZCodec& codec, const void* data, DWORD length, int noCompression, BYTE* out,
+                 SockZPacked& packed) const {
+  packed.inflated = length;
+  // Data sent as they are go out from the caller's buffer, behind the header.
+  packed.body = static_cast<const BYTE*>(data);
+  if (length == 0 || noCompression == 1 || m_noCompression) {
+    packed.compressed = 0;
+    packed.payload = length;
+    return Z_OK;
+  }
+  packed.compressed = 1;
+  ZLOG(PRIORITY_TRACE, "Compressing %u (%08Xh) bytes (compression level:%d)...", length, length, m_compressionLevel);
+  int result = codec.Compress(static_cast<const BYTE*>(data), length, m_compressionLevel, out,
+                              SOCKZ_MAX_PAYLOAD_SIZE - SOCKZ_HEADER_SIZE, &packed.payload);
+  ZLOG(PRIORITY_TRACE, "After compress2.");
+  if (result != Z_OK) return result;
+  packed.body = out;
+  ZLOG(PRIORITY_TRACE, "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", packed.payload, length,
+       Ratio(packed.payload, length));
+  return Z_OK;
+}
+
+BOOL CSockZ::SendPacked(int command, int packResult, const SockZPacked& packed, DWORD* total) {
+  m_dataBytesSent += packed.inflated;
   SockZHeader header;
   header.connection = m_connection;
   header.sequence = s_sequence.fetch_add(1);
   header.command = command;
-  BYTE* payload = m_sendBuffer.get() + SOCKZ_HEADER_SIZE;
-  // Data sent as they are go out from the caller's buffer, behind the header.
-  const BYTE* body = static_cast<const BYTE*>(data);
-  if (length == 0 || noCompression == 1 || m_noCompression) {
-    header.inflated = header.payload = length;
-  } else {
-    header.compressed = 1;
-    header.inflated = length;
-    ZLOG(PRIORITY_TRACE, "Compressing %u (%08Xh) bytes (compression level:%d)...", length, length, m_compressionLevel);
-    DWORD packed = 0;
-    int result = m_codec.Compress(static_cast<const BYTE*>(data), length, m_compressionLevel, payload,
-                                  SOCKZ_MAX_PAYLOAD_SIZE - SOCKZ_HEADER_SIZE, &packed);
-    ZLOG(PRIORITY_TRACE, "After compress2.");
-    if (result != Z_OK) {
-      m_error.Format("zlib error %s)", GetZlibErrorText(result).GetString());
-      return Fail("SendFrame");
-    }
-    header.payload = packed;
-    body = payload;
-    ZLOG(PRIORITY_TRACE, "compression result: DeflateSize=%u OriginalSize=%u ratio=%0.2lf%%", header.payload, length,
-         Ratio(header.payload, length));
+  if (packResult != Z_OK) {
+    m_error.Format("zlib error %s)", GetZlibErrorText(packResult).GetString());
+    return Fail("SendFrame");
   }
+  header.compressed = packed.compressed;
+  header.inflated = packed.inflated;
+  header.payload = packed.payload;
+  const BYTE* body = packed.body;
   header.Write(m_sendBuffer.get());
   DWORD frameSize = SOCKZ_HEADER_SIZE + header.payload;
   if (total) *total = frameSize;

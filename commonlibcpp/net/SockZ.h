@@ -4,6 +4,8 @@
 // archive records) belong to the product layer's CSockZ, which derives from this class.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -62,6 +64,14 @@ enum SockZCommand {
 };
 
 enum SockZRecvState { FrameHeader = 0, FrameDatas = 1, FrameReady = 2 };
+
+// A frame's data as they go out: as they are, or their zlib form in the packer's buffer.
+struct SockZPacked {
+  DWORD compressed = 0;
+  DWORD inflated = 0;
+  DWORD payload = 0;
+  const BYTE* body = nullptr;
+};
 
 // The six fields of a frame header, as numbers; on the wire they are little-endian.
 struct SockZHeader {
@@ -264,12 +274,19 @@ class CSockZ : public CSock {
                    BOOL closedText, DWORD* payloadSize = nullptr);
   BOOL DataRequest(int command, const CString& text, int capacity, char* buffer, int* size, const char* refusal,
                    BOOL closedText);
-  // Sends a local file in blocks of the largest data with one data write per block.
-  typedef BOOL (CSockZ::*BlockWriter)(const void*, DWORD, DWORD*);
   // Item 0 of a destroy reply to reply; with saving, the files of item 1 fetched into the folder.
   void TakeDestroyReply(const CString& text, UINT saveParameters, LPCTSTR localFolder, CString& reply);
-  BOOL SendBlocks(int file, BlockWriter write, const char* debugLine, const char* errorLine, DWORD* bytes,
-                  DWORD* wireBytes);
+  // Sends a local file in blocks of the largest data, one data frame of command per block. Compressed
+  // blocks go two at a time: the second is compressed on another thread while the first is.
+  BOOL SendBlocks(int file, int command, const char* debugLine, const char* errorLine, DWORD* bytes, DWORD* wireBytes);
+  // Reads the next block of file; FALSE with the error text on a read error, *count 0 at the end.
+  BOOL ReadBlock(int file, char* block, ssize_t* count);
+  // The frame's first log lines and size check.
+  BOOL StartFrame(int command, DWORD length);
+  // The data's payload, compressed with codec into out unless they go as they are; a zlib status.
+  int Pack(CSockZCodec& codec, const void* data, DWORD length, int noCompression, BYTE* out, SockZPacked& packed) const;
+  // Sends header and payload in one gathered send; packResult is Pack's status.
+  BOOL SendPacked(int command, int packResult, const SockZPacked& packed, DWORD* total);
 
   DWORD m_bytesSent = 0;
   DWORD m_dataBytesSent = 0;
@@ -288,6 +305,9 @@ class CSockZ : public CSock {
   DWORD m_readPosition = 0;
   std::unique_ptr<BYTE[]> m_sendBuffer;
   CSockZCodec m_codec;
+  // The second compressor of SendBlocks and its output, made at its first use.
+  CSockZCodec m_spareCodec;
+  std::unique_ptr<BYTE[]> m_spareBuffer;
   DWORD m_connection = 0xFFFFFFFFu;
   SockZHeader m_header;
 };

@@ -1,9 +1,11 @@
 // The client requests of the plain commands and the operations built on them.
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -320,22 +322,45 @@ BOOL CSockZ::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD*
   return result;
 }
 
-BOOL CSockZ::SendBlocks(int file, BlockWriter writeBlock, const char* debugLine, const char* errorLine, DWORD* bytes,
+BOOL CSockZ::ReadBlock(int file, char* block, ssize_t* count) {
+  *count = read(file, block, SOCKZ_MAX_DATA_SIZE);
+  if (*count >= 0) return TRUE;
+  SetLastErrorFromErrno();
+  m_error.Format("unable to read local file (%s)", GetLastErrorText());
+  return FALSE;
+}
+
+BOOL CSockZ::SendBlocks(int file, int command, const char* debugLine, const char* errorLine, DWORD* bytes,
                         DWORD* wireBytes) {
-  std::vector<char> block(SOCKZ_MAX_DATA_SIZE);
+  std::vector<char> first(SOCKZ_MAX_DATA_SIZE), second(SOCKZ_MAX_DATA_SIZE);
+  BOOL pairs = !m_noCompression;
+  if (pairs && !m_spareBuffer) m_spareBuffer.reset(new BYTE[SOCKZ_MAX_PAYLOAD_SIZE]);
   for (;;) {
-    ssize_t count = read(file, block.data(), block.size());
+    ssize_t count = 0, next = 0;
+    if (!ReadBlock(file, first.data(), &count)) return LogFailure(errorLine);
     if (count == 0) return TRUE;
-    if (count < 0) {
-      SetLastErrorFromErrno();
-      m_error.Format("unable to read local file (%s)", GetLastErrorText());
-      return LogFailure(errorLine);
+    if (pairs && !ReadBlock(file, second.data(), &next)) return LogFailure(errorLine);
+    SockZPacked packed;
+    std::future<int> spare;
+    if (next > 0) {
+      spare = std::async(std::launch::async, [&] {
+        return Pack(m_spareCodec, second.data(), static_cast<DWORD>(next), 0, m_spareBuffer.get(), packed);
+      });
     }
     RLOG(PRIORITY_DEBUG, debugLine, static_cast<int>(count));
     DWORD total = 0;
-    if (!(this->*writeBlock)(block.data(), static_cast<DWORD>(count), &total)) return LogFailure(errorLine);
+    BOOL sent = SendFrame(command, first.data(), static_cast<DWORD>(count), &total, 0);
+    int packResult = spare.valid() ? spare.get() : Z_OK;
+    if (!sent) return LogFailure(errorLine);
     *wireBytes += total;
     *bytes += static_cast<DWORD>(count);
+    if (next == 0) continue;
+    RLOG(PRIORITY_DEBUG, debugLine, static_cast<int>(next));
+    if (!StartFrame(command, static_cast<DWORD>(next)) || !SendPacked(command, packResult, packed, &total)) {
+      return LogFailure(errorLine);
+    }
+    *wireBytes += total;
+    *bytes += static_cast<DWORD>(next);
   }
 }
 
@@ -369,7 +394,7 @@ BOOL CSockZ::PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD*
     RLOG(PRIORITY_INFO, "PutFile:remote file '%s' created.", remotePath);
     *wireBytes = 0;
     RLOG(PRIORITY_INFO, "PutFile:sending file's datas...");
-    result = SendBlocks(file, &CSockZ::WriteRemoteFile, "PutFile:writing remote file %d bytes...",
+    result = SendBlocks(file, SOCKZ_CMD_WRITE_FILE, "PutFile:writing remote file %d bytes...",
                         "PutFile:write remote file error (%s).", bytes, wireBytes);
     RLOG(PRIORITY_INFO, "PutFile:file's data sent.");
     RLOG(PRIORITY_INFO, "PutFile:closing remote file '%s'...", remotePath);
@@ -398,7 +423,7 @@ BOOL CSockZ::NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port, DWORD* 
   } else {
     RLOG(PRIORITY_INFO, "NetPrintFile:printer '%s:%s' opened.", host, port);
     RLOG(PRIORITY_INFO, "NetPrintFile:printing file's datas...");
-    result = SendBlocks(file, &CSockZ::WriteNetPrinter, "NetPrintFile:printing %d bytes...",
+    result = SendBlocks(file, SOCKZ_CMD_WRITE_NET_PRINTER, "NetPrintFile:printing %d bytes...",
                         "NetPrintFile:write printer error (%s).", bytes, wireBytes);
     RLOG(PRIORITY_INFO, "NetPrintFile:file's data printed.");
     RLOG(PRIORITY_INFO, "NetPrintFile:closing printer '%s:%s'...", host, port);
@@ -434,7 +459,7 @@ BOOL CSockZ::RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerNa
     } else {
       RLOG(PRIORITY_INFO, "RAWPrintFile:start doc printer '%s' ok!.", documentName);
       RLOG(PRIORITY_INFO, "RAWPrintFile:printing file's datas...");
-      BOOL sent = SendBlocks(file, &CSockZ::WriteWinPrinter, "RAWPrintFile:printing %d bytes...",
+      BOOL sent = SendBlocks(file, SOCKZ_CMD_WRITE_WIN_PRINTER, "RAWPrintFile:printing %d bytes...",
                              "RAWPrintFile:write printer error (%s).", bytes, &wireBytes);
       RLOG(PRIORITY_INFO, "RAWPrintFile:file's data printed (%u read/%u sent [ratio:%0.2lf%%]).", *bytes, wireBytes,
            *bytes ? wireBytes * 100.0 / *bytes : 0.0);

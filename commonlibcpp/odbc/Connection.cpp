@@ -10,16 +10,16 @@ namespace ODBC {
 
 namespace {
 
-CLogger* ConnectionLog() {
+unsigned Low32(const void* handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
+
+}  // namespace
+
+CLogger* CConnection::ConnectionLog() {
   static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.odbc.Connection");
   return log;
 }
 
-bool Admits(int priority) { return ConnectionLog()->GetLevel() >= priority; }
-
-unsigned Low32(const void* handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
-
-}  // namespace
+bool CConnection::Admits(int priority) { return ConnectionLog()->GetLevel() >= priority; }
 
 CConnection::CConnection() {
   if (Admits(PRIORITY_TRACE)) ConnectionLog()->Trace("CConnection::CConnection");

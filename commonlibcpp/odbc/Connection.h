@@ -83,6 +83,9 @@ class CConnection : public CUtils {
   int m_dbmsKind = DBMS_UNKNOWN;
 
  private:
+  // The connection's logger "net.brevok.common.odbc.Connection", and whether it takes a priority.
+  static CLogger* ConnectionLog();
+  static bool Admits(int priority);
   void FreeHandles();
   // Allocates the environment (ODBC 3) and the connection handle.
   BOOL AllocHandles(BOOL logVersion);

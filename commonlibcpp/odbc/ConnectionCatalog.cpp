@@ -12,13 +12,6 @@ namespace ODBC {
 
 namespace {
 
-CLogger* ConnectionLog() {
-  static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.odbc.Connection");
-  return log;
-}
-
-bool Admits(int priority) { return ConnectionLog()->GetLevel() >= priority; }
-
 struct KindName {
   int kind;
   const char* name;

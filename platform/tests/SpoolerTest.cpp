@@ -29,6 +29,17 @@ class SpoolerTest : public SpoolerFixture {
     return std::vector<PRINTER_INFO_2>(infos, infos + count);
   }
 
+  // Printer "P" on the local port m_out.
+  void AddPrinterP() {
+    AddLocalPort(m_out);
+    AddTestPrinter("P", m_out);
+  }
+
+  static void OpenWithAllRights(const char* printer, HANDLE& h) {
+    PRINTER_DEFAULTS all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinter(printer, &h, &all));
+  }
+
   std::string m_out = m_root / "out.prn";
 };
 
@@ -59,8 +70,7 @@ TEST_F(SpoolerTest, RawJobToLocalPortFileAndNul) {
 }
 
 TEST_F(SpoolerTest, JobStepsAndTheirErrors) {
-  AddLocalPort(m_out);
-  AddTestPrinter("P", m_out);
+  AddPrinterP();
   HANDLE h = nullptr;
   EXPECT_FALSE(OpenPrinter("missing", &h, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
@@ -197,19 +207,16 @@ TEST_F(SpoolerTest, AddPrinterChecksWhatItNeeds) {
   EXPECT_TRUE(printers[0].Attributes & PRINTER_ATTRIBUTE_LOCAL);
 
   HANDLE h = nullptr;
-  PRINTER_DEFAULTS all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinter("P", &h, &all));
+  ASSERT_NO_FATAL_FAILURE(OpenWithAllRights("P", h));
   EXPECT_TRUE(DeletePrinter(h));
   ClosePrinter(h);
   EXPECT_TRUE(Printers(buffer).empty());
 }
 
 TEST_F(SpoolerTest, SecurityLevel3AndAccessCheck) {
-  AddLocalPort(m_out);
-  AddTestPrinter("P", m_out);
+  AddPrinterP();
   HANDLE h = nullptr;
-  PRINTER_DEFAULTS all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinter("P", &h, &all));
+  ASSERT_NO_FATAL_FAILURE(OpenWithAllRights("P", h));
   DWORD needed = 0;
   EXPECT_FALSE(GetPrinter(h, 3, nullptr, 0, &needed));
   std::vector<BYTE> buffer(needed);
@@ -252,8 +259,7 @@ TEST_F(SpoolerTest, SecurityLevel3AndAccessCheck) {
 }
 
 TEST_F(SpoolerTest, ADamagedDescriptorLetsNobodyIn) {
-  AddLocalPort(m_out);
-  AddTestPrinter("P", m_out);
+  AddPrinterP();
   ASSERT_EQ(SpoolerStore::SetValue("Printers\\P", "Security", REG_BINARY, std::string("\x01\x00\x04\x80\xff\xff", 6)),
             static_cast<DWORD>(ERROR_SUCCESS));
   HANDLE h = nullptr;
@@ -266,11 +272,9 @@ TEST_F(SpoolerTest, ADamagedDescriptorLetsNobodyIn) {
 }
 
 TEST_F(SpoolerTest, PrinterData) {
-  AddLocalPort(m_out);
-  AddTestPrinter("P", m_out);
+  AddPrinterP();
   HANDLE h = nullptr;
-  PRINTER_DEFAULTS all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinter("P", &h, &all));
+  ASSERT_NO_FATAL_FAILURE(OpenWithAllRights("P", h));
   DWORD value = 42;
   EXPECT_EQ(SetPrinterData(h, const_cast<LPTSTR>("Setting"), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4),
             static_cast<DWORD>(ERROR_SUCCESS));

@@ -45,6 +45,18 @@ struct Fixture {
   CString error;
 };
 
+// Logs "period a" under the date pattern '.a' and "period b" under '.b', with the event log on.
+void LogTwoPeriods(const std::string& file) {
+  Fixture<CDailyRollingFileAppender> f(file);
+  f.appender.SetParam("DatePattern", "'.a'");
+  f.appender.SetParam("EvengLogMessageActivated", "true");
+  ASSERT_TRUE(f.Start());
+  f.logger.Info("period a");
+  f.appender.SetParam("DatePattern", "'.b'");
+  f.logger.Info("period b");
+  f.Stop();
+}
+
 }  // namespace
 
 TEST(FilePath, ExpandFileName) {
@@ -268,14 +280,7 @@ TEST(DailyFileAppender, DontChangeFileNameInSession) {
 
 TEST(DailyRollingFileAppender, MovesThePeriodToItsDatedName) {
   TempRoot root;
-  Fixture<CDailyRollingFileAppender> f(root / "svc.log");
-  f.appender.SetParam("DatePattern", "'.a'");
-  f.appender.SetParam("EvengLogMessageActivated", "true");
-  ASSERT_TRUE(f.Start());
-  f.logger.Info("period a");
-  f.appender.SetParam("DatePattern", "'.b'");
-  f.logger.Info("period b");
-  f.Stop();
+  ASSERT_NO_FATAL_FAILURE(LogTwoPeriods(root / "svc.log"));
   EXPECT_EQ(ReadFileBytes(root / "svc.a.log"), "period a\n");
   EXPECT_EQ(ReadFileBytes(root / "svc.log"), "period b\n");
   std::string log = EventLogText(root);
@@ -288,14 +293,7 @@ TEST(DailyRollingFileAppender, MovesThePeriodToItsDatedName) {
 TEST(DailyRollingFileAppender, FailedMoveKeepsTheLines) {
   TempRoot root;
   WriteFile(root / "svc.a.log", "older\n");
-  Fixture<CDailyRollingFileAppender> f(root / "svc.log");
-  f.appender.SetParam("DatePattern", "'.a'");
-  f.appender.SetParam("EvengLogMessageActivated", "true");
-  ASSERT_TRUE(f.Start());
-  f.logger.Info("period a");
-  f.appender.SetParam("DatePattern", "'.b'");
-  f.logger.Info("period b");
-  f.Stop();
+  ASSERT_NO_FATAL_FAILURE(LogTwoPeriods(root / "svc.log"));
   EXPECT_EQ(ReadFileBytes(root / "svc.a.log"), "older\n");
   EXPECT_EQ(ReadFileBytes(root / "svc.log"), "period a\nperiod b\n");
   EXPECT_NE(EventLogText(root).find("\tERROR\tSvc\t0\t0\t\\nError: CDailyRollingFileAppender::RollOverFile MoveFile '" +

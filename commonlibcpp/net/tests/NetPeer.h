@@ -53,11 +53,14 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   // The next line of its output without the line end; "" at the end or after the time.
   std::string ReadLine(int milliseconds = 10000);
+  // What is left of the output read so far, and everything it writes within the time (binary too).
+  std::string ReadFor(int milliseconds);
   bool Running() const { return m_pid > 0; }
 
  private:
   pid_t m_pid = -1;
   int m_output = -1;
+  int m_input = -1;
   std::string m_pending;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/log/tests/CaptureAppender.h"
@@ -164,12 +165,18 @@ void WriteAll(int connection, const std::string& bytes) {
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, int outputFd) {
+pid_t Spawn(const std::vector<std::string>& argv, int outputFd, int inputFd) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // No peer reads the test's own input (which may be closed): it gets the given one, or an empty one.
+  if (inputFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   // Without a pipe, the server's chatter goes nowhere rather than into the test's output.
   if (outputFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
@@ -187,9 +194,13 @@ pid_t Spawn(const std::vector<std::string>& argv, int outputFd) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool captureOutput) {
-  int pipeFds[2] = {-1, -1};
+  int pipeFds[2] = {-1, -1}, inputFds[2] = {-1, -1};
   if (captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  m_pid = Spawn(argv, pipeFds[1]);
+  // Its input stays open and empty until the end: openssl s_server ends its connection at the end of input.
+  if (pipe2(inputFds, O_CLOEXEC) != 0) return;
+  m_pid = Spawn(argv, pipeFds[1], inputFds[0]);
+  close(inputFds[0]);
+  m_input = inputFds[1];
   if (captureOutput) {
     close(pipeFds[1]);
     m_output = pipeFds[0];
@@ -202,6 +213,7 @@ ChildProcess::~ChildProcess() {
     waitpid(m_pid, nullptr, 0);
   }
   if (m_output >= 0) close(m_output);
+  if (m_input >= 0) close(m_input);
 }
 
 std::string ChildProcess::ReadLine(int milliseconds) {
@@ -223,10 +235,25 @@ std::string ChildProcess::ReadLine(int milliseconds) {
   return line;
 }
 
+std::string ChildProcess::ReadFor(int milliseconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+    pollfd watched{m_output, POLLIN, 0};
+    if (m_output < 0 || left <= 0 || poll(&watched, 1, left) <= 0) break;
+    char chunk[4096];
+    ssize_t n = read(m_output, chunk, sizeof(chunk));
+    if (n <= 0) break;
+    m_pending.append(chunk, static_cast<size_t>(n));
+  }
+  return std::exchange(m_pending, std::string());
+}
+
 int RunProgram(const std::vector<std::string>& argv, std::string* output) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  pid_t pid = Spawn(argv, pipeFds[1]);
+  pid_t pid = Spawn(argv, pipeFds[1], -1);
   close(pipeFds[1]);
   std::string text;
   char chunk[4096];

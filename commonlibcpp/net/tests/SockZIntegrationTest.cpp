@@ -46,6 +46,28 @@ TEST_F(SockZPeerTest, PutFileOfOneMebibyteTravelsInCompressedBlocks) {
   EXPECT_EQ(0u, Frames(SOCKZ_CMD_CREATE_FILE)[0][0]);
 }
 
+// Blocks are compressed two at a time: an odd count and a short last block keep their order and sizes,
+// plain and compressed.
+TEST_F(SockZPeerTest, PutFileKeepsTheOrderOfAnOddNumberOfBlocks) {
+  std::string data = RandomishBytes(3 * 0x40000 + 100);
+  WriteFile(Path("odd.bin"), data);
+  for (BOOL plain : {FALSE, TRUE}) {
+    m_sock.SetNoCompression(plain);
+    DWORD bytes = 0, wire = 0;
+    ASSERT_TRUE(m_sock.PutFile(Path("odd.bin").c_str(), plain ? "plain.bin" : "packed.bin", &bytes, &wire))
+        << m_sock.GetLastError().GetString();
+    EXPECT_EQ(data.size(), bytes);
+    EXPECT_EQ(data, ReadFileBytes(Path(plain ? "plain.bin" : "packed.bin")));
+  }
+  auto blocks = Frames(SOCKZ_CMD_WRITE_FILE);
+  ASSERT_EQ(8u, blocks.size());
+  const unsigned sizes[] = {0x40000, 0x40000, 0x40000, 100};
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(i < 4 ? 1u : 0u, blocks[i][0]) << i;
+    EXPECT_EQ(sizes[i % 4], blocks[i][1]) << i;
+  }
+}
+
 TEST_F(SockZPeerTest, GetFileRoundTripsAndAnEmptyFile) {
   std::string data = RandomishBytes(600000);
   WriteFile(Path("served.bin"), data);

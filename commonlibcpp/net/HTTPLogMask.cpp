@@ -1,0 +1,111 @@
+#include "commonlibcpp/net/HTTPLogMask.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  auto it = std::search(text.begin(), text.end(), word.begin(), word.end(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return it != text.end();
+}
+
+bool StartsNoCase(std::string_view text, std::string_view word) {
+  return text.size() >= word.size() && ContainsNoCase(text.substr(0, word.size()), word);
+}
+
+void Overwrite(std::string& text, size_t from, size_t to) {
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to), '*');
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+// Masks the header values of secret names in text[from, to); returns the Content-Type value seen.
+std::string MaskHeaderLines(std::string& text, size_t from, size_t to) {
+  std::string contentType;
+  while (from < to) {
+    size_t end = std::min(text.find('\n', from), to);
+    std::string_view line(text.data() + from, end - from);
+    size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+      std::string_view name = line.substr(0, colon);
+      if (IsSecretName(Trimmed(name))) Overwrite(text, from + colon + 1, from + Trimmed(line).size());
+      if (StartsNoCase(Trimmed(name), "content-type") && Trimmed(name).size() == 12) {
+        contentType = Trimmed(line.substr(colon + 1));
+      }
+    }
+    from = end + 1;
+  }
+  return contentType;
+}
+
+void MaskUrlEncoded(std::string& text, size_t from) {
+  while (from < text.size()) {
+    size_t end = std::min(text.find('&', from), text.size());
+    size_t equals = text.find('=', from);
+    if (equals < end && IsSecretName(std::string_view(text).substr(from, equals - from))) {
+      Overwrite(text, equals + 1, end);
+    }
+    from = end + 1;
+  }
+}
+
+// Each part whose Content-Disposition names a secret field: its data up to the next "\r\n--".
+void MaskMultipart(std::string& text, size_t from) {
+  static const std::string_view kName = "name=";
+  for (size_t at = text.find(kName, from); at != std::string::npos; at = text.find(kName, at + 1)) {
+    if (at > 0 && std::isalpha(static_cast<unsigned char>(text[at - 1]))) continue;  // "filename="
+    size_t start = at + kName.size() + (text[at + kName.size()] == '"' ? 1 : 0);
+    size_t stop = text.find_first_of("\";\r\n", start);
+    if (stop == std::string::npos || !IsSecretName(std::string_view(text).substr(start, stop - start))) continue;
+    size_t data = text.find("\r\n\r\n", stop);
+    if (data == std::string::npos) continue;
+    data += 4;
+    size_t end = text.find("\r\n--", data);
+    Overwrite(text, data, end == std::string::npos ? text.size() : end);
+  }
+}
+
+void MaskEntity(std::string& text, size_t from, std::string_view contentType) {
+  if (StartsNoCase(Trimmed(contentType), "application/x-www-form-urlencoded")) MaskUrlEncoded(text, from);
+  if (StartsNoCase(Trimmed(contentType), "multipart/")) MaskMultipart(text, from);
+}
+
+}  // namespace
+
+BOOL IsSecretName(std::string_view name) {
+  static const std::string_view kWords[] = {"authorization", "cookie", "password", "passwd", "pwd",
+                                            "secret", "token", "key"};
+  for (std::string_view word : kWords) {
+    if (ContainsNoCase(name, word)) return TRUE;
+  }
+  return FALSE;
+}
+
+CString MaskedValue(std::string_view name, const CString& value) {
+  return IsSecretName(name) ? CString(HTTP_MASKED_VALUE) : value;
+}
+
+std::string MaskForDump(std::string_view message, std::string_view contentType) {
+  std::string text(message);
+  size_t blank = text.find("\r\n\r\n");
+  size_t entity = blank == std::string::npos ? std::string::npos : blank + 4;
+  if (blank == std::string::npos) {
+    blank = text.find("\n\n");
+    entity = blank == std::string::npos ? std::string::npos : blank + 2;
+  }
+  std::string seen = MaskHeaderLines(text, 0, blank == std::string::npos ? text.size() : blank);
+  if (entity != std::string::npos) MaskEntity(text, entity, contentType.empty() ? seen : contentType);
+  return text;
+}
+
+std::string MaskEntityForDump(std::string_view entity, std::string_view contentType) {
+  std::string text(entity);
+  MaskEntity(text, 0, contentType);
+  return text;
+}

@@ -1,0 +1,25 @@
+// Masking of secrets in the HTTP server's and client's log lines and dumps: the values of
+// Authorization, Proxy-Authorization, cookie, key, token and password headers, and the values of form
+// fields whose name says password, key, token or secret. Every dump and value line of both goes
+// through these functions, so no level shows a secret.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+// The text that stands for a secret value in a log line.
+#define HTTP_MASKED_VALUE "********"
+
+// TRUE for a header or field name that carries a secret (no case).
+BOOL IsSecretName(std::string_view name);
+// The value itself, or HTTP_MASKED_VALUE when the name is secret.
+CString MaskedValue(std::string_view name, const CString& value);
+// A copy of a request or reply (header lines, then optionally a blank line and an entity) for a dump:
+// secret header values and secret form-field values (URL-encoded or multipart, by the block's
+// Content-Type or the given one) are overwritten with '*', so lengths and offsets stay.
+std::string MaskForDump(std::string_view message, std::string_view contentType = {});
+// The same for an entity alone, of the given Content-Type.
+std::string MaskEntityForDump(std::string_view entity, std::string_view contentType);

@@ -1,0 +1,91 @@
+// The request one CSockHTTPServer serves: its receive buffer and what the parser takes from it.
+// One per server object, filled once and never reset; it belongs to the connection's thread.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include "platform/Array.h"
+#include "platform/String.h"
+#include "platform/SystemTime.h"
+#include "platform/Win32Types.h"
+
+#define HTTP_VERB_GET 0
+#define HTTP_VERB_POST 1
+#define HTTP_VERB_HEAD 2
+#define HTTP_VERB_PUT 3
+#define HTTP_VERB_LINK 4
+#define HTTP_VERB_DELETE 5
+#define HTTP_VERB_UNLINK 6
+#define HTTP_VERB_UNKNOWN 7
+
+#define HTTP_DEFAULT_BUFFER_SIZE 65536u
+
+// One query parameter.
+struct CHTTPRequestParam {
+  CString m_name;
+  CString m_value;
+};
+
+class CHTTPRequest {
+ public:
+  CHTTPRequest();
+
+  // Frees the old buffer and allocates one of the size (first byte 0); nothing received yet.
+  void AllocateBuffer(unsigned size);
+  // The raw query split at '&' and '=' first, then each name and value decoded, so an encoded
+  // "%26" or "%3D" stays inside its value. Nothing is added when the first piece is empty.
+  void GetQueryParams(CArray<CHTTPRequestParam>& params) const;
+
+  // The received bytes (NUL-terminated; the buffer keeps one byte for it).
+  const char* Data() const { return m_buffer.get(); }
+  char* FreeSpace() { return m_buffer.get() + m_received; }
+  unsigned FreeSize() const { return m_bufferSize - m_received; }
+  // Offset of the terminator in the received bytes, -1 when not there.
+  int FindTerminator(const char* terminator) const;
+  // The Content-Length of the header block (the lines before headerEnd): TRUE with present FALSE when
+  // there is none (or it is -1); FALSE for a value that is not a decimal number or does not fit 32 bits.
+  BOOL ReadContentLength(unsigned headerEnd, const char* lineEnd, unsigned& length, BOOL& present) const;
+  // The parse of the received bytes (request line, header lines, entity) with the given texts.
+  void Parse(const char* terminator, const char* lineEnd);
+  void ParseRequestLine(const CString& line);
+  void ParseHeaderLine(const CString& name, const CString& value);
+
+  CString m_requestLine;
+  CString m_verbText;
+  int m_verb = HTTP_VERB_UNKNOWN;
+  CString m_rawUrl;
+  CString m_urlPath;
+  CString m_pagePath;
+  CString m_query;
+  CString m_rawQuery;
+  // FALSE when the URL's path or query decodes to NUL or to bytes that are not well-formed UTF-8.
+  BOOL m_urlValid = TRUE;
+  CString m_userAgent;
+  CString m_accept;
+  CString m_host;
+  CString m_contentType;
+  unsigned m_contentLength = 0;
+  BOOL m_keepAlive = FALSE;
+  CString m_userName;
+  DWORD m_httpVersion = 0;
+  BOOL m_ifModifiedSincePresent = FALSE;
+  SYSTEMTIME m_ifModifiedSince{};
+  unsigned m_bufferSize = 0;
+  unsigned m_received = 0;
+  // Offset of the entity in the buffer; -1 until the terminator is found.
+  int m_entity = -1;
+  unsigned m_rawEntityLength = 0;
+  // Header names in upper case; a repeated name keeps the last value.
+  std::unordered_map<CString, CString> m_headers;
+
+  const char* Entity() const { return m_entity < 0 ? nullptr : m_buffer.get() + m_entity; }
+
+ private:
+  void DecodeUrl();
+  void LogSummary() const;
+  void ParseVersion(const CString& word);
+
+  // Not cleared: only the received bytes and the NUL after them are ever read.
+  std::unique_ptr<char[]> m_buffer;
+};

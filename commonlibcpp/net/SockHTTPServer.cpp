@@ -1,0 +1,187 @@
+#include "commonlibcpp/net/SockHTTPServer.h"
+
+#include <poll.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "commonlibcpp/base/SystemUtils.h"
+#include "commonlibcpp/net/HTTPLogMask.h"
+#include "commonlibcpp/net/HTTPServerLog.h"
+#include "platform/SystemTime.h"
+
+namespace {
+
+// The longest wait between two looks at the stop event.
+const DWORD kWaitSlice = 50;
+
+// A null event never stops the connection.
+bool Stopped(HANDLE stopEvent) { return stopEvent && WaitForSingleObject(stopEvent, 0) != WAIT_TIMEOUT; }
+
+void DumpMasked(int priority, const char* title, std::string_view data) {
+  if (!HTTPServerLogs(priority)) return;
+  std::string masked = MaskForDump(data);
+  HTTPServerLog()->Dump(priority, title, reinterpret_cast<const BYTE*>(masked.data()),
+                        static_cast<UINT>(masked.size()));
+}
+
+}  // namespace
+
+CSockHTTPServer::CSockHTTPServer() : CSock("") { HTTPServerLog(); }
+
+// Whole texts are moved in: assigning the short literals trips a false -Wrestrict of g++ 12.
+void CSockHTTPServer::UseCrLfLineEnds() {
+  m_terminator = CString("\r\n\r\n");
+  m_lineEnd = CString("\r\n");
+}
+
+void CSockHTTPServer::UseLfLineEnds() {
+  m_terminator = CString("\n\n");
+  m_lineEnd = CString("\n");
+}
+
+CSockHTTPServer::Wait CSockHTTPServer::WaitForData(HANDLE stopEvent, DWORD start) {
+  for (;;) {
+    DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= m_receiveTimeout) return Wait::kTimedOut;
+    DWORD slice = m_receiveTimeout - elapsed < kWaitSlice ? m_receiveTimeout - elapsed : kWaitSlice;
+    pollfd watched{GetSocket(), POLLIN, 0};
+    int ready = poll(&watched, 1, static_cast<int>(slice));
+    if (ready != 0) return Wait::kData;  // data, a close, or an error the read reports
+    if (Stopped(stopEvent)) return Wait::kStopped;
+  }
+}
+
+BOOL CSockHTTPServer::ProcessConnection(HANDLE stopEvent) {
+  HTTP_SERVER_LOG(PRIORITY_INFO, "[%u] Running a new connection...", m_connectionId);
+  m_request.m_received = 0;
+  unsigned toReceive = 0xFFFFFFFFu;
+  DWORD start = GetTickCount();
+  while (!Stopped(stopEvent)) {
+    Wait wait = WaitForData(stopEvent, start);
+    if (wait == Wait::kStopped) break;
+    if (wait == Wait::kTimedOut) {
+      HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer receive time-out (%u ms): connection dropped", m_connectionId,
+                      static_cast<unsigned>(m_receiveTimeout));
+      return TRUE;
+    }
+    int count = 0;
+    if (!Recv(m_request.FreeSpace(), static_cast<int>(m_request.FreeSize()), &count)) {
+      HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer recv error %s", m_connectionId, GetErrorText().GetString());
+      SendError(500);
+      return TRUE;
+    }
+    if (count == 0) {
+      HTTP_SERVER_LOG(PRIORITY_DEBUG, "[%u] HTTPServer connection closed by remote host", m_connectionId);
+      break;
+    }
+    m_request.m_received += static_cast<unsigned>(count);
+    BOOL done = FALSE;
+    if (!CheckReceived(toReceive, done)) return TRUE;
+    if (done) break;
+  }
+  DumpMasked(PRIORITY_TRACE, "Frame", std::string_view(m_request.Data(), m_request.m_received));
+  HTTP_SERVER_LOG(PRIORITY_INFO, "[%u] HTTPServer %u bytes received (request length:%u).", m_connectionId,
+                  m_request.m_received, static_cast<unsigned>(std::strlen(m_request.Data())));
+  ParseRequest();
+  if (m_request.m_verb <= HTTP_VERB_HEAD) {
+    if (!m_request.m_urlValid) {
+      SendError(400);
+    } else if (!HandleRequest()) {
+      SendError(404);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CSockHTTPServer::CheckReceived(unsigned& toReceive, BOOL& done) {
+  unsigned received = m_request.m_received;
+  if (received >= m_request.m_bufferSize) {
+    HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer frame size too long (%u bytes)", m_connectionId, received);
+    SendError(500);
+    return FALSE;
+  }
+  m_request.FreeSpace()[0] = 0;
+  int terminatorAt = m_request.FindTerminator(m_terminator);
+  if (terminatorAt >= 0) {
+    HTTP_SERVER_LOG(PRIORITY_DEBUG, "Entity terminator found.");
+    unsigned headerLength = static_cast<unsigned>(terminatorAt + m_terminator.GetLength()), length = 0;
+    BOOL present = FALSE;
+    if (!m_request.ReadContentLength(static_cast<unsigned>(terminatorAt), m_lineEnd, length, present) ||
+        static_cast<unsigned long long>(headerLength) + length >= m_request.m_bufferSize) {
+      HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer Content-Length refused (not a number, or more than %u bytes)",
+                      m_connectionId, m_request.m_bufferSize - 1);
+      SendError(500);
+      return FALSE;
+    }
+    if (present) {
+      HTTP_SERVER_LOG(PRIORITY_DEBUG, "  ContentLength:%u", length);
+    } else {
+      HTTP_SERVER_LOG(PRIORITY_DEBUG, "  No ContentLength specified.");
+    }
+    toReceive = headerLength + length;
+    HTTP_SERVER_LOG(PRIORITY_DEBUG, "  TotalToReceive:%u, TotalReceived:%u", toReceive, received);
+  }
+  done = received >= toReceive;
+  if (done) HTTP_SERVER_LOG(PRIORITY_DEBUG, "Request is ready.");
+  return TRUE;
+}
+
+BOOL CSockHTTPServer::ParseRequest() {
+  m_request.Parse(m_terminator, m_lineEnd);
+  return TRUE;
+}
+
+BOOL CSockHTTPServer::SendResponse(const char* header, const char* body) {
+  size_t headerLength = header ? std::strlen(header) : 0, bodyLength = body ? std::strlen(body) : 0;
+  DumpMasked(PRIORITY_DEBUG, "ResponseHeader", std::string_view(header ? header : "", headerLength));
+  if (HTTPServerLogs(PRIORITY_TRACE)) {
+    HTTPServerLog()->Dump(PRIORITY_TRACE, "Datas", reinterpret_cast<const BYTE*>(body ? body : ""),
+                          static_cast<UINT>(bodyLength));
+  }
+  return Send(header ? header : "", static_cast<int>(headerLength), body ? body : "", static_cast<int>(bodyLength),
+              nullptr);
+}
+
+unsigned CSockHTTPServer::SendError(unsigned status) {
+  HTTP_SERVER_LOG(PRIORITY_INFO, "Sending error message status:%u.", status);
+  CString body;
+  body.Format("<HTML>Error %u</HTML>", status);
+  if (m_request.m_httpVersion <= 9) {
+    SendResponse(nullptr, body);
+  } else {
+    CHTTPResponseHeader header;
+    header.Build(static_cast<int>(status), body.GetLength(), m_keepAliveReply, GetServerName(), "text/html");
+    SendResponse(header.GetText().c_str(), body);
+  }
+  LogAccess(status, static_cast<unsigned>(body.GetLength()));
+  return static_cast<unsigned>(body.GetLength());
+}
+
+CString CSockHTTPServer::GetServerName() { return GetEnvVar("COMPUTERNAME"); }
+
+void CSockHTTPServer::LogAccess(unsigned status, unsigned bytes) {
+  if (!HTTPServerLogs(PRIORITY_DEBUG)) return;
+  CSockAddress peer;
+  CSockPort port;
+  CString peerText = GetPeerName(peer, port) ? peer.GetText(FALSE, AF_INET, 0) : CString();
+  time_t now = std::time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char stamp[64];
+  std::strftime(stamp, sizeof(stamp), "%d/%b/%Y:%H:%M:%S", &local);
+  long bias = -local.tm_gmtoff / 60;  // minutes, as Windows counts it: UTC = local + bias
+  HTTP_SERVER_LOG(PRIORITY_DEBUG, "%s - %s [%s %+.2d%.2d] \"%s\" %d %d\n", peerText.GetString(),
+                  m_request.m_userName.IsEmpty() ? "-" : m_request.m_userName.GetString(), stamp,
+                  static_cast<int>(-bias / 60), static_cast<int>((bias < 0 ? -bias : bias) % 60),
+                  m_request.m_requestLine.GetString(), static_cast<int>(status), static_cast<int>(bytes));
+}
+
+BOOL CSockHTTPServer::HandleUpload(CHTTPFormDatas& fields, CHTTPFormFiles& files, unsigned& status,
+                                   CString& errorText) {
+  CHTTPFormDecoder decoder(m_terminator, m_lineEnd, ExpandEnvVars(m_tempFolder, FALSE),
+                           ExpandEnvVars(m_tempPrefix, FALSE));
+  const char* entity = m_request.Entity();
+  std::string_view raw(entity ? entity : "", entity ? m_request.m_rawEntityLength : 0);
+  return decoder.Decode(m_request.m_contentType, m_request.m_contentLength, raw, fields, files, status, errorText);
+}

@@ -1,0 +1,66 @@
+// A small HTTP/1.0 server for one accepted TCP connection: one request is read into a fixed buffer,
+// parsed, and handed to HandleRequest, which a derived class overrides. One object serves one
+// connection on one thread, then is destroyed; objects share nothing but the logger.
+//
+// A request must arrive whole within the receive time-out (30 s unless the owner sets another), and
+// the owner's stop event ends the wait at once, so a silent or trickling client never holds a thread.
+#pragma once
+
+#include "commonlibcpp/net/HTTPFormDecoder.h"
+#include "commonlibcpp/net/HTTPRequest.h"
+#include "commonlibcpp/net/HTTPResponseHeader.h"
+#include "commonlibcpp/net/Sock.h"
+#include "platform/Handle.h"
+
+#define HTTP_DEFAULT_RECEIVE_TIMEOUT 30000u
+
+class CSockHTTPServer : public CSock {
+ public:
+  CSockHTTPServer();
+  virtual ~CSockHTTPServer() = default;
+
+  // Serves the connection; TRUE once the request has been answered or dropped. A null stop event
+  // never stops it.
+  BOOL ProcessConnection(HANDLE stopEvent);
+  BOOL ParseRequest();
+  // Header then body in one send; either may be null.
+  BOOL SendResponse(const char* header, const char* body);
+  // Decodes the request's entity as a URL-encoded or multipart form.
+  BOOL HandleUpload(CHTTPFormDatas& fields, CHTTPFormFiles& files, unsigned& status, CString& errorText);
+
+  // FALSE: the request is not handled and the server answers 404.
+  virtual BOOL HandleRequest() { return FALSE; }
+  // "<HTML>Error <status></HTML>", with a header unless the request is HTTP/0.9 or unparsed; returns
+  // the body's length.
+  virtual unsigned SendError(unsigned status);
+  // "COMPUTERNAME" of the environment, for the Server header.
+  virtual CString GetServerName();
+
+  void SetConnectionId(unsigned id) { m_connectionId = id; }
+  unsigned GetConnectionId() const { return m_connectionId; }
+  void SetReceiveTimeout(DWORD milliseconds) { m_receiveTimeout = milliseconds; }
+  void SetTempFolder(const char* folder) { m_tempFolder = folder; }
+  void SetTempPrefix(const char* prefix) { m_tempPrefix = prefix; }
+  void UseCrLfLineEnds();
+  void UseLfLineEnds();
+  CHTTPRequest& GetRequest() { return m_request; }
+
+ protected:
+  CString m_tempFolder = "%TEMP%";
+  CString m_tempPrefix = "hsv";
+  BOOL m_keepAliveReply = FALSE;
+  CHTTPRequest m_request;
+
+ private:
+  enum class Wait { kData, kStopped, kTimedOut };
+  // Waits for data, in short slices that look at the stop event, until the request's deadline.
+  Wait WaitForData(HANDLE stopEvent, DWORD start);
+  // After a read: FALSE when the request was refused (and answered); done TRUE once it is complete.
+  BOOL CheckReceived(unsigned& toReceive, BOOL& done);
+  void LogAccess(unsigned status, unsigned bytes);
+
+  unsigned m_connectionId = 0;
+  DWORD m_receiveTimeout = HTTP_DEFAULT_RECEIVE_TIMEOUT;
+  CString m_terminator = "\r\n\r\n";
+  CString m_lineEnd = "\r\n";
+};

@@ -1,0 +1,233 @@
+// The HTTP server driven by Debian's curl (and by raw sockets where curl cannot send the bytes).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "commonlibcpp/net/tests/HTTPTestServer.h"
+#include "commonlibcpp/net/tests/NetPeer.h"
+#include "platform/tests/TempRoot.h"
+
+namespace {
+
+typedef std::vector<std::string> Arguments;
+
+// curl's output (and error text) for the arguments; its exit status in *status.
+std::string Curl(const Arguments& arguments, int* status = nullptr) {
+  Arguments argv{"curl", "-s", "-S", "--max-time", "10"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::string output;
+  int result = RunProgram(argv, &output);
+  if (status) *status = result;
+  return output;
+}
+
+std::string Md5(const std::string& path) {
+  std::string output;
+  RunProgram({"md5sum", path}, &output);
+  return output.substr(0, 32);
+}
+
+void WriteBytes(const std::string& path, size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 9)) & 0xFF);
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+size_t FilesIn(const std::string& folder) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST(HTTPServerIntegrationTest, PathAndQueryAreDecodedAfterTheSplit) {
+  HTTPTestServer server;
+  EXPECT_EQ("path=/a b\nx=A\n", Curl({server.Url("/a%20b?x=%41")}));
+  EXPECT_EQ("path=/p\na=1&2\nb=x=y\n", Curl({server.Url("/p?a=1%262&b=x%3Dy")}));
+  EXPECT_EQ("path=/q?r\n", Curl({server.Url("/q%3Fr")}));
+  EXPECT_EQ("<HTML>Error 404</HTML>", Curl({server.Url("/missing")}));
+}
+
+TEST(HTTPServerIntegrationTest, MalformedUtf8AndNulInTheUrlAreRefused) {
+  HTTPTestServer server;
+  for (const char* path : {"/%C0%AF", "/a%E0%80%AFb", "/%ED%A0%80", "/%F4%90%80%80", "/x%00y", "/%C3"}) {
+    int status = 0;
+    std::string reply = Curl({"-i", server.Url(path)}, &status);
+    EXPECT_EQ(0, status) << path;
+    EXPECT_EQ(0u, reply.find("HTTP/1.0 400 Bad Request\r\n")) << path << reply;
+  }
+  EXPECT_EQ("path=/é€𝄞\n", Curl({server.Url("/%C3%A9%E2%82%AC%F0%9D%84%9E")}));
+}
+
+TEST(HTTPServerIntegrationTest, OversizeRequestsGetTheBareError500) {
+  HTTPTestServer server;
+  auto request = [](size_t size) {
+    std::string head = "GET /big HTTP/1.0\r\nX-Pad: ";
+    return head + std::string(size - head.size() - 4, 'a') + "\r\n\r\n";
+  };
+  EXPECT_EQ(0u, RawExchange(server.Port(), request(65535)).find("HTTP/1.0 200 OK\r\n"));
+  EXPECT_EQ("<HTML>Error 500</HTML>", RawExchange(server.Port(), request(65536)));
+  // A Content-Length past the buffer, or not a number, is refused before any body is read.
+  for (const char* length : {"70000", "4294967296", "12abc", "99999999999999999999"}) {
+    std::string head = std::string("POST /p HTTP/1.0\r\nContent-Length: ") + length + "\r\n\r\n";
+    EXPECT_EQ("<HTML>Error 500</HTML>", RawExchange(server.Port(), head)) << length;
+  }
+}
+
+TEST(HTTPServerIntegrationTest, ContentLengthComesFromTheHeaderBlockOnly) {
+  HTTPTestServer server;
+  // Without a header Content-Length the request ends with its header block: the body line does not
+  // make the server wait for 9999 more bytes.
+  std::string reply = RawExchange(server.Port(), "GET /h HTTP/1.0\r\nHost: x\r\n\r\nContent-Length: 9999\r\n");
+  EXPECT_NE(std::string::npos, reply.find("path=/h\n"));
+}
+
+TEST(HTTPServerIntegrationTest, OtherVerbsAndHttp09) {
+  HTTPTestServer server;
+  int status = 0;
+  EXPECT_EQ("curl: (52) Empty reply from server\n", Curl({"-X", "PUT", "--data", "x", server.Url("/x")}, &status));
+  EXPECT_EQ(52, status);
+  EXPECT_EQ("<HTML>Error 404</HTML>", RawExchange(server.Port(), "GET /missing\r\n\r\n"));
+  std::string head = Curl({"-I", server.Url("/missing")});
+  EXPECT_EQ(0u, head.find("HTTP/1.0 404 Not Found\r\nDate: ")) << head;
+  EXPECT_NE(std::string::npos, head.find("\r\nContent-Length: 22\r\nContent-Type: text/html\r\n\r\n")) << head;
+}
+
+TEST(HTTPServerIntegrationTest, SilentClientIsDroppedWhileOthersAreServed) {
+  HTTPTestOptions options;
+  options.receiveTimeout = 700;
+  HTTPTestServer server(options);
+  CSock silent("silent");
+  ASSERT_TRUE(silent.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(server.Port())));
+  CSock trickle("trickle");
+  ASSERT_TRUE(trickle.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(server.Port())));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ("path=/other\n", Curl({server.Url("/other")}));
+  for (int i = 0; i < 8; ++i) {  // one byte every 150 ms never completes within the time-out
+    trickle.Send("GET /abc" + i, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  char byte;
+  int count = -1;
+  EXPECT_FALSE(silent.RecvTimeout(&byte, 1, &count, 3000));
+  EXPECT_EQ(SOCK_ERROR_PEER_CLOSED, silent.GetStatus());
+  EXPECT_FALSE(trickle.RecvTimeout(&byte, 1, &count, 3000));
+  EXPECT_EQ(SOCK_ERROR_PEER_CLOSED, trickle.GetStatus());
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::seconds(3));
+  EXPECT_EQ(3, server.Finished());
+}
+
+TEST(HTTPServerIntegrationTest, StopEventEndsAWaitingConnectionAtOnce) {
+  HTTPTestServer server;  // 30 s time-out
+  CSock silent("silent");
+  ASSERT_TRUE(silent.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(server.Port())));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto start = std::chrono::steady_clock::now();
+  server.Stop();
+  while (server.Finished() < 1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(1, server.Finished());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
+TEST(HTTPServerIntegrationTest, MultipartUploadGivesTheFileAndTheField) {
+  TempRoot root;
+  std::string uploads = root / "uploads";
+  std::filesystem::create_directories(uploads);
+  HTTPTestOptions options;
+  options.bufferSize = 4u << 20;
+  options.tempFolder = uploads;
+  HTTPTestServer server(options);
+  std::string pdf = root / "x.pdf";
+  WriteBytes(pdf, 300000, 1);
+  std::string reply = Curl({"-F", "f=@" + pdf + ";type=application/pdf", "-F", "a=1", server.Url("/up")});
+  ASSERT_EQ(1u, server.UploadedFiles().size()) << reply;
+  std::string temporary = server.UploadedFiles()[0];
+  EXPECT_EQ("path=/up\na=1\nfile f x.pdf 300000 " + temporary + "\n", reply);
+  EXPECT_EQ(0u, temporary.find(uploads + "/hsv"));
+  EXPECT_EQ(".TMP", temporary.substr(temporary.size() - 4));
+  EXPECT_EQ(Md5(pdf), Md5(temporary));
+  EXPECT_EQ(1u, FilesIn(uploads));
+}
+
+TEST(HTTPServerIntegrationTest, UrlEncodedForm) {
+  HTTPTestServer server;
+  EXPECT_EQ("path=/f\na=1\nb=A c\n", Curl({"--data", "a=1&b=%41+c", server.Url("/f")}));
+  EXPECT_EQ(0u, Curl({"-i", "--data", "a=%00", server.Url("/f")}).find("HTTP/1.0 400 Bad Request\r\n"));
+}
+
+TEST(HTTPServerIntegrationTest, PartTooShortForItsDataIsRefusedAndNothingIsWritten) {
+  TempRoot root;
+  std::string uploads = root / "uploads";
+  std::filesystem::create_directories(uploads);
+  HTTPTestOptions options;
+  options.tempFolder = uploads;
+  HTTPTestServer server(options);
+  // The blank line that ends the part's headers is followed at once by the delimiter.
+  std::string body =
+      "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n--B--\r\n";
+  std::string request = "POST /up HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=B\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body;
+  EXPECT_EQ(0u, RawExchange(server.Port(), request).find("HTTP/1.0 400 Bad Request\r\n"));
+  EXPECT_EQ(0u, FilesIn(uploads));
+}
+
+TEST(HTTPServerIntegrationTest, HundredPartsOfOneMebibyteLeaveNoFileBehind) {
+  TempRoot root;
+  std::string uploads = root / "uploads";
+  std::filesystem::create_directories(uploads);
+  Arguments arguments;
+  for (int i = 0; i < 100; ++i) {
+    std::string part = root / ("p" + std::to_string(i));
+    WriteBytes(part, 1u << 20, static_cast<unsigned>(i));
+    arguments.insert(arguments.end(), {"-F", "p" + std::to_string(i) + "=@" + part});
+  }
+  {
+    HTTPTestOptions options;  // the default 64 KiB buffer refuses the request before anything is written
+    options.tempFolder = uploads;
+    HTTPTestServer server(options);
+    arguments.push_back(server.Url("/up"));
+    EXPECT_EQ(std::string::npos, Curl(arguments).find("path="));
+    arguments.pop_back();
+    EXPECT_EQ(0u, FilesIn(uploads));
+  }
+  HTTPTestOptions options;  // a buffer of the upload limit: 100 files, which the owner deletes
+  options.bufferSize = 120u << 20;
+  options.tempFolder = uploads;
+  options.deleteUploads = true;
+  HTTPTestServer server(options);
+  arguments.push_back(server.Url("/up"));
+  Curl(arguments);
+  EXPECT_EQ(100u, server.UploadedFiles().size());
+  EXPECT_EQ(0u, FilesIn(uploads));
+}
+
+TEST(HTTPServerIntegrationTest, SecretsStayOutOfTheTraceLines) {
+  TempRoot root;
+  static CFileAppender appender("http-capture", PRIORITY_ALL);
+  TraceCapture capture(appender, "net.brevok.common.SockHTTPServer", root / "http.log");
+  {
+    HTTPTestOptions options;
+    options.tempFolder = root.Path();
+    options.deleteUploads = true;
+    HTTPTestServer server(options);
+    Arguments headers{"-H", "Authorization: Basic c2VrcmV0", "-H", "Proxy-Authorization: NTLM bnRsbXRvaw",
+                      "-H", "X-Api-Key: apik3y", "-H", "Cookie: session=c00kie"};
+    Arguments form = headers, multipart = headers;
+    form.insert(form.end(), {"--data", "user=bob&password=hunter2", server.Url("/f")});
+    multipart.insert(multipart.end(), {"-F", "user=bob", "-F", "password=swordfish", server.Url("/m")});
+    EXPECT_EQ("path=/f\nuser=bob\npassword=hunter2\n",
+              Curl(form));
+    EXPECT_EQ("path=/m\nuser=bob\npassword=swordfish\n",
+              Curl(multipart));
+  }
+  std::string text = capture.Text();
+  EXPECT_NE(std::string::npos, text.find("user=bob"));
+  EXPECT_NE(std::string::npos, text.find("Form field 2, name:'password', value:'********'"));
+  for (const char* secret : {"c2VrcmV0", "bnRsbXRvaw", "apik3y", "c00kie", "hunter2", "swordfish"}) {
+    EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
+  }
+}
+
+}  // namespace
