@@ -3,7 +3,6 @@
 // WinPrinterWrite path (inflate, MD5, spool to a Local Port file) against zlib inflate + MD5 alone.
 #include <zlib.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "BenchRatio.h"
 #include "client/agent/ClientEngine.h"
 #include "client/agent/ZlibEx.h"
+#include "client/agent/tests/PrintLikeStream.h"
 #include "commonlibcpp/base/MD5Context.h"
 #include "platform/tests/TempRoot.h"
 
@@ -19,22 +19,8 @@ namespace {
 const size_t kStreamSize = 64u << 20;
 const size_t kChunk = 2000;
 
-// Page descriptions with repeated operators, numbers and some raster noise.
 const std::string& PrintStream() {
-  static const std::string data = [] {
-    std::string stream;
-    stream.reserve(kStreamSize + 4096);
-    std::mt19937 random(3);
-    while (stream.size() < kStreamSize) {
-      stream += "BT /F1 10 Tf " + std::to_string(random() % 600) + " " + std::to_string(random() % 800) +
-                " Td (Line of an invoice " + std::to_string(random() % 100000) + ") Tj ET\n";
-      if (random() % 8 == 0) {
-        for (int i = 0; i < 96; ++i) stream += static_cast<char>(random() % 4 == 0 ? random() : 0xFF);
-      }
-    }
-    stream.resize(kStreamSize);
-    return stream;
-  }();
+  static const std::string data = PrintLikeStream(kStreamSize);
   return data;
 }
 

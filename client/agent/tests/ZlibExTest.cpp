@@ -9,6 +9,7 @@
 
 #include "client/agent/ZlibEx.h"
 #include "client/agent/ZlibExDeflater.h"
+#include "client/agent/tests/PrintLikeStream.h"
 
 namespace {
 
@@ -107,18 +108,8 @@ Bytes InflateAll(CZlibEx& codec, const Bytes& stream, size_t pieceSize, BOOL* ok
   return result;
 }
 
-// Page descriptions with repeated operators, numbers and some raster noise, as a print driver writes.
 Bytes PrintLike(size_t size) {
-  std::string stream;
-  std::mt19937 random(3);
-  while (stream.size() < size) {
-    stream += "BT /F1 10 Tf " + std::to_string(random() % 600) + " " + std::to_string(random() % 800) +
-              " Td (Line of an invoice " + std::to_string(random() % 100000) + ") Tj ET\n";
-    if (random() % 8 == 0) {
-      for (int i = 0; i < 96; ++i) stream += static_cast<char>(random() % 4 == 0 ? random() : 0xFF);
-    }
-  }
-  stream.resize(size);
+  std::string stream = PrintLikeStream(size);
   return Bytes(stream.begin(), stream.end());
 }
 
