@@ -33,10 +33,12 @@ int DistanceSymbol(DWORD distance) {
   return 2 * k + static_cast<int>((x >> (k - 1)) & 1u);
 }
 
-int Hash(BYTE b0, BYTE b1, BYTE b2) {
-  DWORD trigram = (static_cast<DWORD>(b0) << 16) | (static_cast<DWORD>(b1) << 8) | b2;
-  return static_cast<int>((trigram * 2654435761u) >> (32 - kHashBits));
-}
+// The three bytes from b0 in one value, b0 highest.
+DWORD Trigram(BYTE b0, BYTE b1, BYTE b2) { return (static_cast<DWORD>(b0) << 16) | (static_cast<DWORD>(b1) << 8) | b2; }
+
+int HashOf(DWORD trigram) { return static_cast<int>((trigram * 2654435761u) >> (32 - kHashBits)); }
+
+int Hash(BYTE b0, BYTE b1, BYTE b2) { return HashOf(Trigram(b0, b1, b2)); }
 
 // Fixed codes of RFC 1951 3.2.6, already bit-reversed for the LSB-first writer.
 struct FixedCodes {
@@ -124,9 +126,12 @@ void CZlibExDeflater::InsertKeptAside(const BYTE* input, DWORD length) {
 
 void CZlibExDeflater::Insert(BYTE b0, BYTE b1, BYTE b2) {
   if (m_position == m_rebaseAt) Rebase();
-  int h = Hash(b0, b1, b2);
-  m_older[m_position & (kWindow - 1)] = m_heads[h];
-  m_heads[h] = m_position++;
+  Link(Hash(b0, b1, b2));
+}
+
+void CZlibExDeflater::Link(int hash) {
+  m_older[m_position & (kWindow - 1)] = m_heads[hash];
+  m_heads[hash] = m_position++;
 }
 
 void CZlibExDeflater::Rebase() {
@@ -141,7 +146,16 @@ void CZlibExDeflater::Rebase() {
 void CZlibExDeflater::Advance(const BYTE* input, DWORD length, DWORD at, DWORD count) {
   DWORD end = at + count;
   DWORD hashable = length >= 2 ? length - 2 : 0;  // positions with two successors
-  for (; at < end && at < hashable; ++at) Insert(input[at], input[at + 1], input[at + 2]);
+  DWORD stop = end < hashable ? end : hashable;
+  if (at < stop && m_rebaseAt - m_position >= stop - at) {
+    // No move of positions within the run: each next trigram shifts one byte in.
+    DWORD trigram = Trigram(0, input[at], input[at + 1]);
+    for (; at < stop; ++at) {
+      trigram = ((trigram << 8) | input[at + 2]) & 0xFFFFFF;
+      Link(HashOf(trigram));
+    }
+  }
+  for (; at < stop; ++at) Insert(input[at], input[at + 1], input[at + 2]);
   // The last bytes of the stream so far (at most 2: a chunk of 2 bytes or more takes every kept byte in).
   for (; at < end; ++at) m_kept[m_keptCount++] = input[at];
 }

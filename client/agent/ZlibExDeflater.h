@@ -31,6 +31,8 @@ class CZlibExDeflater {
   void AppendToLinear(const BYTE* input, DWORD length);
   void InsertKeptAside(const BYTE* input, DWORD length);
   inline void Insert(BYTE b0, BYTE b1, BYTE b2);
+  // Puts the next position in front of the chain of its hash.
+  inline void Link(int hash);
   // Moves every position down before the counter can wrap.
   void Rebase();
   // Moves over count positions from at: each goes into the history, or aside when it lacks two successors.
