@@ -1,6 +1,7 @@
 // The connection, the schema and its versions, the identifier counters and the parameters.
 #include "service/ArchiveDBCon.h"
 
+#include "platform/SystemTime.h"
 #include "service/ArchiveStatement.h"
 
 namespace {
@@ -16,6 +17,8 @@ const char* const kNoMoreData = "fetch : No more datas";
 // A counter that keeps changing under us means many print services draw at once; each failed round
 // is another one's success, so this bound is only reached when something is wrong.
 const int kOIDAttempts = 1000;
+// Updates of the counter refused because another process holds its lock, before a draw gives up.
+const int kLockedUpdates = 100;
 
 BOOL HasTable(const ODBC::CTablesDesc& tables, const char* name) {
   for (const ODBC::CTableDesc& table : tables) {
@@ -212,21 +215,40 @@ DWORD CArchiveDBCon::GetNextOID(const CString& objectName) {
   return SelectId(FormatString("SELECT NEXTOID FROM %s WHERE OBJECTNAME = ?", kOID), objectName, "NextOID:%s");
 }
 
-DWORD CArchiveDBCon::NewOID(const CString& objectName) {
-  // Read, then move the counter on only if nobody moved it in between; else read again.
+DWORD CArchiveDBCon::NewOID(const CString& objectName) { return NewOID(objectName, nullptr); }
+
+DWORD CArchiveDBCon::NewOID(const CString& objectName, const std::function<BOOL(DWORD)>& within) {
+  // Read, then move the counter on only if nobody moved it in between; else read again. The read is
+  // outside the transaction, so a retry sees the counter as it is now.
+  int lockedUpdates = 0;
   for (int attempt = 0; attempt < kOIDAttempts; ++attempt) {
     DWORD value = GetNextOID(objectName);
     if (value == static_cast<DWORD>(-1)) return value;
-    CArchiveStatement statement(GetHandle());
-    statement.AddNumber(static_cast<long long>(value) + 1);
-    statement.AddText(objectName);
-    statement.AddNumber(value);
+    if (within && !SetAutoCommit(FALSE)) return static_cast<DWORD>(-1);
     SQLLEN rows = 0;
-    if (!RunStatement(statement, FormatString("UPDATE %s SET NEXTOID = ? WHERE OBJECTNAME = ? AND NEXTOID = ?", kOID),
-                      &rows)) {
-      return static_cast<DWORD>(-1);
+    BOOL moved = FALSE;
+    {
+      CArchiveStatement statement(GetHandle());
+      statement.AddNumber(static_cast<long long>(value) + 1);
+      statement.AddText(objectName);
+      statement.AddNumber(value);
+      moved = RunStatement(statement, FormatString("UPDATE %s SET NEXTOID = ? WHERE OBJECTNAME = ? AND NEXTOID = ?", kOID),
+                           &rows);
     }
-    if (rows == 1) return value;
+    BOOL done = moved && rows == 1 && (!within || within(value));
+    if (within) {
+      done = done ? Commit() : (Rollback(), FALSE);
+      SetAutoCommit(TRUE);
+      if (done) return value;
+      if (moved && rows == 1) return static_cast<DWORD>(-1);  // within failed, or the commit did
+      // Another process holding the counter's lock can make the update fail at once: wait a little and
+      // read again, a bounded number of times.
+      if (!moved && ++lockedUpdates > kLockedUpdates) return static_cast<DWORD>(-1);
+      if (!moved) Sleep(10);
+      continue;
+    }
+    if (!moved) return static_cast<DWORD>(-1);
+    if (done) return value;
   }
   m_lastError.Format("Unable to get a new OID for '%s' (the counter changed %d times while drawing)",
                      objectName.GetString(), kOIDAttempts);

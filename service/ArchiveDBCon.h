@@ -12,6 +12,8 @@
 // ArchiveDBConOwners.cpp: owners, devices and servers.
 #pragma once
 
+#include <functional>
+
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/odbc/Connection.h"
 #include "productcommon/common/ArchiveFileInfos.h"
@@ -47,6 +49,9 @@ class CArchiveDBCon : public ODBC::CConnection {
   // Identifier counters: -1 (all bits set) when none can be read or drawn.
   DWORD GetNextOID(const CString& objectName);
   DWORD NewOID(const CString& objectName);
+  // The same, with within(identifier) run in the counter's transaction: the counter moves on only
+  // together with what within writes, and a failed within uses up no identifier.
+  DWORD NewOID(const CString& objectName, const std::function<BOOL(DWORD)>& within);
   BOOL AddOID(const CString& objectName);
   BOOL InitOIDs(UINT version);
 

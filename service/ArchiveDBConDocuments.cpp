@@ -56,30 +56,33 @@ BOOL CArchiveDBCon::AddDocument(CArchiveFileInfos& record) {
     m_lastError.Format("Unable to get server ID for '%s'", record.ServerName.GetString());
     return FALSE;
   }
-  DWORD documentId = NewOID("DOCUMENT");
-  if (documentId == static_cast<DWORD>(-1)) return FALSE;
   CDateTime date(FormatString("%04d/%02d/%02d %02d:%02d:%02d", record.Year, record.Month, record.Day, record.Hour,
                               record.Minute, record.Second));
-  CArchiveStatement statement(GetHandle());
-  statement.AddNumber(documentId);
-  statement.AddNumber(ownerId);
-  statement.AddNumber(serverId);
-  statement.AddText(record.DocumentName);
-  statement.AddText(record.PrinterName);
-  statement.AddText(record.OriginalFileName);
-  statement.AddText(record.ArchiveFileName);
-  statement.AddNumber(record.FileSize);
-  statement.AddNumber(record.PageCount);
   CString sql;
   sql.Format("INSERT INTO TROVANELARC_DOCUMENT (DOCUMENTID, OWNERID, SERVERID, DOCUMENTNAME, PRINTERNAME, "
              "ORIGINALFILENAME, ARCHIVEFILENAME, FILESIZE, PAGECOUNT, ARCHIVEDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %s)",
              GetDate(date).GetString());
-  if (!statement.Run(sql)) {
-    m_lastError.Format("Error occured while adding document '%s' for '%s' (%s)", record.DocumentName.GetString(),
-                       record.OwnerName.GetString(), statement.Error().GetString());
-    ARCHIVE_LOG(PRIORITY_ERROR, "%s", m_lastError.GetString());
-    return FALSE;
-  }
+  // The document's row and the counter's move commit together: one write per document.
+  DWORD documentId = NewOID("DOCUMENT", [&](DWORD id) {
+    CArchiveStatement statement(GetHandle());
+    statement.AddNumber(id);
+    statement.AddNumber(ownerId);
+    statement.AddNumber(serverId);
+    statement.AddText(record.DocumentName);
+    statement.AddText(record.PrinterName);
+    statement.AddText(record.OriginalFileName);
+    statement.AddText(record.ArchiveFileName);
+    statement.AddNumber(record.FileSize);
+    statement.AddNumber(record.PageCount);
+    BOOL inserted = statement.Run(sql);
+    if (!inserted) {
+      m_lastError.Format("Error occured while adding document '%s' for '%s' (%s)", record.DocumentName.GetString(),
+                         record.OwnerName.GetString(), statement.Error().GetString());
+      ARCHIVE_LOG(PRIORITY_ERROR, "%s", m_lastError.GetString());
+    }
+    return inserted;
+  });
+  if (documentId == static_cast<DWORD>(-1)) return FALSE;
   record.DocumentId = documentId;
   ARCHIVE_LOG(PRIORITY_INFO, "Document '%s' for '%s' added successfully.", record.DocumentName.GetString(),
               record.OwnerName.GetString());

@@ -138,6 +138,13 @@ BOOL CConnection::Rollback() {
   return FALSE;
 }
 
+BOOL CConnection::SetAutoCommit(BOOL on) {
+  SQLPOINTER mode = reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF));
+  if (Succeeded(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, mode, 0))) return TRUE;
+  m_lastError = GetDiagText(DIAG_CONNECTION, m_dbc);
+  return FALSE;
+}
+
 CString CConnection::MaskPassword(const CString& connectionString) {
   // Attributes are "name=value" separated by ';'; a value in braces may hold ';' and "}}" for '}'.
   std::string text = connectionString.str(), masked;

@@ -41,6 +41,8 @@ class CConnection : public CUtils {
   BOOL ExecuteQuery(const CString& sql);
   BOOL Commit();
   BOOL Rollback();
+  // Auto-commit on (the driver's default) or off, for a transaction that Commit or Rollback ends.
+  BOOL SetAutoCommit(BOOL on);
 
   BOOL IsConnected() const { return m_connected; }
   const CString& GetDescription() const { return m_description; }

@@ -445,6 +445,49 @@ TEST_P(ArchiveDBConTest, TwoProcessesDrawDistinctIdentifiers) {
   EXPECT_EQ(static_cast<DWORD>(2 * kDraws), *ids.rbegin());
 }
 
+// Documents commit with their counter's move: two processes adding at once store every document once,
+// with distinct identifiers.
+TEST_P(ArchiveDBConTest, TwoProcessesAddDocumentsWithDistinctIdentifiers) {
+  {
+    CArchiveDBCon archive;
+    ASSERT_TRUE(Start(archive)) << archive.GetLastError();
+  }
+  const int kDocuments = 200;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] != 0) continue;
+    CArchiveDBCon archive;
+    int code = archive.Connect(m_databases->DataSource(0), m_databases->User(), m_databases->Password()) ? 0 : 2;
+    for (int i = 0; code == 0 && i < kDocuments; ++i) {
+      CArchiveFileInfos record;
+      record.SID = c == 0 ? "S-1-22-1-1000" : "S-1-22-1-1001";
+      record.OwnerName = c == 0 ? "ann" : "bob";
+      record.ServerName = "srv";
+      record.DocumentName = FormatString("doc %d/%d", c, i);
+      if (!archive.AddDocument(record)) code = 3;
+    }
+    _exit(code);
+  }
+  for (int c = 0; c < 2; ++c) {
+    int status = 0;
+    ASSERT_EQ(children[c], waitpid(children[c], &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  CArchiveDBCon archive;
+  ASSERT_TRUE(Start(archive)) << archive.GetLastError();
+  std::set<DWORD> ids;
+  for (const char* sid : {"S-1-22-1-1000", "S-1-22-1-1001"}) {
+    CArchiveFileInfosArray documents;
+    ASSERT_TRUE(archive.GetDocuments(sid, documents)) << archive.GetLastError();
+    EXPECT_EQ(kDocuments, documents.GetSize()) << sid;
+    for (const CArchiveFileInfos& document : documents) ids.insert(document.DocumentId);
+  }
+  EXPECT_EQ(static_cast<size_t>(2 * kDocuments), ids.size());
+  EXPECT_EQ(static_cast<DWORD>(2 * kDocuments + 1), archive.GetNextOID("DOCUMENT"));
+}
+
 TEST_P(ArchiveDBConTest, ErrorsNameTheCauseWithoutThePassword) {
   CArchiveDBCon archive;
   EXPECT_FALSE(archive.StartConnection("nosuchsource", m_databases->User(), m_databases->Password()));
