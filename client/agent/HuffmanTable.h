@@ -2,6 +2,7 @@
 // table of as many bits as the longest code (at most 9) and sub-tables for the longer codes.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/Win32Types.h"
@@ -20,6 +21,14 @@ class CHuffmanTable {
     if (available < m_rootBits) return kNeedBits;
     const Entry& entry = m_entries[root.value + ((bits >> m_rootBits) & ((1u << root.bits) - 1))];
     return Lookup(entry, available, m_rootBits + root.bits, symbol, used);
+  }
+  // The same with at least 15 bits at hand, so that only a pattern that is no code fails (FALSE).
+  BOOL DecodeWhole(uint64_t bits, int& symbol, int& used) const {
+    const Entry* entry = &m_entries[bits & ((1u << m_rootBits) - 1)];
+    if (entry->kind == kSubTable) entry = &m_entries[entry->value + ((bits >> m_rootBits) & ((1u << entry->bits) - 1))];
+    symbol = entry->value;
+    used = entry->bits;
+    return entry->kind == kSymbol ? TRUE : FALSE;
   }
 
  private:

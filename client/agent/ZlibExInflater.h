@@ -65,6 +65,9 @@ class CZlibExInflater {
   // A literal is output, 256 ends the block, 257 to 285 start a match.
   Step LiteralOrLength(int symbol);
   Step Codes();
+  // Codes while eight input bytes remain and the history has room for a longest match: the bit buffer
+  // and the output position stay in registers. kNeedBits when it stops for either reason.
+  Step FastCodes();
   Step LengthExtra();
   Step Distance();
   Step DistanceExtra();

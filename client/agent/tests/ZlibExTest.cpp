@@ -249,26 +249,53 @@ TEST(ZlibExTest, EachChunkDecodesFromTheBytesSentSoFar) {
   }
 }
 
+// Stretches repeating a pattern of 1 to 9 bytes: matches at distances shorter than their length.
+Bytes ShortPeriods(size_t size) {
+  Bytes bytes;
+  std::mt19937 random(13);
+  while (bytes.size() < size) {
+    Bytes pattern = Random(random() % 9 + 1, static_cast<unsigned>(random()));
+    for (size_t n = random() % 600 + 1; n > 0; --n) bytes.push_back(pattern[n % pattern.size()]);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 TEST(ZlibExTest, InflatesZlibStoredFixedAndDynamicBlocksSplitAnywhere) {
   Bytes data = Text(70000);
-  Bytes noise = Random(3000, 9);
-  data.insert(data.end(), noise.begin(), noise.end());
+  for (const Bytes& more : {Random(3000, 9), ShortPeriods(40000), Runs(20000)}) {
+    data.insert(data.end(), more.begin(), more.end());
+  }
   struct Case {
     const char* name;
     int level, strategy;
   } cases[] = {{"stored", 0, Z_DEFAULT_STRATEGY}, {"fixed", 6, Z_FIXED}, {"dynamic", 9, Z_DEFAULT_STRATEGY}};
   for (const Case& c : cases) {
+    // Without its Adler-32 trailer, which the inflater would read as a block header (BFINAL is ignored).
     Bytes stream = ZlibDeflate(data, c.level, c.strategy);
+    stream.resize(stream.size() - 4);
     for (size_t piece : {size_t{1}, size_t{7}, size_t{1000}, stream.size()}) {
       CZlibEx codec;
       codec.InflateInit();
       BOOL ok = FALSE;
-      Bytes out = InflateAll(codec, stream, piece, &ok);
+      EXPECT_EQ(InflateAll(codec, stream, piece, &ok), data) << c.name << " piece " << piece;
       EXPECT_TRUE(ok) << c.name;
-      // The final block's BFINAL is ignored, so the Adler-32 trailer is read as a block header and
-      // may decode as a failure or as a few bytes: the data comes first either way.
-      ASSERT_GE(out.size(), data.size()) << c.name << " piece " << piece;
-      EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << c.name << " piece " << piece;
+    }
+    std::mt19937 random(3);
+    for (int round = 0; round < 4; ++round) {
+      CZlibEx codec;
+      codec.InflateInit();
+      Bytes out;
+      BOOL ok = TRUE;
+      for (size_t at = 0; at < stream.size();) {
+        size_t size = std::min<size_t>(stream.size() - at, random() % 4 == 0 ? random() % 3 : random() % 300);
+        Bytes piece;
+        ok = codec.Inflate(stream.data() + at, static_cast<DWORD>(size), piece) && ok;
+        out.insert(out.end(), piece.begin(), piece.end());
+        at += size;
+      }
+      EXPECT_EQ(out, data) << c.name << " random pieces";
+      EXPECT_TRUE(ok) << c.name << " random pieces";
     }
   }
 }
@@ -283,6 +310,8 @@ TEST(ZlibExTest, DecodingFailures) {
       {"length symbol 286", Of({0x78, 0x9C, 0x1A, 0x03})},
       // Fixed block: length symbol 257, then distance symbol 30.
       {"distance symbol 30", Of({0x78, 0x9C, 0x02, 0x3E})},
+      // Fixed block: the literals "ab", then length symbol 286.
+      {"length symbol 286 after literals", Of({0x78, 0x9C, 0x4A, 0x4C, 0x1A, 0x03})},
       // Dynamic block whose code-length codes are all 0: nothing decodes.
       {"empty code-length table", Of({0x78, 0x9C, 0x04, 0x00, 0x00, 0x00, 0xFF})},
       // Dynamic block whose first code length is "repeat the previous one": there is none.
@@ -293,6 +322,12 @@ TEST(ZlibExTest, DecodingFailures) {
     codec.InflateInit();
     Bytes out;
     EXPECT_FALSE(codec.Inflate(c.stream.data(), static_cast<DWORD>(c.stream.size()), out)) << c.name;
+    // Followed by more input, the failure comes at the same code with the same bytes before it.
+    Bytes padded = c.stream, paddedOut;
+    padded.insert(padded.end(), 32, 0x00);
+    codec.InflateInit();
+    EXPECT_FALSE(codec.Inflate(padded.data(), static_cast<DWORD>(padded.size()), paddedOut)) << c.name;
+    EXPECT_EQ(paddedOut, out) << c.name;
   }
 }
 
