@@ -22,14 +22,10 @@ class CHuffmanTable {
     const Entry& entry = m_entries[root.value + ((bits >> m_rootBits) & ((1u << root.bits) - 1))];
     return Lookup(entry, available, m_rootBits + root.bits, symbol, used);
   }
-  // The same with at least 15 bits at hand, so that only a pattern that is no code fails (FALSE).
-  BOOL DecodeWhole(uint64_t bits, int& symbol, int& used) const {
-    const Entry* entry = &m_entries[bits & ((1u << m_rootBits) - 1)];
-    if (entry->kind == kSubTable) entry = &m_entries[entry->value + ((bits >> m_rootBits) & ((1u << entry->bits) - 1))];
-    symbol = entry->value;
-    used = entry->bits;
-    return entry->kind == kSymbol ? TRUE : FALSE;
-  }
+  class CWhole;
+  // The look-up for a loop that has at least 15 bits at hand (held apart from the table, so that its
+  // fields stay in registers while the loop writes bytes).
+  CWhole Whole() const;
 
  private:
   enum Kind : BYTE { kInvalid, kSymbol, kSubTable };
@@ -50,3 +46,22 @@ class CHuffmanTable {
   std::vector<Entry> m_entries;
   int m_rootBits = 1;
 };
+
+class CHuffmanTable::CWhole {
+ public:
+  CWhole(const Entry* entries, int rootBits) : m_entries(entries), m_rootBits(rootBits) {}
+  // The symbol and its code length; FALSE when the bits are no code.
+  BOOL Decode(uint64_t bits, int& symbol, int& used) const {
+    const Entry* entry = &m_entries[bits & ((1u << m_rootBits) - 1)];
+    if (entry->kind == kSubTable) entry = &m_entries[entry->value + ((bits >> m_rootBits) & ((1u << entry->bits) - 1))];
+    symbol = entry->value;
+    used = entry->bits;
+    return entry->kind == kSymbol ? TRUE : FALSE;
+  }
+
+ private:
+  const Entry* m_entries;
+  int m_rootBits;
+};
+
+inline CHuffmanTable::CWhole CHuffmanTable::Whole() const { return CWhole(m_entries.data(), m_rootBits); }

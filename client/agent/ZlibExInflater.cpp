@@ -11,20 +11,24 @@ using namespace deflate;
 
 const BYTE kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// The longest match and the up to 7 bytes that an 8-byte step of its copy may write beyond it.
-const size_t kMatchRoom = 258 + 8;
+// The longest match and the up to 15 bytes that a 16-byte step of its copy may write beyond it.
+const size_t kMatchRoom = 258 + 16;
 
-// A match copy that may write up to 7 bytes past its end (they are rewritten later or never read).
+// A match copy that may write up to 15 bytes past its end (they are rewritten later or never read).
 void CopyWithSlack(BYTE* to, DWORD distance, DWORD length) {
   if (distance == 1) {
     std::memset(to, to[-1], length);
     return;
   }
-  // The match repeats with every multiple of its distance: byte by byte until a multiple of at least 8
+  // A short distance repeats with every multiple of it: byte by byte until a multiple of at least 8
   // lies behind, then 8 bytes a step from that far back.
+  BYTE* end = to + length;
+  if (distance >= 16) {
+    for (const BYTE* from = to - distance; to < end; to += 16, from += 16) std::memcpy(to, from, 16);
+    return;
+  }
   DWORD period = distance;
   while (period < 8) period += distance;
-  BYTE* end = to + length;
   for (BYTE* bytewise = to + std::min(period - distance, length); to < bytewise; ++to) *to = *(to - distance);
   for (const BYTE* from = to - period; to < end; to += 8, from += 8) std::memcpy(to, from, 8);
 }
@@ -221,58 +225,48 @@ CZlibExInflater::Step CZlibExInflater::LiteralOrLength(int symbol) {
 }
 
 CZlibExInflater::Step CZlibExInflater::FastCodes() {
-  uint64_t bits = m_bits;
-  int count = m_bitCount;
-  const BYTE* in = m_in;
+  FastBits in{m_bits, m_bitCount, m_in};
+  const BYTE* const inEnd = m_inEnd;
   BYTE* out = m_history.data() + m_length;
   BYTE* const limit = m_history.data() + m_history.size() - kMatchRoom;
+  const CHuffmanTable::CWhole literals = m_literals->Whole(), distances = m_distances->Whole();
   Step step = kNeedBits;
-  while (m_inEnd - in >= 8 && out <= limit) {
-    // Whole bytes in below bit 64; the bits above the count are the next input byte's, read again later.
-    uint64_t next;
-    std::memcpy(&next, in, 8);
-    bits |= next << count;
-    in += (63 - count) >> 3;
-    count |= 56;
-    int symbol = 0, used = 0;
-    if (!m_literals->DecodeWhole(bits, symbol, used)) {
+  int symbol = 0, used = 0;
+  while (inEnd - in.next >= 8 && out <= limit) {
+    in.Refill();
+    if (!literals.Decode(in.bits, symbol, used)) {
       step = kFailure;
       break;
     }
-    bits >>= used;
-    count -= used;
+    in.Take(used);
     if (symbol < 256) {
       *out++ = static_cast<BYTE>(symbol);
       continue;
     }
-    if (symbol == 256) m_state = kBlock;
     if (symbol == 256 || symbol > 285) {
       step = symbol == 256 ? kDone : kFailure;
       break;
     }
-    symbol -= 257;
-    int extra = kLengthExtraBits[symbol];
-    DWORD length = kLengthBase[symbol] + static_cast<DWORD>(bits & ((uint64_t{1} << extra) - 1));
-    bits >>= extra;
-    count -= extra;
-    if (!m_distances->DecodeWhole(bits, symbol, used) || symbol > 29) {
+    DWORD length = kLengthBase[symbol - 257] + in.Take(kLengthExtraBits[symbol - 257]);
+    if (!distances.Decode(in.bits, symbol, used) || symbol > 29) {
       step = kFailure;
       break;
     }
-    bits >>= used;
-    count -= used;
-    extra = kDistanceExtraBits[symbol];
-    DWORD distance = kDistanceBase[symbol] + static_cast<DWORD>(bits & ((uint64_t{1} << extra) - 1));
-    bits >>= extra;
-    count -= extra;
+    in.Take(used);
+    DWORD distance = kDistanceBase[symbol] + in.Take(kDistanceExtraBits[symbol]);
     CopyWithSlack(out, distance, length);
     out += length;
   }
-  m_bits = bits & ((uint64_t{1} << count) - 1);
-  m_bitCount = count;
-  m_in = in;
-  m_length = static_cast<size_t>(out - m_history.data());
+  if (step == kDone) m_state = kBlock;
+  Leave(in, out);
   return step;
+}
+
+void CZlibExInflater::Leave(FastBits in, const BYTE* out) {
+  m_bits = in.bits & ((uint64_t{1} << in.count) - 1);
+  m_bitCount = in.count;
+  m_in = in.next;
+  m_length = static_cast<size_t>(out - m_history.data());
 }
 
 CZlibExInflater::Step CZlibExInflater::Codes() {

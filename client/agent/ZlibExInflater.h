@@ -68,6 +68,29 @@ class CZlibExInflater {
   // Codes while eight input bytes remain and the history has room for a longest match: the bit buffer
   // and the output position stay in registers. kNeedBits when it stops for either reason.
   Step FastCodes();
+  // The fast loop's bit buffer and input position, in registers while it runs.
+  struct FastBits {
+    uint64_t bits;
+    int count;
+    const BYTE* next;
+    // Eight bytes read, the whole ones that fit below bit 64 taken; the bits above the count are the
+    // next byte's, read again with it.
+    void Refill() {
+      uint64_t word;
+      std::memcpy(&word, next, 8);
+      bits |= word << count;
+      next += (63 - count) >> 3;
+      count |= 56;
+    }
+    DWORD Take(int n) {
+      DWORD value = static_cast<DWORD>(bits & ((uint64_t{1} << n) - 1));
+      bits >>= n;
+      count -= n;
+      return value;
+    }
+  };
+  // Stores the fast loop's state back.
+  void Leave(FastBits in, const BYTE* out);
   Step LengthExtra();
   Step Distance();
   Step DistanceExtra();
