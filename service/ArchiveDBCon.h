@@ -21,12 +21,7 @@
 
 class CArchiveStatement;
 
-#define ARCHIVE_LOG(priority, ...)                                                        \
-  do {                                                                                    \
-    if (CArchiveDBCon::Log()->GetLevel() >= (priority)) {                                 \
-      CArchiveDBCon::Log()->LogFormat((priority), __VA_ARGS__);                           \
-    }                                                                                     \
-  } while (0)
+#define ARCHIVE_LOG(priority, ...) LOG_IF_ENABLED(CArchiveDBCon::Log(), priority, __VA_ARGS__)
 
 class CArchiveDBCon : public ODBC::CConnection {
  public:

@@ -12,10 +12,7 @@ namespace {
 
 CLogger* s_log = nullptr;
 
-#define IND_LOG(priority, ...)                                                                  \
-  do {                                                                                          \
-    if (s_log && s_log->GetLevel() >= (priority)) s_log->LogFormat((priority), __VA_ARGS__); \
-  } while (0)
+#define IND_LOG(priority, ...) LOG_IF_ENABLED(s_log, priority, __VA_ARGS__)
 
 constexpr DWORD kOldestNewICABuild = 422;
 constexpr DWORD kDriveKindWanted = 2;

@@ -18,10 +18,7 @@ CLogger* Log() {
   return log;
 }
 
-#define APPLE_LOG(priority, ...)                                                        \
-  do {                                                                                  \
-    if (Log() && Log()->GetLevel() >= priority) Log()->LogFormat(priority, __VA_ARGS__); \
-  } while (0)
+#define APPLE_LOG(priority, ...) LOG_IF_ENABLED(Log(), priority, __VA_ARGS__)
 
 const size_t kTokenDigits = 64;
 

@@ -27,10 +27,7 @@ CLogger* Log() {
 
 bool Logs(int priority) { return Log() && Log()->GetLevel() >= priority; }
 
-#define HTTP_LOG(priority, ...)                                  \
-  do {                                                           \
-    if (Logs(priority)) Log()->LogFormat(priority, __VA_ARGS__); \
-  } while (0)
+#define HTTP_LOG(priority, ...) LOG_IF_ENABLED(Log(), priority, __VA_ARGS__)
 
 const char kUploadBoundary[] = "----------WebHttpBrevokBoundaryBkRS6yUi20Brevok13";
 const DWORD kBlock = 65536;

@@ -13,7 +13,4 @@ inline CLogger* HTTPServerLog() {
 
 inline bool HTTPServerLogs(int priority) { return HTTPServerLog() && HTTPServerLog()->GetLevel() >= priority; }
 
-#define HTTP_SERVER_LOG(priority, ...)                                          \
-  do {                                                                          \
-    if (HTTPServerLogs(priority)) HTTPServerLog()->LogFormat(priority, __VA_ARGS__); \
-  } while (0)
+#define HTTP_SERVER_LOG(priority, ...) LOG_IF_ENABLED(HTTPServerLog(), priority, __VA_ARGS__)
