@@ -2,33 +2,23 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "commonlibcpp/odbc/Sql.h"
 #include "platform/CodePage.h"
 
 namespace ODBC {
 
-// A wide copy of a text, null-terminated, for the duration of one call. The driver manager's
-// conversions read past the terminator of a short text, so the copy lives on the heap with room
-// behind it.
+// A wide copy of a text, null-terminated, for the duration of one call. Its length goes with it in
+// characters: the driver manager's conversion reads past the end of a short text given as SQL_NTS.
 class CWideText {
  public:
-  explicit CWideText(const CString& text) {
-    std::u16string wide = TextToUtf16(text.str());
-    m_length = static_cast<SQLINTEGER>(wide.size());
-    m_text.assign(wide.size() + kPadding, 0);
-    wide.copy(reinterpret_cast<char16_t*>(m_text.data()), wide.size());
-  }
-  SQLWCHAR* Get() { return m_text.data(); }
-  // Lengths are passed in characters: the driver manager misreads a short text given as SQL_NTS.
-  SQLINTEGER Length() const { return m_length; }
-  SQLSMALLINT ShortLength() const { return static_cast<SQLSMALLINT>(m_length); }
+  explicit CWideText(const CString& text) : m_text(TextToUtf16(text.str())) {}
+  SQLWCHAR* Get() { return reinterpret_cast<SQLWCHAR*>(m_text.data()); }
+  SQLINTEGER Length() const { return static_cast<SQLINTEGER>(m_text.size()); }
+  SQLSMALLINT ShortLength() const { return static_cast<SQLSMALLINT>(m_text.size()); }
 
  private:
-  static constexpr size_t kPadding = 16;
-  std::vector<SQLWCHAR> m_text;
-  SQLINTEGER m_length = 0;
+  std::u16string m_text;
 };
 
 // The text of a wide buffer up to its first NUL, or up to count characters.
