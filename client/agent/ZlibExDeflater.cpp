@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <endian.h>
+
 #include "client/agent/DeflateTables.h"
 
 namespace {
@@ -78,7 +80,7 @@ const FixedCodes kCodes;
 
 CZlibExDeflater::CZlibExDeflater(DWORD rebaseAt)
     : m_linear(kPadding, 0),
-      m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt) {}
+      m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt), m_position(kWindow + 1) {}
 
 void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
   // At most 9 bits a byte, the header, the closing codes and the held bits.
@@ -148,12 +150,19 @@ void CZlibExDeflater::Advance(const BYTE* input, DWORD length, DWORD at, DWORD c
   DWORD hashable = length >= 2 ? length - 2 : 0;  // positions with two successors
   DWORD stop = end < hashable ? end : hashable;
   if (at < stop && m_rebaseAt - m_position >= stop - at) {
-    // No move of positions within the run: each next trigram shifts one byte in.
+    // No move of positions within the run: each next trigram shifts one byte in. The position and the
+    // tables are held in locals, which the stores into the tables would otherwise make the loop reload.
     DWORD trigram = Trigram(0, input[at], input[at + 1]);
+    DWORD* older = m_older.data();
+    DWORD* heads = m_heads.data();
+    DWORD position = m_position;
     for (; at < stop; ++at) {
       trigram = ((trigram << 8) | input[at + 2]) & 0xFFFFFF;
-      Link(HashOf(trigram));
+      int hash = HashOf(trigram);
+      older[position & (kWindow - 1)] = heads[hash];
+      heads[hash] = position++;
     }
+    m_position = position;
   }
   for (; at < stop; ++at) Insert(input[at], input[at + 1], input[at + 2]);
   // The last bytes of the stream so far (at most 2: a chunk of 2 bytes or more takes every kept byte in).
@@ -191,19 +200,20 @@ CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD lengt
     need = value;
     prefixMask = need >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * need)) - 1;
     tailAt = need > 8 ? need - 8 : 0;
-    tail = Load64(here + tailAt) & prefixMask;
+    tail = Load64(here + tailAt);
   };
   setNeed(atLeast);
   const DWORD* older = m_older.data();
+  const DWORD origin = m_position;
   DWORD count = 0;
-  for (DWORD position = m_heads[Hash(here[0], here[1], here[2])];
-       position != 0 && m_position - position <= kWindow; position = older[position & (kWindow - 1)]) {
-    DWORD distance = m_position - position;
+  for (DWORD position = m_heads[Hash(here[0], here[1], here[2])];;) {
+    DWORD distance = origin - position;
+    if (distance > kWindow) break;  // also none (0)
     const BYTE* there = here - distance;
     uint64_t diff = Load64(there) ^ mine;
+    position = older[position & (kWindow - 1)];
     if ((diff & 0xFFFFFF) != 0) continue;  // another trigram of the same hash
-    bool longer = ((diff | ((Load64(there + tailAt) & prefixMask) ^ tail)) & prefixMask) == 0;
-    if (longer) {
+    if (((diff | (Load64(there + tailAt) ^ tail)) & prefixMask) == 0) {
       DWORD matched = diff != 0 ? static_cast<DWORD>(__builtin_ctzll(diff) / 8)
                       : left > 8 ? 8 + CommonLength(there + 8, here + 8, left - 8)
                                  : left;
@@ -256,10 +266,8 @@ void CZlibExDeflater::PutBits(uint64_t value, int count) {
   m_bits |= value << m_bitCount;
   m_bitCount += count;
   if (m_bitCount >= 32) {
-    m_cursor[0] = static_cast<BYTE>(m_bits);
-    m_cursor[1] = static_cast<BYTE>(m_bits >> 8);
-    m_cursor[2] = static_cast<BYTE>(m_bits >> 16);
-    m_cursor[3] = static_cast<BYTE>(m_bits >> 24);
+    const uint32_t word = htole32(static_cast<uint32_t>(m_bits));
+    std::memcpy(m_cursor, &word, 4);
     m_cursor += 4;
     m_bits >>= 32;
     m_bitCount -= 32;

@@ -50,12 +50,13 @@ class CZlibExDeflater {
 
   std::vector<BYTE> m_linear;
   size_t m_chunkStart = 0;  // where the current chunk begins in m_linear
-  // Stream positions (from 1; 0 is none): per ring slot the next older position of its chain, and the
-  // newest position of each chain. A position more than 32768 back has left the history.
+  // Stream positions (from 32769, so that 0, which is none, is always more than the window back): per
+  // ring slot the next older position of its chain, and the newest position of each chain. A position
+  // more than 32768 back has left the history.
   std::vector<DWORD> m_older;
   std::vector<DWORD> m_heads;
   DWORD m_rebaseAt;
-  DWORD m_position = 1;  // the next position to insert
+  DWORD m_position;  // the next position to insert
   BYTE m_kept[2] = {0, 0};
   int m_keptCount = 0;
 
