@@ -20,11 +20,26 @@ const int kHashSize = 1 << kHashBits;
 const DWORD kMaxCandidates = 32;
 // Bytes after the chunk that the 8-byte comparisons may read; they never count as matched.
 const size_t kPadding = 8;
+// What a lazy search may spend on showing that no candidate is long enough: chain steps, and how far
+// on in the needed bytes the three it follows may lie (so that the most recent candidates, checked
+// one by one, stay few).
+const DWORD kMaxProofSteps = 16;
+const DWORD kMaxProofOffset = 32;
 
 uint64_t Load64(const BYTE* at) {
   uint64_t value;
   std::memcpy(&value, at, 8);
   return value;
+}
+
+// Whether the `count` bytes (5 or more) at a and at b are the same; 8 bytes from each are readable.
+bool SameBytes(const BYTE* a, const BYTE* b, DWORD count) {
+  if (count <= 8) return ((Load64(a) ^ Load64(b)) & (~uint64_t{0} >> (64 - 8 * count))) == 0;
+  if (Load64(a) != Load64(b) || Load64(a + count - 8) != Load64(b + count - 8)) return false;
+  for (DWORD at = 8; at + 8 < count; at += 8) {
+    if (Load64(a + at) != Load64(b + at)) return false;
+  }
+  return true;
 }
 
 // The distance code of 1 to 32768: the position of the highest bit of distance - 1 and the bit below it.
@@ -182,14 +197,43 @@ DWORD CZlibExDeflater::CommonLength(const BYTE* a, const BYTE* b, DWORD limit) c
   return length;
 }
 
+// A candidate of `need` bytes also holds the three bytes found `offset` on from here, `offset` before a
+// position on their chain, unless it is so recent that the position is not in the history yet. That
+// chain is often far shorter than the one of the first three bytes; the newest position of each of a
+// few offsets tells which one to follow.
+bool CZlibExDeflater::NoneAsLong(const BYTE* here, DWORD need, size_t before) const {
+  auto headAt = [&](DWORD offset) { return m_heads[Hash(here[offset], here[offset + 1], here[offset + 2])]; };
+  DWORD offset = need - 3 < kMaxProofOffset ? need - 3 : kMaxProofOffset;
+  DWORD head = headAt(offset);
+  for (DWORD other = offset, tries = 0; tries < 2; ++tries) {
+    other = other / 2 > 0 ? other / 2 : 1;
+    DWORD otherHead = headAt(other);
+    if (m_position - otherHead > m_position - head) offset = other, head = otherHead;
+  }
+  for (DWORD back = 1; back <= offset && back <= before; ++back) {
+    if (SameBytes(here - back, here, need)) return false;
+  }
+  const DWORD* older = m_older.data();
+  DWORD position = head;
+  for (DWORD step = 0; step < kMaxProofSteps; ++step) {
+    DWORD back = m_position - position + offset;  // no earlier position of the chain is nearer
+    if (back > kWindow || back > before) return true;
+    if (SameBytes(here - back, here, need)) return false;
+    position = older[position & (kWindow - 1)];
+  }
+  return false;
+}
+
 // The chain of the position's hash from the newest to the oldest gives at most 32 candidates whose
 // first three bytes match; the match is the first (newest) of the longest, its length not limited to 258.
-// Matches shorter than atLeast change nothing for the caller, so they are not measured.
+// Matches shorter than atLeast change nothing for the caller, so they are not measured; a lazy search
+// (atLeast 5 or more) that fails mostly fails without walking that chain.
 CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const {
   Match best;
   DWORD left = length - at;
   if (left < 3 || left < atLeast) return best;
   const BYTE* here = input + at;
+  if (atLeast > 3 && NoneAsLong(here, atLeast, m_chunkStart + at)) return best;
   const uint64_t mine = Load64(here);
   // A candidate becomes the match only when it reaches `need` bytes. Its first 8 bytes, and for a
   // longer need the 8 bytes that end there, tell most that cannot at once.

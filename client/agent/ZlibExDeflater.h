@@ -39,6 +39,9 @@ class CZlibExDeflater {
   inline void Advance(const BYTE* input, DWORD length, DWORD at, DWORD count);
   // The bytes two positions have in common, up to `limit`.
   inline DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD limit) const;
+  // True when no position of the window starts with the `need` bytes (5 or more) from here, which
+  // `before` bytes of the stream precede; false also when showing it would take long.
+  bool NoneAsLong(const BYTE* here, DWORD need, size_t before) const;
   inline Match FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const;
   void RunMatcher(const BYTE* input, DWORD length);
 
