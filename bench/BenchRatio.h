@@ -1,4 +1,5 @@
-// Runs the registered Google Benchmarks, keeps each one's time per iteration, and prints
+// Runs the registered Google Benchmarks, keeps each one's time per iteration (the fastest repetition
+// where a benchmark repeats), and prints
 // "ratio <name> <value>" lines from them (ours compared with a peer measured in the same run).
 #pragma once
 
@@ -15,7 +16,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // Of repetitions the fastest: on a shared machine noise only ever adds time.
+        auto [it, first] = m_times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+        if (!first && run.GetAdjustedRealTime() < it->second) it->second = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
