@@ -10,6 +10,7 @@
 #include "client/agent/ZlibEx.h"
 #include "client/agent/ZlibExDeflater.h"
 #include "client/agent/tests/PrintLikeStream.h"
+#include "client/agent/tests/ReferenceDeflater.h"
 
 namespace {
 
@@ -135,6 +136,46 @@ Bytes WindowEdge() {
   return bytes;
 }
 
+// Stretches repeating a short random pattern (period 1 to 40), each byte now and then changed.
+Bytes Periodic(size_t size) {
+  Bytes bytes;
+  std::mt19937 random(13);
+  while (bytes.size() < size) {
+    Bytes pattern = Random(random() % 40 + 1, static_cast<unsigned>(random()));
+    for (size_t n = random() % 3000; n > 0; --n) {
+      bytes.push_back(random() % 50 == 0 ? static_cast<BYTE>(random()) : pattern[n % pattern.size()]);
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// A pending match at 32768 whose lazy successor is longer exactly 32768 back: the block B at 1 and again
+// after a byte c at 32768, with c and the start of B once between them.
+Bytes LazyAtTheWindowsEdge() {
+  Bytes bytes = Random(32768 + 41 + 100, 17);
+  Bytes block(bytes.begin() + 1, bytes.begin() + 41);
+  const BYTE c = static_cast<BYTE>(bytes[0] + 1);
+  bytes[20000] = c;
+  std::copy(block.begin(), block.begin() + 4, bytes.begin() + 20001);
+  bytes[32768] = c;
+  std::copy(block.begin(), block.end(), bytes.begin() + 32769);
+  return bytes;
+}
+
+// Chunk sizes of 2000, or of 0 to 2100 with tiny ones among them.
+std::vector<size_t> ChunkSizes(size_t total, bool varying) {
+  std::vector<size_t> sizes;
+  std::mt19937 random(1);
+  for (size_t at = 0; at < total;) {
+    size_t size = !varying ? 2000 : random() % 4 == 0 ? random() % 3 : random() % 2100;
+    size = std::min(size, total - at);
+    sizes.push_back(size);
+    at += size;
+  }
+  return sizes;
+}
+
 // A short fingerprint of a byte string: its length and CRC-32.
 std::string Fingerprint(const Bytes& bytes) {
   char text[32];
@@ -198,6 +239,36 @@ TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
     }
     EXPECT_EQ(Fingerprint(stream), c.varyingChunks) << c.name;
     EXPECT_EQ(ZlibInflate(stream), c.data) << c.name;
+  }
+}
+
+// The fast compressor against a plain model of the same stream format, chunk by chunk and byte by
+// byte, on data that sends its searches down every path: long and short periods, runs, repeats at the
+// window's edge, text and noise.
+TEST(ZlibExTest, CompressorBytesAreThoseOfAPlainModelOfTheFormat) {
+  struct Case {
+    const char* name;
+    Bytes data;
+  } cases[] = {{"text", Text(150000)},
+               {"random", Random(40000, 9)},
+               {"runs", Runs(150000)},
+               {"print-like", PrintLike(200000)},
+               {"periodic", Periodic(200000)},
+               {"window edge", WindowEdge()},
+               {"lazy at the window's edge", LazyAtTheWindowsEdge()}};
+  for (const Case& c : cases) {
+    for (bool varying : {false, true}) {
+      CZlibEx codec;
+      codec.DeflateInit();
+      ReferenceDeflater model;
+      size_t at = 0, chunk = 0;
+      for (size_t size : ChunkSizes(c.data.size(), varying)) {
+        Bytes input(c.data.begin() + at, c.data.begin() + at + size);
+        ASSERT_EQ(Deflated(codec, input), model.Deflate(input))
+            << c.name << (varying ? ", varying chunks" : ", chunks of 2000") << ": chunk " << chunk << " at " << at;
+        at += size, ++chunk;
+      }
+    }
   }
 }
 
