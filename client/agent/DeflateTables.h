@@ -3,7 +3,7 @@
 
 #include "platform/Win32Types.h"
 
-namespace deflate {
+namespace rfc1951 {
 
 inline constexpr DWORD kWindow = 32768;
 inline constexpr WORD kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -23,4 +23,4 @@ inline DWORD ReverseBits(DWORD code, int bits) {
   return reversed;
 }
 
-}  // namespace deflate
+}  // namespace rfc1951

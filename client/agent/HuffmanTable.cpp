@@ -36,7 +36,7 @@ BOOL CHuffmanTable::Build(const BYTE* lengths, int count) {
   for (int s = 0; s < count; ++s) {
     int bits = lengths[s];
     if (bits == 0) continue;
-    codes[s] = deflate::ReverseBits(next[bits]++, bits);
+    codes[s] = rfc1951::ReverseBits(next[bits]++, bits);
     if (bits > m_rootBits && bits - m_rootBits > subBits[codes[s] & rootMask]) {
       subBits[codes[s] & rootMask] = bits - m_rootBits;
     }

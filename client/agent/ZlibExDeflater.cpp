@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace deflate;
+using namespace rfc1951;
 
 // The candidates of a position are the earlier positions whose first three bytes equal its own,
 // newest first. Chains over 2^15 heads of a multiplicative hash hold fewer strangers than the 2039 heads
@@ -78,10 +78,10 @@ struct FixedCodes {
       } else {
         code = 0xC0 + (s - 280), bits = 8;
       }
-      literal[s] = static_cast<WORD>(deflate::ReverseBits(code, bits));
+      literal[s] = static_cast<WORD>(rfc1951::ReverseBits(code, bits));
       literalBits[s] = static_cast<BYTE>(bits);
     }
-    for (int d = 0; d < 30; ++d) distance[d] = static_cast<BYTE>(deflate::ReverseBits(d, 5));
+    for (int d = 0; d < 30; ++d) distance[d] = static_cast<BYTE>(rfc1951::ReverseBits(d, 5));
     for (DWORD l = 3, symbol = 0; l <= 258; ++l) {
       while (symbol < 28 && kLengthBase[symbol + 1] <= l) ++symbol;
       length[l] = literal[257 + symbol] | ((l - kLengthBase[symbol]) << literalBits[257 + symbol]);

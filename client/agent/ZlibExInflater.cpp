@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace deflate;
+using namespace rfc1951;
 
 const BYTE kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 

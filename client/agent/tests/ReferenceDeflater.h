@@ -1,21 +1,19 @@
-// The compressor as the stream format describes it, plainly and slowly, for
-// comparing bytes: every earlier position of the window whose first three bytes
-// match is a candidate, newest first, at most 32; the newest of the longest is
-// the match (its length not limited to 258, but to the chunk); one pending
-// match with lazy evaluation; fixed codes only; each chunk closed by an end of
-// block, an empty fixed block and the next block's header. It shares no code
-// with CZlibEx.
+// The compressor as the stream format describes it, plainly and slowly, for comparing bytes: every
+// earlier position of the window whose first three bytes match is a candidate, newest first, at most 32;
+// the newest of the longest is the match (its length not limited to 258, but to the chunk); one pending
+// match with lazy evaluation; fixed codes only; each chunk closed by an end of block, an empty fixed
+// block and the next block's header. It shares no code with CZlibEx but RFC 1951's tables.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <vector>
 
-#include "platform/Win32Types.h"
+#include "client/agent/DeflateTables.h"
 
 class ReferenceDeflater {
  public:
-  std::vector<BYTE> Deflate(const std::vector<BYTE> &chunk) {
+  std::vector<BYTE> Deflate(const std::vector<BYTE>& chunk) {
     m_out.clear();
     if (m_first) {
       Put(0x9C78, 16);
@@ -36,16 +34,6 @@ class ReferenceDeflater {
     size_t length = 0, distance = 0;
   };
 
-  // RFC 1951 3.2.5.
-  static constexpr size_t kWindow = 32768;
-  static constexpr WORD kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-  static constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-  static constexpr WORD kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                             33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                             1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-
   uint32_t Trigram(size_t at) const { return (m_stream[at] << 16) | (m_stream[at + 1] << 8) | m_stream[at + 2]; }
 
   // Every position before `at` is in the history once it has two successors.
@@ -59,10 +47,10 @@ class ReferenceDeflater {
     size_t left = end - at;
     if (left < 3 || left < atLeast) return Match();
     InsertBelow(at);
-    const std::vector<size_t> &earlier = m_positions[Trigram(at)];
+    const std::vector<size_t>& earlier = m_positions[Trigram(at)];
     int taken = 0;
     for (auto it = earlier.rbegin(); it != earlier.rend() && taken < 32; ++it, ++taken) {
-      if (at - *it > kWindow) break;
+      if (at - *it > rfc1951::kWindow) break;
       size_t length = 0;
       while (length < left && m_stream[*it + length] == m_stream[at + length]) ++length;
       if (length > best.length) best = {length, at - *it};
@@ -98,35 +86,30 @@ class ReferenceDeflater {
   }
 
   void Symbol(int s) {
-    if (s < 144)
-      Code(0x30 + s, 8);
-    else if (s < 256)
-      Code(0x190 + (s - 144), 9);
-    else if (s < 280)
-      Code(s - 256, 7);
-    else
-      Code(0xC0 + (s - 280), 8);
+    if (s < 144) return Code(0x30 + s, 8);
+    if (s < 256) return Code(0x190 + (s - 144), 9);
+    if (s < 280) return Code(s - 256, 7);
+    Code(0xC0 + (s - 280), 8);
   }
 
   void Literal(BYTE value) { Symbol(value); }
 
-  void MatchCodes(const Match &match) {
+  void MatchCodes(const Match& match) {
     int d = 29;
-    while (kDistanceBase[d] > match.distance) --d;
+    while (rfc1951::kDistanceBase[d] > match.distance) --d;
     for (size_t rest = match.length; rest > 0;) {
       size_t piece = rest > 260 ? 258 : rest >= 259 ? rest - 3 : rest;
       int s = 28;
-      while (kLengthBase[s] > piece) --s;
+      while (rfc1951::kLengthBase[s] > piece) --s;
       Symbol(257 + s);
-      Put(static_cast<uint32_t>(piece - kLengthBase[s]), kLengthExtra[s]);
+      Put(static_cast<uint32_t>(piece - rfc1951::kLengthBase[s]), rfc1951::kLengthExtraBits[s]);
       Code(d, 5);
-      Put(static_cast<uint32_t>(match.distance - kDistanceBase[d]), (d < 4 ? 0 : d / 2 - 1));
+      Put(static_cast<uint32_t>(match.distance - rfc1951::kDistanceBase[d]), rfc1951::kDistanceExtraBits[d]);
       rest -= piece;
     }
   }
 
-  // Bits from the least significant; whole bytes go out, the rest waits for the
-  // next chunk.
+  // Bits from the least significant; whole bytes go out, the rest waits for the next chunk.
   void Put(uint32_t value, int bits) {
     for (int i = 0; i < bits; ++i) {
       m_byte |= ((value >> i) & 1) << m_bitCount;
