@@ -229,9 +229,8 @@ TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
     CZlibEx codec;
     codec.DeflateInit();
     Bytes stream;
-    std::mt19937 random(1);
-    for (size_t at = 0; at < c.data.size();) {
-      size_t size = std::min<size_t>(c.data.size() - at, random() % 4 == 0 ? random() % 3 : random() % 2100);
+    size_t at = 0;
+    for (size_t size : ChunkSizes(c.data.size(), true)) {
       Bytes out;
       codec.Deflate(c.data.data() + at, static_cast<DWORD>(size), out);
       stream.insert(stream.end(), out.begin(), out.end());
