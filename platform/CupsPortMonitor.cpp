@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/PortMonitor.h"
 #include "platform/Spooler.h"
+#include "platform/SpoolerJobs.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -55,8 +57,33 @@ class CupsPortMonitor : public PortMonitor {
     return printers;
   }
 
+  std::vector<MonitorJob> Jobs(const CString& port) const override {
+    cups_job_t* jobs = nullptr;
+    int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, Queue(port), 0, CUPS_WHICHJOBS_ACTIVE);
+    std::vector<MonitorJob> result;
+    for (int i = 0; i < count; ++i) {
+      MonitorJob job;
+      job.id = static_cast<DWORD>(jobs[i].id);
+      job.document = jobs[i].title ? jobs[i].title : "";
+      job.user = jobs[i].user ? jobs[i].user : "";
+      job.status = JobStatus(jobs[i].state);
+      job.submitted = jobs[i].creation_time;
+      result.push_back(job);
+    }
+    cupsFreeJobs(count, jobs);
+    std::sort(result.begin(), result.end(), [](const MonitorJob& a, const MonitorJob& b) {
+      return a.submitted != b.submitted ? a.submitted < b.submitted : a.id < b.id;
+    });
+    return result;
+  }
+
+  DWORD CancelJob(const CString& port, DWORD id) override {
+    if (cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue(port), static_cast<int>(id), 0) == IPP_STATUS_OK) return ERROR_SUCCESS;
+    return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? ERROR_INVALID_PARAMETER : CupsError();
+  }
+
   DWORD Deliver(const CString& port, const SpoolJob& job) override {
-    CString queue = port.Mid(static_cast<int>(std::char_traits<char>::length(kPrefix)));
+    CString queue = Queue(port);
     int fd = open(job.spoolPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ERROR_SPOOL_FILE_NOT_FOUND;
     DWORD rc = Send(queue, job, fd);
@@ -65,6 +92,19 @@ class CupsPortMonitor : public PortMonitor {
   }
 
  private:
+  static CString Queue(const CString& port) {
+    return port.Mid(static_cast<int>(std::char_traits<char>::length(kPrefix)));
+  }
+
+  static DWORD JobStatus(ipp_jstate_t state) {
+    switch (state) {
+      case IPP_JSTATE_HELD:
+      case IPP_JSTATE_STOPPED: return JOB_STATUS_PAUSED;
+      case IPP_JSTATE_PROCESSING: return JOB_STATUS_PRINTING;
+      default: return 0;
+    }
+  }
+
   static CString Option(const cups_dest_t& dest, const char* name) {
     const char* value = cupsGetOption(name, dest.num_options, dest.options);
     return value ? CString(value) : CString();

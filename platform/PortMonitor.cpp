@@ -306,6 +306,10 @@ CStringArray PortMonitor::Ports() const { return SpoolerStore::SubKeys(PortsKey(
 
 std::vector<MonitorPrinter> PortMonitor::Printers() const { return {}; }
 
+std::vector<MonitorJob> PortMonitor::Jobs(const CString&) const { return {}; }
+
+DWORD PortMonitor::CancelJob(const CString&, DWORD) { return ERROR_INVALID_PARAMETER; }
+
 DWORD PortMonitor::AddPort(CString&) { return ERROR_NOT_SUPPORTED; }
 
 DWORD PortMonitor::DeletePort(const CString& port) {

@@ -1,6 +1,7 @@
 // The spooler's port monitors (see Spooler.h for what each one does).
 #pragma once
 
+#include <ctime>
 #include <vector>
 
 #include "platform/Array.h"
@@ -23,6 +24,15 @@ struct MonitorPrinter {
   DWORD status = 0;
 };
 
+// A job that a monitor's own queue holds (a CUPS job).
+struct MonitorJob {
+  DWORD id = 0;
+  CString document;
+  CString user;
+  DWORD status = 0;  // JOB_STATUS_*
+  time_t submitted = 0;
+};
+
 class PortMonitor {
  public:
   virtual ~PortMonitor() = default;
@@ -35,6 +45,9 @@ class PortMonitor {
   virtual std::vector<MonitorPrinter> Printers() const;
   // Win32 codes.
   virtual DWORD Deliver(const CString& port, const SpoolJob& job) = 0;
+  // The active jobs of the port's own queue, oldest first; none for monitors without a queue.
+  virtual std::vector<MonitorJob> Jobs(const CString& port) const;
+  virtual DWORD CancelJob(const CString& port, DWORD id);
   virtual DWORD AddPort(CString& name);
   virtual DWORD DeletePort(const CString& port);
   // An Xcv command to the monitor (port empty) or to one of its ports; the status. Commands that

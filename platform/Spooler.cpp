@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/Handle.h"
 #include "platform/Module.h"
 #include "platform/PortMonitor.h"
+#include "platform/SpoolerJobs.h"
 #include "platform/SpoolerStore.h"
 #include "platform/WinError.h"
 
@@ -227,6 +229,7 @@ struct Document {
   int fd = -1;
   dev_t device = 0;  // of the spool file, so that only that file is ever removed
   ino_t inode = 0;
+  time_t submitted = 0;
 };
 
 class PrinterHandle : public HandleObject {
@@ -393,7 +396,7 @@ BOOL Pack(LPBYTE buffer, DWORD size, LPDWORD needed, Fill fill) {
   return TRUE;
 }
 
-void FillInfo2(Packer& p, PRINTER_INFO_2* info, const PrinterRecord& r) {
+void FillInfo2(Packer& p, PRINTER_INFO_2* info, const PrinterRecord& r, DWORD jobs) {
   info->pPrinterName = p.Text(r.name);
   info->pShareName = p.Text(r.share);
   info->pPortName = p.Text(r.port);
@@ -412,6 +415,7 @@ void FillInfo2(Packer& p, PRINTER_INFO_2* info, const PrinterRecord& r) {
   info->StartTime = r.startTime;
   info->UntilTime = r.untilTime;
   info->Status = r.status;
+  info->cJobs = jobs;
 }
 
 // The descriptor made of the parts of update that are present, and of current's for the others.
@@ -450,18 +454,63 @@ BOOL SetPrinterSecurity(PrinterHandle* h, PSECURITY_DESCRIPTOR sd) {
   return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
 }
 
+// A port text whose every port a monitor has.
+bool KnownPorts(const CString& ports) {
+  if (ports.IsEmpty()) return false;
+  int pos = 0;
+  for (CString port = ports.Tokenize(",", pos); pos >= 0; port = ports.Tokenize(",", pos)) {
+    CString stored;
+    if (!FindPortMonitor(port.Trim(), stored)) return false;
+  }
+  return true;
+}
+
+bool ValidPrinterName(const CString& name) { return !name.IsEmpty() && name.GetLength() <= 220 && name.FindOneOf("\\,") < 0; }
+
+// Level 2: the names, port, driver and texts of a stored printer; a new name renames it with its data.
+BOOL SetPrinterInfo2(PrinterHandle* h, const PRINTER_INFO_2& info) {
+  std::optional<PrinterRecord> record = FindPrinter(h->printer);
+  if (!record) return Fail(ERROR_INVALID_PRINTER_NAME);
+  PrinterRecord r = *record;
+  CString name = info.pPrinterName ? Text(info.pPrinterName) : r.name;
+  if (!ValidPrinterName(name)) return Fail(ERROR_INVALID_PRINTER_NAME);
+  bool rename = name != r.name;
+  if (rename && name.CompareNoCase(r.name) != 0 && FindPrinter(name)) return Fail(ERROR_PRINTER_ALREADY_EXISTS);
+  if (rename && r.fromMonitor) return Fail(ERROR_NOT_SUPPORTED);
+  if (info.pPortName) r.port = Text(info.pPortName);
+  if (!KnownPorts(r.port)) return Fail(ERROR_UNKNOWN_PORT);
+  if (info.pDriverName) r.driver = SpoolerStore::FindSubKey(kDriversKey, Text(info.pDriverName));
+  if (r.driver.IsEmpty()) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+  if (info.pShareName) r.share = Text(info.pShareName);
+  if (info.pComment) r.comment = Text(info.pComment);
+  if (info.pLocation) r.location = Text(info.pLocation);
+  if (info.pSepFile) r.sepFile = Text(info.pSepFile);
+  if (info.pParameters) r.parameters = Text(info.pParameters);
+  r.attributes = info.Attributes | PRINTER_ATTRIBUTE_LOCAL;
+  r.priority = info.Priority ? info.Priority : r.priority;
+  CString oldKey = PrinterKey(SpoolerStore::FindSubKey("Printers", record->name));
+  r.name = name;
+  DWORD rc = ERROR_SUCCESS;
+  if (rename && !record->fromMonitor) {
+    CString temporary = "Renaming\\" + name;  // outside Printers, so a rename that only changes case works too
+    rc = SpoolerStore::CopyKey(oldKey, temporary);
+    if (rc == ERROR_SUCCESS) rc = SpoolerStore::DeleteKey(oldKey);
+    if (rc == ERROR_SUCCESS) rc = SpoolerStore::CopyKey(temporary, PrinterKey(name));
+    SpoolerStore::DeleteKey(temporary);
+  }
+  if (rc == ERROR_SUCCESS) rc = SavePrinter(r);
+  if (rc != ERROR_SUCCESS) return Fail(rc);
+  h->printer = name;
+  return TRUE;
+}
+
 // The validated parts of a new printer.
 DWORD CheckNewPrinter(const PRINTER_INFO_2& info, PrinterRecord& r) {
   r.name = Text(info.pPrinterName);
-  if (r.name.IsEmpty() || r.name.GetLength() > 220 || r.name.FindOneOf("\\,") >= 0) return ERROR_INVALID_PRINTER_NAME;
+  if (!ValidPrinterName(r.name)) return ERROR_INVALID_PRINTER_NAME;
   if (FindPrinter(r.name)) return ERROR_PRINTER_ALREADY_EXISTS;
   r.port = Text(info.pPortName);
-  if (r.port.IsEmpty()) return ERROR_UNKNOWN_PORT;
-  int pos = 0;
-  for (CString port = r.port.Tokenize(",", pos); pos >= 0; port = r.port.Tokenize(",", pos)) {
-    CString stored;
-    if (!FindPortMonitor(port.Trim(), stored)) return ERROR_UNKNOWN_PORT;
-  }
+  if (!KnownPorts(r.port)) return ERROR_UNKNOWN_PORT;
   r.driver = SpoolerStore::FindSubKey(kDriversKey, Text(info.pDriverName));
   if (r.driver.IsEmpty()) return ERROR_UNKNOWN_PRINTER_DRIVER;
   r.printProcessor = info.pPrintProcessor ? Text(info.pPrintProcessor) : CString(kProcessor);
@@ -487,12 +536,10 @@ DWORD CheckNewPrinter(const PRINTER_INFO_2& info, PrinterRecord& r) {
 
 // ---- jobs
 
-CString SpoolFolder() { return TrovanelRootPath("var/spool/trovanel"); }
-
 // Every user spools here, as on Windows: the folder is sticky and open to all (like /tmp), the job
 // files are the spooling user's own (0600, created exclusively, so nothing in the folder is followed).
 bool EnsureSpoolFolder() {
-  CString folder = SpoolFolder();
+  CString folder = SpoolerJobs::Folder();
   if (!CreateFolderTree(folder, 0755)) return false;
   struct stat st{};
   if (stat(folder, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) != 01777) chmod(folder, 01777);
@@ -505,7 +552,7 @@ bool CreateSpoolFile(Document& doc) {
   for (int tries = 0; tries < 1000; ++tries) {
     doc.id = next++ % 1000000;
     if (doc.id == 0) continue;
-    doc.spoolPath = FormatString("%s/%05u.SPL", SpoolFolder().GetString(), doc.id);
+    doc.spoolPath = SpoolerJobs::SpoolPath(doc.id);
     doc.fd = open(doc.spoolPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     struct stat st{};
     if (doc.fd >= 0 && fstat(doc.fd, &st) == 0) {
@@ -520,15 +567,39 @@ bool CreateSpoolFile(Document& doc) {
   return false;
 }
 
+// Whether the document's spool file is still the one it made: a cancellation removes it, and a file of
+// that name now may be someone else's.
+bool StillSpooled(const Document& doc) {
+  struct stat st{};
+  return lstat(doc.spoolPath, &st) == 0 && st.st_dev == doc.device && st.st_ino == doc.inode;
+}
+
+HeldJob JobOf(const PrinterHandle* h, DWORD status) {
+  HeldJob job;
+  job.id = h->document->id;
+  job.printer = h->printer;
+  job.document = h->document->name;
+  job.owner = geteuid();
+  job.process = getpid();
+  job.submitted = h->document->submitted;
+  job.status = status;
+  return job;
+}
+
 void DiscardDocument(PrinterHandle* h) {
   if (!h->document) return;
   if (h->document->fd >= 0) close(h->document->fd);
-  // A monitor may have moved the file away; a file of that name now may be someone else's.
-  struct stat st{};
-  if (lstat(h->document->spoolPath, &st) == 0 && st.st_dev == h->document->device && st.st_ino == h->document->inode) {
+  if (StillSpooled(*h->document)) {
     unlink(h->document->spoolPath);
+    SpoolerJobs::Forget(h->document->id);
   }
   h->document.reset();
+}
+
+// The monitor of the printer's (first) port, and that port as the monitor keeps it.
+PortMonitor* PrinterMonitor(const PrinterRecord& record, CString& port) {
+  int pos = 0;
+  return FindPortMonitor(record.port.Tokenize(",", pos).Trim(), port);
 }
 
 DWORD DeliverDocument(const PrinterHandle* h, const Document& doc) {
@@ -536,11 +607,41 @@ DWORD DeliverDocument(const PrinterHandle* h, const Document& doc) {
   if (!doc.outputFile.IsEmpty()) return FindMonitor("Local Port")->Deliver(doc.outputFile, job);
   std::optional<PrinterRecord> record = FindPrinter(h->printer);
   if (!record) return ERROR_INVALID_PRINTER_NAME;
-  int pos = 0;
-  CString port = record->port.Tokenize(",", pos).Trim();
-  CString stored;
-  PortMonitor* monitor = FindPortMonitor(port, stored);
-  return monitor ? monitor->Deliver(stored, job) : ERROR_UNKNOWN_PORT;
+  CString port;
+  PortMonitor* monitor = PrinterMonitor(*record, port);
+  return monitor ? monitor->Deliver(port, job) : ERROR_UNKNOWN_PORT;
+}
+
+// A job of a printer's list: one the spooler holds, or one of its monitor's queue.
+struct ListedJob {
+  DWORD id = 0;
+  CString document, user;
+  DWORD status = 0;
+  time_t submitted = 0;
+  bool held = false;
+  HeldJob heldJob;
+};
+
+CString UserName(uid_t uid) {
+  SidBuffer sid = GetUserSid(uid);
+  char name[256] = "", domain[256] = "";
+  DWORD nameSize = sizeof(name), domainSize = sizeof(domain);
+  SID_NAME_USE use;
+  if (!LookupAccountSid(nullptr, SidPtr(sid), name, &nameSize, domain, &domainSize, &use)) return FormatString("%u", uid);
+  return name;
+}
+
+std::vector<ListedJob> PrinterJobs(const PrinterRecord& record, const std::vector<HeldJob>& held) {
+  std::vector<ListedJob> jobs;
+  for (const HeldJob& h : held) {
+    if (h.printer.CompareNoCase(record.name) != 0) continue;
+    jobs.push_back({h.id, h.document, UserName(h.owner), h.status, h.submitted, true, h});
+  }
+  CString port;
+  if (PortMonitor* monitor = PrinterMonitor(record, port)) {
+    for (const MonitorJob& m : monitor->Jobs(port)) jobs.push_back({m.id, m.document, m.user, m.status, m.submitted});
+  }
+  return jobs;
 }
 
 }  // namespace
@@ -590,7 +691,10 @@ BOOL GetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD 
   if (!h) return FALSE;
   std::optional<PrinterRecord> record = FindPrinter(h->printer);
   if (!record) return Fail(ERROR_INVALID_PRINTER_NAME);
-  if (level == 2) return Pack(buffer, size, needed, [&](Packer& p) { FillInfo2(p, p.Struct<PRINTER_INFO_2>(), *record); });
+  if (level == 2) {
+    DWORD jobs = static_cast<DWORD>(PrinterJobs(*record, SpoolerJobs::Held(record->name)).size());
+    return Pack(buffer, size, needed, [&](Packer& p) { FillInfo2(p, p.Struct<PRINTER_INFO_2>(), *record, jobs); });
+  }
   if (!IsValidStored(record->security)) return Fail(ERROR_INVALID_SECURITY_DESCR);
   return Pack(buffer, size, needed, [&](Packer& p) {
     PRINTER_INFO_3* info = p.Struct<PRINTER_INFO_3>();
@@ -599,10 +703,11 @@ BOOL GetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD 
 }
 
 BOOL SetPrinter(HANDLE printer, DWORD level, LPBYTE buffer, DWORD command) {
-  if (level != 3) return Fail(ERROR_INVALID_LEVEL);
-  PrinterHandle* h = LookupPrinter(printer, 0);
+  if (level != 2 && level != 3) return Fail(ERROR_INVALID_LEVEL);
+  PrinterHandle* h = LookupPrinter(printer, level == 2 ? PRINTER_ACCESS_ADMINISTER : 0);
   if (!h) return FALSE;
   if (command != 0 || !buffer) return Fail(ERROR_INVALID_PARAMETER);
+  if (level == 2) return SetPrinterInfo2(h, *reinterpret_cast<PRINTER_INFO_2*>(buffer));
   return SetPrinterSecurity(h, reinterpret_cast<PRINTER_INFO_3*>(buffer)->pSecurityDescriptor);
 }
 
@@ -658,11 +763,14 @@ BOOL EnumPrinters(DWORD flags, LPTSTR name, DWORD level, LPBYTE buffer, DWORD si
       if (!(flags & PRINTER_ENUM_SHARED) || (r.attributes & PRINTER_ATTRIBUTE_SHARED)) printers.push_back(r);
     }
   }
+  std::vector<HeldJob> held = SpoolerJobs::Held(CString());
+  std::vector<DWORD> jobs;
+  for (const PrinterRecord& r : printers) jobs.push_back(static_cast<DWORD>(PrinterJobs(r, held).size()));
   if (!Pack(buffer, size, needed, [&](Packer& p) {
         // Every structure first, then the data of each.
         std::vector<PRINTER_INFO_2*> infos;
         for (size_t i = 0; i < printers.size(); ++i) infos.push_back(p.Struct<PRINTER_INFO_2>());
-        for (size_t i = 0; i < printers.size(); ++i) FillInfo2(p, infos[i], printers[i]);
+        for (size_t i = 0; i < printers.size(); ++i) FillInfo2(p, infos[i], printers[i], jobs[i]);
       })) {
     return FALSE;
   }
@@ -746,7 +854,14 @@ DWORD StartDocPrinter(HANDLE printer, DWORD level, LPBYTE docInfo) {
     return 0;
   }
   if (!EnsureSpoolFolder() || !CreateSpoolFile(doc)) return 0;
+  doc.submitted = time(nullptr);
   h->document = doc;
+  DWORD rc = SpoolerJobs::Record(JobOf(h, JOB_STATUS_SPOOLING));
+  if (rc != ERROR_SUCCESS) {
+    DiscardDocument(h);
+    SetLastError(rc);
+    return 0;
+  }
   return doc.id;
 }
 
@@ -756,6 +871,7 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
   if (!written || (!buffer && size)) return Fail(ERROR_INVALID_PARAMETER);
   *written = 0;
   if (!h->document) return Fail(ERROR_SPL_NO_STARTDOC);
+  if (!StillSpooled(*h->document)) return Fail(ERROR_PRINT_CANCELLED);
   const char* data = static_cast<const char*>(buffer);
   while (*written < size) {
     ssize_t n = write(h->document->fd, data + *written, size - *written);
@@ -780,8 +896,83 @@ BOOL EndDocPrinter(HANDLE printer) {
   Document doc = *h->document;
   bool closed = close(doc.fd) == 0;
   h->document->fd = -1;
-  DWORD rc = closed ? DeliverDocument(h, doc) : Win32ErrorFromErrno(errno);
+  DWORD rc = closed ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+  bool cancelled = closed && !StillSpooled(doc);
+  if (cancelled) rc = ERROR_PRINT_CANCELLED;
+  if (rc == ERROR_SUCCESS) rc = SpoolerJobs::Record(JobOf(h, JOB_STATUS_PRINTING));
+  if (rc == ERROR_SUCCESS) rc = DeliverDocument(h, doc);
   DiscardDocument(h);
+  if (!cancelled) SpoolerJobs::Forget(doc.id);  // also when a monitor took the spool file away
+  return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
+}
+
+BOOL EnumJobs(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+              LPDWORD returned) {
+  if (level != 1 && level != 3) return Fail(ERROR_INVALID_LEVEL);
+  if (!returned) return Fail(ERROR_INVALID_PARAMETER);
+  *returned = 0;
+  PrinterHandle* h = LookupPrinter(printer, 0);
+  if (!h) return FALSE;
+  std::optional<PrinterRecord> record = FindPrinter(h->printer);
+  if (!record) return Fail(ERROR_INVALID_PRINTER_NAME);
+  std::vector<ListedJob> all = PrinterJobs(*record, SpoolerJobs::Held(record->name));
+  std::vector<ListedJob> jobs;
+  for (size_t i = firstJob; i < all.size() && jobs.size() < count; ++i) jobs.push_back(all[i]);
+  CString machine = GetLocalDomainName();
+  if (!Pack(buffer, size, needed, [&](Packer& p) {
+        if (level == 3) {
+          for (size_t i = 0; i < jobs.size(); ++i) {
+            JOB_INFO_3* info = p.Struct<JOB_INFO_3>();
+            info->JobId = jobs[i].id;
+            info->NextJobId = i + 1 < jobs.size() ? jobs[i + 1].id : 0;
+          }
+          return;
+        }
+        std::vector<JOB_INFO_1*> infos;
+        for (size_t i = 0; i < jobs.size(); ++i) infos.push_back(p.Struct<JOB_INFO_1>());
+        for (size_t i = 0; i < jobs.size(); ++i) {
+          JOB_INFO_1* info = infos[i];
+          info->JobId = jobs[i].id;
+          info->pPrinterName = p.Text(record->name);
+          info->pMachineName = p.Text(machine);
+          info->pUserName = p.Text(jobs[i].user);
+          info->pDocument = p.Text(jobs[i].document);
+          info->pDatatype = p.Text("RAW");
+          info->Status = jobs[i].status;
+          info->Priority = 1;
+          info->Position = static_cast<DWORD>(firstJob + i + 1);
+          tm parts{};
+          gmtime_r(&jobs[i].submitted, &parts);
+          FillSystemTime(parts, 0, &info->Submitted);
+        }
+      })) {
+    return FALSE;
+  }
+  *returned = static_cast<DWORD>(jobs.size());
+  return TRUE;
+}
+
+BOOL SetJob(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD command) {
+  PrinterHandle* h = LookupPrinter(printer, 0);
+  if (!h) return FALSE;
+  if (level != 0 || job) return Fail(ERROR_INVALID_LEVEL);
+  std::optional<PrinterRecord> record = FindPrinter(h->printer);
+  if (!record) return Fail(ERROR_INVALID_PRINTER_NAME);
+  std::vector<ListedJob> jobs = PrinterJobs(*record, SpoolerJobs::Held(record->name));
+  auto found = std::find_if(jobs.begin(), jobs.end(), [&](const ListedJob& j) { return j.id == jobId; });
+  if (found == jobs.end()) return Fail(ERROR_INVALID_PARAMETER);
+  if (command == JOB_CONTROL_SENT_TO_PRINTER || command == JOB_CONTROL_LAST_PAGE_EJECTED) return TRUE;
+  if (command != JOB_CONTROL_CANCEL && command != JOB_CONTROL_DELETE) return Fail(ERROR_NOT_SUPPORTED);
+  bool own = found->held && found->heldJob.owner == geteuid();
+  if (!own && (h->granted & PRINTER_ACCESS_ADMINISTER) == 0) return Fail(ERROR_ACCESS_DENIED);
+  DWORD rc = ERROR_SUCCESS;
+  if (found->held) {
+    rc = SpoolerJobs::Cancel(found->heldJob);
+  } else {
+    CString port;
+    PortMonitor* monitor = PrinterMonitor(*record, port);
+    rc = monitor ? monitor->CancelJob(port, jobId) : ERROR_INVALID_PARAMETER;
+  }
   return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
 }
 

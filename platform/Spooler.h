@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/Security.h"
+#include "platform/SystemTime.h"
 #include "platform/Win32Types.h"
 
 struct _devicemode;
@@ -61,6 +62,28 @@ struct DOC_INFO_1 {
   LPTSTR pDocName;
   LPTSTR pOutputFile;
   LPTSTR pDatatype;
+};
+
+struct JOB_INFO_1 {
+  DWORD JobId;
+  LPTSTR pPrinterName;
+  LPTSTR pMachineName;
+  LPTSTR pUserName;
+  LPTSTR pDocument;
+  LPTSTR pDatatype;
+  LPTSTR pStatus;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD TotalPages;
+  DWORD PagesPrinted;
+  SYSTEMTIME Submitted;
+};
+
+struct JOB_INFO_3 {
+  DWORD JobId;
+  DWORD NextJobId;
+  DWORD Reserved;
 };
 
 struct PORT_INFO_1 {
@@ -134,6 +157,22 @@ struct DRIVER_INFO_2 {
 #define PRINTER_STATUS_NOT_AVAILABLE 0x00001000
 #define PRINTER_STATUS_PROCESSING 0x00004000
 
+#define JOB_STATUS_PAUSED 0x00000001
+#define JOB_STATUS_ERROR 0x00000002
+#define JOB_STATUS_DELETING 0x00000004
+#define JOB_STATUS_SPOOLING 0x00000008
+#define JOB_STATUS_PRINTING 0x00000010
+
+#define JOB_CONTROL_PAUSE 1
+#define JOB_CONTROL_RESUME 2
+#define JOB_CONTROL_CANCEL 3
+#define JOB_CONTROL_RESTART 4
+#define JOB_CONTROL_DELETE 5
+#define JOB_CONTROL_SENT_TO_PRINTER 6
+#define JOB_CONTROL_LAST_PAGE_EJECTED 7
+
+#define ERROR_PRINT_CANCELLED 63L
+
 #define PORT_TYPE_WRITE 0x0001
 #define PORT_TYPE_READ 0x0002
 #define PORT_TYPE_REDIRECTED 0x0004
@@ -179,6 +218,18 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written);
 BOOL ReadPrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD read);
 // Hands the spooled job to the port's monitor; FALSE with its error when the delivery fails.
 BOOL EndDocPrinter(HANDLE printer);
+
+// The jobs of a printer: those this machine's processes hold between StartDocPrinter and their
+// delivery (SpoolerJobs.h), then those of its CUPS queue, oldest first of each. Levels 1 and 3; the
+// job count of GetPrinter level 2 counts the same jobs.
+BOOL EnumJobs(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+              LPDWORD returned);
+// Only commands, no level: JOB_CONTROL_CANCEL and JOB_CONTROL_DELETE remove the job (the job's owner,
+// or a handle with PRINTER_ACCESS_ADMINISTER); the process that spools it then gets
+// ERROR_PRINT_CANCELLED and nothing is delivered. JOB_CONTROL_SENT_TO_PRINTER and
+// JOB_CONTROL_LAST_PAGE_EJECTED are accepted for a listed job; pause, resume and restart are not
+// supported. ERROR_INVALID_PARAMETER for a job the printer does not hold.
+BOOL SetJob(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD command);
 
 // Levels 1 and 2.
 BOOL EnumPorts(LPTSTR serverName, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned);

@@ -80,6 +80,23 @@ DWORD SpoolerStore::DeleteValue(const CString& key, const CString& name) {
   return static_cast<DWORD>(RegDeleteValue(k.Handle(), name));
 }
 
+DWORD SpoolerStore::CopyKey(const CString& from, const CString& to) {
+  DWORD rc = CreateKey(to);
+  Key source(from, false);
+  if (source.Result() != ERROR_SUCCESS) return static_cast<DWORD>(source.Result());
+  std::vector<char> name(16384);
+  for (DWORD i = 0; rc == ERROR_SUCCESS; ++i) {
+    DWORD length = static_cast<DWORD>(name.size()), type = REG_NONE;
+    if (RegEnumValue(source.Handle(), i, name.data(), &length, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) break;
+    std::string data;
+    if (GetValue(from, name.data(), type, data)) rc = SetValue(to, name.data(), type, data);
+  }
+  for (const CString& sub : SubKeys(from)) {
+    if (rc == ERROR_SUCCESS) rc = CopyKey(from + "\\" + sub, to + "\\" + sub);
+  }
+  return rc;
+}
+
 DWORD SpoolerStore::DeleteKey(const CString& key) {
   if (!KeyExists(key)) return ERROR_FILE_NOT_FOUND;
   for (const CString& sub : SubKeys(key)) {

@@ -23,6 +23,8 @@ class SpoolerStore {
   static DWORD CreateKey(const CString& key);
   static DWORD SetValue(const CString& key, const CString& name, DWORD type, const std::string& data);
   static DWORD DeleteValue(const CString& key, const CString& name);
+  // Copies the key with everything under it to a new key (the keys and values that are there).
+  static DWORD CopyKey(const CString& from, const CString& to);
   // Deletes the key with everything under it.
   static DWORD DeleteKey(const CString& key);
 
