@@ -3,6 +3,7 @@
 
 #include "commonlibcpp/base/JSon.h"
 #include "platform/Array.h"
+#include "platform/Security.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
@@ -69,6 +70,56 @@ class CPrinterConfig {
   // One text per set status bit in the table's order, joined by ','.
   static CString GetStatusText(DWORD status);
 
+  // ---- one printer and its product data (PrinterConfigData.cpp). The product's values are printer
+  // data "TV_<name>", REG_BINARY holding ANSI text and one NUL.
+
+  BOOL ReadPrinterConfig(LPCTSTR printerName);
+  static BOOL ReadLocalPrinterName(LPCTSTR printerName, CString& localName);
+  static BOOL ReadPrinterRemoteHost(LPCTSTR printerName, CString& remoteHost);
+  // FALSE with the spooler's error at the first step or write that fails.
+  static BOOL SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR localName, LPCTSTR remoteHost,
+                               LPCTSTR portName, LPCTSTR driverName, BOOL directPrinting, BOOL directNetUSB,
+                               LPCTSTR comment, LPCTSTR location);
+  static BOOL GetPrinterSpecialRights(LPCTSTR printerName, CStringArray& users, CStringArray& subnets,
+                                      CStringArray& adous, CStringArray& workStations, CString& error);
+  // FALSE with the spooler's error at the first list that cannot be written; a list that does not fit
+  // its value (8191 bytes, items of at most 1023) is refused, never cut.
+  static BOOL SetPrinterSpecialRights(LPCTSTR printerName, const CStringArray& users, const CStringArray& subnets,
+                                      const CStringArray& adous, const CStringArray& workStations, CString& error);
+
+  static BOOL ReadLocalName(HANDLE printer, CString& text);
+  static BOOL ReadRemoteHost(HANDLE printer, CString& text);
+  static DWORD IsDirectPrinting(HANDLE printer);
+  static DWORD IsDirectNetUSB(HANDLE printer);
+  static BOOL ReadSpecialRightsUsers(HANDLE printer, CStringArray& list);
+  static BOOL ReadSpecialRightsSubnets(HANDLE printer, CStringArray& list);
+  static BOOL ReadSpecialRightsADOUs(HANDLE printer, CStringArray& list);
+  static BOOL ReadSpecialRightsWorkStations(HANDLE printer, CStringArray& list);
+  static BOOL SetLocalName(HANDLE printer, LPCTSTR text);
+  static BOOL SetRemoteHost(HANDLE printer, LPCTSTR text);
+  static BOOL SetDirectPrinting(HANDLE printer, DWORD value);
+  static BOOL SetDirectNetUSB(HANDLE printer, DWORD value);
+  static BOOL SetSpecialRightsUsers(HANDLE printer, const CStringArray& list);
+  static BOOL SetSpecialRightsSubnets(HANDLE printer, const CStringArray& list);
+  static BOOL SetSpecialRightsADOUs(HANDLE printer, const CStringArray& list);
+  static BOOL SetSpecialRightsWorkStations(HANDLE printer, const CStringArray& list);
+
+  // ---- creation and removal (PrinterConfigCreate.cpp)
+
+  // A printer whose security step or data write fails is deleted again: FALSE, never a printer left
+  // with the default rights. With a user account, Everyone's entries go and the user gets 0xF000C.
+  static BOOL AddPrinter(LPCTSTR printerName, LPCTSTR localName, LPCTSTR remoteHost, LPCTSTR portName,
+                         LPCTSTR driverName, LPCTSTR substitutionDriverName, BOOL directPrinting, BOOL directNetUSB,
+                         LPCTSTR location, LPCTSTR comment, PSECURITY_DESCRIPTOR security, LPCTSTR userAccount);
+  static BOOL CreatePrinter(LPCTSTR printerName, LPCTSTR localName, LPCTSTR remoteHost, LPCTSTR portName,
+                            LPCTSTR driverName, LPCTSTR substitutionDriverName, BOOL directPrinting, BOOL directNetUSB,
+                            LPCTSTR location, LPCTSTR comment);
+  // Waits for the queue, cancelling its jobs, for at most `passes` seconds; force skips that wait, never
+  // a failed deletion (FALSE with the spooler's error).
+  static BOOL DeletePrinter(LPCTSTR printerName, DWORD passes, BOOL force);
+  static BOOL GetPrinterStatusAndJobs(HANDLE printer, DWORD& status, DWORD& jobs);
+  static BOOL CancelAllJobs(HANDLE printer);
+
   const CString& GetPrinterName() const { return m_printerName; }
   const CString& GetComment() const { return m_comment; }
   const CString& GetLocation() const { return m_location; }
@@ -79,6 +130,7 @@ class CPrinterConfig {
   const CString& GetRemoteHost() const { return m_remoteHost; }
   BOOL IsDirectPrinting() const { return m_directPrinting; }
   BOOL IsDirectNetUSB() const { return m_directNetUSB; }
+  void SetPortName(LPCTSTR portName) { m_portName = portName ? portName : ""; }
   int GetPortType() const { return m_portType; }
   DWORD GetStatus() const { return m_status; }
   DWORD GetJobs() const { return m_jobs; }
