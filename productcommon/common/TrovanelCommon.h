@@ -111,6 +111,16 @@ class CTrovanelCommon {
   // The name of a virtual-channel command code for log lines: "GetVersion" for 9 ..., "" for 0xFFFF,
   // "[Unknown VC command]" for a code without a name.
   static LPCTSTR GetVCCommandName(WORD command);
+  // Special printer rights (TrovanelCommonRights.cpp): the subnet, organisational-unit and
+  // workstation lists of the printer's data must all let the client in.
+  static BOOL CheckPrinterSpecialRights(LPCTSTR printerName, LPCTSTR clientAddress, LPCTSTR userName,
+                                        LPCTSTR clientName);
+  // Every printer (of the monitor, or all) once per users-list entry equal to the account text.
+  static BOOL GetPrintersWithSpecialRightsForUser(LPCTSTR account, LPCTSTR monitorName, CStringArray& printers);
+  // "a.b.c.d", "a.b.c.d/n" (n digits only, 0 to 32) or "a.b.c.d/m.m.m.m", in host byte order; anything
+  // else is refused (a prefix read as 0 would match every address).
+  static BOOL ParseSubnet(LPCTSTR entry, DWORD& address, DWORD& mask);
+  static BOOL IsInSubnet(DWORD address, DWORD subnet, DWORD mask);
   // "domain\user"; both outputs untouched for a text without backslash.
   static void SplitDomainUser(LPCTSTR text, CString& domain, CString& user);
   // Files of the pattern last written before today 00:00 UTC less the days: deleted (or only listed).
