@@ -269,6 +269,18 @@ void CRegistryManager::AddKeyMapping(const char* from, const char* to) { m_keyMa
 
 void CRegistryManager::AddValueNameMapping(const char* from, const char* to) { m_valueNameMappings.Add({from, to}); }
 
+BOOL CRegistryManager::ReadFileLines(const char* fileName, CStringArray& lines) {
+  std::vector<CString> read;
+  if (!fileName || !ReadLines(fileName, read)) return FALSE;
+  lines.RemoveAll();
+  for (const CString& line : read) lines.Add(line);
+  return TRUE;
+}
+
+BOOL CRegistryManager::SplitValueLine(const CString& line, char separator, CString fields[3]) {
+  return SplitFields(line, separator, fields) ? TRUE : FALSE;
+}
+
 BOOL CRegistryManager::AcceptKey(const char*) { return TRUE; }
 
 BOOL CRegistryManager::AcceptValue(const char*) { return TRUE; }

@@ -48,6 +48,11 @@ class CRegistryManager {
   BOOL ExportValues(CRegistry& key, CFile& file, DWORD& valueCount);
   BOOL Import(const char* machineName, const char* fileName);
 
+  // The reading rules of the import, for callers that check a file before importing it: every line of
+  // the file whole (converted from ANSI), and a value line's three fields (FALSE when it is none).
+  static BOOL ReadFileLines(const char* fileName, CStringArray& lines);
+  static BOOL SplitValueLine(const CString& line, char separator, CString fields[3]);
+
   // Filters of the export: a key by its full text (root name, backslash, path), a value by its name.
   virtual BOOL AcceptKey(const char* fullKey);
   virtual BOOL AcceptValue(const char* valueName);
