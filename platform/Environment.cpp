@@ -1,8 +1,11 @@
 #include "platform/Environment.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Module.h"
 #include "platform/WinError.h"
 
 extern char** environ;
@@ -78,3 +81,11 @@ BOOL SetEnvironmentVariable(const char* name, const char* value) {
 }
 
 CString GetInstallPrefix() { return TROVANEL_INSTALL_PREFIX; }
+
+CString GetPrivateTempFolder() {
+  CString runtime = SetOr("XDG_RUNTIME_DIR", "");
+  struct stat st{};
+  if (runtime.Left(1) == "/" && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+  CString folder = SetOr("XDG_CACHE_HOME", SetOr("HOME", "") + "/.cache") + "/trovanel/temp";
+  return CreateFolderTree(folder, 0700) ? folder : CString();
+}

@@ -19,3 +19,9 @@ BOOL SetEnvironmentVariable(const char* name, const char* value);
 
 // The folder the program is installed under (the build's install prefix).
 CString GetInstallPrefix();
+
+// The temporary folder of a program whose files other accounts must not reach (the client agent and
+// gateway, the console, the installers): $XDG_RUNTIME_DIR when it names a folder, else "trovanel/temp"
+// in the user's cache folder ($XDG_CACHE_HOME, else $HOME/.cache), its missing levels made 0700.
+// "" with the last error set when that folder cannot be made.
+CString GetPrivateTempFolder();

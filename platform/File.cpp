@@ -72,8 +72,17 @@ CFile::~CFile() { Abort(); }
 
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
   if (m_hFile != INVALID_HANDLE_VALUE) Abort();
+  return Adopt(::open(fileName ? fileName : "", OpenFlagsFor(openFlags), 0666), fileName, error);
+}
+
+BOOL CFile::OpenAt(int folder, const char* name, const char* filePath, UINT openFlags, unsigned mode,
+                   CFileException* error) {
+  if (m_hFile != INVALID_HANDLE_VALUE) Abort();
+  return Adopt(::openat(folder, name ? name : "", OpenFlagsFor(openFlags) | O_NOFOLLOW, mode), filePath, error);
+}
+
+BOOL CFile::Adopt(int fd, const char* fileName, CFileException* error) {
   m_strFileName = fileName;
-  int fd = ::open(fileName ? fileName : "", OpenFlagsFor(openFlags), 0666);
   struct stat st{};
   DWORD code = ERROR_SUCCESS;
   if (fd < 0) {

@@ -72,6 +72,10 @@ class CFile {
 
   // FALSE on failure with the thread's last error set, and the exception filled when one is given.
   virtual BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
+  // Open for a name beneath the open folder `folder`: a link as the name's last part is refused
+  // (O_NOFOLLOW) and a file it creates gets `mode`; GetFilePath gives `filePath`.
+  BOOL OpenAt(int folder, const char* name, const char* filePath, UINT openFlags, unsigned mode,
+              CFileException* error = nullptr);
   // Closes the handle (a no-op when none is held). The members below raise CFileException on failure.
   virtual void Close();
   virtual ULONGLONG GetPosition() const;
@@ -99,6 +103,9 @@ class CFile {
   // The descriptor of m_hFile; raises invalidFile when none is held.
   int Descriptor() const;
   [[noreturn]] void ThrowLastError() const;
+  // Takes the descriptor of a file just opened (-1 when the open failed, with errno set); a folder is
+  // closed and refused.
+  BOOL Adopt(int fd, const char* fileName, CFileException* error);
 
   CString m_strFileName;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "platform/CriticalSection.h"
 #include "platform/DebugOutput.h"
 #include "platform/Deadline.h"
+#include "platform/Environment.h"
 #include "platform/Event.h"
 #include "platform/EventLog.h"
 #include "platform/Module.h"
@@ -133,6 +135,25 @@ TEST(Module, ProgramPathAndRoot) {
   EXPECT_EQ(TrovanelRoot(), root.Path().c_str());
   EXPECT_EQ(TrovanelRootPath("/var/x"), (root / "var/x").c_str());
   EXPECT_TRUE(CreateFolderTree((root / "a/b/c").c_str()));
+}
+
+TEST(Environment, PrivateTempFolderIsTheUsersOwn) {
+  TempRoot root;
+  ScopedEnv runtime("XDG_RUNTIME_DIR", root.Path().c_str()), cache("XDG_CACHE_HOME", nullptr);
+  EXPECT_EQ(GetPrivateTempFolder(), root.Path().c_str());
+  // Without a runtime folder (root in a plain console, a relative or missing name): a 0700 folder of
+  // the cache, its levels made 0700.
+  for (const char* value : {static_cast<const char*>(nullptr), "run", "/nonexistent/run"}) {
+    ScopedEnv other("XDG_RUNTIME_DIR", value);
+    EXPECT_EQ(GetPrivateTempFolder(), (root / "home/.cache/trovanel/temp").c_str());
+  }
+  ScopedEnv none("XDG_RUNTIME_DIR", nullptr), own("XDG_CACHE_HOME", (root / "cache").c_str());
+  EXPECT_EQ(GetPrivateTempFolder(), (root / "cache/trovanel/temp").c_str());
+  for (const char* level : {"cache", "cache/trovanel", "cache/trovanel/temp", "home/.cache/trovanel/temp"}) {
+    struct stat st{};
+    ASSERT_EQ(stat((root / level).c_str(), &st), 0) << level;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << level;
+  }
 }
 
 TEST(EventLog, OneEscapedLinePerEntry) {
