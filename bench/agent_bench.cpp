@@ -104,7 +104,7 @@ void BM_AgentRawJob(benchmark::State& state) {
   const std::string open = Frame(1, 130, reinterpret_cast<const BYTE*>("AgentBench|bench|1"), 19);
   const std::string close = Frame(1, 131, nullptr, 0);
   CClientContext context;
-  CClientEngine engine(context, (root / "work").c_str());
+  CClientEngine engine(context);
   for (auto _ : state) {
     const BYTE* reply = nullptr;
     WORD length = 0;

@@ -9,6 +9,7 @@
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/FileAppender.h"
 #include "commonlibcpp/log/LogFactory.h"
+#include "platform/Environment.h"
 #include "platform/Locale.h"
 
 int GetProfileIntDefault(LPCTSTR, LPCTSTR, int defaultValue) { return defaultValue; }
@@ -21,7 +22,18 @@ int GetProfileStringDefault(LPCTSTR, LPCTSTR, LPCTSTR defaultValue, LPTSTR buffe
   return 0;
 }
 
-CString GetClientWorkDir() { return CombinePath(GetEnvVar("TEMP"), "TrovanelClient"); }
+namespace {
+
+CString InPrivateTemp(LPCTSTR name) {
+  CString temp = GetPrivateTempFolder();
+  return temp.IsEmpty() ? temp : CombinePath(temp, name);
+}
+
+}  // namespace
+
+CString GetClientWorkDir() { return InPrivateTemp(CLIENT_WORKDIR_NAME); }
+
+CString GetGatewayWorkDir() { return InPrivateTemp(GATEWAY_WORKDIR_NAME); }
 
 CString GetClientLogFileName(LPCTSTR kind, BOOL all) {
   CString name;
@@ -65,7 +77,7 @@ BOOL CClientContext::ConfigureLogging(LPCTSTR moduleName, LPCTSTR logKind, CStri
   CString userFile = CombinePath(GetEnvVar("USERPROFILE"), "TrovanelClient.log4cpp.xml");
   BOOL ok = factory.LoadConfiguration(moduleName, CClientCommon::GetLoggerConfigClient(), errors, TRUE, userFile);
   CAppenderSkeleton* appender = factory.GetAppender(CLIENT_APPENDER_NAME);
-  if (appender) appender->SetParam("File", GetClientLogFileName(logKind, FALSE));
+  if (appender) appender->SetParam("File", m_workFolder.IsOpen() ? GetClientLogFileName(logKind, FALSE) : CString());
   CString startErrors;
   if (!factory.StartAppenders(startErrors)) {
     errors += startErrors;
@@ -73,13 +85,28 @@ BOOL CClientContext::ConfigureLogging(LPCTSTR moduleName, LPCTSTR logKind, CStri
   }
   if (m_debug) factory.SetLevelByPrefix("net.brevok.Trovanel", PRIORITY_DEBUG);
   m_logger = factory.GetLogger(CLIENT_LOGGER_CATEGORY);
+  if (!m_workFolderError.IsEmpty()) {
+    Log(PRIORITY_ERROR, "%s", m_workFolderError.GetString());
+    errors += m_workFolderError;
+    ok = FALSE;
+  }
   m_logFileName = appender ? appender->GetParam("File") : CString();
   if (!m_logFileName.IsEmpty() && dynamic_cast<CFileAppender*>(appender)) appender->Flush();
   return ok;
 }
 
 BOOL CClientContext::PublishWorkDir() {
+  CString temp = GetPrivateTempFolder();
+  if (!temp.IsEmpty()) {
+    SetEnvVar("TEMP", temp);
+    SetEnvVar("TMP", temp);
+  }
   CString folder = GetClientWorkDir();
-  CreateDirectoryTree(folder);
-  return SetEnvVar(CLIENT_WORKDIR_VARIABLE, folder);
+  SetEnvVar(CLIENT_WORKDIR_VARIABLE, folder);
+  if (m_workFolder.Open(folder, m_workFolderError)) {
+    m_workFolderError.Empty();
+    return TRUE;
+  }
+  Log(PRIORITY_ERROR, "%s", m_workFolderError.GetString());
+  return FALSE;
 }

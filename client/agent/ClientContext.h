@@ -4,6 +4,7 @@
 // it at its start, before the print worker runs, and the engine only reads it afterwards.
 #pragma once
 
+#include "client/agent/WorkFolder.h"
 #include "commonlibcpp/log/Logger.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -12,6 +13,9 @@
 #define CLIENT_APPENDER_NAME "DefaultAppender"
 // The environment variable that carries the work folder into the host's paths.
 #define CLIENT_WORKDIR_VARIABLE "TROVANELWORKDIR"
+// The work folders of the agent and of the gateway relays, in the user's own temporary folder.
+#define CLIENT_WORKDIR_NAME "TrovanelClient"
+#define GATEWAY_WORKDIR_NAME "TrovanelGateway"
 
 typedef BOOL (*ChoosePrinterCallback)(CString& printerName);
 typedef BOOL (*AskTextCallback)(CString& text, LPCTSTR title, LPCTSTR label);
@@ -23,8 +27,11 @@ typedef int (*GetProfileStringCallback)(LPCTSTR section, LPCTSTR key, LPCTSTR de
 int GetProfileIntDefault(LPCTSTR section, LPCTSTR key, int defaultValue);
 int GetProfileStringDefault(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPTSTR buffer, int bufferSize);
 
-// The folder "TrovanelClient" in the user's temporary folder (TEMP).
+// The folder "TrovanelClient" in the user's own temporary folder (GetPrivateTempFolder: other accounts
+// must not reach the documents printed), which the start makes the process's TEMP; "" when there is none.
 CString GetClientWorkDir();
+// The gateway relays' folder "TrovanelGateway" beside it.
+CString GetGatewayWorkDir();
 // "TrovanelClient.<time stamp>.<kind>.log" in the work folder; with all the time stamp is "*".
 CString GetClientLogFileName(LPCTSTR kind, BOOL all);
 // The module's compile date and time, "Aug 11 2020 13:46:06".
@@ -55,8 +62,13 @@ class CClientContext {
   // debug switch every "net.brevok.Trovanel" logger writes Debug lines. Sets the logger and the current
   // log file name. FALSE, with the reasons, when part of the configuration failed.
   BOOL ConfigureLogging(LPCTSTR moduleName, LPCTSTR logKind, CString& errors);
-  // Creates the work folder and publishes it as TROVANELWORKDIR.
+  // Makes the user's own temporary folder the process's TEMP and TMP (so %TEMP% in the host's paths
+  // and in logging configurations names it), opens the work folder there (made 0700 when missing) and
+  // publishes it as TROVANELWORKDIR. FALSE, with an Error line, when the folder is refused (another
+  // account owns it, others may write it, or it is no folder): no file of the engine goes there then,
+  // the run log included.
   BOOL PublishWorkDir();
+  const CWorkFolder& GetWorkFolder() const { return m_workFolder; }
 
   ChoosePrinterCallback choosePrinter = nullptr;
   AskTextCallback askText = nullptr;
@@ -68,4 +80,6 @@ class CClientContext {
   BOOL m_debug = FALSE;
   CLogger* m_logger = nullptr;
   CString m_logFileName;
+  CWorkFolder m_workFolder;
+  CString m_workFolderError;  // why the work folder was refused
 };

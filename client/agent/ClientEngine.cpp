@@ -31,11 +31,11 @@ int FirstAmpersand(const BYTE* data, WORD length) {
 
 }  // namespace
 
-CClientEngine::CClientEngine(CClientContext& context, LPCTSTR workFolder)
-    : m_context(context), m_files(context, m_reply, workFolder), m_printers(context, m_reply) {}
+CClientEngine::CClientEngine(CClientContext& context)
+    : m_context(context), m_files(context, m_reply), m_printers(context, m_reply) {}
 
 CClientEngine& CClientEngine::Instance() {
-  static CClientEngine engine(CClientContext::Instance(), GetClientWorkDir());
+  static CClientEngine engine(CClientContext::Instance());
   return engine;
 }
 
@@ -43,15 +43,17 @@ int CClientEngine::ParseReceivedDatas(const BYTE* data, WORD length) {
   m_context.Log(PRIORITY_DEBUG, "ParseReceivedDatas %u bytes (header version:%04X)", static_cast<UINT>(length),
                 length >= 2 ? GetBE16(data) : 0u);
   if (length >= 2 && GetBE16(data) == VC_VERSION_V3) {
-    if (length < VC_HEADER_SIZE) return BadFormat(data, length);
-    WORD wantAck = GetBE16(data + 2), command = GetBE16(data + 4), size = GetBE16(data + 6);
+    TVCDatasRec header;
+    if (!TVCDatasRec::Read(data, length, header)) return BadFormat(data, length);
     // The announced size must be what arrived: no handler reads past the message.
-    if (length - VC_HEADER_SIZE != size) {
+    if (length - VC_HEADER_SIZE != header.wDatasSize) {
       BadFormat(data, length);
-      if (wantAck) BuildReply(command, FALSE, CClientMessages::FormatMessageNoLevel(m_context.GetLanguage(), 115));
+      if (header.wWantAck) {
+        BuildReply(header.wCmd, FALSE, CClientMessages::FormatMessageNoLevel(m_context.GetLanguage(), 115));
+      }
       return 0;
     }
-    return ParseDatasV30(wantAck, command, data + VC_HEADER_SIZE, size);
+    return ParseDatasV30(header.wWantAck, header.wCmd, data + VC_HEADER_SIZE, header.wDatasSize);
   }
   if (length >= 3 && data[2] == '?') return PrintText(TRUE, data, length);
   int ampersand = FirstAmpersand(data, length);
@@ -85,8 +87,9 @@ int CClientEngine::ParseDatasV30(WORD wantAck, WORD command, const BYTE* payload
   m_reply.SetPayloadLength(0);
   BOOL ok = RunCommand(command, payload, size, error);
   if (wantAck) BuildReply(command, ok, error);
+  const TVCDatasRec& reply = m_reply.GetHeader();
   m_context.Log(PRIORITY_DEBUG, "-ParseDatasV30 WantAck=%d Ack=%d Cmd=%d DatasSize=%d Error=%s", wantAck,
-                m_reply.GetAck(), m_reply.GetCommand(), m_reply.GetSize(), error.GetString());
+                reply.wWantAck, reply.wCmd, reply.wDatasSize, error.GetString());
   return TRUE;
 }
 
@@ -108,39 +111,39 @@ BOOL CClientEngine::RunCommand(WORD command, const BYTE* payload, WORD size, CSt
   size_t offset = 0;
   switch (command) {
     case VC_CMD_GET_VERSION:
-      return m_files.GetVersion(error);
+      return m_files.VCCmdGetVersion(error);
     case VC_CMD_FILE_CLOSE:
-      return m_files.FileClose(error);
+      return m_files.VCCmdFileClose(error);
     case VC_CMD_FILE_WRITE:
-      return m_files.FileWrite(payload, size, error);
+      return m_files.VCCmdFileWrite(payload, size, error);
     case VC_CMD_FILE_READ:
-      return m_files.FileRead(payload, size, error);
+      return m_files.VCCmdFileRead(payload, size, error);
     case VC_CMD_FILE_SET_TIME:
-      return m_files.FileSetTime(payload, size, error);
+      return m_files.VCCmdFileSetTime(payload, size, error);
     case VC_CMD_FILE_GET_TIME:
-      return m_files.FileGetTime(error);
+      return m_files.VCCmdFileGetTime(error);
     case VC_CMD_FILE_GET_SIZE:
-      return m_files.FileGetSize(error);
+      return m_files.VCCmdFileGetSize(error);
     case VC_CMD_WRITE_LOG:
-      return m_files.WriteLog(payload, size, error);
+      return m_files.VCCmdWriteLog(payload, size, error);
     case VC_CMD_ENUM_DRIVES:
-      return m_files.EnumDrives(error);
+      return m_files.VCCmdEnumDrives(error);
     case VC_CMD_FILE_PRINT:
-      return FilePrint(TakeText(payload, size, offset), error);
+      return VCCmdFilePrint(TakeText(payload, size, offset), error);
     case VC_CMD_ENUM_PRINTERS:
-      return m_printers.EnumPrinters(error);
+      return m_printers.VCCmdEnumPrinters(error);
     case VC_CMD_WIN_PRINTER_OPEN:
-      return m_printers.WinPrinterOpen(TakeText(payload, size, offset), error);
+      return m_printers.VCCmdWinPrinterOpen(TakeText(payload, size, offset), error);
     case VC_CMD_WIN_PRINTER_WRITE:
-      return m_printers.WinPrinterWrite(payload, size, error);
+      return m_printers.VCCmdWinPrinterWrite(payload, size, error);
     case VC_CMD_WIN_PRINTER_CLOSE:
-      return m_printers.WinPrinterClose(error);
+      return m_printers.VCCmdWinPrinterClose(error);
     case VC_CMD_NET_PRINTER_OPEN:
-      return m_printers.NetPrinterOpen(TakeText(payload, size, offset), error);
+      return m_printers.VCCmdNetPrinterOpen(TakeText(payload, size, offset), error);
     case VC_CMD_NET_PRINTER_WRITE:
-      return m_printers.NetPrinterWrite(payload, size, error);
+      return m_printers.VCCmdNetPrinterWrite(payload, size, error);
     case VC_CMD_NET_PRINTER_CLOSE:
-      return m_printers.NetPrinterClose(error);
+      return m_printers.VCCmdNetPrinterClose(error);
   }
   CString first = ExpandEnvVars(TakeText(payload, size, offset), FALSE);
   CString second = ExpandEnvVars(TakeText(payload, size, offset), FALSE);
@@ -150,30 +153,30 @@ BOOL CClientEngine::RunCommand(WORD command, const BYTE* payload, WORD size, CSt
 BOOL CClientEngine::RunPathCommand(WORD command, const CString& first, const CString& second, CString& error) {
   switch (command) {
     case VC_CMD_FILE_CREATE:
-      return m_files.FileCreate(first, error);
+      return m_files.VCCmdFileCreate(first, error);
     case VC_CMD_FILE_OPEN:
-      return m_files.FileOpen(first, error);
+      return m_files.VCCmdFileOpen(first, error);
     case VC_CMD_FILE_DELETE:
-      return m_files.FileDelete(first, error);
+      return m_files.VCCmdFileDelete(first, error);
     case VC_CMD_FILE_MOVE:
-      return m_files.FileMove(first, second, error);
+      return m_files.VCCmdFileMove(first, second, error);
     case VC_CMD_FILE_EXISTS:
-      return m_files.FileExists(first, error);
+      return m_files.VCCmdFileExists(first, error);
     case VC_CMD_DIR_CREATE:
-      return m_files.DirCreate(first, error);
+      return m_files.VCCmdDirCreate(first, error);
     case VC_CMD_DIR_REMOVE:
-      return m_files.DirRemove(first, error);
+      return m_files.VCCmdDirRemove(first, error);
     case VC_CMD_DIR_EXISTS:
-      return m_files.DirExists(first, error);
+      return m_files.VCCmdDirExists(first, error);
     case VC_CMD_FILE_EXECUTE:
-      return m_files.FileExecute(first, second, error);
+      return m_files.VCCmdFileExecute(first, second, error);
   }
   error = CClientMessages::FormatMessageNoLevel(m_context.GetLanguage(), 116, static_cast<int>(command));
   m_context.Log(PRIORITY_ERROR, "%s", error.GetString());
   return FALSE;
 }
 
-BOOL CClientEngine::FilePrint(const CString& text, CString& error) {
+BOOL CClientEngine::VCCmdFilePrint(const CString& text, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FilePrint PrintCommand=%s", text.GetString());
   if (m_printRequests) return m_printRequests->ParsePrintCommand(text, text.GetLength());
   error = "FilePrint: this engine has no print queue";

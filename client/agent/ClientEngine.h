@@ -50,8 +50,9 @@ class CPrintRequestParser {
 
 class CClientEngine {
  public:
-  CClientEngine(CClientContext& context, LPCTSTR workFolder);
-  // The module's engine, over the module's context and the work folder of GetClientWorkDir.
+  // The file commands work in the context's work folder (PublishWorkDir).
+  explicit CClientEngine(CClientContext& context);
+  // The module's engine, over the module's context.
   static CClientEngine& Instance();
 
   // The print-request side; none until the print queue is there (V1 and V2 texts are then refused).
@@ -68,7 +69,7 @@ class CClientEngine {
  private:
   BOOL RunCommand(WORD command, const BYTE* payload, WORD size, CString& error);
   BOOL RunPathCommand(WORD command, const CString& first, const CString& second, CString& error);
-  BOOL FilePrint(const CString& text, CString& error);
+  BOOL VCCmdFilePrint(const CString& text, CString& error);
   void BuildReply(WORD command, BOOL ok, const CString& error);
   int BadFormat(const BYTE* data, WORD length);
   int PrintText(BOOL v2, const BYTE* data, WORD length);

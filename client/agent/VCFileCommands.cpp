@@ -49,12 +49,13 @@ const char* AccessDeniedText() { return GetErrorText(ERROR_ACCESS_DENIED); }
 
 }  // namespace
 
-CVCFileCommands::CVCFileCommands(CClientContext& context, CVCReplyFrame& reply, LPCTSTR workFolder)
-    : CVCCommands(context, reply), m_guard(workFolder) {}
+CVCFileCommands::CVCFileCommands(CClientContext& context, CVCReplyFrame& reply)
+    : CVCCommands(context, reply), m_folder(context.GetWorkFolder()) {}
 
-BOOL CVCFileCommands::Confine(LPCTSTR hostPath, CString& localPath) const {
-  if (m_guard.Resolve(hostPath, localPath)) return TRUE;
+BOOL CVCFileCommands::Confine(LPCTSTR hostPath, CString& relative) const {
+  if (m_folder.Locate(hostPath, relative)) return TRUE;
   m_context.Log(PRIORITY_ERROR, "VCCmd: path '%s' refused: it lies outside the client work folder", hostPath);
+  SetLastError(ERROR_ACCESS_DENIED);
   return FALSE;
 }
 
@@ -68,44 +69,39 @@ BOOL CVCFileCommands::OpenFailed(CString& error, LPCTSTR command, UINT message, 
 
 BOOL CVCFileCommands::OnLocalPath(LPCTSTR path, LPCTSTR command, UINT message, CString& error,
                                   const std::function<BOOL(const CString&)>& act) {
-  CString local;
-  if (!Confine(path, local)) {
-    return Fail(error, command, CClientMessages::FormatMessageNoLevel(Language(), message, path, AccessDeniedText()));
-  }
-  if (!act(local)) return OpenFailed(error, command, message, path);
+  CString relative;
+  if (!Confine(path, relative) || !act(relative)) return OpenFailed(error, command, message, path);
   return TRUE;
 }
 
-BOOL CVCFileCommands::OpenWorkFile(LPCTSTR path, UINT flags) {
-  CFileException exception;
-  if (!m_file.Open(path, flags | CFile::shareDenyNone | CFile::typeBinary, &exception)) return FALSE;
+BOOL CVCFileCommands::OpenWorkFile(const CString& relative, UINT flags) {
   m_writable = (flags & CFile::modeWrite) ? TRUE : FALSE;
-  return TRUE;
+  return m_folder.OpenFile(m_file, relative, flags | CFile::shareDenyNone | CFile::typeBinary);
 }
 
-BOOL CVCFileCommands::GetVersion(CString&) {
+BOOL CVCFileCommands::VCCmdGetVersion(CString&) {
   return m_reply.SetPayload(CLIENT_VERSION_TEXT, sizeof(CLIENT_VERSION_TEXT));
 }
 
-BOOL CVCFileCommands::FileCreate(LPCTSTR path, CString& error) {
+BOOL CVCFileCommands::VCCmdFileCreate(LPCTSTR path, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileCreate FileName=%s (curdir=%s)", path, GetCurrentDir().GetString());
   if (m_file.IsOpen()) {
     return Fail(error, "FileCreate",
                 CClientMessages::FormatMessageNoLevel(Language(), 117, m_file.GetFilePath().GetString()));
   }
-  return OnLocalPath(path, "FileCreate", 36, error,
-                     [this](const CString& local) { return OpenWorkFile(local, CFile::modeCreate | CFile::modeWrite); });
+  return OnLocalPath(path, "FileCreate", 36, error, [this](const CString& relative) {
+    return OpenWorkFile(relative, CFile::modeCreate | CFile::modeWrite);
+  });
 }
 
-BOOL CVCFileCommands::FileOpen(LPCTSTR path, CString& error) {
+BOOL CVCFileCommands::VCCmdFileOpen(LPCTSTR path, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileOpen FileName=%s", path);
-  CString local;
+  CString log = m_context.GetLogFileName();
   DWORD limit = 0xFFFFFFFF;
   BOOL alias = CString(path).CompareNoCase(CLIENT_LOG_ALIAS) == 0;
   if (alias) {
-    local = m_context.GetLogFileName();
-    if (!GetFileSizeByName(local, limit)) {
-      m_context.Log(PRIORITY_ERROR, "Unable to get file size for current log file:%s (%s)", local.GetString(),
+    if (!GetFileSizeByName(log, limit)) {
+      m_context.Log(PRIORITY_ERROR, "Unable to get file size for current log file:%s (%s)", log.GetString(),
                     GetLastErrorText());
       limit = 0;
     }
@@ -115,22 +111,28 @@ BOOL CVCFileCommands::FileOpen(LPCTSTR path, CString& error) {
     return Fail(error, "FileOpen",
                 CClientMessages::FormatMessageNoLevel(Language(), 117, m_file.GetFilePath().GetString()));
   }
-  if (!alias && !Confine(path, local)) {
-    return Fail(error, "FileOpen", CClientMessages::FormatMessageNoLevel(Language(), 37, path, AccessDeniedText()));
+  // The log alias names the engine's own log, wherever its configuration put it.
+  if (alias) {
+    m_writable = FALSE;
+    if (!m_file.Open(log, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) {
+      return OpenFailed(error, "FileOpen", 37, log);
+    }
+  } else if (!OnLocalPath(path, "FileOpen", 37, error,
+                          [this](const CString& relative) { return OpenWorkFile(relative, CFile::modeRead); })) {
+    return FALSE;
   }
-  if (!OpenWorkFile(local, CFile::modeRead)) return OpenFailed(error, "FileOpen", 37, alias ? local.GetString() : path);
   m_readLimit = limit;
   return TRUE;
 }
 
-BOOL CVCFileCommands::FileClose(CString& error) {
+BOOL CVCFileCommands::VCCmdFileClose(CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileClose");
   if (!m_file.IsOpen()) return NoFileOpen(error, "FileClose");
   m_file.Close();
   return TRUE;
 }
 
-BOOL CVCFileCommands::FileWrite(const BYTE* data, WORD length, CString& error) {
+BOOL CVCFileCommands::VCCmdFileWrite(const BYTE* data, WORD length, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileWrite");
   if (!m_file.IsOpen()) return NoFileOpen(error, "FileWrite");
   try {
@@ -141,7 +143,7 @@ BOOL CVCFileCommands::FileWrite(const BYTE* data, WORD length, CString& error) {
   return TRUE;
 }
 
-BOOL CVCFileCommands::FileRead(const BYTE* data, WORD length, CString& error) {
+BOOL CVCFileCommands::VCCmdFileRead(const BYTE* data, WORD length, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileRead");
   if (!m_file.IsOpen()) return NoFileOpen(error, "FileRead");
   if (length < 6) return Fail(error, "FileRead", CClientMessages::FormatMessageNoLevel(Language(), 115));
@@ -169,25 +171,23 @@ BOOL CVCFileCommands::FileRead(const BYTE* data, WORD length, CString& error) {
   return TRUE;
 }
 
-BOOL CVCFileCommands::FileDelete(LPCTSTR path, CString& error) {
+BOOL CVCFileCommands::VCCmdFileDelete(LPCTSTR path, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileDelete FileName=%s", path);
-  return OnLocalPath(path, "FileDelete", 125, error, [](const CString& local) { return DeleteFile(local); });
+  return OnLocalPath(path, "FileDelete", 125, error,
+                     [this](const CString& relative) { return m_folder.DeleteFile(relative); });
 }
 
-BOOL CVCFileCommands::FileMove(LPCTSTR destination, LPCTSTR source, CString& error) {
+BOOL CVCFileCommands::VCCmdFileMove(LPCTSTR destination, LPCTSTR source, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileMove FileNameSrc=%s FileNameDst=%s", source, destination);
-  CString localSource, localDestination;
-  BOOL inside = Confine(source, localSource);
-  inside = Confine(destination, localDestination) && inside;
-  if (!inside || !MoveFile(localSource, localDestination)) {
-    if (!inside) SetLastError(ERROR_ACCESS_DENIED);
+  CString from, to;
+  if (!Confine(source, from) || !Confine(destination, to) || !m_folder.MoveFile(from, to)) {
     return Fail(error, "FileMove",
                 CClientMessages::FormatMessageNoLevel(Language(), 124, source, destination, GetLastErrorText()));
   }
   return TRUE;
 }
 
-BOOL CVCFileCommands::FileSetTime(const BYTE* data, WORD length, CString& error) {
+BOOL CVCFileCommands::VCCmdFileSetTime(const BYTE* data, WORD length, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileSetTime");
   if (!m_file.IsOpen()) return NoFileOpen(error, "FileSetTime");
   if (length < 3 * kSystemTimeSize) {
@@ -206,7 +206,7 @@ BOOL CVCFileCommands::FileSetTime(const BYTE* data, WORD length, CString& error)
   return TRUE;
 }
 
-BOOL CVCFileCommands::FileGetTime(CString& error) {
+BOOL CVCFileCommands::VCCmdFileGetTime(CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileGetTime");
   if (!m_file.IsOpen()) return NoFileOpen(error, "FileGetTime");
   FILETIME times[3] = {};
@@ -222,7 +222,7 @@ BOOL CVCFileCommands::FileGetTime(CString& error) {
   return TRUE;
 }
 
-BOOL CVCFileCommands::FileGetSize(CString& error) {
+BOOL CVCFileCommands::VCCmdFileGetSize(CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileGetSize");
   if (!m_file.IsOpen()) return NoFileOpen(error, "FileGetSize");
   DWORD high = 0, low = 0;
@@ -239,41 +239,37 @@ BOOL CVCFileCommands::ReplyExists(BOOL exists) {
   return TRUE;
 }
 
-BOOL CVCFileCommands::FileExists(LPCTSTR path, CString& error) {
+BOOL CVCFileCommands::VCCmdFileExists(LPCTSTR path, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileExists FileName=%s (curdir=%s)", path, GetCurrentDir().GetString());
-  CString local;
-  if (!Confine(path, local)) return Fail(error, "FileExists", AccessDeniedText());
-  BOOL exists = ::FileExists(local);
+  CString relative;
+  if (!Confine(path, relative)) return Fail(error, "FileExists", AccessDeniedText());
+  BOOL exists = m_folder.FileExists(relative);
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileExists FileName=%s Exist=%d", path, exists);
   return ReplyExists(exists);
 }
 
-BOOL CVCFileCommands::DirCreate(LPCTSTR path, CString& error) {
+BOOL CVCFileCommands::VCCmdDirCreate(LPCTSTR path, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:DirCreate DirName=%s", path);
-  CString local, reason;
-  if (!Confine(path, local)) {
-    reason = AccessDeniedText();
-  } else if (CreateDirectoryTree(local, &reason)) {
-    return TRUE;
-  }
-  return Fail(error, "DirCreate", CClientMessages::FormatMessageNoLevel(Language(), 122, path, reason.GetString()));
+  return OnLocalPath(path, "DirCreate", 122, error,
+                     [this](const CString& relative) { return m_folder.CreateFolders(relative); });
 }
 
-BOOL CVCFileCommands::DirRemove(LPCTSTR path, CString& error) {
+BOOL CVCFileCommands::VCCmdDirRemove(LPCTSTR path, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:DirRemove DirName=%s", path);
-  return OnLocalPath(path, "DirRemove", 123, error, [](const CString& local) { return RemoveDirectory(local); });
+  return OnLocalPath(path, "DirRemove", 123, error,
+                     [this](const CString& relative) { return m_folder.RemoveFolder(relative); });
 }
 
-BOOL CVCFileCommands::DirExists(LPCTSTR path, CString& error) {
+BOOL CVCFileCommands::VCCmdDirExists(LPCTSTR path, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:DirExists DirName=%s", path);
-  CString local;
-  if (!Confine(path, local)) return Fail(error, "DirExists", AccessDeniedText());
-  BOOL exists = DirectoryExists(local);
+  CString relative;
+  if (!Confine(path, relative)) return Fail(error, "DirExists", AccessDeniedText());
+  BOOL exists = m_folder.FolderExists(relative);
   m_context.Log(PRIORITY_DEBUG, "VCCmd:DirExists DirName=%s Exist=%d", path, exists);
   return ReplyExists(exists);
 }
 
-BOOL CVCFileCommands::FileExecute(LPCTSTR commandLine, LPCTSTR startFolder, CString& error) {
+BOOL CVCFileCommands::VCCmdFileExecute(LPCTSTR commandLine, LPCTSTR startFolder, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:FileExecute Command='%s' StartDir='%s'", commandLine, startFolder);
   if (!RegGetHKLMTrovanelClientAllowFileExecute()) {
     m_context.Log(PRIORITY_ERROR,
@@ -286,7 +282,7 @@ BOOL CVCFileCommands::FileExecute(LPCTSTR commandLine, LPCTSTR startFolder, CStr
   return Fail(error, "FileExecute", CClientMessages::FormatMessageNoLevel(Language(), 126, commandLine));
 }
 
-BOOL CVCFileCommands::WriteLog(const BYTE* data, WORD length, CString& error) {
+BOOL CVCFileCommands::VCCmdWriteLog(const BYTE* data, WORD length, CString& error) {
   if (length < 4) return Fail(error, "WriteLog", CClientMessages::FormatMessageNoLevel(Language(), 115));
   int priority = static_cast<int>(GetLE32(data));
   const char* text = reinterpret_cast<const char*>(data + 4);
@@ -296,7 +292,7 @@ BOOL CVCFileCommands::WriteLog(const BYTE* data, WORD length, CString& error) {
   return TRUE;
 }
 
-BOOL CVCFileCommands::EnumDrives(CString&) {
+BOOL CVCFileCommands::VCCmdEnumDrives(CString&) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:EnumDrives");
   for (int letter = 0; letter < 26; ++letter) {
     char root[4] = {static_cast<char>('A' + letter), ':', '\\', '\0'};

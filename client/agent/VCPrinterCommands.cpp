@@ -27,7 +27,7 @@ std::string FitPrintersList(const std::string& list, BOOL& cut) {
 CVCPrinterCommands::CVCPrinterCommands(CClientContext& context, CVCReplyFrame& reply)
     : CVCCommands(context, reply), m_netPrinter("") {}
 
-BOOL CVCPrinterCommands::WinPrinterOpen(LPCTSTR request, CString& error) {
+BOOL CVCPrinterCommands::VCCmdWinPrinterOpen(LPCTSTR request, CString& error) {
   CStringArrayEx items(request, '|');
   CString printer = items.GetItem(0);
   CString document = items.GetSize() < 2 ? CString("TrovanelClient Job") : items.GetItem(1);
@@ -52,7 +52,7 @@ BOOL CVCPrinterCommands::WinPrinterOpen(LPCTSTR request, CString& error) {
   return TRUE;
 }
 
-BOOL CVCPrinterCommands::WinPrinterWrite(const BYTE* data, WORD length, CString& error) {
+BOOL CVCPrinterCommands::VCCmdWinPrinterWrite(const BYTE* data, WORD length, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:WinPrinterWrite Compressed:%u", m_compressed ? 1u : 0u);
   if (!m_job.IsOpen()) return Fail(error, "WinPrinterWrite", CClientMessages::FormatMessageNoLevel(Language(), 119));
   const BYTE* bytes = data;
@@ -81,7 +81,7 @@ void CVCPrinterCommands::Spool() {
   m_pending.clear();
 }
 
-BOOL CVCPrinterCommands::WinPrinterClose(CString& error) {
+BOOL CVCPrinterCommands::VCCmdWinPrinterClose(CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:WinPrinterClose");
   if (!m_job.IsOpen()) return Fail(error, "WinPrinterClose", CClientMessages::FormatMessageNoLevel(Language(), 119));
   Spool();
@@ -96,7 +96,7 @@ BOOL CVCPrinterCommands::WinPrinterClose(CString& error) {
   return m_reply.SetPayload(digest.GetString(), static_cast<size_t>(digest.GetLength()) + 1);
 }
 
-BOOL CVCPrinterCommands::NetPrinterOpen(LPCTSTR request, CString& error) {
+BOOL CVCPrinterCommands::VCCmdNetPrinterOpen(LPCTSTR request, CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:NetPrinterOpen NetPrinterParams=%s", request);
   CString device = CStringArrayEx(request, '|').GetItem(0);
   if (request[0] == '/') {
@@ -118,7 +118,7 @@ BOOL CVCPrinterCommands::NetPrinterOpen(LPCTSTR request, CString& error) {
   return TRUE;
 }
 
-BOOL CVCPrinterCommands::NetPrinterWrite(const BYTE* data, WORD length, CString& error) {
+BOOL CVCPrinterCommands::VCCmdNetPrinterWrite(const BYTE* data, WORD length, CString& error) {
   if (!m_netPrinter.IsConnected()) return Fail(error, "NetPrinterWrite", "No NetPrinter opened");
   int sent = 0;
   if (!m_netPrinter.Send(data, length, &sent) || sent != length) {
@@ -129,7 +129,7 @@ BOOL CVCPrinterCommands::NetPrinterWrite(const BYTE* data, WORD length, CString&
   return TRUE;
 }
 
-BOOL CVCPrinterCommands::NetPrinterClose(CString& error) {
+BOOL CVCPrinterCommands::VCCmdNetPrinterClose(CString& error) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:NetPrinterClose");
   if (!m_netPrinter.IsConnected()) return Fail(error, "NetPrinterClose", "No NetPrinter opened");
   m_netPrinter.Shutdown(0);
@@ -137,7 +137,7 @@ BOOL CVCPrinterCommands::NetPrinterClose(CString& error) {
   return TRUE;
 }
 
-BOOL CVCPrinterCommands::EnumPrinters(CString&) {
+BOOL CVCPrinterCommands::VCCmdEnumPrinters(CString&) {
   m_context.Log(PRIORITY_DEBUG, "VCCmd:EnumPrinters");
   BOOL cut = FALSE;
   std::string list = FitPrintersList(TextToAnsi(CPrinterConfig::GetLocalPrintersList(TRUE).str()), cut);

@@ -17,13 +17,13 @@ class CVCPrinterCommands : public CVCCommands {
  public:
   CVCPrinterCommands(CClientContext& context, CVCReplyFrame& reply);
 
-  BOOL WinPrinterOpen(LPCTSTR request, CString& error);
-  BOOL WinPrinterWrite(const BYTE* data, WORD length, CString& error);
-  BOOL WinPrinterClose(CString& error);
-  BOOL NetPrinterOpen(LPCTSTR request, CString& error);
-  BOOL NetPrinterWrite(const BYTE* data, WORD length, CString& error);
-  BOOL NetPrinterClose(CString& error);
-  BOOL EnumPrinters(CString& error);
+  BOOL VCCmdWinPrinterOpen(LPCTSTR request, CString& error);
+  BOOL VCCmdWinPrinterWrite(const BYTE* data, WORD length, CString& error);
+  BOOL VCCmdWinPrinterClose(CString& error);
+  BOOL VCCmdNetPrinterOpen(LPCTSTR request, CString& error);
+  BOOL VCCmdNetPrinterWrite(const BYTE* data, WORD length, CString& error);
+  BOOL VCCmdNetPrinterClose(CString& error);
+  BOOL VCCmdEnumPrinters(CString& error);
 
  private:
   // Hands the pending bytes to the spooler; the digest and the count take what it accepted.

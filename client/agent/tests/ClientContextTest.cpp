@@ -1,5 +1,6 @@
 // The context's naming helpers and callbacks, the client logging configuration and the reader path.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,15 +9,19 @@
 #include "client/agent/ClientContext.h"
 #include "client/agent/ClientSettings.h"
 #include "commonlibcpp/base/Registry.h"
+#include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 TEST(ClientContextTest, NamesAndDefaultCallbacks) {
   TempRoot root;
-  ScopedEnv temp("TEMP", (root / "t").c_str());
-  EXPECT_EQ(GetClientWorkDir(), (root / "t/TrovanelClient").c_str());
-  EXPECT_EQ(GetClientLogFileName("ICA", TRUE), (root / "t/TrovanelClient/TrovanelClient.*.ICA.log").c_str());
+  ScopedEnv runtime("XDG_RUNTIME_DIR", root.Path().c_str());
+  ScopedEnv temp("TEMP", "/tmp"), tmp("TMP", nullptr);
+  // The user's own folder, never the machine's shared TEMP.
+  EXPECT_EQ(GetClientWorkDir(), (root / "TrovanelClient").c_str());
+  EXPECT_EQ(GetGatewayWorkDir(), (root / "TrovanelGateway").c_str());
+  EXPECT_EQ(GetClientLogFileName("ICA", TRUE), (root / "TrovanelClient/TrovanelClient.*.ICA.log").c_str());
   CString name = GetClientLogFileName("delvane.ICA", FALSE);
   EXPECT_EQ(name.GetLength(), GetClientLogFileName("delvane.ICA", TRUE).GetLength() + 16);
   EXPECT_EQ(GetProfileIntDefault("Trovanel", "DefaultPrint", 2), 2);
@@ -25,8 +30,14 @@ TEST(ClientContextTest, NamesAndDefaultCallbacks) {
   EXPECT_STREQ(buffer, "abc");
   CClientContext context;
   EXPECT_TRUE(context.PublishWorkDir());
-  EXPECT_TRUE(std::filesystem::is_directory(root / "t/TrovanelClient"));
-  EXPECT_STREQ(getenv("TROVANELWORKDIR"), (root / "t/TrovanelClient").c_str());
+  struct stat st{};
+  ASSERT_EQ(stat((root / "TrovanelClient").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_STREQ(getenv("TROVANELWORKDIR"), (root / "TrovanelClient").c_str());
+  // Host paths and logging configurations written with %TEMP% reach the same folder.
+  EXPECT_EQ(ExpandEnvVars("%TEMP%\\TrovanelClient\\a.pdf", FALSE), (root / "TrovanelClient\\a.pdf").c_str());
+  EXPECT_STREQ(getenv("TMP"), root.Path().c_str());
 }
 
 TEST(ClientContextTest, DebugSwitchHoldsForOneRun) {
@@ -57,7 +68,8 @@ TEST(ClientContextTest, SystemLanguageOfTheEnvironment) {
 
 TEST(ClientContextTest, BuiltInLoggingConfigurationWritesTheRunLog) {
   TempRoot root;
-  ScopedEnv temp("TEMP", (root / "t").c_str());
+  ScopedEnv runtime("XDG_RUNTIME_DIR", root.Path().c_str());
+  ScopedEnv temp("TEMP", nullptr), tmp("TMP", nullptr);
   ScopedEnv profile("USERPROFILE", (root / "home").c_str());
   ScopedEnv search("LOG4CPP_CONFIG_PATH", (root / "none").c_str());
   CClientContext context;

@@ -1,5 +1,5 @@
-// An engine of its own for one test: a temporary root (spooler, registry, HOME), TEMP inside it so the
-// work folder is the test's, a context whose logger keeps every line, and helpers that send V3 frames
+// An engine of its own for one test: a temporary root (spooler, registry, HOME), the user's runtime
+// folder inside it so the work folder is the test's (TEMP and TMP, which the start sets, restored after), a context whose logger keeps every line, and helpers that send V3 frames
 // through the engine's message entry as a front end does.
 #pragma once
 
@@ -17,15 +17,17 @@
 class EngineFixture : public SpoolerFixture {
  protected:
   EngineFixture()
-      : m_temp("TEMP", (m_root / "tmp").c_str()),
+      : m_runtime("XDG_RUNTIME_DIR", (m_root / "run").c_str()),
+        m_temp("TEMP", nullptr),
+        m_tmp("TMP", nullptr),
         m_logger("test.agent", PRIORITY_DEBUG, FALSE),
         m_capture("capture", 10000) {
-    std::filesystem::create_directories(m_root / "tmp");
-    m_context.PublishWorkDir();
+    std::filesystem::create_directories(m_root / "run");
     m_logger.AddAppender(&m_capture);
     m_context.SetLogger(&m_logger);
+    m_context.PublishWorkDir();
     m_workDir = GetClientWorkDir().str();
-    m_engine = std::make_unique<CClientEngine>(m_context, m_workDir.c_str());
+    m_engine = std::make_unique<CClientEngine>(m_context);
   }
 
   static std::string Frame(WORD wantAck, WORD command, const std::string& payload, int announced = -1) {
@@ -77,7 +79,7 @@ class EngineFixture : public SpoolerFixture {
     return false;
   }
 
-  ScopedEnv m_temp;
+  ScopedEnv m_runtime, m_temp, m_tmp;
   CLogger m_logger;
   CCaptureAppender m_capture;
   CClientContext m_context;

@@ -25,10 +25,10 @@ CClientEngine& Engine() {
     g_root = mkdtemp(pattern);
     std::atexit(RemoveRoot);
     setenv("TROVANEL_ROOT", g_root.c_str(), 1);
-    setenv("TEMP", g_root.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", g_root.c_str(), 1);
     setenv("CUPS_SERVER", "127.0.0.1:1", 1);
     CClientContext::Instance().PublishWorkDir();
-    return new CClientEngine(CClientContext::Instance(), GetClientWorkDir());
+    return new CClientEngine(CClientContext::Instance());
   }();
   return *engine;
 }
