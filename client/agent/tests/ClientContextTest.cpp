@@ -36,7 +36,7 @@ TEST(ClientContextTest, NamesAndDefaultCallbacks) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_STREQ(getenv("TROVANELWORKDIR"), (root / "TrovanelClient").c_str());
   // Host paths and logging configurations written with %TEMP% reach the same folder.
-  EXPECT_EQ(ExpandEnvVars("%TEMP%\\TrovanelClient\\a.pdf", FALSE), (root / "TrovanelClient\\a.pdf").c_str());
+  EXPECT_EQ(ExpandEnvVars("%TEMP%\\TrovanelClient\\a.pdf", FALSE), root.Path() + "\\TrovanelClient\\a.pdf");
   EXPECT_STREQ(getenv("TMP"), root.Path().c_str());
 }
 
