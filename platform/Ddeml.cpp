@@ -2,18 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
-
-#include "platform/Module.h"
+#include <vector>
 
 namespace {
 
@@ -109,13 +110,31 @@ Received ReceiveAnswer(int fd, DWORD timeoutMs, char* type) {
   return outcome;
 }
 
-// The reader's socket for a service name: letters A to Z folded to lower case.
-std::string SocketPath(const std::string& service) {
-  std::string name = service;
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return std::string(TrovanelRootPath("run/trovanel/dde/").GetString()) + name;
+std::string EnvironmentOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::string(value) : fallback;
+}
+
+// $HOME, else the account's home.
+std::string Home() {
+  passwd entry{}, *found = nullptr;
+  std::vector<char> buffer(16384);
+  bool known = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir;
+  return EnvironmentOr("HOME", known ? found->pw_dir : "");
+}
+
+// The user's own folder for the sockets: the runtime folder, else the cache folder.
+std::string SocketFolder() {
+  std::string base = EnvironmentOr("XDG_RUNTIME_DIR", "");
+  if (base.empty()) base = EnvironmentOr("XDG_CACHE_HOME", Home() + "/.cache");
+  return base + "/trovanel/dde/";
+}
+
+// Another account may have bound the name first: only a reader of the caller's own hears anything.
+bool ServedByCaller(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof(peer);
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof(peer) && peer.uid == geteuid();
 }
 
 int OpenSocket(const std::string& path) {
@@ -127,7 +146,7 @@ int OpenSocket(const std::string& path) {
   // instead of holding the caller; the conversation itself then blocks in poll() with its time-out.
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || !ServedByCaller(fd) ||
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return -1;
@@ -172,6 +191,14 @@ UINT Execute(int fd, const std::string& message, DWORD timeout) {
 }
 
 }  // namespace
+
+CString DdeSocketPath(LPCSTR service) {
+  std::string name = service ? service : "";
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return CString(SocketFolder() + name);
+}
 
 UINT DdeInitialize(DWORD* instance, PFNCALLBACK callback, DWORD commands, DWORD) {
   if (!instance || !callback || !(commands & APPCMD_CLIENTONLY)) return DMLERR_INVALIDPARAMETER;
@@ -236,7 +263,7 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, void*) {
   const StringHandle* serviceName = StringOf(service);
   const StringHandle* topicName = StringOf(topic);
   if (!serviceName || !topicName) return Fail<HCONV>(instance, DMLERR_INVALIDPARAMETER, nullptr);
-  int fd = OpenSocket(SocketPath(serviceName->text));
+  int fd = OpenSocket(DdeSocketPath(serviceName->text.c_str()).GetString());
   char answer = 0;
   if (fd < 0 || !SendMessage(fd, 'C', topicName->text) ||
       ReceiveAnswer(fd, kConnectAnswerMs, &answer) != Received::kMessage || answer != 'A') {

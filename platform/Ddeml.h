@@ -1,6 +1,10 @@
 // A client-side DDEML over Unix-domain sockets. No Linux program speaks Windows DDE, so a reader
-// that wants to be driven this way serves a socket named after its DDE service:
-//   $TROVANEL_ROOT/run/trovanel/dde/<service, letters A to Z in lower case>
+// that wants to be driven this way serves a socket named after its DDE service, in a 0700 folder of
+// the user's own that the reader makes:
+//   $XDG_RUNTIME_DIR/trovanel/dde/<service, letters A to Z in lower case>
+//   (without a runtime folder: $XDG_CACHE_HOME, else $HOME/.cache, then /trovanel/dde/<service>)
+// The client sends nothing to a socket served by another account (SO_PEERCRED): the conversation
+// fails with DMLERR_NO_CONV_ESTABLISHED.
 // Every message, in both directions, is a 32-bit little-endian length N and N bytes: a type byte
 // and its body.
 //   client 'C' <topic text>                  open a conversation on the topic
@@ -13,6 +17,7 @@
 // connect and transaction leaves its own outcome as the instance's last error.
 #pragma once
 
+#include "platform/String.h"
 #include "platform/Win32Types.h"
 
 typedef struct HCONV__* HCONV;
@@ -45,6 +50,9 @@ typedef HDDEDATA (*PFNCALLBACK)(UINT type, UINT format, HCONV conversation, HSZ 
 #define DMLERR_SYS_ERROR 0x400Fu
 #define DMLERR_UNADVACKTIMEOUT 0x4010u
 #define DMLERR_UNFOUND_QUEUE_ID 0x4011u
+
+// Linux form: the socket a reader of the service serves.
+CString DdeSocketPath(LPCSTR service);
 
 // Only client instances (APPCMD_CLIENTONLY) exist here; the callback is kept but never called, as a
 // client-only instance receives no server transactions.

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -51,7 +50,7 @@ bool IsPredefined(HKEY key) {
 }
 
 // A hive of root's in the machine's folder, which only root may write.
-HiveFile MachineFolderHive(const std::string& name) { return {TrovanelRootPath(kMachineFolder).GetString(), name + ".db", 0}; }
+HiveFile MachineFolderHive(const std::string& name) { return {TrovanelRootPath(kMachineFolder).GetString(), name + ".db", 0, 0}; }
 
 // A SID text (S-1-...): only digits and dashes, so that it can name a file.
 bool IsSid(std::string_view text) {
@@ -74,14 +73,17 @@ std::optional<uid_t> LocalUser(const std::string& sid) {
   return static_cast<uid_t>(uid);
 }
 
-// The home of a user's hive: $HOME for the caller's own, else the account's ("" when it has none).
-std::string HomeOf(uid_t uid) {
-  const char* home = getenv("HOME");
-  if (uid == geteuid() && home && *home) return home;
+// The account's home as its passwd entry gives it, never $HOME (a root tool run with another user's
+// HOME must not walk that user's folders), below TROVANEL_ROOT; false when there is no entry or home.
+bool HomeOf(uid_t uid, std::string& home, gid_t& group) {
   passwd entry{}, *found = nullptr;
   std::vector<char> buffer(16384);
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) return "";
-  return found->pw_dir;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir || !*found->pw_dir) {
+    return false;
+  }
+  home = TrovanelRootPath(found->pw_dir).GetString();
+  group = found->pw_gid;
+  return true;
 }
 
 // A local user's hive lies in a folder of the user's own under the home, as a profile holds it; any other
@@ -94,9 +96,10 @@ LONG UserHive(const std::string& sid, HiveFile& file) {
     file = MachineFolderHive(canonical);
     return ERROR_SUCCESS;
   }
-  std::string home = HomeOf(*uid);
-  if (home.empty()) return ERROR_FILE_NOT_FOUND;
-  file = {home, kUserFolder + canonical + ".db", *uid};
+  std::string home;
+  gid_t group = 0;
+  if (!HomeOf(*uid, home, group)) return ERROR_FILE_NOT_FOUND;
+  file = {home, kUserFolder + canonical + ".db", *uid, group};
   return ERROR_SUCCESS;
 }
 

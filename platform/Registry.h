@@ -1,7 +1,7 @@
 // The registry: Win32-shaped calls over a store of SQLite files under TROVANEL_ROOT.
 //   HKEY_LOCAL_MACHINE   $ROOT/var/lib/trovanel/registry/machine.db (written by root only)
-//   HKEY_USERS\<SID>     local users (S-1-22-1-<uid>): <home>/.local/share/trovanel/registry/<SID>.db, the
-//                        home $HOME for the caller's own, else the account's; other SIDs: root's, beside machine.db
+//   HKEY_USERS\<SID>     local users (S-1-22-1-<uid>): $ROOT<home>/.local/share/trovanel/registry/<SID>.db, the
+//                        home the account's passwd entry's (never $HOME); other SIDs: root's, beside machine.db
 //   HKEY_CURRENT_USER    HKEY_USERS\<SID of the effective uid>
 //   HKEY_CLASSES_ROOT    HKEY_LOCAL_MACHINE\Software\Classes
 // Key and value names compare without case (A to Z); sub-keys enumerate sorted without case, values in

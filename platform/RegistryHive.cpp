@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 
+#include "platform/FileSystemUser.h"
 #include "platform/Module.h"
 #include "platform/WinError.h"
 
@@ -91,63 +93,69 @@ LONG FolderError(int error) {
   return error == ELOOP || error == ENOTDIR ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(error);
 }
 
+// Whom the hive's files are reached as: root reaches a user's hive as that user (FileSystemUser).
+uid_t Actor(const HiveFile& file) { return geteuid() == 0 ? file.owner : geteuid(); }
+
 // A regular file of the folder dir owned by owner, created with mode when missing and allowed. Foreign or
-// linked files are refused; root removes them.
-LONG EnsureOwnedFile(int dir, const std::string& name, uid_t owner, mode_t mode, bool mayCreate) {
+// linked files are refused; the owner of the folder removes them.
+LONG EnsureOwnedFile(int dir, const std::string& name, const HiveFile& file, mode_t mode, bool mayCreate) {
   struct stat st{};
   if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISREG(st.st_mode) && st.st_uid == owner) return ERROR_SUCCESS;
+    if (S_ISREG(st.st_mode) && st.st_uid == file.owner) return ERROR_SUCCESS;
     int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
-    if (geteuid() != 0 || unlinkat(dir, name.c_str(), flags) != 0) return ERROR_ACCESS_DENIED;
+    if (Actor(file) != file.owner || unlinkat(dir, name.c_str(), flags) != 0) return ERROR_ACCESS_DENIED;
   } else if (errno != ENOENT) {
     return Win32ErrorFromErrno(errno);
   }
   if (!mayCreate) return ERROR_SUCCESS;
   int fd = openat(dir, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode);
   // Another process made it between the check and the creation: what it made is checked instead.
-  if (fd < 0) return errno == EEXIST ? EnsureOwnedFile(dir, name, owner, mode, false) : Win32ErrorFromErrno(errno);
-  LONG result = ERROR_SUCCESS;
-  if ((geteuid() == 0 && owner != 0 && fchown(fd, owner, static_cast<gid_t>(-1)) != 0) || fchmod(fd, mode) != 0) {
-    result = Win32ErrorFromErrno(errno);
-  }
+  if (fd < 0) return errno == EEXIST ? EnsureOwnedFile(dir, name, file, mode, false) : Win32ErrorFromErrno(errno);
+  LONG result = fchmod(fd, mode) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
   close(fd);
   return result;
 }
 
-// Opens one level below dir, making it first when allowed. A level root makes for another account is
-// theirs; links are followed only in one's own folders.
-int OpenLevel(int dir, const std::string& name, uid_t owner, mode_t mode, bool create) {
-  if (create && mkdirat(dir, name.c_str(), mode) == 0) {
-    if (geteuid() == 0 && owner != 0 && fchownat(dir, name.c_str(), owner, static_cast<gid_t>(-1), AT_SYMLINK_NOFOLLOW) != 0) {
-      return -1;
-    }
-  } else if (create && errno != EEXIST) {
+// Opens one level below dir without following a link, making it first when allowed; only a level it
+// made gets its mode set.
+int OpenLevel(int dir, const std::string& name, mode_t mode, bool create) {
+  bool made = create && mkdirat(dir, name.c_str(), mode) == 0;
+  if (create && !made && errno != EEXIST) return -1;
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0 && made && fchmod(fd, mode) != 0) {
+    close(fd);
     return -1;
   }
-  int follow = geteuid() == owner ? 0 : O_NOFOLLOW;
-  return openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
+  return fd;
 }
 
 // The hive's folder belongs to the owner and no one else may write it, so no other account can put a
-// file beside the hive (a journal there is replayed into it). Its owner or root narrows a wider mode.
+// file beside the hive (a journal there is replayed into it). A wider mode is refused, never narrowed:
+// the folder may be another one than it seems.
 LONG CheckFolder(int dir, uid_t owner, mode_t mode) {
   struct stat st{};
   if (fstat(dir, &st) != 0) return Win32ErrorFromErrno(errno);
-  if (st.st_uid != owner) return ERROR_ACCESS_DENIED;
-  if ((st.st_mode & 07777 & ~mode) == 0) return ERROR_SUCCESS;
-  bool mayWrite = geteuid() == 0 || geteuid() == owner;
-  return mayWrite && fchmod(dir, mode) == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return st.st_uid == owner && (st.st_mode & 07777 & ~mode) == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// Opens the base, made with its missing levels when create; the mode is set only when this call made it.
+LONG OpenBase(const HiveFile& file, mode_t mode, bool create, Descriptor& dir) {
+  struct stat st{};
+  bool made = create && lstat(file.base.c_str(), &st) != 0 && errno == ENOENT;
+  if (made && !CreateFolderTree(file.base.c_str(), mode)) return GetLastError();
+  dir.Reset(open(file.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) return FolderError(errno);
+  return made && fchmod(dir.Get(), mode) != 0 ? Win32ErrorFromErrno(errno) : ERROR_SUCCESS;
 }
 
 // The folder of the hive file, walked (and with create made) level by level from its base.
 LONG OpenFolder(const HiveFile& file, bool create, Descriptor& dir) {
   mode_t mode = file.owner == 0 ? 0755 : 0700;
-  if (create && geteuid() == file.owner && !CreateFolderTree(file.base.c_str(), mode)) return GetLastError();
-  dir.Reset(open(file.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() < 0) return FolderError(errno);
+  LONG result = OpenBase(file, mode, create, dir);
+  if (result != ERROR_SUCCESS) return result;
   std::string_view rest = file.relative;
   for (size_t end = rest.find('/'); end != std::string_view::npos; end = rest.find('/')) {
-    int next = OpenLevel(dir.Get(), std::string(rest.substr(0, end)), file.owner, mode, create);
+    int next = OpenLevel(dir.Get(), std::string(rest.substr(0, end)), mode, create);
     if (next < 0) return FolderError(errno);
     dir.Reset(next);
     rest.remove_prefix(end + 1);
@@ -155,8 +163,29 @@ LONG OpenFolder(const HiveFile& file, bool create, Descriptor& dir) {
   return CheckFolder(dir.Get(), file.owner, mode);
 }
 
-LONG PrepareFiles(const HiveFile& file, bool create) {
-  bool mayWrite = geteuid() == 0 || geteuid() == file.owner;
+// The hive file as it was checked: the path SQLite is to open (its folder's own, with no link in it),
+// and the device and inode the file it opens must have.
+struct CheckedHive {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool opened = false;  // set once SQLite's open of path showed that file
+};
+
+LONG CheckedPath(int dir, const std::string& name, CheckedHive& checked) {
+  char folder[PATH_MAX];
+  std::string link = "/proc/self/fd/" + std::to_string(dir);
+  ssize_t length = readlink(link.c_str(), folder, sizeof folder - 1);
+  struct stat st{};
+  if (length <= 0 || fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Win32ErrorFromErrno(errno);
+  checked.path = std::string(folder, static_cast<size_t>(length)) + "/" + name;
+  checked.device = st.st_dev;
+  checked.inode = st.st_ino;
+  return ERROR_SUCCESS;
+}
+
+LONG PrepareFiles(const HiveFile& file, bool create, CheckedHive& checked) {
+  bool mayWrite = Actor(file) == file.owner;
   Descriptor dir;
   LONG result = OpenFolder(file, create && mayWrite, dir);
   if (result == ERROR_FILE_NOT_FOUND && create && !mayWrite) return ERROR_ACCESS_DENIED;
@@ -170,11 +199,50 @@ LONG PrepareFiles(const HiveFile& file, bool create) {
   }
   mode_t mode = file.owner == 0 ? 0644 : 0600;
   for (const char* suffix : {"", "-wal", "-shm"}) {
-    result = EnsureOwnedFile(dir.Get(), name + suffix, file.owner, mode, mayWrite);
+    result = EnsureOwnedFile(dir.Get(), name + suffix, file, mode, mayWrite);
     if (result != ERROR_SUCCESS) return result;
   }
   // A rollback journal is only ever the owner's own, left by a write that did not finish.
-  return EnsureOwnedFile(dir.Get(), name + "-journal", file.owner, mode, false);
+  result = EnsureOwnedFile(dir.Get(), name + "-journal", file, mode, false);
+  return result == ERROR_SUCCESS ? CheckedPath(dir.Get(), name, checked) : result;
+}
+
+// SQLite opens files by path: the hive it opens on this thread is held to the file that was checked.
+thread_local CheckedHive* t_opening = nullptr;
+sqlite3_syscall_ptr g_open = nullptr;
+
+int OpenChecked(const char* path, int flags, int mode) {
+  int fd = reinterpret_cast<int (*)(const char*, int, int)>(g_open)(path, flags, mode);
+  CheckedHive* checked = t_opening;
+  if (fd < 0 || !checked || checked->path != path) return fd;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && st.st_dev == checked->device && st.st_ino == checked->inode) {
+    checked->opened = true;
+    return fd;
+  }
+  close(fd);
+  errno = EACCES;
+  return -1;
+}
+
+// The unix VFS's open goes through OpenChecked, which passes every other file through unchanged.
+void HookOpen() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall) return;
+    g_open = vfs->xGetSystemCall(vfs, "open");
+    if (g_open) vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(OpenChecked));
+  });
+}
+
+// Opens the checked hive file with no link followed; a file other than the checked one is refused.
+int OpenDatabase(CheckedHive& checked, int flags, sqlite3** db) {
+  HookOpen();
+  t_opening = &checked;
+  int rc = sqlite3_open_v2(checked.path.c_str(), db, flags | SQLITE_OPEN_NOFOLLOW, "unix");
+  t_opening = nullptr;
+  return rc == SQLITE_OK && !checked.opened ? SQLITE_CANTOPEN : rc;
 }
 
 }  // namespace
@@ -191,6 +259,18 @@ class RegistryHive::Step {
 
  private:
   sqlite3_stmt* m_statement;
+};
+
+// The hive's lock, and the file-system identity of the hive's owner for what SQLite does to its files
+// meanwhile (it may open, create or remove side files at any call).
+class RegistryHive::Access {
+ public:
+  explicit Access(RegistryHive& hive) : m_guard(hive.m_lock), m_user(hive.m_owner, hive.m_group) {}
+  explicit operator bool() const { return static_cast<bool>(m_user); }
+
+ private:
+  std::lock_guard<std::mutex> m_guard;
+  FileSystemUser m_user;
 };
 
 LONG RegistryErrorFromSqlite(int result) {
@@ -224,7 +304,8 @@ std::string RegistryHive::Fold(std::string_view name) {
 
 pid_t RegistryHive::ProcessId() { return Table().current; }
 
-RegistryHive::RegistryHive(sqlite3* db, bool writable) : m_db(db), m_writable(writable) {}
+RegistryHive::RegistryHive(sqlite3* db, bool writable, const HiveFile& file)
+    : m_db(db), m_writable(writable), m_owner(file.owner), m_group(file.group) {}
 
 RegistryHive* RegistryHive::Get(const HiveFile& file, bool create, LONG& error) {
   std::string path = file.Path();
@@ -248,13 +329,15 @@ RegistryHive* RegistryHive::Get(const HiveFile& file, bool create, LONG& error) 
 }
 
 LONG RegistryHive::Open(const HiveFile& file, bool create, RegistryHive*& hive) {
-  LONG result = PrepareFiles(file, create);
+  FileSystemUser user(file.owner, file.group);
+  if (!user) return ERROR_ACCESS_DENIED;
+  CheckedHive checked;
+  LONG result = PrepareFiles(file, create, checked);
   if (result != ERROR_SUCCESS) return result;
-  bool writable = geteuid() == 0 || geteuid() == file.owner;
-  std::string path = file.Path();
+  bool writable = Actor(file) == file.owner;
   sqlite3* db = nullptr;
   int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int rc = OpenDatabase(checked, flags, &db);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     return RegistryErrorFromSqlite(rc);
@@ -264,7 +347,7 @@ LONG RegistryHive::Open(const HiveFile& file, bool create, RegistryHive*& hive) 
   // The side files stay, so that readers without write access to the folder can open the file.
   int persist = 1;
   sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  auto* created = new RegistryHive(db, writable);
+  auto* created = new RegistryHive(db, writable, file);
   result = writable ? created->CreateSchema() : ERROR_SUCCESS;
   if (result == ERROR_SUCCESS) result = created->Prepare();
   if (result != ERROR_SUCCESS) {
@@ -393,7 +476,8 @@ LONG RegistryHive::WalkPath(int64_t from, std::string_view path, bool create, in
 }
 
 LONG RegistryHive::OpenPath(int64_t from, std::string_view path, bool create, int64_t& id, bool& created) {
-  std::lock_guard<std::mutex> guard(m_lock);
+  Access access(*this);
+  if (!access) return ERROR_ACCESS_DENIED;
   created = false;
   LONG result = WalkPath(from, path, false, id, created);
   if (result == ERROR_FILE_NOT_FOUND && from != kRootId) result = KeyAlive(from) == ERROR_SUCCESS ? result : ERROR_KEY_DELETED;
@@ -428,7 +512,8 @@ LONG RegistryHive::Parent(int64_t id, int64_t& parent) {
 }
 
 LONG RegistryHive::IsWithin(int64_t from, std::string_view path, int64_t tree, bool& within) {
-  std::lock_guard<std::mutex> guard(m_lock);
+  Access access(*this);
+  if (!access) return ERROR_ACCESS_DENIED;
   bool created = false;
   int64_t id = from;
   // Levels not made yet would lie below the deepest one that exists, where the walk stops.
@@ -440,7 +525,8 @@ LONG RegistryHive::IsWithin(int64_t from, std::string_view path, int64_t tree, b
 }
 
 LONG RegistryHive::QueryValue(int64_t key, std::string_view name, LPDWORD type, LPBYTE data, LPDWORD size) {
-  std::lock_guard<std::mutex> guard(m_lock);
+  Access access(*this);
+  if (!access) return ERROR_ACCESS_DENIED;
   Step step(*this, kGetValue);
   sqlite3_bind_int64(*step, 1, key);
   std::string folded = Fold(name);
@@ -454,7 +540,8 @@ LONG RegistryHive::QueryValue(int64_t key, std::string_view name, LPDWORD type, 
 LONG RegistryHive::SetValue(int64_t key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
   if (!m_writable) return ERROR_ACCESS_DENIED;
   if (!data && size > 0) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> guard(m_lock);
+  Access access(*this);
+  if (!access) return ERROR_ACCESS_DENIED;
   Step step(*this, kSetValue);
   sqlite3_bind_int64(*step, 1, key);
   std::string folded = Fold(name);
@@ -471,7 +558,8 @@ LONG RegistryHive::SetValue(int64_t key, std::string_view name, DWORD type, cons
 
 LONG RegistryHive::DeleteValue(int64_t key, std::string_view name) {
   if (!m_writable) return ERROR_ACCESS_DENIED;
-  std::lock_guard<std::mutex> guard(m_lock);
+  Access access(*this);
+  if (!access) return ERROR_ACCESS_DENIED;
   {
     Step step(*this, kDeleteValue);
     sqlite3_bind_int64(*step, 1, key);
@@ -486,7 +574,8 @@ LONG RegistryHive::DeleteValue(int64_t key, std::string_view name) {
 
 LONG RegistryHive::DeleteKey(int64_t parent, std::string_view name) {
   if (!m_writable) return ERROR_ACCESS_DENIED;
-  std::lock_guard<std::mutex> guard(m_lock);
+  Access access(*this);
+  if (!access) return ERROR_ACCESS_DENIED;
   LONG result = Exec(kBegin);
   if (result != ERROR_SUCCESS) return result;
   int64_t id = parent;
@@ -511,7 +600,8 @@ LONG RegistryHive::DeleteKey(int64_t parent, std::string_view name) {
 }
 
 LONG RegistryHive::EnumKey(int64_t key, DWORD index, LPSTR name, LPDWORD nameLength) {
-  std::lock_guard<std::mutex> guard(m_lock);
+  Access access(*this);
+  if (!access) return ERROR_ACCESS_DENIED;
   Step step(*this, kEnumKey);
   sqlite3_bind_int64(*step, 1, key);
   sqlite3_bind_int64(*step, 2, index);
@@ -523,7 +613,8 @@ LONG RegistryHive::EnumKey(int64_t key, DWORD index, LPSTR name, LPDWORD nameLen
 
 LONG RegistryHive::EnumValue(int64_t key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD type, LPBYTE data,
                              LPDWORD size) {
-  std::lock_guard<std::mutex> guard(m_lock);
+  Access access(*this);
+  if (!access) return ERROR_ACCESS_DENIED;
   Step step(*this, kEnumValue);
   sqlite3_bind_int64(*step, 1, key);
   sqlite3_bind_int64(*step, 2, index);

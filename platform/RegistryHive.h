@@ -1,6 +1,7 @@
 // One registry file (hive): the process's single SQLite connection to it with its prepared statements.
 // Keys are rows (id, parent, name); the root key has the id kRootId. Every call takes the hive's lock,
-// so threads may share a hive; processes share the file through WAL and a busy time-out.
+// so threads may share a hive; processes share the file through WAL and a busy time-out. SQLite opens
+// the file checked through descriptors, by a path without links, and must find that same file.
 #pragma once
 
 #include <sys/types.h>
@@ -18,10 +19,13 @@ struct sqlite3_stmt;
 
 // A hive file: base is a folder of the owner's (made when missing and the caller is the owner), relative
 // the levels below it made on demand and the file's name. Only the owner (and root) may write its folder.
+// Root reaches the files of another owner's hive as that owner (uid owner, gid group), from the walk to
+// the folder to every later call, so that no swap of the owner's folders makes root write elsewhere.
 struct HiveFile {
   std::string base;
   std::string relative;
   uid_t owner = 0;
+  gid_t group = 0;
   std::string Path() const { return base + "/" + relative; }
 };
 
@@ -67,8 +71,9 @@ class RegistryHive {
     kEnumKey, kEnumValue, kParent, kBegin, kCommit, kRollback, kStatementCount
   };
   class Step;
+  class Access;
 
-  RegistryHive(sqlite3* db, bool writable);
+  RegistryHive(sqlite3* db, bool writable, const HiveFile& file);
   ~RegistryHive();  // only for a connection that failed to set up; the others live with the process
   static LONG Open(const HiveFile& file, bool create, RegistryHive*& hive);
   LONG Prepare();
@@ -82,6 +87,8 @@ class RegistryHive {
   std::mutex m_lock;
   sqlite3* m_db;
   bool m_writable;
+  uid_t m_owner;
+  gid_t m_group;
   std::vector<sqlite3_stmt*> m_statements;
 };
 

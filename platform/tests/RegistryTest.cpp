@@ -1,13 +1,17 @@
 #include "platform/Registry.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,23 +19,11 @@
 #include <vector>
 
 #include "platform/WinError.h"
+#include "platform/tests/OtherAccount.h"
+#include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
-
-// Runs body in a forked child; its result is the child's exit status.
-int InChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
-const uid_t kNobody = 65534;
-
-// Drops the (root) process to another account, supplementary groups included.
-bool BecomeNobody() { return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0; }
 
 HKEY Create(HKEY root, const char* path) {
   HKEY key = nullptr;
@@ -70,6 +62,20 @@ std::vector<std::string> ValueNames(HKEY key) {
     length = sizeof name;
   }
   return names;
+}
+
+// The account's home as the store finds it: its passwd entry's, below the test's root.
+std::string Home(const TempRoot& root, uid_t uid) { return root / getpwuid(uid)->pw_dir; }
+
+const char kUserFolder[] = "/.local/share/trovanel/registry";
+
+// A home of nobody's below the test's root, which nobody can reach.
+std::string NobodysHome(const TempRoot& root) {
+  chmod(root.Path().c_str(), 0755);
+  std::string home = Home(root, kNobody);
+  std::filesystem::create_directories(home);
+  chown(home.c_str(), kNobody, kNobody);
+  return home;
 }
 
 const std::string kText = std::string("say \"hi\"\\path\tcol\nline") + '\0';
@@ -201,7 +207,7 @@ TEST(RegistryStore, PredefinedRootsMapOntoTheHives) {
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_USERS, (sid + "\\printers").c_str(), 0, KEY_READ, &seen));
   EXPECT_EQ(std::make_pair(REG_BINARY, std::string("1")), Get(seen, "p"));
   EXPECT_EQ(std::vector<std::string>{sid}, SubKeys(HKEY_USERS));
-  EXPECT_TRUE(std::filesystem::exists(root / ("home/.local/share/trovanel/registry/" + sid + ".db")));
+  EXPECT_TRUE(std::filesystem::exists(Home(root, geteuid()) + kUserFolder + "/" + sid + ".db"));
   EXPECT_FALSE(std::filesystem::exists(root / ("var/lib/trovanel/registry/" + sid + ".db")));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_USERS, "..\\machine", 0, KEY_READ, &seen));
   RegCloseKey(seen);
@@ -216,15 +222,12 @@ TEST(RegistryStore, PredefinedRootsMapOntoTheHives) {
 TEST(RegistryStore, OnlyRootWritesTheMachineHive) {
   TempRoot root;
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
-  chmod(root.Path().c_str(), 0755);
-  std::string home = root / "nobody";
-  ASSERT_EQ(0, mkdir(home.c_str(), 0755));
-  ASSERT_EQ(0, chown(home.c_str(), kNobody, kNobody));
+  std::string home = NobodysHome(root);
   HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Brevok");
   SetBytes(key, "Shared", REG_SZ, std::string("yes") + '\0');
   RegCloseKey(key);
-  EXPECT_EQ(0, InChild([&home] {
-    if (!BecomeNobody() || setenv("HOME", home.c_str(), 1) != 0) return 1;
+  EXPECT_EQ(0, InChild([] {
+    if (!BecomeNobody()) return 1;
     HKEY k = nullptr;
     if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                        nullptr) != ERROR_ACCESS_DENIED)
@@ -308,14 +311,13 @@ TEST(RegistryStore, NoOtherAccountCanPutAFileBesideAHive) {
   TempRoot root;
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   chmod(root.Path().c_str(), 0755);
-  chmod((root / "home").c_str(), 0755);
   for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     HKEY key = Create(hive, "Software\\Log");
     SetBytes(key, "Path", REG_SZ, "good");
     RegCloseKey(key);
   }
   std::string machine = root / "var/lib/trovanel/registry/machine.db";
-  std::string user = root / "home/.local/share/trovanel/registry/S-1-22-1-0.db";
+  std::string user = Home(root, 0) + kUserFolder + "/S-1-22-1-0.db";
   EXPECT_EQ(0, InChild([&] {
     if (!BecomeNobody()) return 1;
     for (const std::string& hive : {machine, user}) {
@@ -327,14 +329,14 @@ TEST(RegistryStore, NoOtherAccountCanPutAFileBesideAHive) {
     // Readers still read the machine hive.
     return ReadPath(HKEY_LOCAL_MACHINE) == "good" ? 0 : 3;
   }));
-  // A folder left open to all by an older store is narrowed by root, and refused until then.
+  // A folder open to others is refused, never narrowed: the walk changes the mode only of folders it made.
   std::string folder = root / "var/lib/trovanel/registry";
   chmod(folder.c_str(), 01777);
   EXPECT_EQ(0, InChild([] { return BecomeNobody() && ReadPath(HKEY_LOCAL_MACHINE) == "error 5" ? 0 : 1; }));
-  EXPECT_EQ(0, InChild([] { return ReadPath(HKEY_LOCAL_MACHINE) == "good" ? 0 : 1; }));
+  EXPECT_EQ(0, InChild([] { return ReadPath(HKEY_LOCAL_MACHINE) == "error 5" ? 0 : 1; }));
   struct stat st{};
   ASSERT_EQ(0, stat(folder.c_str(), &st));
-  EXPECT_EQ(0755u, st.st_mode & 07777);
+  EXPECT_EQ(01777u, st.st_mode & 07777);
 }
 
 TEST(RegistryStore, AForeignOrOddSideFileIsRefusedBeforeTheHiveOpens) {
@@ -383,6 +385,158 @@ TEST(RegistryStore, AForeignOrOddSideFileIsRefusedBeforeTheHiveOpens) {
     EXPECT_EQ(0, InChild([] { return ReadPath(HKEY_LOCAL_MACHINE) == "good" ? 0 : 1; }));
     struct stat st{};
     EXPECT_TRUE(lstat(side.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid == 0));
+  }
+}
+
+// Every entry below folder (itself included) as its path and owner.
+std::vector<std::pair<std::string, uid_t>> Entries(const std::string& folder) {
+  std::vector<std::pair<std::string, uid_t>> entries;
+  struct stat st{};
+  if (lstat(folder.c_str(), &st) == 0) entries.emplace_back(folder, st.st_uid);
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (lstat(it->path().c_str(), &st) == 0) entries.emplace_back(it->path().string(), st.st_uid);
+  }
+  return entries;
+}
+
+// What root wrote for the user (HKEY_USERS\<nobody>\Software\Mine) as a fresh process: the result code.
+LONG RootWritesNobodysSetting() {
+  return static_cast<LONG>(InChild([] {
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyEx(HKEY_USERS, "S-1-22-1-65534\\Software\\Mine", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &key, nullptr);
+    if (result == ERROR_SUCCESS) result = SetBytes(key, "Setting", REG_SZ, "user's");
+    RegCloseKey(key);
+    return static_cast<int>(result & 0xFF);
+  }));
+}
+
+TEST(RegistryStore, SwappingTheUsersFoldersNeverMakesRootWriteElsewhere) {
+  TempRoot root;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  std::string home = NobodysHome(root);
+  HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Log");
+  SetBytes(key, "Path", REG_SZ, "good");
+  RegCloseKey(key);
+  std::string machine = root / "var/lib/trovanel/registry";
+  std::string outside = root / "outside";
+  ASSERT_EQ(0, mkdir(outside.c_str(), 0755));
+  // The user's decoys: a registry folder whose hive and side files lead to HKLM's, and a registry
+  // folder that is a link to a folder of root's.
+  const std::string hive = "S-1-22-1-65534.db";
+  ASSERT_EQ(0, InChild([&] {
+    if (!BecomeNobody()) return 1;
+    umask(077);
+    std::filesystem::create_directories(home + kUserFolder);
+    std::filesystem::create_directories(home + "/linkedHive/registry");
+    std::filesystem::create_directories(home + "/linkedFolder");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      symlink((machine + "/machine.db" + suffix).c_str(), (home + "/linkedHive/registry/" + hive + suffix).c_str());
+    }
+    return symlink(outside.c_str(), (home + "/linkedFolder/registry").c_str());
+  }));
+  int stop[2];
+  ASSERT_EQ(0, pipe(stop));
+  pid_t swapper = fork();
+  if (swapper == 0) {
+    close(stop[1]);
+    if (!BecomeNobody()) _exit(1);
+    std::string real = home + "/.local/share/trovanel";
+    for (pollfd wait{stop[0], POLLIN, 0}; poll(&wait, 1, 0) == 0;) {
+      for (const char* decoy : {"/linkedHive", "/linkedHive", "/linkedFolder", "/linkedFolder"}) {
+        if (renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, (home + decoy).c_str(), RENAME_EXCHANGE) != 0) _exit(2);
+      }
+    }
+    _exit(0);
+  }
+  close(stop[0]);
+  int written = 0;
+  // About a third of the opens meet a swapped folder between the check and SQLite's open.
+  for (int i = 0; i < 100; ++i) written += RootWritesNobodysSetting() == ERROR_SUCCESS;
+  close(stop[1]);
+  int status = 0;
+  waitpid(swapper, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  RecordProperty("writes", written);
+
+  // Root wrote into no folder of root's: HKLM holds its own value only, beside it are its own files.
+  EXPECT_EQ("0", Sql(machine + "/machine.db", "SELECT count(*) FROM keys WHERE folded='mine'"));
+  EXPECT_EQ("good", ReadPath(HKEY_LOCAL_MACHINE));
+  std::vector<std::pair<std::string, uid_t>> expected = {{machine, 0}};
+  for (const char* name : {"/machine.db", "/machine.db-shm", "/machine.db-wal"}) expected.emplace_back(machine + name, 0);
+  auto machineFiles = Entries(machine);
+  std::sort(machineFiles.begin(), machineFiles.end());
+  EXPECT_EQ(expected, machineFiles);
+  EXPECT_EQ((std::vector<std::pair<std::string, uid_t>>{{outside, 0}}), Entries(outside));
+  // In the user's home, all is the user's.
+  for (const auto& [path, owner] : Entries(home)) EXPECT_EQ(kNobody, owner) << path;
+  // Without the swaps root writes the user's setting into the user's own hive.
+  EXPECT_EQ(ERROR_SUCCESS, RootWritesNobodysSetting());
+  EXPECT_EQ("1", Sql(home + kUserFolder + "/" + hive, "SELECT count(*) FROM keys WHERE folded='mine'"));
+}
+
+TEST(RegistryStore, RootsHiveIsInItsPasswdHomeWhateverHomeSays) {
+  TempRoot root;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  // sudo -E: root runs with a user's HOME, whose folders lead to one of root's.
+  std::string victim = NobodysHome(root);
+  std::string outside = root / "outside";
+  ASSERT_EQ(0, mkdir(outside.c_str(), 0755));
+  ASSERT_EQ(0, InChild([&] { return BecomeNobody() ? symlink(outside.c_str(), (victim + "/.local").c_str()) : 1; }));
+  ScopedEnv env("HOME", victim.c_str());
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Mine");
+  EXPECT_EQ(ERROR_SUCCESS, SetBytes(key, "v", REG_SZ, "x"));
+  RegCloseKey(key);
+  EXPECT_TRUE(std::filesystem::exists(Home(root, 0) + kUserFolder + "/S-1-22-1-0.db"));
+  EXPECT_EQ((std::vector<std::pair<std::string, uid_t>>{{outside, 0}}), Entries(outside));
+}
+
+TEST(RegistryStore, NoLevelOfTheWalkIsALinkAndOnlyMadeFoldersGetTheirMode) {
+  TempRoot root;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  std::string home = NobodysHome(root);
+  const char* levels[] = {"/.local", "/.local/share", "/.local/share/trovanel", kUserFolder};
+  for (const char* level : levels) {
+    SCOPED_TRACE(level);
+    std::string target = home + "/target";
+    ASSERT_EQ(0, InChild([&] {
+      if (!BecomeNobody()) return 1;
+      std::filesystem::remove_all(home + "/.local");
+      std::filesystem::create_directories(target);
+      std::filesystem::create_directories(std::filesystem::path(home + level).parent_path());
+      return symlink(target.c_str(), (home + level).c_str());
+    }));
+    // Neither the user nor root for the user follows the user's own link.
+    EXPECT_EQ(0, InChild([] {
+      HKEY key = nullptr;
+      return BecomeNobody() && RegCreateKey(HKEY_CURRENT_USER, "Software\\Mine", &key) == ERROR_ACCESS_DENIED ? 0 : 1;
+    }));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, RootWritesNobodysSetting());
+    EXPECT_EQ((std::vector<std::pair<std::string, uid_t>>{{target, kNobody}}), Entries(target));
+  }
+  // A folder the user left open to the group is refused as it is; folders the walk makes get their
+  // mode whatever the umask.
+  std::string folder = home + kUserFolder;
+  ASSERT_EQ(0, InChild([&] {
+    if (!BecomeNobody()) return 1;
+    std::filesystem::remove_all(home + "/.local");
+    std::filesystem::create_directories(folder);
+    return chmod(folder.c_str(), 0770);
+  }));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RootWritesNobodysSetting());
+  struct stat st{};
+  ASSERT_EQ(0, stat(folder.c_str(), &st));
+  EXPECT_EQ(0770u, st.st_mode & 07777);
+  std::filesystem::remove_all(home + "/.local");
+  mode_t mask = umask(0);
+  EXPECT_EQ(ERROR_SUCCESS, RootWritesNobodysSetting());
+  umask(mask);
+  for (const char* level : levels) {
+    ASSERT_EQ(0, stat((home + level).c_str(), &st)) << level;
+    EXPECT_EQ(0700u, st.st_mode & 07777) << level;
+    EXPECT_EQ(kNobody, st.st_uid) << level;
   }
 }
 

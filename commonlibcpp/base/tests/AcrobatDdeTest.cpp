@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Ddeml.h"
 #include "platform/Event.h"
 #include "platform/Handle.h"
 #include "platform/Process.h"
@@ -33,7 +34,7 @@ class AcrobatDdeTest : public ::testing::Test {
   }
 
   void StartReader(const char* mode) {
-    std::string socket = m_root / "run/trovanel/dde/acroviewr11";
+    std::string socket = DdeSocketPath("AcroViewR11").GetString();
     m_process = StartProcess({"python3", TROVANEL_SOURCE_DIR "/commonlibcpp/base/tests/peer/dde_reader.py",
                               socket.c_str(), mode, m_log.c_str()},
                              nullptr, &m_pid);
@@ -53,6 +54,7 @@ class AcrobatDdeTest : public ::testing::Test {
   }
 
   TempRoot m_root;
+  ScopedEnv m_runtime{"XDG_RUNTIME_DIR", (m_root / "run").c_str()};
   std::string m_reader = m_root / "opt/Reader 11.0/AcroRd32.exe";
   std::string m_log = m_root / "reader.log";
   HANDLE m_process = nullptr;

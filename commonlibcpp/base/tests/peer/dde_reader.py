@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A stand-in PDF reader for the DDE tests, written from the socket layout of platform/Ddeml.h.
 
-Serves one Unix-domain socket, accepts conversations on the topic "control" and writes every
+Serves one Unix-domain socket (its folders made 0700, as a reader of the user's own makes them), accepts conversations on the topic "control" and writes every
 execute transaction it receives to the log file, one line each: "<format> <text>" for text ending
 with its NUL, "<format> NONUL <text>" otherwise. Modes: "ack" processes every command, "busy"
 answers busy, "close" ends the conversation when a command arrives, "noclose" processes every
@@ -64,6 +64,7 @@ def serve(conn, mode, log):
 
 def main():
     path, mode, log = sys.argv[1], sys.argv[2], sys.argv[3]
+    os.umask(0o077)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     server.bind(path + ".tmp")
