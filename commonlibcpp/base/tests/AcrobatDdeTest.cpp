@@ -39,7 +39,7 @@ class AcrobatDdeTest : public ::testing::Test {
                               socket.c_str(), mode, m_log.c_str()},
                              nullptr, &m_pid);
     ASSERT_NE(m_process, nullptr);
-    for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
+    for (int i = 0; i < 3000 && !std::filesystem::exists(socket); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(std::filesystem::exists(socket));
   }
