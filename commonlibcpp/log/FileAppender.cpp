@@ -18,7 +18,10 @@ bool IsAscii(const CString& text) {
 
 }  // namespace
 
-CFileAppender::~CFileAppender() { CloseFile(); }
+CFileAppender::~CFileAppender() {
+  m_flusher.Stop();
+  CloseFile();
+}
 
 CString CFileAppender::GetAppenderParams() const {
   return FormatString("File:%s, Append:%s, HeaderOnlyOnCreation:%s", m_file.GetString(),
@@ -60,7 +63,12 @@ CString CFileAppender::GetParam(const char* name) const {
 
 BOOL CFileAppender::Open(CString& error) { return OpenFile(m_append ? CLogFile::append : CLogFile::createNew, error); }
 
-BOOL CFileAppender::Close(CString&) { return CloseFile(); }
+BOOL CFileAppender::Close(CString&) {
+  // Stopped outside the lock, which the flusher's drain takes.
+  m_flusher.Stop();
+  CSingleLock lock(&m_lock, TRUE);
+  return CloseFile();
+}
 
 BOOL CFileAppender::OpenFile(CLogFile::Mode mode, CString& error) {
   BOOL opened = TryOpenFile(mode, error);
@@ -86,6 +94,7 @@ BOOL CFileAppender::TryOpenFile(CLogFile::Mode mode, CString& error) {
                  CLoggerUtility::GetLastErrorText().GetString());
     return FALSE;
   }
+  m_flusher.Start([this] { DrainGathered(); });
   CString header;
   if ((!m_headerOnlyOnCreation || m_output.GetLength() == 0) && GetHeader(header)) Write(header, nullptr);
   return TRUE;
@@ -108,14 +117,24 @@ void CFileAppender::Write(const CString& text, const CLoggingEvent* event) {
     converted = TextToAnsi(text.str());
     bytes = &converted;
   }
+  bool starts = !m_output.IsGathering();
   m_output.Write(bytes->data(), bytes->size() < kMaxWrite ? bytes->size() : kMaxWrite);
   // A line about a failure reaches the file at once, in case the program does not survive it.
-  if (event && event->m_priority <= PRIORITY_ERROR) m_output.Drain();
+  if (event && event->m_priority <= PRIORITY_ERROR) {
+    m_output.Drain();
+  } else if (starts && m_output.IsGathering()) {
+    m_flusher.Wake();
+  }
 }
 
 void CFileAppender::Flush() {
   CSingleLock lock(&m_lock, TRUE);
   m_output.Flush();
+}
+
+void CFileAppender::DrainGathered() {
+  CSingleLock lock(&m_lock, TRUE);
+  m_output.Drain();
 }
 
 BOOL CFileAppender::DoAppend(const CLoggingEvent& event) {

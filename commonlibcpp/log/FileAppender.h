@@ -3,6 +3,7 @@
 
 #include "commonlibcpp/log/AppenderSkeleton.h"
 #include "commonlibcpp/log/LogFile.h"
+#include "commonlibcpp/log/LogFlusher.h"
 
 class CFileAppender : public CAppenderSkeleton {
  public:
@@ -37,10 +38,13 @@ class CFileAppender : public CAppenderSkeleton {
 
  private:
   BOOL TryOpenFile(CLogFile::Mode mode, CString& error);
+  void DrainGathered();
 
   BOOL m_append = TRUE;
   CString m_file;
   BOOL m_headerOnlyOnCreation = FALSE;
   BOOL m_eventLogMessageActivated = FALSE;
   CString m_currentFileName;
+  // Declared last: stopped before the file and the names it reaches go.
+  CLogFlusher m_flusher;
 };

@@ -6,13 +6,11 @@
 
 #include <cerrno>
 
-#include "platform/SystemTime.h"
 #include "platform/WinError.h"
 
 namespace {
 
 const size_t kBlockSize = 16 * 1024;
-const DWORD kLongestWait = 1000;
 
 }  // namespace
 
@@ -48,10 +46,7 @@ void CLogFile::Write(const void* data, size_t size) {
     WriteThrough(static_cast<const char*>(data), size);
     return;
   }
-  DWORD now = GetTickCount();
-  if (m_block.empty()) m_blockStarted = now;
   m_block.append(static_cast<const char*>(data), size);
-  if (now - m_blockStarted >= kLongestWait) Drain();
 }
 
 void CLogFile::Drain() {

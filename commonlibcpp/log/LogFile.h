@@ -1,7 +1,7 @@
 // The open file of a file appender: created or emptied, or created and appended to. Lines are
-// gathered in memory and written in blocks: when the block is full, when its oldest line has waited
-// a second, when a caller asks for it (Drain, Flush, Close) — one system call per line would cost
-// more than formatting the line.
+// gathered in memory and written in blocks: when the block is full and when a caller asks for it
+// (Drain, Flush, Close; the appender's flusher drains a block within half a second of its first line)
+// — one system call per line would cost more than formatting the line.
 #pragma once
 
 #include <string>
@@ -24,6 +24,8 @@ class CLogFile {
   BOOL IsOpen() const { return m_fd >= 0; }
   // The length including what is still gathered.
   ULONGLONG GetLength() const { return m_length; }
+  // Lines wait in memory.
+  bool IsGathering() const { return !m_block.empty(); }
   void Write(const void* data, size_t size);
   // Writes what is gathered to the file.
   void Drain();
@@ -36,5 +38,4 @@ class CLogFile {
   int m_fd = -1;
   ULONGLONG m_length = 0;
   std::string m_block;
-  DWORD m_blockStarted = 0;
 };

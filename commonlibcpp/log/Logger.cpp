@@ -9,8 +9,11 @@
 
 namespace {
 
-const CString& ThreadText() {
-  thread_local CString text = FormatString("%lu", static_cast<unsigned long>(GetCurrentThreadId()));
+// The calling thread's id in decimal. A plain array: a thread-local with a destructor would keep a
+// front end's library loaded past its unload until the thread ends.
+const char* ThreadText() {
+  thread_local char text[24];
+  if (!text[0]) std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(GetCurrentThreadId()));
   return text;
 }
 

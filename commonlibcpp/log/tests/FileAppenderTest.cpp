@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <chrono>
+#include <dlfcn.h>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -44,6 +46,23 @@ struct Fixture {
   CLogger logger{"net.brevok.test", PRIORITY_ALL, TRUE};
   CString error;
 };
+
+size_t ThreadCount() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// Polls up to five seconds for the file to hold `expected`; what it holds then.
+std::string WaitForContent(const std::string& file, const std::string& expected) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string content = ReadFileBytes(file);
+  while (content != expected && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    content = ReadFileBytes(file);
+  }
+  return content;
+}
 
 // Logs "period a" under the date pattern '.a' and "period b" under '.b', with the event log on.
 void LogTwoPeriods(const std::string& file) {
@@ -349,6 +368,42 @@ TEST(FileAppender, ErrorLinesReachTheFileAtOnce) {
   f.logger.Info("at close");
   f.Stop();
   EXPECT_EQ(ReadFileBytes(root / "svc.log"), "gathered\nfailed\nat close\n");
+}
+
+TEST(FileAppender, AQuietLineReachesTheFileWithoutANextLine) {
+  TempRoot root;
+  size_t threads = ThreadCount();
+  {
+    Fixture<CRollingFileAppender> f(root / "svc.log");
+    ASSERT_TRUE(f.Start());
+    f.logger.Info("quiet");
+    EXPECT_EQ(WaitForContent(root / "svc.log", "quiet\n"), "quiet\n");
+    f.logger.Info("later");
+    EXPECT_EQ(WaitForContent(root / "svc.log", "quiet\nlater\n"), "quiet\nlater\n");
+    f.logger.Info("at stop");
+    EXPECT_TRUE(f.Stop());
+    EXPECT_EQ(ReadFileBytes(root / "svc.log"), "quiet\nlater\nat stop\n");
+    // The flusher is joined by the stop, and a new one runs after the next start.
+    EXPECT_EQ(ThreadCount(), threads);
+    ASSERT_TRUE(f.Start());
+    f.logger.Info("again");
+    EXPECT_EQ(WaitForContent(root / "svc.log", "quiet\nlater\nat stop\nagain\n"), "quiet\nlater\nat stop\nagain\n");
+  }
+  EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST(FileAppender, UnloadingAFrontEndStopsItsFlusherAndKeepsItsLine) {
+  TempRoot root;
+  size_t threads = ThreadCount();
+  void* module = dlopen(LOG_FRONTEND_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto logQuietLine = reinterpret_cast<int (*)(const char*)>(dlsym(module, "FrontEndLogQuietLine"));
+  ASSERT_NE(logQuietLine, nullptr);
+  ASSERT_EQ(logQuietLine((root / "frontend.log").c_str()), 1);
+  EXPECT_EQ(ThreadCount(), threads + 1);
+  EXPECT_EQ(dlclose(module), 0);
+  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_EQ(ReadFileBytes(root / "frontend.log"), "quiet line of the front end\n");
 }
 
 TEST(FileAppender, AnsiCodePageAndLongTexts) {
