@@ -9,6 +9,7 @@
 #include "commonlibcpp/log/Logger.h"
 #include "commonlibcpp/log/NullAppender.h"
 #include "commonlibcpp/log/PatternLayout.h"
+#include "commonlibcpp/log/PrintNotLogDebugAppender.h"
 #include "commonlibcpp/log/SlowResAppender.h"
 #include "commonlibcpp/log/Win32DebugAppender.h"
 #include "commonlibcpp/log/tests/CaptureAppender.h"
@@ -81,6 +82,15 @@ TEST(ConsoleAppender, WritesToStandardOutput) {
   logger.Info("line %d", 1);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "line 1\nline 1\n");
+}
+
+TEST(PrintNotLogDebugAppender, PrintsItsMarkerWhateverTheArguments) {
+  testing::internal::CaptureStdout();
+  PrintNotLogDebugAppender("%s %d %n", "ignored", 7, nullptr);
+  PrintNotLogDebugAppender(nullptr);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "+++++++++++++ NotLogDebugAppender +++++++++++++\n+++++++++++++ NotLogDebugAppender +++++++++++++\n");
 }
 
 TEST(Win32DebugAppender, ReachesTheDebuggerOutput) {
