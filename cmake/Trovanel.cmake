@@ -70,6 +70,7 @@ function(trovanel_add_fuzz_folder)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
     set_property(GLOBAL APPEND PROPERTY TROVANEL_FUZZERS "fuzz_${name}|${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${name}_seeds")
+    set_property(GLOBAL APPEND PROPERTY TROVANEL_FUZZ_TARGETS fuzz_${name})
   endforeach()
 endfunction()
 

@@ -27,6 +27,7 @@ struct WellKnown {
 const WellKnown kWellKnown[] = {
     {kEveryone, "", "Everyone", SidTypeWellKnownGroup},
     {"S-1-3-0", "", "CREATOR OWNER", SidTypeWellKnownGroup},
+    {"S-1-5-10", "NT AUTHORITY", "SELF", SidTypeWellKnownGroup},
     {"S-1-5-11", "NT AUTHORITY", "Authenticated Users", SidTypeWellKnownGroup},
     {kSystem, "NT AUTHORITY", "SYSTEM", SidTypeWellKnownGroup},
     {kAdministrators, "BUILTIN", "Administrators", SidTypeAlias},

@@ -21,6 +21,7 @@ BOOL CADsAttrInfo::AddClear(const char* name) {
   ADS_ATTR_INFO entry;
   entry.pszAttrName = name;
   entry.dwControlCode = ADS_ATTR_CLEAR;
+  entry.values.emplace_back();
   return Push(std::move(entry));
 }
 

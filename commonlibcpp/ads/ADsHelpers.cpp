@@ -11,6 +11,9 @@ const char kPrefix[] = "LDAP://";
 
 bool HasPrefix(const CString& path) { return path.Left(7).CompareNoCase(kPrefix) == 0; }
 
+// "LDAP://server/", or "LDAP://" without a server.
+CString ServerPrefix(const CString& server) { return server.IsEmpty() ? CString(kPrefix) : kPrefix + server + "/"; }
+
 int KindOf(const CString& rdn) {
   CString type = rdn.Left(2);
   if (type.CompareNoCase("DC") == 0) return LDAP_PATH_DC;
@@ -19,21 +22,9 @@ int KindOf(const CString& rdn) {
   return LDAP_PATH_OTHER;
 }
 
-// "LDAP://server/" of a path that names a server (a "/" before the first "="), else "LDAP://".
-CString ServerPrefix(const CString& rest, CString& dn) {
-  int slash = rest.Find('/');
-  int equals = rest.Find('=');
-  if (slash >= 0 && (equals < 0 || slash < equals)) {
-    dn = rest.Mid(slash + 1);
-    return CString(kPrefix) + rest.Left(slash + 1);
-  }
-  dn = rest;
-  return kPrefix;
-}
-
 BOOL SplitFirst(const CString& path, CString* parent, CString& firstName, int& kind) {
-  CString dn;
-  CString prefix = ServerPrefix(HasPrefix(path) ? path.Mid(7) : path, dn);
+  CString server, dn;
+  if (!SplitLDAPPath(HasPrefix(path) ? path : kPrefix + path, server, dn)) return FALSE;
   CStringArray rdns = SplitDN(dn);
   if (rdns.IsEmpty()) return FALSE;
   const CString& first = rdns[0];
@@ -41,7 +32,7 @@ BOOL SplitFirst(const CString& path, CString* parent, CString& firstName, int& k
   firstName = UnescapeDNValue(first.Mid(3));
   kind = KindOf(first);
   if (parent) {
-    *parent = prefix;
+    *parent = ServerPrefix(server);
     for (INT_PTR i = 1; i < rdns.GetSize(); ++i) *parent += (i > 1 ? "," : "") + rdns[i];
   }
   return TRUE;
@@ -148,6 +139,23 @@ CString ValueLine(const CString& name, int type, const std::vector<std::string>&
 
 }  // namespace
 
+BOOL SplitLDAPPath(const CString& path, CString& server, CString& dn) {
+  if (!HasPrefix(path)) return FALSE;
+  CString rest = path.Mid(7);
+  int slash = rest.Find('/');
+  int equals = rest.Find('=');
+  server.Empty();
+  if (slash >= 0 && (equals < 0 || slash < equals)) {
+    server = rest.Left(slash);
+    rest = rest.Mid(slash + 1);
+  } else if (equals < 0 && rest.CompareNoCase("RootDSE") != 0) {
+    server = rest;
+    rest.Empty();
+  }
+  dn = rest.CompareNoCase("RootDSE") == 0 ? CString() : rest;
+  return TRUE;
+}
+
 BOOL ParseLDAPPath(const CString& path, CString& parent, CString& firstName, int& kind) {
   return SplitFirst(path, &parent, firstName, kind);
 }
@@ -165,7 +173,10 @@ CString BuildChildPath(const CString& path, const CString& value, const char* ty
 }
 
 CString MakeChildPath(const CString& containerPath, const CString& name, const char* type) {
-  return BuildChildPath(containerPath, name, type);
+  CString server, dn;
+  if (!SplitLDAPPath(containerPath, server, dn)) return BuildChildPath(containerPath, name, type);
+  CString rdn = CString(type) + "=" + EscapeDNValue(name);
+  return ServerPrefix(server) + rdn + (dn.IsEmpty() ? "" : "," + dn);
 }
 
 CString GetParentLDAPPath(const CString& path) {

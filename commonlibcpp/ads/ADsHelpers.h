@@ -13,6 +13,10 @@
 #define LDAP_PATH_CN 2
 #define LDAP_PATH_OU 3
 
+// "LDAP://[server/]DN" split into its server and DN: a "/" before the first "=" ends the server name,
+// so one inside the DN ("CN=Print/Scan,...") stays in it; "LDAP://server" names a server alone and
+// "LDAP://RootDSE" no DN. FALSE when the prefix is missing.
+BOOL SplitLDAPPath(const CString& path, CString& server, CString& dn);
 // Splits "LDAP://[server/]RDN,rest" (the prefix optional) into the first RDN's value (unescaped),
 // its kind and the parent "LDAP://[server/]rest". FALSE when the first RDN is not "XX=value".
 BOOL ParseLDAPPath(const CString& path, CString& parent, CString& firstName, int& kind);
@@ -21,7 +25,8 @@ BOOL ParseLDAPName(const CString& path, CString& firstName, int& kind);
 // The first 7 characters of the path, then "type=" and the value escaped for an RDN and "," when a
 // type is given (else the value as a ready piece), then the rest of the path.
 CString BuildChildPath(const CString& path, const CString& value, const char* type);
-// The child "type=name" of a container path, the name escaped for an RDN.
+// The child "type=name" of a container path, the name escaped for an RDN, behind the container's
+// server when it names one.
 CString MakeChildPath(const CString& containerPath, const CString& name, const char* type);
 CString GetParentLDAPPath(const CString& path);
 CString StripLDAPPrefix(const CString& path);

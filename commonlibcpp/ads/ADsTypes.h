@@ -22,6 +22,7 @@ typedef LONG HRESULT;
 #define E_ADS_BAD_PATHNAME ((HRESULT)0x80005000)
 #define E_ADS_UNKNOWN_OBJECT ((HRESULT)0x80005004)
 #define E_ADS_BAD_PARAMETER ((HRESULT)0x80005008)
+#define E_ADS_PROPERTY_NOT_MODIFIED ((HRESULT)0x8000500A)
 #define E_ADS_CANT_CONVERT_DATATYPE ((HRESULT)0x8000500C)
 #define E_ADS_PROPERTY_NOT_FOUND ((HRESULT)0x8000500D)
 #define E_ADS_INVALID_FILTER ((HRESULT)0x80005014)
@@ -47,6 +48,10 @@ enum ADS_SCOPEENUM { ADS_SCOPE_BASE = 0, ADS_SCOPE_ONELEVEL = 1, ADS_SCOPE_SUBTR
 
 #define ADS_ATTR_CLEAR 1
 #define ADS_ATTR_UPDATE 2
+
+// Bits of "groupType".
+#define ADS_GROUP_TYPE_DOMAIN_LOCAL_GROUP 0x00000004u
+#define ADS_GROUP_TYPE_SECURITY_ENABLED 0x80000000u
 
 // One attribute of a search row as the server sent it: every value as its raw bytes (LDAP carries
 // integers, Booleans and times as text), with the value type of the attribute's syntax.

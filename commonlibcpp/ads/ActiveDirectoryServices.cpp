@@ -21,7 +21,8 @@ namespace {
 
 const char kGetting[] = "Getting path [[%s]]...";
 const char kOpening[] = "Opening path [[%s]]...";
-const int kGroupType = static_cast<int>(0x80000004u);
+// A domain-local security group.
+const int kGroupType = static_cast<int>(ADS_GROUP_TYPE_SECURITY_ENABLED | ADS_GROUP_TYPE_DOMAIN_LOCAL_GROUP);
 
 CString Eq(const char* attribute, const CString& value) {
   return CString("(") + attribute + "=" + EscapeFilterValue(value) + ")";
@@ -30,6 +31,9 @@ CString Eq(const char* attribute, const CString& value) {
 CString Contains(const char* attribute, const CString& value) {
   return CString("(") + attribute + "=*" + EscapeFilterValue(value) + "*)";
 }
+
+// "*" stands for every object; so does an empty value ("cn=**" is no valid filter): any common name.
+bool MatchesEveryName(const CString& value) { return value.IsEmpty() || value == "*"; }
 
 CString Join(const char* op, std::initializer_list<CString> parts) {
   CString filter = CString("(") + op;
@@ -54,19 +58,13 @@ CString ErrorText(HRESULT hr) { return GetADsErrorText(hr); }
 // The DN of an "LDAP://[server/]DN" path; a bare DN stays as it is.
 CString DNOf(const CString& path) {
   CString server, dn;
-  return CLdapConnection::SplitPath(path, server, dn) ? dn : path;
+  return SplitLDAPPath(path, server, dn) ? dn : path;
 }
 
 CString ParentOf(const CString& dn) {
   CString parent, firstName;
   int kind = 0;
   return ParseLDAPPath(dn, parent, firstName, kind) ? parent : CString();
-}
-
-CString FirstNameOf(const CString& path) {
-  CString parent, firstName;
-  int kind = 0;
-  return ParseLDAPPath(path, parent, firstName, kind) ? firstName : CString();
 }
 
 void LogEntries(const CADsAttrInfo& attributes) {
@@ -147,8 +145,10 @@ HRESULT CActiveDirectoryServices::FindDefaultDomainController(CString& name) {
 }
 
 CString CActiveDirectoryServices::BuildLDAPPath(const CString& server, const CString& path) {
-  if (server.IsEmpty() || path.Find("RootDSE") >= 0 || path.Mid(7).Find('/') >= 0) return path;
-  return path.Left(7) + server + "/" + path.Mid(7);
+  CString named, dn;
+  if (server.IsEmpty() || path.Find("RootDSE") >= 0 || !SplitLDAPPath(path, named, dn) || !named.IsEmpty())
+    return path;
+  return path.Left(7) + server + "/" + dn;
 }
 
 CString CActiveDirectoryServices::GetDomainLDAPPath() {
@@ -283,7 +283,8 @@ BOOL CActiveDirectoryServices::FindADGroupsFromPath(const CString& path, const C
                                                     int scope) {
   LOG_INFO("Finding AD groups from path '%s' with value '%s' (scope:%s)...", Text(path), Text(value),
            Text(GetSearchScopeName(scope)));
-  CString condition = value == "*" ? CString("(cn=*)") : Or({Contains("cn", value), Contains("description", value)});
+  CString condition =
+      MatchesEveryName(value) ? CString("(cn=*)") : Or({Contains("cn", value), Contains("description", value)});
   CADsSearchResults rows;
   if (!SearchObjects(path, GroupFilter(condition), CADsAttributeList("*"), rows, scope)) return FALSE;
   LOG_INFO("Results found:%d", static_cast<int>(rows.GetSize()));
@@ -300,8 +301,9 @@ BOOL CActiveDirectoryServices::FindADUsersFromPath(const CString& path, const CS
                                                    int scope) {
   LOG_INFO("Finding AD users from path '%s' with value '%s' (scope:%s)...", Text(path), Text(value),
            Text(GetSearchScopeName(scope)));
-  CString condition = value == "*" ? CString("(cn=*)")
-                                   : Or({Contains("cn", value), Contains("givenName", value), Contains("sn", value)});
+  CString condition = MatchesEveryName(value)
+                          ? CString("(cn=*)")
+                          : Or({Contains("cn", value), Contains("givenName", value), Contains("sn", value)});
   CADsSearchResults rows;
   if (!SearchObjects(path, UserFilter(condition), CADsAttributeList("*"), rows, scope)) return FALSE;
   LOG_INFO("Results found:%d", static_cast<int>(rows.GetSize()));
@@ -706,11 +708,35 @@ BOOL CActiveDirectoryServices::IsUserMemberOfGroup(const CString& logonName, con
     allGroups->RemoveAll();
     for (const CString& dn : collected) allGroups->Add(dn);
   }
+  CString groupDN;
+  if (!FindGroupByName(groupName, groupDN)) return FALSE;
   for (const CString& dn : collected) {
-    if (FirstNameOf(dn).CompareNoCase(groupName) != 0) continue;
+    if (groupDN.IsEmpty() || !SameDN(dn, groupDN)) continue;
     member = true;
     return TRUE;
   }
+  return TRUE;
+}
+
+BOOL CActiveDirectoryServices::FindGroupByName(const CString& name, CString& dn) {
+  dn.Empty();
+  CADsSearchResults rows;
+  if (!SearchObjects(GetDomainLDAPPath(), GroupFilter(Or({Eq("sAMAccountName", name), Eq("name", name)})),
+                     CADsAttributeList("*"), rows, ADS_SCOPE_SUBTREE))
+    return FALSE;
+  CStringArray named;
+  for (const CADsObjectEntry& row : rows) {
+    if (row.GetFirst("sAMAccountName").CompareNoCase(name) == 0) {
+      dn = row.GetFirst("distinguishedName");
+      return TRUE;
+    }
+    named.Add(row.GetFirst("distinguishedName"));
+  }
+  if (named.GetSize() > 1) {
+    LOG_ERROR("too many results found (%u)", static_cast<unsigned>(named.GetSize()));
+    return FALSE;
+  }
+  if (!named.IsEmpty()) dn = named[0];
   return TRUE;
 }
 

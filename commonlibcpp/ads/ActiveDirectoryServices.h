@@ -75,8 +75,10 @@ class CActiveDirectoryServices {
   BOOL GetUserPathsOfGroup(const CString& dn, CStringArray& paths);
   BOOL GetGroupsOfObject(const CString& path, const CString& objectClass, CADsGroups& groups);
   BOOL GetGroupPathsOfObject(const CString& path, const CString& objectClass, CStringArray& paths);
-  // Membership is decided on the groups' DNs: the group name is compared with the first RDN value of
-  // each group reached.
+  // Membership is decided on the groups' DNs: the name stands for one group (its sAMAccountName, else
+  // the name of exactly one group), and the user is a member when that group's DN is among those the
+  // user reaches. A group or OU that merely shares the name never counts; a name that several groups
+  // have (and none as its sAMAccountName) fails with "too many results found (%u)".
   BOOL IsUserMemberOfGroup(const CString& logonName, const CString& userPrincipalName, const CString& groupName,
                            bool& member, CStringArray* allGroups);
   BOOL CollectGroupsRecursively(const CString& dn, CStringArray& collected);
@@ -122,6 +124,9 @@ class CActiveDirectoryServices {
   INT_PTR ReadOneRow(const CString& base, const CString& filter, int scope, CADsObjectEntry& row);
   BOOL ReadUserList(const CString& base, const CString& filter, int scope, CADsUsers& users, bool progress);
   BOOL MembersOfGroup(const CString& dn, const char* objectClass, CADsSearchResults& rows, const char* firstLine);
+  // The DN of the group a name stands for ("" when none has it); FALSE when the search fails or the
+  // name is ambiguous.
+  BOOL FindGroupByName(const CString& name, CString& dn);
   BOOL SearchGroupsOfObject(const CString& path, const CString& objectClass, CStringArray& dns);
   BOOL ChangeMembership(const CString& path, const CStringArray& groups, bool add);
   BOOL AssociateNew(const CString& containerPath, const CString& commonName, const char* objectClass,

@@ -7,6 +7,7 @@
 #include "commonlibcpp/ads/ADsHelpers.h"
 #include "commonlibcpp/ads/ADsLog.h"
 #include "commonlibcpp/ads/LdapConnection.h"
+#include "platform/Accounts.h"
 
 namespace {
 
@@ -100,15 +101,24 @@ class StoredDescriptor {
       for (DWORD i = 0; i < count; ++i) {
         LPVOID ace = nullptr;
         if (!GetAce(acl, i, &ace)) return E_FAIL;
-        BYTE type = GetAceTypeOf(ace);
-        bool inherited = GetAceFlagsOf(ace) & INHERITED_ACE;
-        bool deny = type == ACCESS_DENIED_ACE_TYPE || type == ACCESS_DENIED_OBJECT_ACE_TYPE;
-        int group = inherited ? 2 : deny ? 0 : 1;
-        if (group == pass && !AddAce(out, acl->AclRevision, MAXDWORD, ace, GetAceSizeOf(ace))) return E_FAIL;
+        if (CanonicalGroup(ace) == pass && !AddAce(out, acl->AclRevision, MAXDWORD, ace, GetAceSizeOf(ace)))
+          return E_FAIL;
       }
     }
     m_dacl.swap(ordered);
     return S_OK;
+  }
+
+  // Whether no entry stands before one of an earlier group (explicit deny, explicit allow, inherited).
+  bool IsCanonical() {
+    PACL acl = Dacl();
+    int last = 0;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+      LPVOID ace = nullptr;
+      if (!GetAce(acl, i, &ace) || CanonicalGroup(ace) < last) return false;
+      last = CanonicalGroup(ace);
+    }
+    return true;
   }
 
   // The descriptor with the changed DACL, owner, group and SACL as they were.
@@ -141,6 +151,12 @@ class StoredDescriptor {
   }
 
  private:
+  static int CanonicalGroup(LPVOID ace) {
+    BYTE type = GetAceTypeOf(ace);
+    bool deny = type == ACCESS_DENIED_ACE_TYPE || type == ACCESS_DENIED_OBJECT_ACE_TYPE;
+    return (GetAceFlagsOf(ace) & INHERITED_ACE) ? 2 : deny ? 0 : 1;
+  }
+
   static void Put16(BYTE* p, WORD value) {
     p[0] = static_cast<BYTE>(value);
     p[1] = static_cast<BYTE>(value >> 8);
@@ -188,6 +204,26 @@ BYTE EntryType(StoredDescriptor& descriptor, DWORD index) {
   return GetAce(descriptor.Dacl(), index, &ace) ? GetAceTypeOf(ace) : 0;
 }
 
+// The type of the trustee's entry (0 when it has none), S_OK when it could be looked for.
+HRESULT TrusteeEntryType(StoredDescriptor& descriptor, const SidBuffer& trustee, BYTE& type) {
+  DWORD index = 0;
+  HRESULT hr = GetObjectACE(descriptor.Dacl(), CHANGE_PASSWORD_GUID, SidPtr(trustee), &index);
+  type = hr == S_OK ? EntryType(descriptor, index) : 0;
+  return FAILED(hr) ? hr : S_OK;
+}
+
+// The descriptor as the directory now holds it: both entries of the wanted type, in canonical order,
+// else the change did not take (E_ADS_PROPERTY_NOT_MODIFIED).
+HRESULT CheckStored(const char* userPath, BYTE type) {
+  StoredDescriptor stored;
+  HRESULT hr = stored.Read(userPath);
+  if (FAILED(hr)) return hr;
+  BYTE everyone = 0, self = 0;
+  if (FAILED(hr = TrusteeEntryType(stored, EveryoneSid(), everyone))) return hr;
+  if (FAILED(hr = TrusteeEntryType(stored, SelfSid(), self))) return hr;
+  return everyone == type && self == type && stored.IsCanonical() ? S_OK : E_ADS_PROPERTY_NOT_MODIFIED;
+}
+
 }  // namespace
 
 HRESULT GetObjectACE(PACL acl, const char* objectType, PSID trustee, DWORD* index) {
@@ -222,6 +258,20 @@ std::vector<BYTE> CreateACE(PSID trustee, const char* objectType, ACCESS_MASK ma
   std::memcpy(ace.data() + kObjectHeader + 16, trustee, sidLength);
   return ace;
 }
+
+HRESULT GetAccountNameOfSid(PSID sid, CString* name) {
+  if (!name) return E_INVALIDARG;
+  char account[260], domain[260];
+  DWORD accountSize = sizeof account, domainSize = sizeof domain;
+  SID_NAME_USE use = SidTypeUnknown;
+  if (!sid || !LookupAccountSid(nullptr, sid, account, &accountSize, domain, &domainSize, &use)) return E_FAIL;
+  *name = domain[0] ? CString(domain) + "\\" + account : CString(account);
+  return S_OK;
+}
+
+HRESULT GetEveryoneTrusteeName(CString* name) { return GetAccountNameOfSid(SidPtr(EveryoneSid()), name); }
+
+HRESULT GetSelfTrusteeName(CString* name) { return GetAccountNameOfSid(SidPtr(SelfSid()), name); }
 
 HRESULT IsUserCannotChangePassword(const char* userPath, BOOL& cannotChange) {
   Trace("IsUserCannotChangePassword: %s", userPath ? userPath : "");
@@ -263,17 +313,17 @@ HRESULT SetUserCannotChangePassword(const char* userPath, BOOL deny) {
   Trace("GetObjectACE for self: %s...", SidToString(SidPtr(SelfSid())).GetString());
   hr = SetTrusteeEntry(descriptor, SelfSid(), "self", type, added);
   if (FAILED(hr)) return hr;
-  if (added) {
-    hr = descriptor.Canonicalise();
-    if (FAILED(hr)) return hr;
-    Trace("ACEs reordered.");
-  }
+  // Denials changed in place may stand behind a grant that decides first: the list is always
+  // written in canonical order, and read back before success is reported.
+  hr = descriptor.Canonicalise();
+  if (FAILED(hr)) return hr;
+  if (added) Trace("ACEs reordered.");
   Trace("Updating security descriptor...");
   Trace("Committing changes...");
   hr = descriptor.Write();
   if (FAILED(hr)) return hr;
   Trace("Changes commited.");
-  return hr;
+  return CheckStored(userPath, type);
 }
 
 BOOL SetUserCannotChangePasswordByName(HRESULT& result, const CString& containerPath, const CString& commonName,

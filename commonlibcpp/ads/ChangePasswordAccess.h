@@ -18,6 +18,9 @@
 #define ADS_FLAG_OBJECT_TYPE_PRESENT 1
 
 HRESULT IsUserCannotChangePassword(const char* userPath, BOOL& cannotChange);
+// Sets both entries to deny or allow and writes the DACL in canonical order (explicit denials first,
+// so a grant to another trustee cannot decide before them); the stored descriptor is read back, and
+// E_ADS_PROPERTY_NOT_MODIFIED answers when it does not show the change.
 HRESULT SetUserCannotChangePassword(const char* userPath, BOOL deny);
 BOOL SetUserCannotChangePasswordByName(HRESULT& result, const CString& containerPath, const CString& commonName,
                                        BOOL deny);
@@ -28,6 +31,13 @@ HRESULT GetObjectACE(PACL acl, const char* objectType, PSID trustee, DWORD* inde
 // An object entry's bytes; empty when the object type is no GUID text or the SID is invalid.
 std::vector<BYTE> CreateACE(PSID trustee, const char* objectType, ACCESS_MASK mask, BYTE aceType, BYTE aceFlags,
                             DWORD flags);
+// The account name of a SID as this system names it: "domain\name", or the name alone when the
+// domain is empty. E_INVALIDARG without an out text, E_FAIL when the system does not know the SID.
+HRESULT GetAccountNameOfSid(PSID sid, CString* name);
+// The names of Everyone (S-1-1-0) and Self (S-1-5-10), for messages: the entries themselves are
+// matched by SID.
+HRESULT GetEveryoneTrusteeName(CString* name);
+HRESULT GetSelfTrusteeName(CString* name);
 // Writes the user's DACL back in canonical order: explicit denials, explicit grants, then the
 // inherited entries, each group in its former order.
 HRESULT ReapplyObjectDacl(const char* objectPath);

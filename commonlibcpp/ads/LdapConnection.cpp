@@ -136,30 +136,13 @@ void CLdapConnection::Close() {
 
 HRESULT CLdapConnection::Fail(int ldapCode) { return HResultFromLdap(ldapCode); }
 
-BOOL CLdapConnection::SplitPath(const CString& path, CString& server, CString& dn) {
-  if (path.Left(7).CompareNoCase("LDAP://") != 0) return FALSE;
-  CString rest = path.Mid(7);
-  int slash = rest.Find('/');
-  int equals = rest.Find('=');
-  server.Empty();
-  if (slash >= 0 && (equals < 0 || slash < equals)) {
-    server = rest.Left(slash);
-    rest = rest.Mid(slash + 1);
-  } else if (equals < 0 && rest.CompareNoCase("RootDSE") != 0) {
-    server = rest;
-    rest.Empty();
-  }
-  dn = rest.CompareNoCase("RootDSE") == 0 ? CString() : rest;
-  return TRUE;
-}
-
 HRESULT CLdapConnection::Open(const CString& path, const char* logFormat, BOOL checkObject, const char* user,
                               const char* password) {
   CLogger* log = ADsLog(m_category);
   if (log && log->GetLevel() >= PRIORITY_DEBUG) log->Debug(logFormat, path.GetString());
   Close();
   CString server;
-  if (!SplitPath(path, server, m_dn)) return E_ADS_BAD_PATHNAME;
+  if (!SplitLDAPPath(path, server, m_dn)) return E_ADS_BAD_PATHNAME;
   HRESULT hr = Connect(server);
   if (SUCCEEDED(hr)) hr = Bind(user, password);
   if (SUCCEEDED(hr) && checkObject) {

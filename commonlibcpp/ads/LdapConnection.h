@@ -66,9 +66,6 @@ class CLdapConnection {
   // server does not know it.
   HRESULT SetPassword(const CString& dn, const CString& password);
 
-  // "LDAP://[server/]DN" split into its server and DN; FALSE when the prefix is missing.
-  static BOOL SplitPath(const CString& path, CString& server, CString& dn);
-
  private:
   HRESULT Connect(const CString& server);
   HRESULT StartTls();

@@ -85,3 +85,14 @@ CStringArray SplitDN(const CString& dn) {
   rdns.Add(current);
   return rdns;
 }
+
+BOOL SameDN(const CString& a, const CString& b) {
+  CStringArray left = SplitDN(a), right = SplitDN(b);
+  if (left.IsEmpty() || left.GetSize() != right.GetSize()) return FALSE;
+  for (INT_PTR i = 0; i < left.GetSize(); ++i) {
+    int l = left[i].Find('='), r = right[i].Find('=');
+    if (l < 0 || r < 0 || left[i].Left(l).CompareNoCase(right[i].Left(r)) != 0) return FALSE;
+    if (UnescapeDNValue(left[i].Mid(l + 1)).CompareNoCase(UnescapeDNValue(right[i].Mid(r + 1))) != 0) return FALSE;
+  }
+  return TRUE;
+}

@@ -15,3 +15,6 @@ CString EscapeDNValue(const CString& value);
 CString UnescapeDNValue(const CString& text);
 // The RDNs of a DN as written (escapes kept), split at the commas that no backslash escapes.
 CStringArray SplitDN(const CString& dn);
+// Whether two DNs name the same object: the same RDNs in order, types and unescaped values compared
+// without case, as the directory compares names ("cn=A\2C B" and "CN=a\, b" are one).
+BOOL SameDN(const CString& a, const CString& b);

@@ -237,9 +237,12 @@ BOOL CRegistry::QueryValue(const char* name, char* buffer, DWORD size) {
   if (!buffer || size == 0) {
     m_lastError = ERROR_INVALID_PARAMETER;
   } else {
-    DWORD read = size - 1;
+    // The whole buffer is offered: a text whose terminator fills the last byte fits. Bytes that fill it
+    // without a terminator leave no room for one.
+    DWORD read = size;
     m_lastError = RegQueryValueEx(m_key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &read);
-    if (m_lastError == ERROR_SUCCESS) buffer[read] = '\0';
+    if (m_lastError == ERROR_SUCCESS && read == size && buffer[size - 1] != '\0') m_lastError = ERROR_MORE_DATA;
+    if (m_lastError == ERROR_SUCCESS) buffer[read < size ? read : size - 1] = '\0';
   }
   if (m_lastError != ERROR_SUCCESS) {
     REG_DEBUG("CRegistry::QueryValue ('%s', TCHAR *) RegQueryValueEx (%s)", Safe(name), ERROR_TEXT());

@@ -73,7 +73,8 @@ class CRegistry {
   BOOL QueryValue(const char* name, double& value);
   // The text up to its first zero; values of any length. Unchanged when the value can't be read.
   BOOL QueryValue(const char* name, CString& value);
-  // At most size - 1 bytes, then a terminating zero.
+  // The value with a terminating zero, in at most size bytes (its own terminator may take the last);
+  // ERROR_MORE_DATA when it does not fit.
   BOOL QueryValue(const char* name, char* buffer, DWORD size);
   BOOL QueryValue(const char* name, void* data, DWORD* size);
   BOOL QueryValue(const char* name, DWORD* type, void* data, DWORD* size);

@@ -46,21 +46,25 @@ BOOL LogFailure(CLogger* logger, LPCTSTR member, LPCTSTR verb, LPCTSTR subKey, B
 
 BOOL IsConnected(const CTrovanelSockZ* sock) { return sock && sock->IsConnected(); }
 
+// "Socket not connected" is for an endpoint that was not connected before the call: one that closes
+// itself after a reply time-out logs the plain failure.
 template <typename T, typename Default>
 BOOL RemoteGet(CLogger* logger, CTrovanelSockZ* sock, const TRemotePlace& place, Default fallback, T& value) {
+  const BOOL connected = IsConnected(sock);
   T read{};
-  if (IsConnected(sock) && Read(*sock, place, read)) {
+  if (connected && Read(*sock, place, read)) {
     value = read;
     return TRUE;
   }
   value = fallback();
-  return LogFailure(logger, place.getter, "get", place.subKey, IsConnected(sock));
+  return LogFailure(logger, place.getter, "get", place.subKey, connected);
 }
 
 template <typename T>
 BOOL RemoteSet(CLogger* logger, CTrovanelSockZ* sock, const TRemotePlace& place, const T& value) {
-  if (IsConnected(sock) && Write(*sock, place, value)) return TRUE;
-  return LogFailure(logger, place.setter, "set", place.subKey, IsConnected(sock));
+  const BOOL connected = IsConnected(sock);
+  if (connected && Write(*sock, place, value)) return TRUE;
+  return LogFailure(logger, place.setter, "set", place.subKey, connected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "productcommon/settings/ToolLocations.h"
 
+#include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/Registry.h"
 #include "commonlibcpp/log/Priority.h"
 #include "platform/SystemTime.h"
@@ -75,6 +76,28 @@ CString GetReaderPathFromHKeyClassesRoot(CString& error) {
     return CString();
   }
   return ProgramOf(commandLine);
+}
+
+CString GetAcrobatPath(BOOL automatic, BOOL reader, const CString& version, CString& error) {
+  const char* form = automatic ? "Auto" : "!Auto";
+  CString path = automatic ? FormatString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\%s",
+                                          reader ? "AcroRd32.exe" : "Acrobat.exe")
+                           : FormatString(reader ? "SOFTWARE\\Adobe\\Acrobat Reader\\%s\\InstallPath"
+                                                 : "SOFTWARE\\Adobe\\Adobe Acrobat\\%s\\InstallPath",
+                                          version.GetString());
+  CRegistry key(HKEY_LOCAL_MACHINE, path, nullptr, KEY_READ);
+  if (!key.Open()) {
+    error.Format("[GetAcrobatPath/%s] Unable to open HKLM registry key '%s' (%s)", form, path.GetString(),
+                 key.GetLastErrorText().GetString());
+    return CString();
+  }
+  CString value;
+  if (!key.QueryValue("", value)) {
+    error.Format("[GetAcrobatPath/%s] Unable to query default value for Reader Path (%s)", form,
+                 key.GetLastErrorText().GetString());
+    return CString();
+  }
+  return automatic ? value : CombinePath(value, reader ? "AcroRd32.exe" : "Acrobat.exe");
 }
 
 CString GetDesktopPdfReader() { return CProgramLookup::DefaultApplicationProgram("application/pdf"); }

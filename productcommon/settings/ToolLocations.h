@@ -4,7 +4,8 @@
 // Linux forms: the PDF reader is the program registered for ".pdf" in the store's HKEY_CLASSES_ROOT
 // when there is such a registration, else the desktop's default application for application/pdf
 // (the XDG mimeapps rules of ProgramLookup.h). Ghostscript is
-// the "gs" found on PATH. There is no Acrobat on Linux, so there is no Acrobat lookup.
+// the "gs" found on PATH. The Acrobat lookup reads the store's App Paths and install-path keys, where
+// an installation that registers such a reader writes them.
 #pragma once
 
 #include "platform/String.h"
@@ -16,6 +17,10 @@
 CString GetReaderPathFromHKeyClassesRoot(CString& error);
 // The program the desktop opens PDF files with; "" when it has none.
 CString GetDesktopPdfReader();
+// Acrobat (reader FALSE) or Reader: automatic, the default value of its App Paths key as stored;
+// else the program "AcroRd32.exe" or "Acrobat.exe" in the version's install folder (joined with '/',
+// as local paths are here).
+CString GetAcrobatPath(BOOL automatic, BOOL reader, const CString& version, CString& error);
 // The full path of "gs" on PATH; "" with the error text when there is none. (The installation key
 // of the Windows form has no Linux counterpart: the argument is not used.)
 CString GetGhostScriptPath(LPCTSTR installKey, CString& error);

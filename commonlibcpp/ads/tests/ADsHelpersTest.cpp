@@ -37,6 +37,28 @@ TEST(ADsHelpers, ParseLDAPPathSplitsTheFirstNameOff) {
   EXPECT_EQ(name, "x");
 }
 
+TEST(ADsHelpers, PathSplitterTellsTheServerFromASlashInTheDn) {
+  struct Case {
+    const char* path;
+    const char* server;
+    const char* dn;
+  } cases[] = {
+      {"LDAP://CN=Print/Scan,OU=x,DC=a", "", "CN=Print/Scan,OU=x,DC=a"},
+      {"LDAP://DC01/CN=Print/Scan,DC=a", "DC01", "CN=Print/Scan,DC=a"},
+      {"ldap://127.0.0.1:389/DC=a", "127.0.0.1:389", "DC=a"},
+      {"LDAP://DC01", "DC01", ""},
+      {"LDAP://RootDSE", "", ""},
+  };
+  for (const Case& c : cases) {
+    CString server = "?", dn = "?";
+    ASSERT_TRUE(SplitLDAPPath(c.path, server, dn)) << c.path;
+    EXPECT_EQ(server, c.server) << c.path;
+    EXPECT_EQ(dn, c.dn) << c.path;
+  }
+  CString server, dn;
+  EXPECT_FALSE(SplitLDAPPath("CN=x,DC=a", server, dn));
+}
+
 TEST(ADsHelpers, ChildPathsEscapeTheNameAndParentsUndoThem) {
   EXPECT_EQ(BuildChildPath("LDAP://OU=Sales,DC=a", "CN=x,", nullptr), "LDAP://CN=x,OU=Sales,DC=a");
   EXPECT_EQ(BuildChildPath("LDAP://OU=Sales,DC=a", "x", "CN"), "LDAP://CN=x,OU=Sales,DC=a");
@@ -44,6 +66,9 @@ TEST(ADsHelpers, ChildPathsEscapeTheNameAndParentsUndoThem) {
   EXPECT_EQ(GetParentLDAPPath("LDAP://CN=x,OU=Sales,DC=a"), "LDAP://OU=Sales,DC=a");
   EXPECT_EQ(GetParentLDAPPath(MakeChildPath("LDAP://OU=Sales,DC=a", "x,OU=Admins", "CN")), "LDAP://OU=Sales,DC=a");
   EXPECT_EQ(GetParentLDAPPath("LDAP://Name=x,DC=a"), "");
+  // A container that names its server keeps it in front of the child.
+  EXPECT_EQ(MakeChildPath("LDAP://DC01/OU=Sales,DC=a", "x", "CN"), "LDAP://DC01/CN=x,OU=Sales,DC=a");
+  EXPECT_EQ(GetParentLDAPPath(MakeChildPath("LDAP://DC01/OU=Sales,DC=a", "x", "CN")), "LDAP://DC01/OU=Sales,DC=a");
   EXPECT_EQ(StripLDAPPrefix("ldap://DC=x"), "DC=x");
   EXPECT_EQ(StripLDAPPrefix("DC=x"), "DC=x");
   EXPECT_EQ(StripLDAPPrefix("LDAP"), "LDAP");

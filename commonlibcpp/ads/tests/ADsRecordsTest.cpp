@@ -110,6 +110,7 @@ TEST(ADsRecords, AttributeListRefusesWhenFull) {
   EXPECT_FALSE(list.Add("c", "3"));
   EXPECT_EQ(list.GetCount(), 2);
   EXPECT_EQ(list.GetEntry(1).dwControlCode, static_cast<DWORD>(ADS_ATTR_CLEAR));
+  EXPECT_EQ(list.GetEntry(1).values, std::vector<std::string>{""});  // one empty value
 }
 
 TEST(ADsPaths, ServerInsertionAndDomainRoot) {
@@ -117,6 +118,10 @@ TEST(ADsPaths, ServerInsertionAndDomainRoot) {
   EXPECT_EQ(CActiveDirectoryServices::BuildLDAPPath("DC01", "LDAP://other/DC=x"), "LDAP://other/DC=x");
   EXPECT_EQ(CActiveDirectoryServices::BuildLDAPPath("DC01", "LDAP://DC=x"), "LDAP://DC01/DC=x");
   EXPECT_EQ(CActiveDirectoryServices::BuildLDAPPath("", "LDAP://DC=x"), "LDAP://DC=x");
+  EXPECT_EQ(CActiveDirectoryServices::BuildLDAPPath("DC01", "LDAP://CN=Print/Scan,DC=x"),
+            "LDAP://DC01/CN=Print/Scan,DC=x");
+  EXPECT_EQ(CActiveDirectoryServices::BuildLDAPPath("DC01", "LDAP://DC02/CN=Print/Scan,DC=x"),
+            "LDAP://DC02/CN=Print/Scan,DC=x");
   CActiveDirectoryServices directory("", "a.b");
   EXPECT_EQ(directory.GetDomainLDAPPath(), "LDAP://DC=a,DC=b");
   ScopedEnv noDomain("USERDNSDOMAIN", nullptr);
@@ -149,6 +154,16 @@ TEST(ChangePasswordEntries, CreateAndFindByObjectTypeAndSid) {
   BOOL cannotChange = TRUE;
   EXPECT_EQ(IsUserCannotChangePassword(nullptr, cannotChange), E_INVALIDARG);
   EXPECT_FALSE(cannotChange);
+}
+
+TEST(ChangePasswordEntries, TrusteeNamesAreTheSystemsAccountNames) {
+  CString name;
+  ASSERT_EQ(GetEveryoneTrusteeName(&name), S_OK);
+  EXPECT_EQ(name, "Everyone");
+  ASSERT_EQ(GetSelfTrusteeName(&name), S_OK);
+  EXPECT_EQ(name, "NT AUTHORITY\\SELF");
+  EXPECT_EQ(GetAccountNameOfSid(SidPtr(SidFromText("S-1-5-21-1-2-3-4")), &name), E_FAIL);
+  EXPECT_EQ(GetAccountNameOfSid(SidPtr(SidFromText("S-1-1-0")), nullptr), E_INVALIDARG);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The directory library against a real slapd with an AD-like schema; ldapsearch, ldapadd and
 // ldapwhoami are the independent peers that check what our layer wrote.
 #include <gtest/gtest.h>
+#include <ldap.h>
 
 #include <algorithm>
 
@@ -31,12 +32,21 @@ std::string GuidBytes() {
   return std::string(reinterpret_cast<const char*>(bytes), 16);
 }
 
-// A self-relative descriptor: owner and group Administrators, Everyone may read.
-std::string DescriptorBytes() {
+// The change-password entry of one trustee.
+std::vector<BYTE> ChangePasswordAce(const char* sid, BYTE type) {
+  return CreateACE(SidPtr(SidFromText(sid)), CHANGE_PASSWORD_GUID, ADS_RIGHT_DS_CONTROL_ACCESS, type, 0,
+                   ADS_FLAG_OBJECT_TYPE_PRESENT);
+}
+
+// A self-relative descriptor: owner and group Administrators, Everyone may read, then the given entries.
+std::string DescriptorBytes(const std::vector<std::vector<BYTE>>& entries = {}) {
   SidBuffer admins = SidFromText("S-1-5-32-544"), everyone = SidFromText("S-1-1-0");
-  std::vector<BYTE> acl(64);
+  std::vector<BYTE> acl(64 + 64 * entries.size());
   InitializeAcl(reinterpret_cast<PACL>(acl.data()), static_cast<DWORD>(acl.size()), ACL_REVISION_DS);
   AddAccessAllowedAce(reinterpret_cast<PACL>(acl.data()), ACL_REVISION_DS, 0x00020094, SidPtr(everyone));
+  for (const std::vector<BYTE>& ace : entries)
+    AddAce(reinterpret_cast<PACL>(acl.data()), ACL_REVISION_DS, MAXDWORD, const_cast<BYTE*>(ace.data()),
+           static_cast<DWORD>(ace.size()));
   SECURITY_DESCRIPTOR absolute = {};
   InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
   SetSecurityDescriptorOwner(&absolute, SidPtr(admins), FALSE);
@@ -127,9 +137,9 @@ std::string Base64Decode(const std::string& text) {
   return out;
 }
 
-// The stored descriptor of John Doe as ldapsearch shows it.
-std::string StoredDescriptor(const SlapdServer& server) {
-  std::string text = server.Search("cn=John Doe,ou=Sales,dc=example,dc=com", "-s base nTSecurityDescriptor");
+// The stored descriptor of a user (John Doe unless named) as ldapsearch shows it.
+std::string StoredDescriptor(const SlapdServer& server, const std::string& dn = "cn=John Doe,ou=Sales,dc=example,dc=com") {
+  std::string text = server.Search(dn, "-s base nTSecurityDescriptor");
   size_t at = text.find("nTSecurityDescriptor:: ");
   if (at == std::string::npos) return "";
   at += 23;
@@ -228,6 +238,12 @@ TEST_F(DirectoryTest, ReadersFollowNestedMembershipByDN) {
   found.RemoveAll();
   ASSERT_TRUE(directory.FindADGroupsFromPath("LDAP://DC=example,DC=com", "S*", found, ADS_SCOPE_SUBTREE));
   EXPECT_EQ(found.GetSize(), 0);
+  // An empty name asks for every common name ("cn=*"), as "*" does.
+  ASSERT_TRUE(directory.FindADGroupsFromPath("LDAP://DC=example,DC=com", "", found, ADS_SCOPE_SUBTREE));
+  EXPECT_EQ(found.GetSize(), 3);
+  CADsUsers users;
+  ASSERT_TRUE(directory.FindADUsersFromPath("LDAP://DC=example,DC=com", "", users, ADS_SCOPE_SUBTREE));
+  EXPECT_EQ(users.GetSize(), 1);
   CArray<CADsContainerEntry> containers;
   ASSERT_TRUE(directory.GetADOUsFromPath("LDAP://DC=example,DC=com", containers, ADS_SCOPE_ONELEVEL));
   EXPECT_EQ(containers.GetSize(), 4);
@@ -361,6 +377,108 @@ TEST_F(DirectoryTest, ChangePasswordDenialsAreStoredInTheDescriptor) {
   EXPECT_FALSE(cannotChange);
   EXPECT_EQ(SetUserCannotChangePassword("LDAP://CN=Nobody,OU=Sales,DC=example,DC=com", TRUE),
             static_cast<HRESULT>(0x80072030u));
+}
+
+// The stored DACL's change-password entries in their order, as "type trustee".
+std::vector<std::string> ChangePasswordEntries(std::string stored) {
+  std::vector<std::string> entries;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!IsValidRelativeSecurityDescriptor(stored.data(), static_cast<DWORD>(stored.size())) ||
+      !GetSecurityDescriptorDacl(stored.data(), &present, &dacl, &defaulted) || !dacl)
+    return entries;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    LPVOID ace = nullptr;
+    if (!GetAce(dacl, i, &ace) || GetAceMaskOf(ace) != ADS_RIGHT_DS_CONTROL_ACCESS) continue;
+    entries.push_back(std::to_string(GetAceTypeOf(ace)) + " " + SidToString(GetAceSidOf(ace)).str());
+  }
+  return entries;
+}
+
+TEST_F(DirectoryTest, ChangePasswordDenialsAreWrittenBeforeAnEarlierGrant) {
+  // Authenticated Users may change the password, in an entry before those of Everyone and Self.
+  std::string sd = server.WriteBinary(
+      "granted-sd.bin", DescriptorBytes({ChangePasswordAce("S-1-5-11", ADS_ACETYPE_ACCESS_ALLOWED_OBJECT),
+                                         ChangePasswordAce("S-1-1-0", ADS_ACETYPE_ACCESS_ALLOWED_OBJECT),
+                                         ChangePasswordAce("S-1-5-10", ADS_ACETYPE_ACCESS_ALLOWED_OBJECT)}));
+  ASSERT_TRUE(server.Load("dn: cn=Eve Poe,ou=Sales,dc=example,dc=com\nobjectClass: user\ncn: Eve Poe\n"
+                          "sAMAccountName: epoe\nnTSecurityDescriptor:< " + sd + "\n\n"));
+  const char* path = "LDAP://CN=Eve Poe,OU=Sales,DC=example,DC=com";
+  const std::string dn = "cn=Eve Poe,ou=Sales,dc=example,dc=com";
+  ASSERT_EQ(SetUserCannotChangePassword(path, TRUE), S_OK);
+  EXPECT_EQ(ChangePasswordEntries(StoredDescriptor(server, dn)),
+            (std::vector<std::string>{"6 S-1-1-0", "6 S-1-5-10", "5 S-1-5-11"}));
+  BOOL cannotChange = FALSE;
+  ASSERT_EQ(IsUserCannotChangePassword(path, cannotChange), S_OK);
+  EXPECT_TRUE(cannotChange);
+
+  ASSERT_EQ(SetUserCannotChangePassword(path, FALSE), S_OK);
+  EXPECT_EQ(ChangePasswordEntries(StoredDescriptor(server, dn)),
+            (std::vector<std::string>{"5 S-1-1-0", "5 S-1-5-10", "5 S-1-5-11"}));
+  ASSERT_EQ(IsUserCannotChangePassword(path, cannotChange), S_OK);
+  EXPECT_FALSE(cannotChange);
+}
+
+TEST_F(DirectoryTest, MembershipIsDecidedByTheGroupsDn) {
+  // An OU and a group of its own share the name of the group "Sales Team" (sAMAccountName salesteam).
+  ASSERT_TRUE(server.Load(
+      "dn: ou=Sales Team,dc=example,dc=com\nobjectClass: organizationalUnit\nou: Sales Team\n\n"
+      "dn: cn=Eve Poe,ou=Sales Team,dc=example,dc=com\nobjectClass: user\ncn: Eve Poe\nsAMAccountName: epoe\n"
+      "objectCategory: person\ndistinguishedName: cn=Eve Poe,ou=Sales Team,dc=example,dc=com\n\n"
+      "dn: cn=Sales Team,ou=Sales Team,dc=example,dc=com\nobjectClass: group\ncn: Sales Team\n"
+      "sAMAccountName: oldsales\nobjectCategory: group\n"
+      "distinguishedName: cn=Sales Team,ou=Sales Team,dc=example,dc=com\n"
+      "member: cn=Eve Poe,ou=Sales Team,dc=example,dc=com\n\n"));
+  CActiveDirectoryServices directory = Directory();
+  struct Case {
+    const char* logon;
+    const char* group;
+    bool member;
+  } cases[] = {
+      {"jdoe", "salesteam", true}, {"jdoe", "oldsales", false}, {"epoe", "salesteam", false},
+      {"epoe", "OldSales", true},  {"epoe", "All Staff", false}, {"jdoe", "all staff", true},
+      {"epoe", "Nobody", false},
+  };
+  for (const Case& c : cases) {
+    bool member = !c.member;
+    ASSERT_TRUE(directory.IsUserMemberOfGroup(c.logon, "", c.group, member, nullptr)) << c.logon << " " << c.group;
+    EXPECT_EQ(member, c.member) << c.logon << " " << c.group;
+  }
+  // Two groups have the name and neither as its sAMAccountName: no answer is guessed.
+  bool member = true;
+  EXPECT_FALSE(directory.IsUserMemberOfGroup("epoe", "", "Sales Team", member, nullptr));
+  EXPECT_FALSE(member);
+  EXPECT_TRUE(Logged("too many results found (2)"));
+}
+
+// Points libldap's default server elsewhere for as long as it lives, so that only a path that names
+// its server reaches the test's slapd.
+class DefaultServerElsewhere {
+ public:
+  explicit DefaultServerElsewhere(const SlapdServer& server) : m_uri(server.Uri()) {
+    ldap_set_option(nullptr, LDAP_OPT_URI, "ldap://127.0.0.1:1");
+  }
+  ~DefaultServerElsewhere() { ldap_set_option(nullptr, LDAP_OPT_URI, m_uri.c_str()); }
+
+ private:
+  std::string m_uri;
+};
+
+TEST_F(DirectoryTest, PathsWithASlashInTheDnOrAServerReachTheirServer) {
+  ASSERT_TRUE(server.Load("dn: cn=Print/Scan,ou=Groups,dc=example,dc=com\nobjectClass: group\ncn: Print/Scan\n"
+                          "sAMAccountName: printscan\n\n"));
+  DefaultServerElsewhere elsewhere(server);
+  CActiveDirectoryServices directory = Directory();
+  CADsSearchResults rows;
+  ASSERT_TRUE(directory.SearchObjects("LDAP://CN=Print/Scan,OU=Groups,DC=example,DC=com", "(objectClass=*)",
+                                      CADsAttributeList("sAMAccountName"), rows, ADS_SCOPE_BASE))
+      << GetADsErrorText(directory.GetLastResult()).GetString();
+  ASSERT_EQ(rows.GetSize(), 1);
+  EXPECT_EQ(rows[0].GetFirst("sAMAccountName"), "printscan");
+  // The child of a container that names its server is bound there.
+  HRESULT result = E_FAIL;
+  CString container = ("LDAP://" + server.Host() + "/OU=Sales,DC=example,DC=com").c_str();
+  EXPECT_TRUE(SetUserCannotChangePasswordByName(result, container, "John Doe", TRUE)) << result;
 }
 
 TEST(DirectoryPlainTest, PasswordsNeverCrossAPlainConnection) {

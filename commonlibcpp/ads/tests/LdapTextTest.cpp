@@ -37,4 +37,13 @@ TEST(LdapText, SplitKeepsEscapedAndQuotedCommas) {
   EXPECT_EQ(SplitDN("").GetSize(), 0);
 }
 
+TEST(LdapText, SameDnComparesRdnsNotTexts) {
+  EXPECT_TRUE(SameDN("cn=Sales Team,ou=Groups,dc=example,dc=com", "CN=sales team,OU=Groups,DC=Example,DC=com"));
+  EXPECT_TRUE(SameDN("CN=Doe\\2C John,DC=a", "cn=doe\\, john,dc=a"));
+  EXPECT_FALSE(SameDN("CN=Sales Team,OU=Sales Team,DC=a", "CN=Sales Team,OU=Groups,DC=a"));
+  EXPECT_FALSE(SameDN("CN=Sales Team,DC=a", "OU=Sales Team,DC=a"));
+  EXPECT_FALSE(SameDN("CN=a,DC=b", "CN=a,DC=b,DC=c"));
+  EXPECT_FALSE(SameDN("", ""));
+}
+
 }  // namespace

@@ -112,6 +112,21 @@ TEST_F(RegistryTest, TextReadersEndTheTextAndReadLongValuesWhole) {
   EXPECT_TRUE(key.QueryValue("bare", buffer, sizeof buffer));
   EXPECT_STREQ("abc", buffer);
 
+  // The whole buffer is offered: 999 characters and their terminator fill 1,000 bytes; 1,000 stored
+  // characters without a terminator leave no room for one.
+  char thousand[1000];
+  CString fits(static_cast<char>('f'), 999);
+  ASSERT_TRUE(key.SetValue("fits", fits));
+  EXPECT_TRUE(key.QueryValue("fits", thousand, sizeof thousand));
+  EXPECT_EQ(fits, CString(thousand));
+  ASSERT_TRUE(key.SetValue("bare999", REG_SZ, fits.GetString(), 999));
+  EXPECT_TRUE(key.QueryValue("bare999", thousand, sizeof thousand));
+  EXPECT_EQ(fits, CString(thousand));
+  CString full(static_cast<char>('F'), 1000);
+  ASSERT_TRUE(key.SetValue("bare1000", REG_SZ, full.GetString(), 1000));
+  EXPECT_FALSE(key.QueryValue("bare1000", thousand, sizeof thousand));
+  EXPECT_EQ(ERROR_MORE_DATA, key.GetLastError());
+
   CString longText(static_cast<char>('L'), 20000);
   ASSERT_TRUE(key.SetValue("long", longText));
   EXPECT_TRUE(key.QueryValue("long", value));

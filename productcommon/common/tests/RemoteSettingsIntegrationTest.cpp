@@ -1,6 +1,10 @@
 // The remote members against the independent Python peer that plays the print service, and
 // without any print service at all.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -93,6 +97,47 @@ TEST_F(RemoteSettingsUnreachableTest, MembersGiveTheDefaultAndOneLineWithoutSend
   m_logger.SetLevel(PRIORITY_FATAL);  // below Error: no line
   EXPECT_EQ(0, RemoteRegGetHKLMTrovanelUSRTempoPrint(&m_logger, &m_sock));
   EXPECT_EQ(2u, m_capture.texts.size());
+}
+
+// A loopback listener that never accepts: the kernel completes the connection and nothing answers.
+class SilentListener {
+ public:
+  SilentListener() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
+    listen(m_fd, 4);
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = std::to_string(ntohs(address.sin_port));
+  }
+  ~SilentListener() { close(m_fd); }
+  CString Port() const { return m_port; }
+
+ private:
+  int m_fd = socket(AF_INET, SOCK_STREAM, 0);
+  std::string m_port;
+};
+
+TEST_F(RemoteSettingsUnreachableTest, AReplyTimeOutIsLoggedWithoutTheNotConnectedSuffix) {
+  SilentListener silent;
+  ASSERT_TRUE(m_sock.Connect("127.0.0.1", silent.Port())) << m_sock.GetLastError().GetString();
+  m_sock.SetTimeout(1);
+  EXPECT_EQ("0.0.0.0:9100", RemoteRegGetHKLMTrovanelSvcLPDListenAddr(&m_logger, &m_sock));
+  // The endpoint closed itself at the time-out: the next member finds it not connected.
+  EXPECT_FALSE(RemoteRegSetHKLMTrovanelMonEnableSpecialPorts(&m_logger, &m_sock, TRUE));
+  ASSERT_TRUE(m_sock.Connect("127.0.0.1", silent.Port())) << m_sock.GetLastError().GetString();
+  m_sock.SetTimeout(1);
+  EXPECT_FALSE(RemoteRegSetHKLMTrovanelMonEnableSpecialPorts(&m_logger, &m_sock, TRUE));
+  ASSERT_EQ(3u, m_capture.texts.size());
+  EXPECT_EQ("RemoteRegGetHKLMTrovanelSvcLPDListenAddr: unable to get HKLM\\Software\\Brevok\\Trovanel\\TrovanelSvc\n",
+            m_capture.texts[0]);
+  EXPECT_EQ("RemoteRegSetHKLMTrovanelMonEnableSpecialPorts: unable to set HKLM\\Software\\Brevok\\Trovanel. "
+            "Socket not connected\n",
+            m_capture.texts[1]);
+  EXPECT_EQ("RemoteRegSetHKLMTrovanelMonEnableSpecialPorts: unable to set HKLM\\Software\\Brevok\\Trovanel\n",
+            m_capture.texts[2]);
 }
 
 TEST_F(RemoteSettingsUnreachableTest, DefaultsAreWorkedOutOnThisComputer) {

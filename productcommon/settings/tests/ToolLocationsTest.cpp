@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,4 +219,34 @@ TEST(ToolLocationsTest, UserEnvironmentValueIsUnexpanded) {
   EXPECT_EQ("%USERPROFILE%\\PDF", GetUserEnvironmentValue(sid, "PDFDIR"));
   EXPECT_EQ("", GetUserEnvironmentValue(sid, "MISSING"));
   EXPECT_EQ("", GetUserEnvironmentValue("S-1-22-1-4000000", "PDFDIR"));
+  // 999 characters and their terminator fill the 1,000-character buffer.
+  CString longValue(static_cast<char>('v'), 999);
+  ASSERT_TRUE(environment.SetValue("LONG", longValue));
+  EXPECT_EQ(longValue, GetUserEnvironmentValue(sid, "LONG"));
+}
+
+TEST(ToolLocationsTest, AcrobatFromItsAppPathsOrInstallPathKey) {
+  TempRoot root;
+  CString error = "untouched";
+  EXPECT_EQ("", GetAcrobatPath(TRUE, TRUE, "", error));
+  EXPECT_THAT(error.str(), ::testing::StartsWith("[GetAcrobatPath/Auto] Unable to open HKLM registry key "
+                                                 "'SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\"
+                                                 "AcroRd32.exe' ("));
+  CRegistry appPath(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Acrobat.exe");
+  ASSERT_TRUE(appPath.Open(TRUE));
+  error = "untouched";
+  EXPECT_EQ("", GetAcrobatPath(TRUE, FALSE, "", error));
+  EXPECT_THAT(error.str(), ::testing::StartsWith("[GetAcrobatPath/Auto] Unable to query default value for Reader Path ("));
+  ASSERT_TRUE(appPath.SetValue("", "/opt/acrobat/bin/acrobat"));
+  EXPECT_EQ("/opt/acrobat/bin/acrobat", GetAcrobatPath(TRUE, FALSE, "", error));
+
+  CRegistry install(HKEY_LOCAL_MACHINE, "SOFTWARE\\Adobe\\Acrobat Reader\\11.0\\InstallPath");
+  ASSERT_TRUE(install.Open(TRUE));
+  ASSERT_TRUE(install.SetValue("", "/opt/reader"));
+  error = "untouched";
+  EXPECT_EQ("/opt/reader/AcroRd32.exe", GetAcrobatPath(FALSE, TRUE, "11.0", error));
+  EXPECT_EQ("untouched", error);
+  EXPECT_EQ("", GetAcrobatPath(FALSE, FALSE, "11.0", error));
+  EXPECT_THAT(error.str(), ::testing::StartsWith("[GetAcrobatPath/!Auto] Unable to open HKLM registry key "
+                                                 "'SOFTWARE\\Adobe\\Adobe Acrobat\\11.0\\InstallPath' ("));
 }
