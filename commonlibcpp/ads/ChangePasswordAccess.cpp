@@ -302,15 +302,19 @@ HRESULT IsUserCannotChangePassword(const char* userPath, BOOL& cannotChange) {
 
 HRESULT SetUserCannotChangePassword(const char* userPath, BOOL deny) {
   Trace("SetUserCannotChangePassword: %s", userPath ? userPath : "");
+  CString everyoneName, selfName;
+  HRESULT hr = GetEveryoneTrusteeName(&everyoneName);
+  if (SUCCEEDED(hr)) hr = GetSelfTrusteeName(&selfName);
+  if (FAILED(hr)) return hr;
   StoredDescriptor descriptor;
-  HRESULT hr = descriptor.Read(userPath);
+  hr = descriptor.Read(userPath);
   if (FAILED(hr)) return hr;
   BYTE type = deny ? ADS_ACETYPE_ACCESS_DENIED_OBJECT : ADS_ACETYPE_ACCESS_ALLOWED_OBJECT;
   bool added = false;
-  Trace("GetObjectACE for everyone [%s]...", SidToString(SidPtr(EveryoneSid())).GetString());
+  Trace("GetObjectACE for everyone [%s]...", everyoneName.GetString());
   hr = SetTrusteeEntry(descriptor, EveryoneSid(), "everyone", type, added);
   if (FAILED(hr)) return hr;
-  Trace("GetObjectACE for self: %s...", SidToString(SidPtr(SelfSid())).GetString());
+  Trace("GetObjectACE for self: %s...", selfName.GetString());
   hr = SetTrusteeEntry(descriptor, SelfSid(), "self", type, added);
   if (FAILED(hr)) return hr;
   // Denials changed in place may stand behind a grant that decides first: the list is always
