@@ -1,6 +1,11 @@
 #include "commonlibcpp/net/HTTPFormDecoder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/StringArrayEx.h"
@@ -8,7 +13,6 @@
 #include "commonlibcpp/net/HTTPServerLog.h"
 #include "commonlibcpp/net/HTTPUtils.h"
 #include "platform/CodePage.h"
-#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/WinError.h"
 
@@ -43,6 +47,26 @@ const CString* FindParam(const std::vector<std::pair<CString, CString>>& params,
   return nullptr;
 }
 
+// One quoted-string boundary (RFC 2046) loses its quotes.
+CString Unquoted(const CString& boundary) {
+  int length = boundary.GetLength();
+  return length >= 2 && boundary[0] == '"' && boundary[length - 1] == '"' ? boundary.Mid(1, length - 2) : boundary;
+}
+
+// Writes all the bytes; FALSE with the system's error as the last error.
+BOOL WriteAll(int descriptor, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = write(descriptor, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      SetLastErrorFromErrno();
+      return FALSE;
+    }
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 CHTTPFormDecoder::CHTTPFormDecoder(const char* terminator, const char* lineEnd, const char* tempFolder,
@@ -65,17 +89,30 @@ BOOL CHTTPFormDecoder::Decode(const CString& contentType, unsigned contentLength
   HTTP_SERVER_LOG(PRIORITY_INFO, "Handling an upload request (Content type:%s, length:%u)...", contentType.GetString(),
                   contentLength);
   status = 200;
+  INT_PTR filesBefore = files.GetSize();
+  if (DecodeEntity(contentType, rawEntity.substr(0, contentLength))) return TRUE;
+  RemoveFilesFrom(filesBefore);
+  return FALSE;
+}
+
+BOOL CHTTPFormDecoder::DecodeEntity(const CString& contentType, std::string_view entity) {
   CStringArrayEx items(contentType, ';', FALSE, TRUE);
   CString type = items.GetItem(0);
   if (type.CompareNoCase("application/x-www-form-urlencoded") == 0) {
-    return ParseUrlEncodedForm(rawEntity.substr(0, rawEntity.find('\0')));
+    return ParseUrlEncodedForm(entity.substr(0, entity.find('\0')));
   }
-  if (type.CompareNoCase("multipart/form-data") == 0) {
-    return ParseMultipartForm(items, rawEntity.substr(0, contentLength));
-  }
+  if (type.CompareNoCase("multipart/form-data") == 0) return ParseMultipartForm(items, entity);
   CString text;
   text.Format("Content type '%s' not supported", type.GetString());
   return Fail(500, text);
+}
+
+void CHTTPFormDecoder::RemoveFilesFrom(INT_PTR first) {
+  for (INT_PTR i = m_files->GetSize() - 1; i >= first; --i) {
+    HTTP_SERVER_LOG(PRIORITY_INFO, " Removing '%s' of the failed upload.", (*m_files)[i].m_tempFilePath.GetString());
+    DeleteFile((*m_files)[i].m_tempFilePath);
+    m_files->RemoveAt(i);
+  }
 }
 
 BOOL CHTTPFormDecoder::ParseUrlEncodedForm(std::string_view entity) {
@@ -98,7 +135,7 @@ BOOL CHTTPFormDecoder::ParseMultipartForm(const CStringArray& typeItems, std::st
   CString boundary;
   for (INT_PTR i = 0; i < typeItems.GetSize(); ++i) {
     int at = typeItems[i].Find("boundary=");
-    if (at >= 0) boundary = TextToAnsi(typeItems[i].Mid(at + 9).str());
+    if (at >= 0) boundary = Unquoted(TextToAnsi(typeItems[i].Mid(at + 9).str()));
   }
   if (boundary.IsEmpty()) return Fail(400, "Bad request : no 'boundary' value found in 'ContentType' header");
   HTTP_SERVER_LOG(PRIORITY_INFO, "Boundary string:'%s' [%u bytes]", boundary.GetString(),
@@ -106,6 +143,9 @@ BOOL CHTTPFormDecoder::ParseMultipartForm(const CStringArray& typeItems, std::st
   std::string delimiter = "--" + boundary.str();
   size_t length = delimiter.size(), start = 0;
   unsigned number = 0;
+  if (entity.find(delimiter) == std::string_view::npos) {
+    return Fail(400, "Bad request : the boundary of the 'ContentType' header is not in the form");
+  }
   for (size_t at = entity.find(delimiter); at != std::string_view::npos; at = entity.find(delimiter, start + 1)) {
     if (at > start) {
       ++number;
@@ -199,12 +239,29 @@ void CHTTPFormDecoder::ReadPartHeaders(std::string_view headers, Params& params,
   }
 }
 
+int CHTTPFormDecoder::CreateTempFile(char* path) {
+  UINT start = static_cast<UINT>(getpid()) * 7919u + static_cast<UINT>(std::time(nullptr)) +
+               static_cast<UINT>(m_files->GetSize());
+  for (UINT step = 0; step < 0xFFFFu; ++step) {
+    // The system's temporary naming, with the file made here: a name that exists is never taken.
+    if (GetTempFileName(m_tempFolder, m_tempPrefix, (start + step) % 0xFFFFu + 1, path) == 0) return -1;
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor >= 0 || errno != EEXIST) {
+      if (descriptor < 0) SetLastErrorFromErrno();
+      return descriptor;
+    }
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return -1;
+}
+
 BOOL CHTTPFormDecoder::SaveFile(unsigned number, const CString& name, const CString& fileName, std::string_view data,
                                 const CString& contentType) {
   if (m_tempFolder.IsEmpty()) return Fail(500, "temporary directory not defined");
   char path[MAX_PATH] = "";
   CString text;
-  if (GetTempFileName(m_tempFolder, m_tempPrefix, 0, path) == 0) {
+  int descriptor = CreateTempFile(path);
+  if (descriptor < 0) {
     text.Format("Unable to create temporary file '%s' (%s)", (m_tempFolder + "/" + m_tempPrefix).GetString(),
                 GetLastErrorText());
     return Fail(500, text);
@@ -212,20 +269,13 @@ BOOL CHTTPFormDecoder::SaveFile(unsigned number, const CString& name, const CStr
   HTTP_SERVER_LOG(PRIORITY_INFO, "Form field %u , name:'%s', FileName:'%s', Length:%u bytes, TempFileName:'%s'",
                   number, name.GetString(), fileName.GetString(), static_cast<unsigned>(data.size()), path);
   HTTP_SERVER_LOG(PRIORITY_INFO, " Saving file's data in '%s'...", path);
-  CFile file;
-  BOOL written = file.Open(path, CFile::modeCreate | CFile::modeWrite);
-  if (written) {
-    try {
-      file.Write(data.data(), static_cast<UINT>(data.size()));
-      file.Close();
-    } catch (const CFileException& error) {
-      SetLastError(static_cast<DWORD>(error.m_lOsError));
-      written = FALSE;
-    }
+  BOOL written = WriteAll(descriptor, data);
+  if (close(descriptor) != 0 && written) {
+    SetLastErrorFromErrno();
+    written = FALSE;
   }
   if (!written) {
     text.Format("Unable to create temporary file '%s' (%s)", path, GetLastErrorText());
-    file.Abort();
     DeleteFile(path);
     return Fail(500, text);
   }

@@ -1,6 +1,8 @@
 // The decoding of a request's entity as an HTML form: URL-encoded fields, or multipart fields and
-// files, each file part written to a new temporary file that belongs to the caller once listed.
-// Works on the bytes it is given only; one decoder serves one call.
+// files, each file part written to a new temporary file that belongs to the caller once listed. A file
+// is created here (never one that was there) and written through the descriptor that created it. A
+// decode that fails removes the files it wrote. Works on the bytes it is given only; one decoder
+// serves one call.
 #pragma once
 
 #include <string_view>
@@ -33,21 +35,25 @@ class CHTTPFormDecoder {
   // The entity and line-end texts of the server, and the expanded temporary folder and prefix.
   CHTTPFormDecoder(const char* terminator, const char* lineEnd, const char* tempFolder, const char* tempPrefix);
 
-  // rawEntity is every byte received after the header block; a multipart form takes contentLength of
-  // them at most. Status 200 on success, else 400 or 500 with the error text; what was decoded before
-  // a failure stays in the arrays (and its files on disk).
+  // rawEntity is the request's entity; a form takes contentLength of its bytes at most. Status 200 on
+  // success, else 400 or 500 with the error text; the fields decoded before a failure stay in their
+  // array, the files this call wrote are removed from disk and from their array.
   BOOL Decode(const CString& contentType, unsigned contentLength, std::string_view rawEntity, CHTTPFormDatas& fields,
               CHTTPFormFiles& files, unsigned& status, CString& errorText);
 
  private:
   typedef std::vector<std::pair<CString, CString>> Params;
 
+  BOOL DecodeEntity(const CString& contentType, std::string_view entity);
+  void RemoveFilesFrom(INT_PTR first);
   BOOL ParseUrlEncodedForm(std::string_view entity);
   BOOL ParseMultipartForm(const CStringArray& typeItems, std::string_view entity);
   // One part: the bytes from just after a delimiter up to the next one.
   BOOL DecodePart(std::string_view part, unsigned number);
   // The header lines of a part; fills its parameters, content type and declared length.
   void ReadPartHeaders(std::string_view headers, Params& params, CString& contentType, unsigned& declared);
+  // A new file of the temporary naming, open for writing; -1 with the last error set.
+  int CreateTempFile(char* path);
   BOOL SaveFile(unsigned number, const CString& name, const CString& fileName, std::string_view data,
                 const CString& contentType);
   BOOL Fail(unsigned status, const CString& text);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+
+#include "commonlibcpp/net/HTTPUtils.h"
 
 namespace {
 
@@ -44,16 +47,41 @@ std::string MaskHeaderLines(std::string& text, size_t from, size_t to) {
   return contentType;
 }
 
-void MaskUrlEncoded(std::string& text, size_t from) {
-  while (from < text.size()) {
-    size_t end = std::min(text.find('&', from), text.size());
+// A name as a form or a query writes it: "pass%77ord" is a password too.
+bool IsSecretPairName(std::string_view name) {
+  CString decoded;
+  UrlDecode(CString(name), decoded);
+  return IsSecretName(name) || IsSecretName(decoded.str());
+}
+
+// The '&'-separated pairs of text[from, to): secret values overwritten with '*' (same length), or with
+// replace replaced by HTTP_MASKED_VALUE. Returns the new end.
+size_t MaskPairs(std::string& text, size_t from, size_t to, bool replace) {
+  while (from < to) {
+    size_t end = std::min(text.find('&', from), to);
     size_t equals = text.find('=', from);
-    if (equals < end && IsSecretName(std::string_view(text).substr(from, equals - from))) {
-      Overwrite(text, equals + 1, end);
+    if (equals < end && IsSecretPairName(std::string_view(text).substr(from, equals - from))) {
+      if (replace) {
+        text.replace(equals + 1, end - equals - 1, HTTP_MASKED_VALUE);
+        to += std::strlen(HTTP_MASKED_VALUE) + equals + 1 - end;
+        end = equals + 1 + std::strlen(HTTP_MASKED_VALUE);
+      } else {
+        Overwrite(text, equals + 1, end);
+      }
     }
     from = end + 1;
   }
+  return to;
 }
+
+// The query of the request line in text[0, to) (after its first '?', up to the next space).
+void MaskQueryOfLine(std::string& text, size_t to, bool replace) {
+  size_t question = text.find('?');
+  if (question >= to) return;
+  MaskPairs(text, question + 1, std::min(text.find(' ', question), to), replace);
+}
+
+void MaskUrlEncoded(std::string& text, size_t from) { MaskPairs(text, from, text.size(), false); }
 
 // Each part whose Content-Disposition names a secret field: its data up to the next "\r\n--".
 void MaskMultipart(std::string& text, size_t from) {
@@ -91,8 +119,21 @@ CString MaskedValue(std::string_view name, const CString& value) {
   return IsSecretName(name) ? CString(HTTP_MASKED_VALUE) : value;
 }
 
+CString MaskRequestLine(std::string_view line) {
+  std::string text(line);
+  MaskQueryOfLine(text, text.size(), true);
+  return CString(text);
+}
+
+CString MaskQuery(std::string_view query) {
+  std::string text(query);
+  MaskPairs(text, 0, text.size(), true);
+  return CString(text);
+}
+
 std::string MaskForDump(std::string_view message, std::string_view contentType) {
   std::string text(message);
+  MaskQueryOfLine(text, std::min(text.find('\n'), text.size()), false);
   size_t blank = text.find("\r\n\r\n");
   size_t entity = blank == std::string::npos ? std::string::npos : blank + 4;
   if (blank == std::string::npos) {

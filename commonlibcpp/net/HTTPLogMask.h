@@ -1,6 +1,6 @@
 // Masking of secrets in the HTTP server's and client's log lines and dumps: the values of
 // Authorization, Proxy-Authorization, cookie, key, token and password headers, and the values of form
-// fields whose name says password, key, token or secret. Every dump and value line of both goes
+// fields and query parameters whose name (percent-decoded) says password, key, token or secret. Every dump and value line of both goes
 // through these functions, so no level shows a secret.
 #pragma once
 
@@ -17,8 +17,13 @@
 BOOL IsSecretName(std::string_view name);
 // The value itself, or HTTP_MASKED_VALUE when the name is secret.
 CString MaskedValue(std::string_view name, const CString& value);
+// A request line or URL with the values of secret query parameters (after its first '?', up to the
+// next space) replaced by HTTP_MASKED_VALUE.
+CString MaskRequestLine(std::string_view line);
+// The same for a query alone (the text after the '?').
+CString MaskQuery(std::string_view query);
 // A copy of a request or reply (header lines, then optionally a blank line and an entity) for a dump:
-// secret header values and secret form-field values (URL-encoded or multipart, by the block's
+// the secret query values of its first line, secret header values and secret form-field values (URL-encoded or multipart, by the block's
 // Content-Type or the given one) are overwritten with '*', so lengths and offsets stay.
 std::string MaskForDump(std::string_view message, std::string_view contentType = {});
 // The same for an entity alone, of the given Content-Type.

@@ -42,44 +42,51 @@ void CHTTPRequest::AllocateBuffer(unsigned size) {
   m_received = 0;
 }
 
-int CHTTPRequest::FindTerminator(const char* terminator) const {
-  const char* found = std::strstr(m_buffer.get(), terminator);
-  return found ? static_cast<int>(found - m_buffer.get()) : -1;
+int CHTTPRequest::FindTerminator(const char* terminator, unsigned from) const {
+  if (from >= m_received) return -1;
+  const void* found = memmem(m_buffer.get() + from, m_received - from, terminator, std::strlen(terminator));
+  return found ? static_cast<int>(static_cast<const char*>(found) - m_buffer.get()) : -1;
 }
 
-BOOL CHTTPRequest::ReadContentLength(unsigned headerEnd, const char* lineEnd, unsigned& length,
-                                     BOOL& present) const {
+unsigned CHTTPRequest::FindHeaderFault(unsigned from, unsigned to) const {
+  for (unsigned i = from; i < to; ++i) {
+    char c = m_buffer[i];
+    if (c == '\0' || (c == '\r' && m_buffer[i + 1] != '\n')) return i;
+  }
+  return to;
+}
+
+unsigned CHTTPRequest::ReadFraming(unsigned headerEnd, const char* lineEnd, unsigned& length, BOOL& present) const {
   present = FALSE;
+  CString seen;
   std::string_view block(m_buffer.get(), headerEnd);
   size_t lineEndLength = std::strlen(lineEnd);
   for (size_t from = 0; from <= block.size();) {
     size_t end = block.find(lineEnd, from);
     if (end == std::string_view::npos) end = block.size();
     CString line = AnsiToText(block.substr(from, end - from)), name, value;
-    HTTP_SERVER_LOG(PRIORITY_DEBUG, "Line length:%u '%s'", line.GetLength(), MaskForDump(line.str()).c_str());
-    if (SplitNameValue(line, ':', name, value, FALSE)) {
-      HTTP_SERVER_LOG(PRIORITY_DEBUG, "  Param:'%s', Value:'%s'", name.GetString(),
-                      MaskedValue(name.str(), value).GetString());
-      if (name.CompareNoCase("Content-Length") == 0) {
-        value.TrimRight();
-        if (value == "-1") return TRUE;
-        if (!ParseDecimal(value, length)) return FALSE;
-        present = TRUE;
-        return TRUE;
-      }
-    }
+    HTTP_SERVER_LOG(PRIORITY_DEBUG, "Line length:%u '%s'", line.GetLength(),
+                    from == 0 ? MaskRequestLine(line.str()).GetString() : MaskForDump(line.str()).c_str());
     from = end + lineEndLength;
+    if (!SplitNameValue(line, ':', name, value, FALSE)) continue;
+    HTTP_SERVER_LOG(PRIORITY_DEBUG, "  Param:'%s', Value:'%s'", name.GetString(),
+                    MaskedValue(name.str(), value).GetString());
+    name.Trim();
+    value.TrimRight();
+    if (name.CompareNoCase("Transfer-Encoding") == 0) return 501;
+    if (name.CompareNoCase("Content-Length") != 0) continue;
+    if (!seen.IsEmpty() && seen != value) return 400;
+    seen = value;
   }
-  return TRUE;
+  if (seen.IsEmpty() || seen == "-1") return 0;
+  if (!ParseDecimal(seen, length)) return 500;
+  present = TRUE;
+  return 0;
 }
 
 void CHTTPRequest::Parse(const char* terminator, const char* lineEnd) {
   int terminatorAt = FindTerminator(terminator);
-  if (terminatorAt >= 0) {
-    m_entity = terminatorAt + static_cast<int>(std::strlen(terminator));
-    m_rawEntityLength = m_received - static_cast<unsigned>(m_entity);
-    HTTP_SERVER_LOG(PRIORITY_DEBUG, "RawEntityLength:%u", m_rawEntityLength);
-  }
+  if (terminatorAt >= 0) m_entity = terminatorAt + static_cast<int>(std::strlen(terminator));
   std::string_view text(m_buffer.get(), terminatorAt >= 0 ? static_cast<size_t>(terminatorAt) : std::strlen(m_buffer.get()));
   size_t lineEndLength = std::strlen(lineEnd);
   for (size_t from = 0, index = 0; from <= text.size(); ++index) {
@@ -87,7 +94,7 @@ void CHTTPRequest::Parse(const char* terminator, const char* lineEnd) {
     if (end == std::string_view::npos) end = text.size();
     CString line = AnsiToText(text.substr(from, end - from)), name, value;
     HTTP_SERVER_LOG(PRIORITY_DEBUG, " ParseRequest: CurrentLine:'%s'",
-                    index == 0 ? line.GetString() : MaskForDump(line.str()).c_str());
+                    index == 0 ? MaskRequestLine(line.str()).GetString() : MaskForDump(line.str()).c_str());
     if (index == 0) {
       m_requestLine = line;
       ParseRequestLine(line);
@@ -95,6 +102,11 @@ void CHTTPRequest::Parse(const char* terminator, const char* lineEnd) {
       ParseHeaderLine(name, value);
     }
     from = end + lineEndLength;
+  }
+  if (m_entity >= 0) {
+    unsigned available = m_received - static_cast<unsigned>(m_entity);
+    m_rawEntityLength = available < m_contentLength ? available : m_contentLength;
+    HTTP_SERVER_LOG(PRIORITY_DEBUG, "RawEntityLength:%u", m_rawEntityLength);
   }
   LogSummary();
 }
@@ -104,8 +116,9 @@ void CHTTPRequest::LogSummary() const {
                   "Request result:\nRequest       : '%s'\nVerb          : '%s'\nURL           : '%s'\n"
                   "User-Agent    : '%s'\nAccept        : '%s'\nHost          : '%s'\nExtra         : '%s'\n"
                   "Content-Type  : '%s'\nContent-Length: %u (EntityLength:%u)\nKeepAlive     : %u\n",
-                  m_requestLine.GetString(), m_verbText.GetString(), m_urlPath.GetString(), m_userAgent.GetString(),
-                  m_accept.GetString(), m_host.GetString(), m_query.GetString(), m_contentType.GetString(),
+                  MaskRequestLine(m_requestLine.str()).GetString(), m_verbText.GetString(), m_urlPath.GetString(),
+                  m_userAgent.GetString(), m_accept.GetString(), m_host.GetString(), MaskQuery(m_query.str()).GetString(),
+                  m_contentType.GetString(),
                   m_contentLength, m_rawEntityLength, static_cast<unsigned>(m_keepAlive));
   if (m_entity >= 0 && HTTPServerLogs(PRIORITY_TRACE)) {
     std::string body = MaskEntityForDump(std::string_view(Entity(), m_rawEntityLength), m_contentType.str());
@@ -145,7 +158,7 @@ void CHTTPRequest::DecodeUrl() {
   m_urlValid = DecodeUrlPiece(rawPath, m_urlPath) && DecodeUrlPiece(m_rawQuery, m_query);
   if (!m_urlValid) {
     HTTP_SERVER_LOG(PRIORITY_ERROR, "HTTPServer - URL '%s' refused: not a valid UTF-8 text after decoding",
-                    m_rawUrl.GetString());
+                    MaskRequestLine(m_rawUrl.str()).GetString());
   }
 }
 
@@ -174,7 +187,7 @@ void CHTTPRequest::ParseHeaderLine(const CString& name, const CString& value) {
     m_host = value;
   } else if (name.CompareNoCase("User-Agent") == 0) {
     m_userAgent = value;
-  } else if (name.CompareNoCase("Content-Length") == 0) {
+  } else if (CString(name).Trim().CompareNoCase("Content-Length") == 0) {
     CString digits(value);
     if (!ParseDecimal(digits.TrimRight(), m_contentLength)) m_contentLength = 0;
   } else if (name.CompareNoCase("Connection") == 0) {
@@ -184,7 +197,6 @@ void CHTTPRequest::ParseHeaderLine(const CString& name, const CString& value) {
 
 void CHTTPRequest::GetQueryParams(CArray<CHTTPRequestParam>& params) const {
   CStringArrayEx pieces(m_rawQuery, '&');
-  if (pieces.GetSize() == 0 || pieces[0].IsEmpty()) return;
   for (INT_PTR i = 0; i < pieces.GetSize(); ++i) {
     const CString& piece = pieces[i];
     if (piece.IsEmpty()) continue;

@@ -34,18 +34,24 @@ class CHTTPRequest {
   // Frees the old buffer and allocates one of the size (first byte 0); nothing received yet.
   void AllocateBuffer(unsigned size);
   // The raw query split at '&' and '=' first, then each name and value decoded, so an encoded
-  // "%26" or "%3D" stays inside its value. Nothing is added when the first piece is empty.
+  // "%26" or "%3D" stays inside its value. Empty pieces are skipped wherever they are.
   void GetQueryParams(CArray<CHTTPRequestParam>& params) const;
 
   // The received bytes (NUL-terminated; the buffer keeps one byte for it).
   const char* Data() const { return m_buffer.get(); }
   char* FreeSpace() { return m_buffer.get() + m_received; }
   unsigned FreeSize() const { return m_bufferSize - m_received; }
-  // Offset of the terminator in the received bytes, -1 when not there.
-  int FindTerminator(const char* terminator) const;
-  // The Content-Length of the header block (the lines before headerEnd): TRUE with present FALSE when
-  // there is none (or it is -1); FALSE for a value that is not a decimal number or does not fit 32 bits.
-  BOOL ReadContentLength(unsigned headerEnd, const char* lineEnd, unsigned& length, BOOL& present) const;
+  // Offset of the terminator in the received bytes from the offset on (a NUL hides nothing), -1 when
+  // not there.
+  int FindTerminator(const char* terminator, unsigned from = 0) const;
+  // The offset of the first NUL, or CR not followed by LF, in the received bytes [from, to); to when
+  // there is none (the byte at to is looked at for a CR just before it).
+  unsigned FindHeaderFault(unsigned from, unsigned to) const;
+  // The framing of the body by the header block (the lines before headerEnd): 0 with its length, and
+  // present FALSE without a Content-Length (or with -1). Else the status that refuses the request: 500
+  // for a Content-Length that is not a decimal number or does not fit 32 bits, 400 for two
+  // Content-Length headers that differ, 501 for any Transfer-Encoding (this server speaks HTTP/1.0).
+  unsigned ReadFraming(unsigned headerEnd, const char* lineEnd, unsigned& length, BOOL& present) const;
   // The parse of the received bytes (request line, header lines, entity) with the given texts.
   void Parse(const char* terminator, const char* lineEnd);
   void ParseRequestLine(const CString& line);
@@ -65,6 +71,7 @@ class CHTTPRequest {
   CString m_accept;
   CString m_host;
   CString m_contentType;
+  // 0 when absent.
   unsigned m_contentLength = 0;
   BOOL m_keepAlive = FALSE;
   CString m_userName;
@@ -75,6 +82,8 @@ class CHTTPRequest {
   unsigned m_received = 0;
   // Offset of the entity in the buffer; -1 until the terminator is found.
   int m_entity = -1;
+  // The entity's bytes: the Content-Length bytes after the header block, never more (what follows
+  // belongs to no request of this connection), and fewer when the peer closed early.
   unsigned m_rawEntityLength = 0;
   // Header names in upper case; a repeated name keeps the last value.
   std::unordered_map<CString, CString> m_headers;

@@ -8,6 +8,7 @@
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/net/HTTPLogMask.h"
 #include "commonlibcpp/net/HTTPServerLog.h"
+#include "platform/CodePage.h"
 #include "platform/SystemTime.h"
 
 namespace {
@@ -102,17 +103,30 @@ BOOL CSockHTTPServer::CheckReceived(unsigned& toReceive, BOOL& done) {
     return FALSE;
   }
   m_request.FreeSpace()[0] = 0;
-  int terminatorAt = m_request.FindTerminator(m_terminator);
+  if (toReceive != 0xFFFFFFFFu) {
+    done = received >= toReceive;
+    return TRUE;
+  }
+  // Only the bytes not looked at yet, and the end of the terminator that the last read may have cut.
+  unsigned overlap = static_cast<unsigned>(m_terminator.GetLength()) - 1;
+  int terminatorAt = m_request.FindTerminator(m_terminator, m_headerChecked > overlap ? m_headerChecked - overlap : 0);
+  if (!CheckHeaderBytes(terminatorAt)) return FALSE;
   if (terminatorAt >= 0) {
     HTTP_SERVER_LOG(PRIORITY_DEBUG, "Entity terminator found.");
     unsigned headerLength = static_cast<unsigned>(terminatorAt + m_terminator.GetLength()), length = 0;
     BOOL present = FALSE;
-    if (!m_request.ReadContentLength(static_cast<unsigned>(terminatorAt), m_lineEnd, length, present) ||
-        static_cast<unsigned long long>(headerLength) + length >= m_request.m_bufferSize) {
+    unsigned refused = m_request.ReadFraming(static_cast<unsigned>(terminatorAt), m_lineEnd, length, present);
+    if (refused == 0 && static_cast<unsigned long long>(headerLength) + length >= m_request.m_bufferSize) refused = 500;
+    if (refused == 500) {
       HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer Content-Length refused (not a number, or more than %u bytes)",
                       m_connectionId, m_request.m_bufferSize - 1);
       SendError(500);
       return FALSE;
+    }
+    if (refused != 0) {
+      HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer request refused: %s", m_connectionId,
+                      refused == 501 ? "Transfer-Encoding not implemented" : "conflicting Content-Length headers");
+      return Refuse(refused);
     }
     if (present) {
       HTTP_SERVER_LOG(PRIORITY_DEBUG, "  ContentLength:%u", length);
@@ -125,6 +139,29 @@ BOOL CSockHTTPServer::CheckReceived(unsigned& toReceive, BOOL& done) {
   done = received >= toReceive;
   if (done) HTTP_SERVER_LOG(PRIORITY_DEBUG, "Request is ready.");
   return TRUE;
+}
+
+BOOL CSockHTTPServer::CheckHeaderBytes(int terminatorAt) {
+  unsigned end = terminatorAt >= 0 ? static_cast<unsigned>(terminatorAt) : m_request.m_received;
+  // A CR at the end of what came may have its LF in the next read.
+  if (terminatorAt < 0 && end > m_headerChecked && m_request.Data()[end - 1] == '\r') --end;
+  unsigned fault = m_request.FindHeaderFault(m_headerChecked, end);
+  m_headerChecked = fault;
+  if (fault == end) return TRUE;
+  HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer request refused: NUL or bare CR in the header block",
+                  m_connectionId);
+  return Refuse(400);
+}
+
+BOOL CSockHTTPServer::Refuse(unsigned status) {
+  const char* data = m_request.Data();
+  const void* lineEnd = memmem(data, m_headerChecked, m_lineEnd.GetString(), m_lineEnd.GetLength());
+  if (lineEnd) {
+    m_request.m_requestLine = AnsiToText(std::string_view(data, static_cast<const char*>(lineEnd) - data));
+    m_request.ParseRequestLine(m_request.m_requestLine);
+  }
+  SendError(status);
+  return FALSE;
 }
 
 BOOL CSockHTTPServer::ParseRequest() {
@@ -174,7 +211,8 @@ void CSockHTTPServer::LogAccess(unsigned status, unsigned bytes) {
   HTTP_SERVER_LOG(PRIORITY_DEBUG, "%s - %s [%s %+.2d%.2d] \"%s\" %d %d\n", peerText.GetString(),
                   m_request.m_userName.IsEmpty() ? "-" : m_request.m_userName.GetString(), stamp,
                   static_cast<int>(-bias / 60), static_cast<int>((bias < 0 ? -bias : bias) % 60),
-                  m_request.m_requestLine.GetString(), static_cast<int>(status), static_cast<int>(bytes));
+                  MaskRequestLine(m_request.m_requestLine.str()).GetString(), static_cast<int>(status),
+                  static_cast<int>(bytes));
 }
 
 BOOL CSockHTTPServer::HandleUpload(CHTTPFormDatas& fields, CHTTPFormFiles& files, unsigned& status,

@@ -2,6 +2,9 @@
 // parsed, and handed to HandleRequest, which a derived class overrides. One object serves one
 // connection on one thread, then is destroyed; objects share nothing but the logger.
 //
+// The request is its header block and exactly the Content-Length bytes after it: no Transfer-Encoding
+// (501), no two Content-Length headers that differ, no NUL or bare CR in the header block (400).
+//
 // A request must arrive whole within the receive time-out (30 s unless the owner sets another), and
 // the owner's stop event ends the wait at once, so a silent or trickling client never holds a thread.
 #pragma once
@@ -57,9 +60,16 @@ class CSockHTTPServer : public CSock {
   Wait WaitForData(HANDLE stopEvent, DWORD start);
   // After a read: FALSE when the request was refused (and answered); done TRUE once it is complete.
   BOOL CheckReceived(unsigned& toReceive, BOOL& done);
+  // The header bytes received since the last look (up to the terminator once found): a NUL or a bare
+  // CR refuses the request at once with 400.
+  BOOL CheckHeaderBytes(int terminatorAt);
+  // Answers the status, in the form the request line asks when it arrived whole; FALSE.
+  BOOL Refuse(unsigned status);
   void LogAccess(unsigned status, unsigned bytes);
 
   unsigned m_connectionId = 0;
+  // The received bytes already looked at for the header block's end and faults.
+  unsigned m_headerChecked = 0;
   DWORD m_receiveTimeout = HTTP_DEFAULT_RECEIVE_TIMEOUT;
   CString m_terminator = "\r\n\r\n";
   CString m_lineEnd = "\r\n";

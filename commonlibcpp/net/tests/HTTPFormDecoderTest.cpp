@@ -40,7 +40,11 @@ TEST(HTTPFormDecoderTest, MultipartCasesAndTheirErrors) {
   const Case cases[] = {
       {kForm, field + "--B--\r\n", "", 200, "", "a=1;"},
       {kForm, "preamble\r\n" + field + "--B--\r\n", "", 400, "Inconsistent request. terminator not found", ""},
-      {"multipart/form-data; boundary=\"B\"", field + "--B--\r\n", "", 200, "", ""},
+      // A quoted boundary loses its quotes; a boundary that never appears is no form.
+      {"multipart/form-data; boundary=\"B\"", field + "--B--\r\n", "", 200, "", "a=1;"},
+      {"multipart/form-data; boundary=C", field + "--B--\r\n", "", 400,
+       "Bad request : the boundary of the 'ContentType' header is not in the form", ""},
+      {kForm, "", "", 400, "Bad request : the boundary of the 'ContentType' header is not in the form", ""},
       {kForm, "--B\r\nContent-Disposition: form-data; x=1\r\n\r\n1\r\n--B--\r\n", "", 400,
        "'name' parameter is missing for form field 1", ""},
       {kForm, "--B\r\nContent-Disposition: form-data; name=f; filename=\"\"\r\n\r\n1\r\n--B--", "", 500,
@@ -74,6 +78,20 @@ TEST(HTTPFormDecoderTest, EmptyFileNameStillMakesAFile) {
   EXPECT_EQ("text/x", out.files[0].m_contentType);
   EXPECT_EQ(6u, out.files[0].m_length);
   EXPECT_EQ("ab\r\ncd", ReadFileBytes(out.files[0].m_tempFilePath.str()));
+}
+
+TEST(HTTPFormDecoderTest, AFailedFormLeavesNoFileBehind) {
+  TempRoot root;
+  std::string folder = root / "uploads";
+  std::filesystem::create_directories(folder);
+  std::string file = "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\ndata\r\n";
+  Decoded out = Decode("multipart/form-data; boundary=B",
+                       file + file + "--B\r\nContent-Disposition: form-data; x=1\r\n\r\n1\r\n--B--\r\n",
+                       folder.c_str());
+  EXPECT_FALSE(out.result);
+  EXPECT_EQ(400u, out.status);
+  EXPECT_EQ(0, out.files.GetSize());
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace

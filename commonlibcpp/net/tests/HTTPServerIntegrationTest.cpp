@@ -81,6 +81,55 @@ TEST(HTTPServerIntegrationTest, ContentLengthComesFromTheHeaderBlockOnly) {
   EXPECT_NE(std::string::npos, reply.find("path=/h\n"));
 }
 
+TEST(HTTPServerIntegrationTest, TheBodyIsExactlyTheContentLengthBytes) {
+  HTTPTestServer server;
+  // A pipelined next request after the form is no field of it, and its Cookie reaches nobody.
+  std::string form = "POST /f HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\na=1";
+  std::string next = "GET /x HTTP/1.0\r\nCookie: session=c00kie\r\n\r\n";
+  std::string reply = RawExchange(server.Port(), form + next);
+  EXPECT_NE(std::string::npos, reply.find("\r\n\r\npath=/f\na=1\n")) << reply;
+  EXPECT_EQ(std::string::npos, reply.find("c00kie")) << reply;
+  // The same Content-Length twice is one framing; two that differ are refused.
+  std::string twice = "POST /f HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n";
+  EXPECT_NE(std::string::npos, RawExchange(server.Port(), twice + "Content-Length: 3\r\n\r\na=1").find("path=/f\na=1\n"));
+  reply = RawExchange(server.Port(), twice + "Content-Length: 40\r\n\r\na=1&" + next);
+  EXPECT_EQ(0u, reply.find("HTTP/1.0 400 Bad Request\r\n")) << reply;
+  EXPECT_EQ(std::string::npos, reply.find("path=")) << reply;
+  EXPECT_EQ(0u, RawExchange(server.Port(), twice + "content-length : 4\r\n\r\na=1&").find("HTTP/1.0 400 Bad Request\r\n"));
+  // This server speaks HTTP/1.0: a chunked (or any other coded) body is not taken.
+  for (const char* coding : {"chunked", "gzip, chunked", "identity"}) {
+    reply = RawExchange(server.Port(), std::string("POST /f HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                                   "Transfer-Encoding: ") + coding + "\r\n\r\n3\r\na=1\r\n0\r\n\r\n");
+    EXPECT_EQ(0u, reply.find("HTTP/1.0 501 Not Implemented\r\n")) << coding << reply;
+  }
+}
+
+TEST(HTTPServerIntegrationTest, NulOrBareCrInTheHeadersIsRefusedAtOnce) {
+  HTTPTestServer server;  // 30 s time-out: a wait for it would show
+  const std::string cases[] = {
+      std::string("GET /x HTTP/1.0\r\nX-A: a\0b\r\n\r\n", 29),
+      std::string("GET /x HTTP/1.0\r\nX-A: a\0", 25),  // the NUL comes before the end is sent
+      "GET /x HTTP/1.0\r\nX\rHost: h\r\n\r\n",
+      "GET /x HTTP/1.0\r\nX-A: 1\r\r\n\r\n",
+  };
+  for (const std::string& request : cases) {
+    auto start = std::chrono::steady_clock::now();
+    std::string reply = RawExchange(server.Port(), request);
+    EXPECT_EQ(0u, reply.find("HTTP/1.0 400 Bad Request\r\n")) << reply;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+  // A CR LF cut between two reads is no bare CR.
+  CSock sock("split");
+  ASSERT_TRUE(sock.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(server.Port())));
+  ASSERT_TRUE(sock.Send("GET /split HTTP/1.0\r", 20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(sock.Send("\n\r\n", 3));
+  char reply[256] = {};
+  int count = 0;
+  ASSERT_TRUE(sock.RecvTimeout(reply, sizeof(reply) - 1, &count, 3000));
+  EXPECT_EQ(0u, std::string(reply).find("HTTP/1.0 200 OK\r\n")) << reply;
+}
+
 TEST(HTTPServerIntegrationTest, OtherVerbsAndHttp09) {
   HTTPTestServer server;
   int status = 0;
@@ -214,7 +263,11 @@ TEST(HTTPServerIntegrationTest, SecretsStayOutOfTheTraceLines) {
     HTTPTestServer server(options);
     Arguments headers{"-H", "Authorization: Basic c2VrcmV0", "-H", "Proxy-Authorization: NTLM bnRsbXRvaw",
                       "-H", "X-Api-Key: apik3y", "-H", "Cookie: session=c00kie"};
-    Arguments form = headers, multipart = headers;
+    Arguments form = headers, multipart = headers, query = headers;
+    query.push_back(server.Url("/q?user=bob&password=hunter3&access_token=t0ken"));
+    EXPECT_EQ("path=/q\nuser=bob\npassword=hunter3\naccess_token=t0ken\n", Curl(query));
+    query.back() = server.Url("/missing?token=zz9top");
+    EXPECT_EQ("<HTML>Error 404</HTML>", Curl(query));
     form.insert(form.end(), {"--data", "user=bob&password=hunter2", server.Url("/f")});
     multipart.insert(multipart.end(), {"-F", "user=bob", "-F", "password=swordfish", server.Url("/m")});
     EXPECT_EQ("path=/f\nuser=bob\npassword=hunter2\n",
@@ -225,7 +278,10 @@ TEST(HTTPServerIntegrationTest, SecretsStayOutOfTheTraceLines) {
   std::string text = capture.Text();
   EXPECT_NE(std::string::npos, text.find("user=bob"));
   EXPECT_NE(std::string::npos, text.find("Form field 2, name:'password', value:'********'"));
-  for (const char* secret : {"c2VrcmV0", "bnRsbXRvaw", "apik3y", "c00kie", "hunter2", "swordfish"}) {
+  // The request line in the line walk, the summary and the access log.
+  EXPECT_NE(std::string::npos, text.find("GET /q?user=bob&password=********&access_token=******** HTTP/1.1"));
+  EXPECT_NE(std::string::npos, text.find("\"GET /missing?token=******** HTTP/1.1\" 404"));
+  for (const char* secret : {"c2VrcmV0", "bnRsbXRvaw", "apik3y", "c00kie", "hunter2", "swordfish", "hunter3", "t0ken", "zz9top"}) {
     EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
   }
 }

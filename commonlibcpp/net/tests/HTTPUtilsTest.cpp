@@ -81,8 +81,9 @@ TEST(HTTPUtilsTest, QueryParamsSplitBeforeDecoding) {
     const char* pairs;
   };
   const Case cases[] = {
-      {"a=1&&b", "a=1;b=;"},        {"&a=1", ""},          {"a=1%262&b%3D=x%3Dy", "a=1&2;b==x=y;"},
+      {"a=1&&b", "a=1;b=;"},        {"&a=1", "a=1;"},      {"a=1%262&b%3D=x%3Dy", "a=1&2;b==x=y;"},
       {"x=%41+b", "x=A b;"},        {"", ""},              {"k=v=w", "k=v=w;"},
+      {"&&a=1&", "a=1;"},
   };
   for (const Case& c : cases) {
     CHTTPRequest request;
@@ -131,8 +132,25 @@ TEST(HTTPUtilsTest, DumpsMaskSecretsAndKeepTheirLength) {
   std::string maskedParts = MaskEntityForDump(multipart, "multipart/form-data; boundary=B");
   EXPECT_EQ(std::string::npos, maskedParts.find("secret1"));
   EXPECT_NE(std::string::npos, maskedParts.find("plain"));
+  // The query of the request line too, also under a percent-encoded name.
+  std::string get = "GET /l?user=bob&password=hunter2&pass%77ord=s3cret&api_token=t0k HTTP/1.0\r\nHost: h\r\n\r\n";
+  std::string maskedGet = MaskForDump(get);
+  EXPECT_EQ(get.size(), maskedGet.size());
+  EXPECT_EQ(0u, maskedGet.find("GET /l?user=bob&password=*******&pass%77ord=******&api_token=*** HTTP/1.0\r\n"));
   EXPECT_EQ(HTTP_MASKED_VALUE, MaskedValue("Proxy-Authorization", "NTLM abc"));
   EXPECT_EQ("text", MaskedValue("Accept", "text"));
+}
+
+TEST(HTTPUtilsTest, RequestLinesAndQueriesShowSecretValuesMasked) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"GET /x?password=hunter2&token=abc&a=1 HTTP/1.0", "GET /x?password=********&token=********&a=1 HTTP/1.0"},
+      {"GET /x?a=1&Secret=%41 HTTP/1.0", "GET /x?a=1&Secret=******** HTTP/1.0"},
+      {"GET /x?user=bob", "GET /x?user=bob"},
+      {"GET /key?x=1 HTTP/1.0", "GET /key?x=1 HTTP/1.0"},
+      {"/p?pwd=", "/p?pwd=********"},
+  };
+  for (const auto& [line, masked] : cases) EXPECT_EQ(masked, MaskRequestLine(line)) << line;
+  EXPECT_EQ("user=bob&key=********&&x", MaskQuery("user=bob&key=v&&x"));
 }
 
 }  // namespace

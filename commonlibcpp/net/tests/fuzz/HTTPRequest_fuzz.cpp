@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the HTTP request parser as the receive loop does: the header block's
-// Content-Length, then the request line, header lines, URL decoding and the query split.
+// faults and framing, then the request line, header lines, URL decoding and the query split.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int terminator = request.FindTerminator("\r\n\r\n");
   unsigned length = 0;
   BOOL present = FALSE;
-  if (terminator >= 0 && !request.ReadContentLength(static_cast<unsigned>(terminator), "\r\n", length, present)) return 0;
+  unsigned headerEnd = terminator >= 0 ? static_cast<unsigned>(terminator) : request.m_received;
+  if (request.FindHeaderFault(0, headerEnd) != headerEnd) return 0;
+  if (terminator >= 0 && request.ReadFraming(headerEnd, "\r\n", length, present) != 0) return 0;
   request.Parse("\r\n\r\n", "\r\n");
   CArray<CHTTPRequestParam> params;
   request.GetQueryParams(params);
