@@ -85,6 +85,7 @@ CHTTPTransfer::CHTTPTransfer(const HTTPConnection& connection, const char* verb,
   curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, 60L);
   curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(m_easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   if (const char* roots = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(m_easy, CURLOPT_CAINFO, roots);
   curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
   curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

@@ -17,9 +17,7 @@
 namespace {
 
 const int kReplySize = 2000;
-const size_t kRequestSize = 2000;
-const size_t kAuthorizationLineSize = 599;
-// A proxy header longer than this is refused rather than read without end.
+// A proxy header whose blank line does not come within this is refused rather than read without end.
 const size_t kMaxHeaderSize = 16384;
 // A refusal's body beyond this is not drained: the connection is given up anyway.
 const long kMaxDrainedBody = 1 << 20;
@@ -30,25 +28,24 @@ ULONGLONG NowMilliseconds() {
           .count());
 }
 
-// Appends text, cut so that the whole stays below limit bytes (room for a terminating zero).
-void AppendCut(std::string& out, const std::string& text, size_t limit) {
-  if (out.size() + 1 >= limit) return;
-  out.append(text, 0, std::min(text.size(), limit - 1 - out.size()));
-}
-
+// Sized from its value: a header is never cut.
 std::string AuthorizationLine(const char* scheme, const std::string& value) {
-  std::string line;
-  AppendCut(line, std::string("Proxy-Authorization: ") + scheme + " " + value + "\r\n", kAuthorizationLineSize + 1);
-  return line;
+  return std::string("Proxy-Authorization: ") + scheme + " " + value + "\r\n";
 }
 
 std::string BasicCredentials(const CProxyParameters& parameters) {
   std::string pair = TextToAnsi(parameters.GetUser().str()) + ":" + TextToAnsi(parameters.GetPassword().str());
-  if (pair.size() > 511) pair.resize(511);
   std::string encoded(4 * ((pair.size() + 2) / 3) + 1, '\0');
   Base64Encode(reinterpret_cast<const BYTE*>(pair.data()), static_cast<int>(pair.size()), encoded.data());
   encoded.resize(std::strlen(encoded.c_str()));
   return encoded;
+}
+
+// "HTTP/1.x nnn" followed by a space or the line end: nothing else is a proxy's answer.
+bool IsHttp1StatusLine(const std::string& reply) {
+  auto digit = [&reply](size_t at) { return at < reply.size() && reply[at] >= '0' && reply[at] <= '9'; };
+  return reply.compare(0, 7, "HTTP/1.") == 0 && digit(7) && reply.size() > 8 && reply[8] == ' ' && digit(9) &&
+         digit(10) && digit(11) && reply.size() > 12 && (reply[12] == ' ' || reply[12] == '\r');
 }
 
 }  // namespace
@@ -119,14 +116,11 @@ BOOL ProxyConnection::SendConnectRequest(SOCKET socket, LPCTSTR host, LPCTSTR po
 BOOL ProxyConnection::SendHttpConnect(SOCKET socket, const char* ntlmAnswer) {
   PROXY_LOG(PRIORITY_INFO, Info, "Sending proxy request for '%s'...", m_parameters.GetTypeText().GetString());
   std::string host = TextToAnsi(m_host.str()), port = TextToAnsi(m_port.str());
-  std::string request;
-  AppendCut(request,
-            "CONNECT " + host + ":" + port + " HTTP/1.1\r\nHost: " + host + ":" + port +
-                "\r\nProxy-Connection: keep-alive\r\n",
-            kRequestSize);
+  std::string request =
+      "CONNECT " + host + ":" + port + " HTTP/1.1\r\nHost: " + host + ":" + port + "\r\nProxy-Connection: keep-alive\r\n";
   if (m_parameters.GetAuthentication() == PROXY_AUTH_BASIC) {
     if (!m_parameters.GetUser().IsEmpty() || !m_parameters.GetPassword().IsEmpty()) {
-      AppendCut(request, AuthorizationLine("Basic", BasicCredentials(m_parameters)), kRequestSize);
+      request += AuthorizationLine("Basic", BasicCredentials(m_parameters));
     }
   } else if (m_parameters.GetAuthentication() == PROXY_AUTH_NTLM2) {
     std::string answer;
@@ -140,14 +134,13 @@ BOOL ProxyConnection::SendHttpConnect(SOCKET socket, const char* ntlmAnswer) {
       }
       answer = negotiate;
     }
-    AppendCut(request, AuthorizationLine("NTLM", answer), kRequestSize);
+    request += AuthorizationLine("NTLM", answer);
   } else {
     PROXY_LOG(PRIORITY_ERROR, Error, "Proxy : HTTPConnectType '%s' not supported.",
               CProxyParameters::GetAuthenticationName(m_parameters.GetAuthentication()).GetString());
     return FALSE;
   }
-  AppendCut(request, "Content-Length: 0\r\n", kRequestSize);
-  AppendCut(request, "\r\n", kRequestSize);
+  request += "Content-Length: 0\r\n\r\n";
   CString masked = MaskCredentials(CString(request));
   DumpDebug("HTTP connect request", masked.GetString(), static_cast<size_t>(masked.GetLength()));
   SendBytes(socket, request.data(), request.size());
@@ -192,17 +185,24 @@ int ProxyConnection::ReceiveHttpHeader(SOCKET socket, std::string& header) {
   return static_cast<int>(header.size());
 }
 
+int ProxyConnection::ReceiveSocksReply(SOCKET socket, std::string& reply) {
+  ULONGLONG deadline = Deadline();
+  reply.clear();
+  for (size_t need; (need = SocksReplyLength(reinterpret_cast<const BYTE*>(reply.data()), reply.size())) > reply.size();) {
+    char chunk[kReplySize];
+    int count = ReceiveWithin(socket, chunk, static_cast<int>(std::min<size_t>(need - reply.size(), kReplySize)), 0,
+                              deadline);
+    if (count <= 0) return count == 0 && !reply.empty() ? static_cast<int>(reply.size()) : count;
+    reply.append(chunk, static_cast<size_t>(count));
+  }
+  return static_cast<int>(reply.size());
+}
+
 BOOL ProxyConnection::ReadReply(SOCKET socket, CString& error) {
   PROXY_LOG(PRIORITY_INFO, Info, "Reading proxy connect reply for '%s'...", m_parameters.GetTypeText().GetString());
   std::string reply;
-  int count;
-  if (m_parameters.GetType() == PROXY_TYPE_HTTP) {
-    count = ReceiveHttpHeader(socket, reply);
-  } else {
-    reply.resize(kReplySize);
-    count = ReceiveWithin(socket, reply.data(), kReplySize, 0, Deadline());
-    reply.resize(count > 0 ? static_cast<size_t>(count) : 0);
-  }
+  int count = m_parameters.GetType() == PROXY_TYPE_HTTP ? ReceiveHttpHeader(socket, reply)
+                                                        : ReceiveSocksReply(socket, reply);
   if (count == SOCKET_ERROR) {
     m_state = PROXY_STATE_FAILED;
     error.Format("socket error (id:%u) on reading proxy connect reply: %s", static_cast<unsigned>(socket),
@@ -246,8 +246,15 @@ BOOL ProxyConnection::ReadHttpReply(SOCKET socket, char* reply, int length, CStr
   PROXY_LOG(PRIORITY_INFO, Info, "Reading proxy reply for '%s:%s'...",
             CProxyParameters::GetTypeName(m_parameters.GetType()).GetString(),
             CProxyParameters::GetAuthenticationName(m_parameters.GetAuthentication()).GetString());
+  std::string text(reply, static_cast<size_t>(length));
+  if (!IsHttp1StatusLine(text)) return FailHttpReply("Proxy HTTP reply : not a HTTP header", error);
+  if (text.size() < 4 || text.compare(text.size() - 4, 4, "\r\n\r\n") != 0) {
+    return FailHttpReply(FormatString("Proxy HTTP reply : no blank line within %u bytes",
+                                      static_cast<unsigned>(kMaxHeaderSize)),
+                         error);
+  }
   CHTTPHeaders headers;
-  headers.Parse(std::string(reply, static_cast<size_t>(length)).c_str());
+  headers.Parse(text.c_str());
   PROXY_LOG(PRIORITY_INFO, Info, "  HTTPCode:'%d', httpver:'%s', message:'%s'",
             static_cast<int>(headers.GetStatusCode()), headers.GetVersion().GetString(),
             headers.GetMessage().GetString());
@@ -288,12 +295,17 @@ BOOL ProxyConnection::AnswerNtlmChallenge(SOCKET socket, const CString& challeng
                          m_parameters.GetPassword(), challengeError)) {
     return FailHttpReply("Proxy error : " + challengeError, error);
   }
-  char answer[NTLM_BASE64_SIZE];
-  if (MakeNtlmAuthenticate(answer, sizeof(answer), ntResponse, lmResponse, m_parameters.GetUser(),
-                           m_parameters.GetDomain(), m_parameters.GetWorkstation()) == 0) {
+  // Sized from its parts (a UTF-16 form takes at most twice the bytes of the text), so a large
+  // domain's target information always fits.
+  size_t texts = m_parameters.GetUser().GetLength() + m_parameters.GetDomain().GetLength() +
+                 m_parameters.GetWorkstation().GetLength();
+  size_t message = 64 + 2 * texts + ntResponse.size() + lmResponse.size();
+  std::string answer(4 * ((message + 2) / 3) + 1, '\0');
+  if (MakeNtlmAuthenticate(answer.data(), static_cast<int>(answer.size()), ntResponse, lmResponse,
+                           m_parameters.GetUser(), m_parameters.GetDomain(), m_parameters.GetWorkstation()) == 0) {
     return FailHttpReply("Proxy error : NTLM authenticate message too long", error);
   }
-  SendHttpConnect(socket, answer);
+  SendHttpConnect(socket, answer.c_str());
   m_state = PROXY_STATE_NTLM_ANSWER_SENT;
   return TRUE;
 }

@@ -6,7 +6,10 @@
 //
 // Every reply is awaited within the reply time-out, so a proxy that says nothing cannot hang the
 // caller. An HTTP reply is read up to its blank line, never beyond, and the body of a refusal
-// (Content-Length) is drained, so neither tunnel bytes nor an error page are taken for the next reply.
+// (Content-Length) is drained, so neither tunnel bytes nor an error page are taken for the next reply;
+// only "HTTP/1.x nnn" with its blank line within 16 KB is an answer. A SOCKS reply is read to its exact
+// length (over as many reads as it takes), so the target's first bytes stay for the caller. Requests
+// are sized from their values: no header is ever cut.
 // Credentials never reach a log line: Proxy-Authorization values and NTLM answers show "********".
 #pragma once
 
@@ -89,6 +92,12 @@ class ProxyConnection {
   int ReceiveWithin(SOCKET socket, char* buffer, int size, int flags, ULONGLONG deadline) const;
   // The header of an HTTP reply, up to and with its blank line; same results as ReceiveWithin.
   int ReceiveHttpHeader(SOCKET socket, std::string& header);
+  // The SOCKS reply the current step awaits, to its exact length; same results as ReceiveWithin (a
+  // peer that closes early gives the bytes that came).
+  int ReceiveSocksReply(SOCKET socket, std::string& reply);
+  // The length of that reply from its first bytes (RFC 1928 section 6 for a SOCKS 5 connect reply):
+  // more than length while they say more is to come.
+  size_t SocksReplyLength(const BYTE* reply, size_t length) const;
   void DrainHttpBody(SOCKET socket, const CString& contentLength);
   BOOL FailHttpReply(const CString& text, CString& error);
   BOOL AnswerNtlmChallenge(SOCKET socket, const CString& challenge, CString& error);

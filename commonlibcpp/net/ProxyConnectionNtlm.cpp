@@ -58,14 +58,16 @@ std::string EightBitForm(LPCTSTR text) {
   return bytes;
 }
 
-// Each character as its low 8 bits and a zero byte; upper-cased first when asked.
+// The text's UTF-16LE bytes (every unit whole, so "pass€" hashes as the peer hashes it); upper-cased
+// first when asked.
 std::string SixteenBitForm(LPCTSTR text, BOOL upper) {
   std::u16string units = TextToUtf16(text ? text : "");
   std::string bytes;
   for (char16_t unit : units) {
-    wint_t c = upper ? std::towupper(static_cast<wint_t>(unit)) : static_cast<wint_t>(unit);
+    wint_t c = upper && (unit < 0xD800 || unit > 0xDFFF) ? std::towupper(static_cast<wint_t>(unit))
+                                                         : static_cast<wint_t>(unit);
     bytes += static_cast<char>(c & 0xFF);
-    bytes += '\0';
+    bytes += static_cast<char>((c >> 8) & 0xFF);
   }
   return bytes;
 }

@@ -45,6 +45,18 @@ CString ProxyConnection::GetSocks5MethodName(int method) {
   }
 }
 
+size_t ProxyConnection::SocksReplyLength(const BYTE* reply, size_t length) const {
+  if (m_parameters.GetType() == PROXY_TYPE_SOCKS4) return 8;
+  if (m_socks5Step != SOCKS5_WAIT_CONNECT_REPLY) return 2;
+  if (length < 4) return 4;
+  switch (reply[3]) {
+    case 1: return 10;
+    case 4: return 22;
+    case 3: return length < 5 ? 5 : 7 + static_cast<size_t>(reply[4]);
+    default: return length;  // an unknown address type, refused by the reader
+  }
+}
+
 BOOL ProxyConnection::SendSocks4Request(SOCKET socket) {
   PROXY_LOG(PRIORITY_INFO, Info, "Sending proxy request for '%s'...", m_parameters.GetTypeText().GetString());
   // Version 4, command connect, port and address in network order, the user name and its zero byte.
@@ -159,7 +171,14 @@ BOOL ProxyConnection::ReadSocks5Reply(SOCKET socket, const BYTE* reply, int leng
       if (length > 260) return FailSocks("Socks5 reply : data error 2", error, FALSE);
       if (length < 2 || reply[0] != 5) return FailSocks("Socks5 reply : protocol error", error, FALSE);
       switch (reply[1]) {
-        case 0: m_state = PROXY_STATE_CONNECTED; return TRUE;
+        case 0:
+          // The whole reply of a known address type, or the tunnel would start inside it.
+          if (length < 4 || (reply[3] != 1 && reply[3] != 3 && reply[3] != 4) ||
+              static_cast<size_t>(length) != SocksReplyLength(reply, static_cast<size_t>(length))) {
+            return FailSocks("Socks5 reply : protocol error", error, FALSE);
+          }
+          m_state = PROXY_STATE_CONNECTED;
+          return TRUE;
         case 1: return FailSocks("Socks5 reply: undefined server error.", error, TRUE);
         case 2: return FailSocks("Socks5 reply: access denied.", error, TRUE);
         case 4: return FailSocks("Socks5 reply: network unreachable.", error, TRUE);

@@ -96,15 +96,15 @@ BOOL CSockSSL::InitializeLocked(const CString& file) {
   BOOL missing = !FileExists(file);
   if (missing) {
     s_contextError.Format("Client certificate '%s' is missing", file.GetString());
+  } else if (!SetMinimumTLSVersion(context)) {
+    failed = "SSL_CTX_set_min_proto_version";
   } else if (SSL_CTX_set_default_verify_paths(context) != 1) {
     failed = "SSL_CTX_set_default_verify_paths";
   } else if (SSL_CTX_use_certificate_chain_file(context, file) != 1) {
     failed = "SSL_CTX_use_certificate_chain_file";
   } else {
-    SSL_CTX_set_default_passwd_cb(context, PrivateKeyPasswordCallback);
-    SSL_CTX_set_default_passwd_cb_userdata(context, s_keyPassword.data());
+    SSL_CTX_set_default_passwd_cb(context, PasswordCallback);
     if (SSL_CTX_use_PrivateKey_file(context, file, SSL_FILETYPE_PEM) != 1) failed = "SSL_CTX_use_PrivateKey_file";
-    SSL_CTX_set_default_passwd_cb_userdata(context, nullptr);
   }
   if (failed) AppendErrorStack(s_contextError, failed, "");
   if (failed || missing) {
@@ -127,6 +127,11 @@ void CSockSSL::FreeContext() {
   s_context = nullptr;
   s_initialised = FALSE;
   SSL_LOG(PRIORITY_DEBUG, Debug, "SSL context succesfully freed.");
+}
+
+int CSockSSL::PasswordCallback(char* buffer, int size, int rwflag, void*) {
+  // Called while the context lock is held, during the one key load.
+  return PrivateKeyPasswordCallback(buffer, size, rwflag, s_keyPassword.data());
 }
 
 int CSockSSL::VerifyCallback(int preverifyOk, X509_STORE_CTX* store) {
@@ -159,6 +164,7 @@ BOOL CSockSSL::Open(LPCTSTR target) {
   m_host = colon >= 0 ? text.Left(colon) : text;
   CString port = colon >= 0 ? text.Mid(colon + 1) : CString("443");
   SSL_LOG(PRIORITY_DEBUG, Debug, "Trying to connect to %s:%s...", m_host.GetString(), port.GetString());
+  FreeConnection();  // ends the last connection while its descriptor is still its own
   if (!CreateClient(CSockAddress(m_host, nullptr), CSockPort(port, "tcp"))) return FALSE;
   SSL_LOG(PRIORITY_DEBUG, Debug, "Connected to %s:%s.", m_host.GetString(), port.GetString());
   if (!Handshake()) return FALSE;
@@ -169,7 +175,6 @@ BOOL CSockSSL::Open(LPCTSTR target) {
 }
 
 BOOL CSockSSL::Handshake() {
-  FreeConnection();
   m_connection = SSL_new(s_context);
   const char* failed = "SSL_new";
   if (m_connection) {
@@ -200,7 +205,9 @@ void CSockSSL::LogCertificates() {
 }
 
 void CSockSSL::FreeConnection() {
-  if (m_connection) SSL_free(m_connection);
+  if (!m_connection) return;
+  if (IsOpen()) ShutdownTLS(m_connection, GetSocket());
+  SSL_free(m_connection);
   m_connection = nullptr;
 }
 

@@ -1,7 +1,9 @@
 // CSockSSL: a TLS client connection with a client certificate, over its CSock part (which stays in
-// plain mode). One process-wide context holds the certificate chain and private key of one PEM file;
-// it is set up once under a lock, the key's password handed to that one load only. The peer's chain
-// and name are both checked. Each object belongs to one thread.
+// plain mode). One process-wide context (TLS 1.2 and later) holds the certificate chain and private
+// key of one PEM file; it is set up once under a lock, the key's password read by PasswordCallback
+// during that one load only. The peer's chain and name are both checked. A connection ends with
+// close_notify and the peer's close (ShutdownTLS) before its descriptor closes. Each object belongs
+// to one thread.
 #pragma once
 
 #include <string>
@@ -36,6 +38,9 @@ class CSockSSL : public CSock {
   // The set-up under the context lock; a given password replaces the process-wide one first.
   static BOOL Initialize(LPCTSTR certificateFile, const char* keyPassword);
   static BOOL InitializeLocked(const CString& file);
+  // The private key's pass phrase: the process-wide key password, cut to size - 1 bytes and
+  // terminated; its length. Never logged.
+  static int PasswordCallback(char* buffer, int size, int rwflag, void* userdata);
   static int VerifyCallback(int preverifyOk, X509_STORE_CTX* store);
   static void AppendErrorStack(CString& out, LPCTSTR step, LPCTSTR extra);
   BOOL Handshake();

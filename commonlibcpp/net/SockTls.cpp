@@ -2,6 +2,8 @@
 #include "commonlibcpp/net/SockTls.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -18,8 +20,12 @@
 #include "commonlibcpp/net/SigPipeBlock.h"
 #include "commonlibcpp/net/Sock.h"
 #include "platform/CodePage.h"
+#include "platform/Deadline.h"
 
 namespace {
+
+// The wait for the peer's close when the socket has no receive time-out of its own.
+const DWORD kDefaultCloseWait = 3000;
 
 #define TLS_LOG(level, method, ...) NET_LOG(GetSockLogger(), level, method, __VA_ARGS__)
 
@@ -33,6 +39,16 @@ CString TimeText(const ASN1_TIME* time) {
   if (!time) return CString();
   return AnsiToText(std::string_view(reinterpret_cast<const char*>(ASN1_STRING_get0_data(time)),
                                      static_cast<size_t>(ASN1_STRING_length(time))));
+}
+
+// The socket's receive time-out (SO_RCVTIMEO), or the default without one.
+DWORD CloseWaitMilliseconds(int socket) {
+  timeval timeout{};
+  socklen_t length = sizeof(timeout);
+  if (getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, &length) != 0 || (timeout.tv_sec == 0 && timeout.tv_usec == 0)) {
+    return kDefaultCloseWait;
+  }
+  return static_cast<DWORD>(timeout.tv_sec * 1000 + (timeout.tv_usec + 999) / 1000);
 }
 
 }  // namespace
@@ -118,6 +134,7 @@ void AppendSSLErrorQueue(CLogger* log, CString& text) {
 
 BOOL SetExpectedPeerName(SSL* connection, const CString& host) {
   if (host.IsEmpty()) return TRUE;
+  SSL_set_hostflags(connection, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
   in_addr address;
   if (inet_pton(AF_INET, host.GetString(), &address) == 1) {
     // An address text: no SNI (RFC 6066), and the certificate must name that address.
@@ -125,6 +142,20 @@ BOOL SetExpectedPeerName(SSL* connection, const CString& host) {
   }
   return SSL_set_tlsext_host_name(connection, host.GetString()) == 1 &&
          SSL_set1_host(connection, host.GetString()) == 1;
+}
+
+BOOL SetMinimumTLSVersion(SSL_CTX* context) { return SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1; }
+
+void ShutdownTLS(SSL* connection, int socket) {
+  CSigPipeBlock noSignal;
+  if (SSL_shutdown(connection) >= 0 && shutdown(socket, SHUT_WR) == 0) {
+    CDeadline deadline(CloseWaitMilliseconds(socket));
+    char dropped[4096];
+    for (pollfd watched{socket, POLLIN, 0}; poll(&watched, 1, static_cast<int>(deadline.RemainingMilliseconds())) > 0;) {
+      if (recv(socket, dropped, sizeof(dropped), 0) <= 0) break;
+    }
+  }
+  ERR_clear_error();
 }
 
 void CSock::GetSSLErrorStack(CString& text, LPCTSTR function, LPCTSTR detail) {
@@ -163,17 +194,14 @@ BOOL CSock::InitSSLContext(const CString& caFile, const CString& certificateFile
     return FALSE;
   }
   std::string ca = TextToAnsi(caFile.str()), certificate = TextToAnsi(certificateFile.str());
-  const char* failed = nullptr;
-  if (!ca.empty()) {
-    if (SSL_CTX_load_verify_locations(m_tlsContext, ca.c_str(), nullptr) != 1) {
-      failed = "SSL_CTX_load_verify_locations";
-    } else if (SSL_CTX_set_default_verify_paths(m_tlsContext) != 1) {
-      failed = "SSL_CTX_set_default_verify_paths";
-    }
+  const char* failed = SetMinimumTLSVersion(m_tlsContext) ? nullptr : "SSL_CTX_set_min_proto_version";
+  // A root file given is the only trust: the system's store is added only without one.
+  if (!failed && !ca.empty() && SSL_CTX_load_verify_locations(m_tlsContext, ca.c_str(), nullptr) != 1) {
+    failed = "SSL_CTX_load_verify_locations";
   }
   if (!failed && !certificate.empty()) {
     std::string pass = TextToAnsi(passPhrase.str());
-    if (SSL_CTX_set_default_verify_paths(m_tlsContext) != 1) {
+    if (ca.empty() && SSL_CTX_set_default_verify_paths(m_tlsContext) != 1) {
       failed = "SSL_CTX_set_default_verify_paths";
     } else if (SSL_CTX_use_certificate_chain_file(m_tlsContext, certificate.c_str()) != 1) {
       failed = "SSL_CTX_use_certificate_chain_file";
@@ -202,7 +230,10 @@ BOOL CSock::InitSSLContext(const CString& caFile, const CString& certificateFile
 }
 
 void CSock::FreeTLS() {
-  if (m_tlsConnection) SSL_free(m_tlsConnection);
+  if (m_tlsConnection) {
+    if (m_socket != INVALID_SOCKET) ShutdownTLS(m_tlsConnection, m_socket);
+    SSL_free(m_tlsConnection);
+  }
   m_tlsConnection = nullptr;
   if (!m_tlsContext) return;
   TLS_LOG(PRIORITY_INFO, Info, "Freeing SSL context...");

@@ -10,6 +10,7 @@
 #include "platform/Win32Types.h"
 
 typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
 typedef struct x509_st X509;
 typedef struct x509_store_ctx_st X509_STORE_CTX;
 class CLogger;
@@ -29,5 +30,14 @@ void LogVerifyFailure(CLogger* log, X509_STORE_CTX* store);
 // Empties OpenSSL's error queue: one "%s:%s:%d:%s" line per entry, appended with CR LF and written
 // at Error level to the logger.
 void AppendSSLErrorQueue(CLogger* log, CString& text);
-// SNI (for a host name, not for an address text) and the name the certificate must carry.
+// SNI (for a host name, not for an address text) and the name the certificate must carry: in its
+// subjectAltName only (never a CN alone), with no partial wildcard ("f*.example").
 BOOL SetExpectedPeerName(SSL* connection, const CString& host);
+// The versions a context of the socket layer accepts: TLS 1.2 and later, whatever the system's
+// defaults say.
+BOOL SetMinimumTLSVersion(SSL_CTX* context);
+// The orderly end of a connection before its descriptor closes: close_notify, our side of the TCP
+// connection shut, then what the peer still sends read and dropped until it closes or the time runs
+// out. Closing with unread bytes (TLS 1.3 session tickets) would reset the connection, and the peer
+// would lose the data we wrote last.
+void ShutdownTLS(SSL* connection, int socket);

@@ -198,7 +198,7 @@ TEST_F(ProxyServerTest, NtlmExchangeIsVerifiedByAnIndependentPeer) {
   EXPECT_EQ(std::string::npos, CapturedText().find("Secret-1"));
 }
 
-TEST(NtlmCheckTest, AuthenticateMessageForFixedValuesPassesTheIndependentCheck) {
+TEST(NtlmCheckTest, AuthenticateMessagesForFixedValuesPassTheIndependentCheck) {
   const BYTE challenge[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
   const std::string info(
       "\x02\x00\x06\x00"
@@ -207,21 +207,24 @@ TEST(NtlmCheckTest, AuthenticateMessageForFixedValuesPassesTheIndependentCheck) 
       "S\0V\0"
       "\0\0\0\0",
       22);
-  NtlmBuffer hash, nt, lm;
-  ProxyConnection::NtlmV2Hash(hash, "tester", "dom", "Secret-1");
-  const ULONGLONG nonce = 0x1122334455667788ULL, stamp = 133000000000000000ULL;
-  ProxyConnection::NtlmV2Responses(nt, lm, hash, challenge, reinterpret_cast<const BYTE*>(info.data()),
-                                   static_cast<int>(info.size()), nonce, stamp);
-  char message[NTLM_BASE64_SIZE];
-  ASSERT_GT(ProxyConnection::MakeNtlmAuthenticate(message, sizeof(message), nt, lm, "tester", "dom", "ws"), 0);
   std::string infoHex;
   for (unsigned char c : info) infoHex += FormatString("%02x", c).str();
-  std::string output;
-  // The nonce as its little-endian bytes on the wire.
-  EXPECT_EQ(0, RunProgram({kPython, PeerScript("ntlm_peer.py"), "check", message, "0123456789abcdef", infoHex, "tester",
-                           "Secret-1", "8877665544332211", std::to_string(stamp)},
-                          &output));
-  EXPECT_EQ("ok\n", output);
+  // Characters beyond Latin-1 hash in their real UTF-16LE form.
+  for (const char* password : {"Secret-1", "pass\u20ac", "\u00e9t\u00e9-\U0001d11e"}) {
+    NtlmBuffer hash, nt, lm;
+    ProxyConnection::NtlmV2Hash(hash, "tester", "dom", password);
+    const ULONGLONG nonce = 0x1122334455667788ULL, stamp = 133000000000000000ULL;
+    ProxyConnection::NtlmV2Responses(nt, lm, hash, challenge, reinterpret_cast<const BYTE*>(info.data()),
+                                     static_cast<int>(info.size()), nonce, stamp);
+    char message[NTLM_BASE64_SIZE];
+    ASSERT_GT(ProxyConnection::MakeNtlmAuthenticate(message, sizeof(message), nt, lm, "tester", "dom", "ws"), 0);
+    std::string output;
+    // The nonce as its little-endian bytes on the wire.
+    EXPECT_EQ(0, RunProgram({kPython, PeerScript("ntlm_peer.py"), "check", message, "0123456789abcdef", infoHex,
+                             "tester", password, "8877665544332211", std::to_string(stamp)},
+                            &output));
+    EXPECT_EQ("ok\n", output) << password;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commonlibcpp/base/TextCoding.h"
 #include "commonlibcpp/net/Sock.h"
@@ -66,6 +67,13 @@ TEST(ProxyParametersTest, PasswordIsMaskedInUrlAndDescribe) {
   EXPECT_EQ("socks", parameters.GetTypeText());
 }
 
+std::string Base64(const std::string& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  Base64Encode(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()), text.data());
+  text.resize(text.size() - 1);
+  return text;
+}
+
 // A client through the scripted proxy to 127.0.0.1:9 (never reached: the proxy answers).
 struct ProxiedClient {
   CSock sock{"client"};
@@ -109,8 +117,9 @@ TEST(HttpProxyTest, BasicRequestCarriesMaskedCredentialsAndKeepsTunnelBytes) {
 
 struct ReplyCase {
   int authentication;
-  const char* reply;
+  std::string reply;
   const char* error;
+  bool closes = false;  // the proxy closes after its reply
 };
 
 TEST(HttpProxyTest, RefusalsGiveTheirTexts) {
@@ -122,20 +131,41 @@ TEST(HttpProxyTest, RefusalsGiveTheirTexts) {
       {PROXY_AUTH_NTLM2, "HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=x\r\n\r\n",
        "Proxy error : Unable to read NTLM challenge"},
       {PROXY_AUTH_NTLM2, "HTTP/1.1 407 Auth\r\n\r\n", "Proxy error : Unable to find Proxy-Authenticate HTTP header"},
+      // Only "HTTP/1.x 2xx" with its blank line within 16 KB is a tunnel.
+      {PROXY_AUTH_BASIC, "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(40000, 'a') + "\r\n\r\n",
+       "Proxy HTTP reply : no blank line within 16384 bytes"},
+      {PROXY_AUTH_BASIC, "HTTP/1.1 200 OK\r\nVia: test\r\n", "Proxy HTTP reply : no blank line within 16384 bytes", true},
+      {PROXY_AUTH_BASIC, "SSH-2.0-x 200 y\r\n\r\n", "Proxy HTTP reply : not a HTTP header"},
+      {PROXY_AUTH_BASIC, "HTTP/2 200 OK\r\n\r\n", "Proxy HTTP reply : not a HTTP header"},
+      {PROXY_AUTH_BASIC, "HTTP/1.1 20x OK\r\n\r\n", "Proxy HTTP reply : not a HTTP header"},
   };
   for (const ReplyCase& c : cases) {
     ScriptedPeer peer([&c](int connection) {
       ReadHttpRequest(connection);
       WriteAll(connection, c.reply);
-      ReadHttpRequest(connection);
+      if (!c.closes) ReadHttpRequest(connection);
     });
     ProxiedClient client(PROXY_TYPE_HTTP, c.authentication, peer.Port(), "user", "pass");
-    EXPECT_FALSE(client.Connect()) << c.reply;
+    EXPECT_FALSE(client.Connect()) << c.reply.substr(0, 40);
     EXPECT_EQ(9898u, client.sock.GetStatus());
     EXPECT_TRUE(Logged(FormatString("Proxy error: Unable to read proxy connection reply. (9898) - %s", c.error)))
         << CapturedText();
     EXPECT_FALSE(client.sock.IsOpen());
   }
+}
+
+TEST(HttpProxyTest, LongCredentialsMakeOneWholeHeaderLine) {
+  std::string request;
+  ScriptedPeer peer([&request](int connection) {
+    request = ReadHttpRequest(connection);
+    WriteAll(connection, "HTTP/1.1 200 OK\r\n\r\n");
+  });
+  std::string password(1500, 'p');
+  ProxiedClient client(PROXY_TYPE_HTTP, PROXY_AUTH_BASIC, peer.Port(), "user", password.c_str());
+  ASSERT_TRUE(client.Connect()) << CapturedText();
+  EXPECT_NE(std::string::npos,
+            request.find("\r\nProxy-Authorization: Basic " + Base64("user:" + password) + "\r\nContent-Length: 0\r\n\r\n"))
+      << request.size();
 }
 
 TEST(HttpProxyTest, SilentProxyTimesOut) {
@@ -158,13 +188,6 @@ TEST(HttpProxyTest, UnknownAuthenticationSendsNothing) {
   EXPECT_EQ(9899u, client.sock.GetStatus());
   EXPECT_TRUE(Logged("Proxy : HTTPConnectType 'Unknown' not supported."));
   EXPECT_TRUE(Logged("Unable to negociate with proxy"));
-}
-
-std::string Base64(const std::string& bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  Base64Encode(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()), text.data());
-  text.resize(text.size() - 1);
-  return text;
 }
 
 std::string Decoded(const char* base64) {
@@ -254,6 +277,29 @@ TEST(NtlmTest, AuthenticateMessageLayout) {
   EXPECT_EQ(std::string("\x01\x02\0\0", 4), m.substr(60, 4));
 }
 
+TEST(NtlmTest, ALargeChallengeGetsItsWholeAnswerLine) {
+  // Target information of 3000 bytes: the answer carries it back, far beyond one short header line.
+  std::string info = std::string("\x02\x00\xb8\x0b", 4) + std::string(3000, 'D') + std::string(4, '\0');
+  std::string answer;
+  ScriptedPeer peer([&](int connection) {
+    ReadHttpRequest(connection);
+    WriteAll(connection, "HTTP/1.1 407 Auth\r\nProxy-Authenticate: NTLM " +
+                             Base64(Challenge(2, static_cast<int>(info.size()), 48, info)) + "\r\n\r\n");
+    answer = ReadHttpRequest(connection);
+    WriteAll(connection, "HTTP/1.1 200 OK\r\n\r\n");
+  });
+  ProxiedClient client(PROXY_TYPE_HTTP, PROXY_AUTH_NTLM2, peer.Port(), "user", "pass");
+  ASSERT_TRUE(client.Connect()) << CapturedText();
+  size_t from = answer.find("Proxy-Authorization: NTLM ");
+  ASSERT_NE(std::string::npos, from);
+  from += 26;
+  size_t end = answer.find("\r\n", from);
+  EXPECT_EQ("\r\nContent-Length: 0\r\n\r\n", answer.substr(end));
+  std::string message = Decoded(answer.substr(from, end - from).c_str());
+  ASSERT_GT(message.size(), 3000u);
+  EXPECT_EQ(message.size(), static_cast<size_t>(static_cast<BYTE>(message[56]) | (static_cast<BYTE>(message[57]) << 8)));
+}
+
 // SOCKS replies scripted: the proxy's bytes and the error text the client must report.
 TEST(SocksProxyTest, Socks5WithoutCredentialsSkipsAuthentication) {
   std::string greeting, request;
@@ -268,6 +314,38 @@ TEST(SocksProxyTest, Socks5WithoutCredentialsSkipsAuthentication) {
   ASSERT_TRUE(client.Connect()) << CapturedText();
   EXPECT_EQ(std::string("\x05\x01\x00", 3), greeting);
   EXPECT_EQ(std::string("\x05\x01\x00\x01\x7f\x00\x00\x01\x00\x09", 10), request);
+}
+
+TEST(SocksProxyTest, SplitRepliesAreReadWholeAndTheTargetsBytesStay) {
+  struct Case {
+    int type;
+    std::vector<std::string> pieces;  // after the request, with a pause between them
+  } cases[] = {
+      {PROXY_TYPE_SOCKS4, {std::string("\x00\x5a\x00", 3), std::string("\x09\x7f\0\0\x01target", 11)}},
+      {PROXY_TYPE_SOCKS5, {std::string("\x05", 1), std::string("\x00", 1), std::string("\x05\x00\x00\x01\x7f", 5),
+                           std::string("\0\0\x01\x00\x09target", 11)}},
+      {PROXY_TYPE_SOCKS5, {std::string("\x05\x00\x05\x00\x00\x03\x04", 7), std::string("host\x00\x09target", 12)}},
+      {PROXY_TYPE_SOCKS5, {std::string("\x05\x00", 2), std::string("\x05\x00\x00\x04", 4) + std::string(17, '\1'),
+                           std::string("\x09target", 7)}},
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer([&c](int connection) {
+      ReadPeer(connection, c.type == PROXY_TYPE_SOCKS4 ? 9 : 3);
+      for (size_t i = 0; i < c.pieces.size(); ++i) {
+        // The SOCKS 5 connect reply answers the connect request, which comes after the method reply.
+        if (c.pieces[i].compare(0, 3, std::string("\x05\x00\x00", 3)) == 0) ReadPeer(connection, 10);
+        WriteAll(connection, c.pieces[i]);
+        usleep(50000);
+      }
+      usleep(200000);
+    });
+    ProxiedClient client(c.type, PROXY_AUTH_BASIC, peer.Port());
+    ASSERT_TRUE(client.Connect()) << CapturedText();
+    char buffer[16] = {};
+    int received = 0;
+    ASSERT_TRUE(client.sock.RecvAllTimeout(buffer, 6, &received, 2000));
+    EXPECT_EQ("target", std::string(buffer, 6));
+  }
 }
 
 TEST(SocksProxyTest, RefusedNegotiationsGiveTheirTexts) {
@@ -285,6 +363,11 @@ TEST(SocksProxyTest, RefusedNegotiationsGiveTheirTexts) {
        "Socks5 reply: connection refused."},
       {PROXY_TYPE_SOCKS4, "", std::string("\x00\x5a\0\0\0\0\0", 7), "Socks4 reply : bad reply length (7 != 8)"},
       {PROXY_TYPE_SOCKS4, "", std::string("\x00\x5b\0\0\0\0\0\0", 8), "Socks4 reply: connection failed."},
+      // A success cut short or of an unknown address type would start the tunnel inside the reply.
+      {PROXY_TYPE_SOCKS5, std::string("\x05\x00", 2), std::string("\x05\x00\x00\x01\0\0", 6),
+       "Socks5 reply : protocol error"},
+      {PROXY_TYPE_SOCKS5, std::string("\x05\x00", 2), std::string("\x05\x00\x00\x07\0\0\0\0\0\0", 10),
+       "Socks5 reply : protocol error"},
   };
   for (const Case& c : cases) {
     std::string request;

@@ -2,7 +2,13 @@
 // certificates made by the openssl command for each test (peer/make_test_certs.sh).
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -124,6 +130,8 @@ TEST_F(TlsTest, UntrustedPeersAreRefusedWithTheCallbackLines) {
       {"expired", "localhost", "  message: certificate has expired"},
       {"unknown", "localhost", "  message: unable to get local issuer certificate"},
       {"named-only", "127.0.0.1", "  message: IP address mismatch"},
+      // A CN alone names no host: only the subjectAltName counts.
+      {"cn-only", "localhost", "  message: hostname mismatch"},
   };
   for (const Case& c : cases) {
     StartLogCapture();
@@ -137,6 +145,91 @@ TEST_F(TlsTest, UntrustedPeersAreRefusedWithTheCallbackLines) {
     EXPECT_TRUE(Logged(c.message)) << c.certificate << "\n" << CapturedText();
     EXPECT_TRUE(Logged("Error stack:SSL_connect []"));
   }
+}
+
+// Runs the check in a child process whose /etc/hosts (in a mount namespace of its own) names the
+// host as 127.0.0.1: 1 when it returned TRUE, 0 when FALSE, -1 when no namespace could be made.
+int WithHostName(const std::string& folder, const char* host, const std::function<BOOL()>& check) {
+  std::string hosts = folder + "/hosts";
+  std::ofstream(hosts) << "127.0.0.1 localhost " << host << "\n";
+  pid_t child = fork();
+  if (child == 0) {
+    bool isolated = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                    mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
+    _exit(!isolated ? 2 : check() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+  return code == 2 ? -1 : code;
+}
+
+TEST_F(TlsTest, PartialWildcardsAreRefusedAndWholeOnesTaken) {
+  struct Case {
+    const char* certificate;
+    int connects;
+  } cases[] = {{"partial-wildcard", 0}, {"wildcard", 1}};
+  for (const Case& c : cases) {
+    for (bool sockSSL : {false, true}) {
+      StartServer(c.certificate);
+      int result = WithHostName(m_root.Path(), "foo.trovanel.test", [&]() -> BOOL {
+        if (sockSSL) {
+          ScopedEnv trust("SSL_CERT_FILE", Path("ca.pem").c_str());
+          CSockSSL::FreeContext();
+          CSockSSL ssl(Path("client-bundle.pem").c_str(), kPassPhrase, "ssl");
+          return ssl.Connect(("foo.trovanel.test:" + std::to_string(m_port)).c_str());
+        }
+        CSock sock("tls");
+        return InitClient(sock) && Connect(sock, "foo.trovanel.test");
+      });
+      if (result < 0) GTEST_SKIP() << "no mount namespace for a host name of the test";
+      EXPECT_EQ(c.connects, result) << c.certificate << (sockSSL ? " CSockSSL" : " CSock");
+      m_server.reset();
+    }
+  }
+}
+
+TEST_F(TlsTest, AGivenRootFileIsTheOnlyTrust) {
+  // The system's store (SSL_CERT_FILE here) trusts the other CA; the root file given names ours.
+  ScopedEnv system("SSL_CERT_FILE", Path("other-ca.pem").c_str());
+  StartServer("unknown");
+  CSock sock("tls");
+  ASSERT_TRUE(InitClient(sock));
+  EXPECT_FALSE(Connect(sock, "localhost"));
+  EXPECT_TRUE(Logged("  message: unable to get local issuer certificate")) << CapturedText();
+  // Without a root file the system's store is the trust.
+  StartServer("unknown");
+  CSock system_trust("tls");
+  CString error;
+  ASSERT_TRUE(system_trust.InitSSLContext("", Path("client-bundle.pem"), kPassPhrase, error, FALSE));
+  EXPECT_TRUE(Connect(system_trust, "localhost")) << CapturedText();
+}
+
+TEST_F(TlsTest, CloseSendsCloseNotifyAndTheLastBytesArrive) {
+  ChildProcess sink({"python3", std::string(TROVANEL_SOURCE_DIR) + "/commonlibcpp/net/tests/peer/tls_sink_peer.py",
+                     Path("server.pem"), Path("server.key"), Path("ca.pem")},
+                    true);
+  std::string port = sink.ReadLine(20000);
+  ASSERT_FALSE(port.empty()) << "no TLS peer";
+  m_port = static_cast<USHORT>(std::stoi(port));
+  for (int i = 0; i < 3; ++i) {
+    CSock sock("tls");
+    ASSERT_TRUE(InitClient(sock));
+    ASSERT_TRUE(Connect(sock, "localhost")) << CapturedText();
+    ASSERT_TRUE(sock.Send("ab", 2));
+    EXPECT_TRUE(sock.Close());
+    EXPECT_EQ("received ab close_notify", sink.ReadLine(10000));
+  }
+  ScopedEnv trust("SSL_CERT_FILE", Path("ca.pem").c_str());
+  CSockSSL::FreeContext();
+  for (int i = 0; i < 3; ++i) {
+    CSockSSL ssl(Path("client-bundle.pem").c_str(), kPassPhrase, "ssl");
+    ASSERT_TRUE(ssl.Connect(("localhost:" + port).c_str())) << CapturedText();
+    ASSERT_TRUE(ssl.SendText("ab"));
+    EXPECT_TRUE(ssl.Close());
+    EXPECT_EQ("received ab close_notify", sink.ReadLine(10000));
+  }
+  CSockSSL::FreeContext();
 }
 
 TEST_F(TlsTest, NoVerifyAcceptsAnyPeer) {
@@ -245,6 +338,7 @@ TEST_F(TlsTest, ReceiveFillsItsBufferUntilThePeerCloses) {
 
 TEST_F(TlsTest, SockSSLUsesTheProcessContext) {
   ScopedEnv trust("SSL_CERT_FILE", Path("ca.pem").c_str());
+  CSockSSL::FreeContext();
   {
     CSockSSL missing(Path("absent.pem").c_str(), kPassPhrase, "ssl");
     EXPECT_EQ(CString("Client certificate '") + Path("absent.pem").c_str() + "' is missing",
