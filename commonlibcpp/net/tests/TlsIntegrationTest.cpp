@@ -206,8 +206,8 @@ TEST_F(TlsTest, AGivenRootFileIsTheOnlyTrust) {
 }
 
 TEST_F(TlsTest, CloseSendsCloseNotifyAndTheLastBytesArrive) {
-  ChildProcess sink({"python3", std::string(TROVANEL_SOURCE_DIR) + "/commonlibcpp/net/tests/peer/tls_sink_peer.py",
-                     Path("server.pem"), Path("server.key"), Path("ca.pem")},
+  ChildProcess sink({"python3", std::string(TROVANEL_SOURCE_DIR) + "/commonlibcpp/net/tests/peer/tls_close_peer.py",
+                     Path("server.pem"), Path("server.key"), Path("ca.pem"), "sink"},
                     true);
   std::string port = sink.ReadLine(20000);
   ASSERT_FALSE(port.empty()) << "no TLS peer";
