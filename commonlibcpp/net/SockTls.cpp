@@ -151,7 +151,8 @@ void ShutdownTLS(SSL* connection, int socket) {
   if (SSL_shutdown(connection) >= 0 && shutdown(socket, SHUT_WR) == 0) {
     CDeadline deadline(CloseWaitMilliseconds(socket));
     char dropped[4096];
-    for (pollfd watched{socket, POLLIN, 0}; poll(&watched, 1, static_cast<int>(deadline.RemainingMilliseconds())) > 0;) {
+    pollfd watched{socket, POLLIN, 0};
+    while (!deadline.HasPassed() && poll(&watched, 1, static_cast<int>(deadline.RemainingMilliseconds())) > 0) {
       if (recv(socket, dropped, sizeof(dropped), 0) <= 0) break;
     }
   }
