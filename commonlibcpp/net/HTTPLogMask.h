@@ -1,7 +1,7 @@
 // Masking of secrets in the HTTP server's and client's log lines and dumps: the values of
 // Authorization, Proxy-Authorization, cookie, key, token and password headers, and the values of form
-// fields and query parameters whose name (percent-decoded) says password, key, token or secret. Every dump and value line of both goes
-// through these functions, so no level shows a secret.
+// fields and query parameters whose name (percent-decoded) says password, key, token or secret.
+// Every dump and value line of both goes through these functions, so no level shows a secret.
 #pragma once
 
 #include <string>
@@ -23,8 +23,9 @@ CString MaskRequestLine(std::string_view line);
 // The same for a query alone (the text after the '?').
 CString MaskQuery(std::string_view query);
 // A copy of a request or reply (header lines, then optionally a blank line and an entity) for a dump:
-// the secret query values of its first line, secret header values and secret form-field values (URL-encoded or multipart, by the block's
-// Content-Type or the given one) are overwritten with '*', so lengths and offsets stay.
+// the secret query values of its first line, secret header values and secret form-field values
+// (URL-encoded or multipart, by the block's Content-Type or the given one) are overwritten with '*',
+// so lengths and offsets stay.
 std::string MaskForDump(std::string_view message, std::string_view contentType = {});
 // The same for an entity alone, of the given Content-Type.
 std::string MaskEntityForDump(std::string_view entity, std::string_view contentType);

@@ -117,9 +117,9 @@ void CHTTPRequest::LogSummary() const {
                   "User-Agent    : '%s'\nAccept        : '%s'\nHost          : '%s'\nExtra         : '%s'\n"
                   "Content-Type  : '%s'\nContent-Length: %u (EntityLength:%u)\nKeepAlive     : %u\n",
                   MaskRequestLine(m_requestLine.str()).GetString(), m_verbText.GetString(), m_urlPath.GetString(),
-                  m_userAgent.GetString(), m_accept.GetString(), m_host.GetString(), MaskQuery(m_query.str()).GetString(),
-                  m_contentType.GetString(),
-                  m_contentLength, m_rawEntityLength, static_cast<unsigned>(m_keepAlive));
+                  m_userAgent.GetString(), m_accept.GetString(), m_host.GetString(),
+                  MaskQuery(m_query.str()).GetString(), m_contentType.GetString(), m_contentLength, m_rawEntityLength,
+                  static_cast<unsigned>(m_keepAlive));
   if (m_entity >= 0 && HTTPServerLogs(PRIORITY_TRACE)) {
     std::string body = MaskEntityForDump(std::string_view(Entity(), m_rawEntityLength), m_contentType.str());
     HTTPServerLog()->Dump(PRIORITY_TRACE, "Body", reinterpret_cast<const BYTE*>(body.data()),

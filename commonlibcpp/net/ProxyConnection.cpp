@@ -116,8 +116,8 @@ BOOL ProxyConnection::SendConnectRequest(SOCKET socket, LPCTSTR host, LPCTSTR po
 BOOL ProxyConnection::SendHttpConnect(SOCKET socket, const char* ntlmAnswer) {
   PROXY_LOG(PRIORITY_INFO, Info, "Sending proxy request for '%s'...", m_parameters.GetTypeText().GetString());
   std::string host = TextToAnsi(m_host.str()), port = TextToAnsi(m_port.str());
-  std::string request =
-      "CONNECT " + host + ":" + port + " HTTP/1.1\r\nHost: " + host + ":" + port + "\r\nProxy-Connection: keep-alive\r\n";
+  std::string request = "CONNECT " + host + ":" + port + " HTTP/1.1\r\nHost: " + host + ":" + port +
+                        "\r\nProxy-Connection: keep-alive\r\n";
   if (m_parameters.GetAuthentication() == PROXY_AUTH_BASIC) {
     if (!m_parameters.GetUser().IsEmpty() || !m_parameters.GetPassword().IsEmpty()) {
       request += AuthorizationLine("Basic", BasicCredentials(m_parameters));
@@ -188,10 +188,11 @@ int ProxyConnection::ReceiveHttpHeader(SOCKET socket, std::string& header) {
 int ProxyConnection::ReceiveSocksReply(SOCKET socket, std::string& reply) {
   ULONGLONG deadline = Deadline();
   reply.clear();
-  for (size_t need; (need = SocksReplyLength(reinterpret_cast<const BYTE*>(reply.data()), reply.size())) > reply.size();) {
+  for (size_t need;
+       (need = SocksReplyLength(reinterpret_cast<const BYTE*>(reply.data()), reply.size())) > reply.size();) {
     char chunk[kReplySize];
-    int count = ReceiveWithin(socket, chunk, static_cast<int>(std::min<size_t>(need - reply.size(), kReplySize)), 0,
-                              deadline);
+    int count =
+        ReceiveWithin(socket, chunk, static_cast<int>(std::min<size_t>(need - reply.size(), kReplySize)), 0, deadline);
     if (count <= 0) return count == 0 && !reply.empty() ? static_cast<int>(reply.size()) : count;
     reply.append(chunk, static_cast<size_t>(count));
   }
@@ -201,8 +202,8 @@ int ProxyConnection::ReceiveSocksReply(SOCKET socket, std::string& reply) {
 BOOL ProxyConnection::ReadReply(SOCKET socket, CString& error) {
   PROXY_LOG(PRIORITY_INFO, Info, "Reading proxy connect reply for '%s'...", m_parameters.GetTypeText().GetString());
   std::string reply;
-  int count = m_parameters.GetType() == PROXY_TYPE_HTTP ? ReceiveHttpHeader(socket, reply)
-                                                        : ReceiveSocksReply(socket, reply);
+  int count =
+      m_parameters.GetType() == PROXY_TYPE_HTTP ? ReceiveHttpHeader(socket, reply) : ReceiveSocksReply(socket, reply);
   if (count == SOCKET_ERROR) {
     m_state = PROXY_STATE_FAILED;
     error.Format("socket error (id:%u) on reading proxy connect reply: %s", static_cast<unsigned>(socket),
@@ -249,9 +250,8 @@ BOOL ProxyConnection::ReadHttpReply(SOCKET socket, char* reply, int length, CStr
   std::string text(reply, static_cast<size_t>(length));
   if (!IsHttp1StatusLine(text)) return FailHttpReply("Proxy HTTP reply : not a HTTP header", error);
   if (text.size() < 4 || text.compare(text.size() - 4, 4, "\r\n\r\n") != 0) {
-    return FailHttpReply(FormatString("Proxy HTTP reply : no blank line within %u bytes",
-                                      static_cast<unsigned>(kMaxHeaderSize)),
-                         error);
+    return FailHttpReply(
+        FormatString("Proxy HTTP reply : no blank line within %u bytes", static_cast<unsigned>(kMaxHeaderSize)), error);
   }
   CHTTPHeaders headers;
   headers.Parse(text.c_str());

@@ -2,12 +2,12 @@
 #include "commonlibcpp/net/SockTls.h"
 
 #include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -45,7 +45,8 @@ CString TimeText(const ASN1_TIME* time) {
 DWORD CloseWaitMilliseconds(int socket) {
   timeval timeout{};
   socklen_t length = sizeof(timeout);
-  if (getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, &length) != 0 || (timeout.tv_sec == 0 && timeout.tv_usec == 0)) {
+  if (getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, &length) != 0 ||
+      (timeout.tv_sec == 0 && timeout.tv_usec == 0)) {
     return kDefaultCloseWait;
   }
   return static_cast<DWORD>(timeout.tv_sec * 1000 + (timeout.tv_usec + 999) / 1000);

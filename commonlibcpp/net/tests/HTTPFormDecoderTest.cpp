@@ -85,9 +85,9 @@ TEST(HTTPFormDecoderTest, AFailedFormLeavesNoFileBehind) {
   std::string folder = root / "uploads";
   std::filesystem::create_directories(folder);
   std::string file = "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\ndata\r\n";
-  Decoded out = Decode("multipart/form-data; boundary=B",
-                       file + file + "--B\r\nContent-Disposition: form-data; x=1\r\n\r\n1\r\n--B--\r\n",
-                       folder.c_str());
+  Decoded out =
+      Decode("multipart/form-data; boundary=B",
+             file + file + "--B\r\nContent-Disposition: form-data; x=1\r\n\r\n1\r\n--B--\r\n", folder.c_str());
   EXPECT_FALSE(out.result);
   EXPECT_EQ(400u, out.status);
   EXPECT_EQ(0, out.files.GetSize());

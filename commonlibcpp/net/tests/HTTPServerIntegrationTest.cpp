@@ -84,22 +84,27 @@ TEST(HTTPServerIntegrationTest, ContentLengthComesFromTheHeaderBlockOnly) {
 TEST(HTTPServerIntegrationTest, TheBodyIsExactlyTheContentLengthBytes) {
   HTTPTestServer server;
   // A pipelined next request after the form is no field of it, and its Cookie reaches nobody.
-  std::string form = "POST /f HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\na=1";
+  std::string form =
+      "POST /f HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\na=1";
   std::string next = "GET /x HTTP/1.0\r\nCookie: session=c00kie\r\n\r\n";
   std::string reply = RawExchange(server.Port(), form + next);
   EXPECT_NE(std::string::npos, reply.find("\r\n\r\npath=/f\na=1\n")) << reply;
   EXPECT_EQ(std::string::npos, reply.find("c00kie")) << reply;
   // The same Content-Length twice is one framing; two that differ are refused.
   std::string twice = "POST /f HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n";
-  EXPECT_NE(std::string::npos, RawExchange(server.Port(), twice + "Content-Length: 3\r\n\r\na=1").find("path=/f\na=1\n"));
+  EXPECT_NE(std::string::npos,
+            RawExchange(server.Port(), twice + "Content-Length: 3\r\n\r\na=1").find("path=/f\na=1\n"));
   reply = RawExchange(server.Port(), twice + "Content-Length: 40\r\n\r\na=1&" + next);
   EXPECT_EQ(0u, reply.find("HTTP/1.0 400 Bad Request\r\n")) << reply;
   EXPECT_EQ(std::string::npos, reply.find("path=")) << reply;
-  EXPECT_EQ(0u, RawExchange(server.Port(), twice + "content-length : 4\r\n\r\na=1&").find("HTTP/1.0 400 Bad Request\r\n"));
+  EXPECT_EQ(0u,
+            RawExchange(server.Port(), twice + "content-length : 4\r\n\r\na=1&").find("HTTP/1.0 400 Bad Request\r\n"));
   // This server speaks HTTP/1.0: a chunked (or any other coded) body is not taken.
   for (const char* coding : {"chunked", "gzip, chunked", "identity"}) {
-    reply = RawExchange(server.Port(), std::string("POST /f HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                                                   "Transfer-Encoding: ") + coding + "\r\n\r\n3\r\na=1\r\n0\r\n\r\n");
+    reply =
+        RawExchange(server.Port(), std::string("POST /f HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                               "Transfer-Encoding: ") +
+                                       coding + "\r\n\r\n3\r\na=1\r\n0\r\n\r\n");
     EXPECT_EQ(0u, reply.find("HTTP/1.0 501 Not Implemented\r\n")) << coding << reply;
   }
 }
@@ -281,7 +286,8 @@ TEST(HTTPServerIntegrationTest, SecretsStayOutOfTheTraceLines) {
   // The request line in the line walk, the summary and the access log.
   EXPECT_NE(std::string::npos, text.find("GET /q?user=bob&password=********&access_token=******** HTTP/1.1"));
   EXPECT_NE(std::string::npos, text.find("\"GET /missing?token=******** HTTP/1.1\" 404"));
-  for (const char* secret : {"c2VrcmV0", "bnRsbXRvaw", "apik3y", "c00kie", "hunter2", "swordfish", "hunter3", "t0ken", "zz9top"}) {
+  for (const char* secret :
+       {"c2VrcmV0", "bnRsbXRvaw", "apik3y", "c00kie", "hunter2", "swordfish", "hunter3", "t0ken", "zz9top"}) {
     EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
   }
 }

@@ -81,8 +81,8 @@ TEST(HTTPUtilsTest, QueryParamsSplitBeforeDecoding) {
     const char* pairs;
   };
   const Case cases[] = {
-      {"a=1&&b", "a=1;b=;"},        {"&a=1", "a=1;"},      {"a=1%262&b%3D=x%3Dy", "a=1&2;b==x=y;"},
-      {"x=%41+b", "x=A b;"},        {"", ""},              {"k=v=w", "k=v=w;"},
+      {"a=1&&b", "a=1;b=;"}, {"&a=1", "a=1;"}, {"a=1%262&b%3D=x%3Dy", "a=1&2;b==x=y;"},
+      {"x=%41+b", "x=A b;"}, {"", ""},         {"k=v=w", "k=v=w;"},
       {"&&a=1&", "a=1;"},
   };
   for (const Case& c : cases) {

@@ -134,7 +134,8 @@ TEST(HttpProxyTest, RefusalsGiveTheirTexts) {
       // Only "HTTP/1.x 2xx" with its blank line within 16 KB is a tunnel.
       {PROXY_AUTH_BASIC, "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(40000, 'a') + "\r\n\r\n",
        "Proxy HTTP reply : no blank line within 16384 bytes"},
-      {PROXY_AUTH_BASIC, "HTTP/1.1 200 OK\r\nVia: test\r\n", "Proxy HTTP reply : no blank line within 16384 bytes", true},
+      {PROXY_AUTH_BASIC, "HTTP/1.1 200 OK\r\nVia: test\r\n", "Proxy HTTP reply : no blank line within 16384 bytes",
+       true},
       {PROXY_AUTH_BASIC, "SSH-2.0-x 200 y\r\n\r\n", "Proxy HTTP reply : not a HTTP header"},
       {PROXY_AUTH_BASIC, "HTTP/2 200 OK\r\n\r\n", "Proxy HTTP reply : not a HTTP header"},
       {PROXY_AUTH_BASIC, "HTTP/1.1 20x OK\r\n\r\n", "Proxy HTTP reply : not a HTTP header"},
@@ -163,8 +164,8 @@ TEST(HttpProxyTest, LongCredentialsMakeOneWholeHeaderLine) {
   std::string password(1500, 'p');
   ProxiedClient client(PROXY_TYPE_HTTP, PROXY_AUTH_BASIC, peer.Port(), "user", password.c_str());
   ASSERT_TRUE(client.Connect()) << CapturedText();
-  EXPECT_NE(std::string::npos,
-            request.find("\r\nProxy-Authorization: Basic " + Base64("user:" + password) + "\r\nContent-Length: 0\r\n\r\n"))
+  EXPECT_NE(std::string::npos, request.find("\r\nProxy-Authorization: Basic " + Base64("user:" + password) +
+                                            "\r\nContent-Length: 0\r\n\r\n"))
       << request.size();
 }
 
@@ -297,7 +298,8 @@ TEST(NtlmTest, ALargeChallengeGetsItsWholeAnswerLine) {
   EXPECT_EQ("\r\nContent-Length: 0\r\n\r\n", answer.substr(end));
   std::string message = Decoded(answer.substr(from, end - from).c_str());
   ASSERT_GT(message.size(), 3000u);
-  EXPECT_EQ(message.size(), static_cast<size_t>(static_cast<BYTE>(message[56]) | (static_cast<BYTE>(message[57]) << 8)));
+  EXPECT_EQ(message.size(),
+            static_cast<size_t>(static_cast<BYTE>(message[56]) | (static_cast<BYTE>(message[57]) << 8)));
 }
 
 // SOCKS replies scripted: the proxy's bytes and the error text the client must report.
@@ -322,11 +324,13 @@ TEST(SocksProxyTest, SplitRepliesAreReadWholeAndTheTargetsBytesStay) {
     std::vector<std::string> pieces;  // after the request, with a pause between them
   } cases[] = {
       {PROXY_TYPE_SOCKS4, {std::string("\x00\x5a\x00", 3), std::string("\x09\x7f\0\0\x01target", 11)}},
-      {PROXY_TYPE_SOCKS5, {std::string("\x05", 1), std::string("\x00", 1), std::string("\x05\x00\x00\x01\x7f", 5),
-                           std::string("\0\0\x01\x00\x09target", 11)}},
+      {PROXY_TYPE_SOCKS5,
+       {std::string("\x05", 1), std::string("\x00", 1), std::string("\x05\x00\x00\x01\x7f", 5),
+        std::string("\0\0\x01\x00\x09target", 11)}},
       {PROXY_TYPE_SOCKS5, {std::string("\x05\x00\x05\x00\x00\x03\x04", 7), std::string("host\x00\x09target", 12)}},
-      {PROXY_TYPE_SOCKS5, {std::string("\x05\x00", 2), std::string("\x05\x00\x00\x04", 4) + std::string(17, '\1'),
-                           std::string("\x09target", 7)}},
+      {PROXY_TYPE_SOCKS5,
+       {std::string("\x05\x00", 2), std::string("\x05\x00\x00\x04", 4) + std::string(17, '\1'),
+        std::string("\x09target", 7)}},
   };
   for (const Case& c : cases) {
     ScriptedPeer peer([&c](int connection) {
