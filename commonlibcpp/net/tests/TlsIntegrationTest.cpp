@@ -163,11 +163,14 @@ int WithHostName(const std::string& folder, const char* host, const std::functio
   return code == 2 ? -1 : code;
 }
 
-TEST_F(TlsTest, PartialWildcardsAreRefusedAndWholeOnesTaken) {
+TEST_F(TlsTest, PartialWildcardsAndCnOnlyNamesAreRefusedWholeWildcardsTaken) {
   struct Case {
     const char* certificate;
+    const char* host;
     int connects;
-  } cases[] = {{"partial-wildcard", 0}, {"wildcard", 1}};
+  } cases[] = {{"partial-wildcard", "foo.trovanel.test", 0},
+               {"wildcard", "foo.trovanel.test", 1},
+               {"cn-only", "localhost", 0}};
   for (const Case& c : cases) {
     for (bool sockSSL : {false, true}) {
       StartServer(c.certificate);
@@ -176,10 +179,10 @@ TEST_F(TlsTest, PartialWildcardsAreRefusedAndWholeOnesTaken) {
           ScopedEnv trust("SSL_CERT_FILE", Path("ca.pem").c_str());
           CSockSSL::FreeContext();
           CSockSSL ssl(Path("client-bundle.pem").c_str(), kPassPhrase, "ssl");
-          return ssl.Connect(("foo.trovanel.test:" + std::to_string(m_port)).c_str());
+          return ssl.Connect((std::string(c.host) + ":" + std::to_string(m_port)).c_str());
         }
         CSock sock("tls");
-        return InitClient(sock) && Connect(sock, "foo.trovanel.test");
+        return InitClient(sock) && Connect(sock, c.host);
       });
       if (result < 0) GTEST_SKIP() << "no mount namespace for a host name of the test";
       EXPECT_EQ(c.connects, result) << c.certificate << (sockSSL ? " CSockSSL" : " CSock");
