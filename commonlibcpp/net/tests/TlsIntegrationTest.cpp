@@ -347,9 +347,15 @@ TEST_F(TlsTest, SockSSLUsesTheProcessContext) {
               missing.GetLastErrorText());
     EXPECT_FALSE(missing.Connect("localhost:1"));
   }
+  {
+    // The key's pass phrase reaches the key load through PasswordCallback, and no log line.
+    CSockSSL wrong(Path("client-bundle.pem").c_str(), "wrong-secret", "ssl");
+    EXPECT_EQ(0, wrong.GetLastErrorText().Find("SSL_CTX_use_PrivateKey_file / \r\n"));
+  }
   StartServer("server");
   CSockSSL sock(Path("client-bundle.pem").c_str(), kPassPhrase, "ssl");
   ASSERT_TRUE(sock.Connect(("localhost:" + std::to_string(m_port)).c_str())) << CapturedText();
+  for (const char* secret : {kPassPhrase, "wrong-secret"}) EXPECT_EQ(std::string::npos, CapturedText().find(secret));
   EXPECT_EQ("localhost", sock.GetHost());
   EXPECT_TRUE(sock.SendLine("ping"));
   EXPECT_TRUE(Logged("  Subject: /CN=localhost"));
