@@ -13,6 +13,7 @@ set(TROVANEL_LAYERS
   "trovanel_common       productcommon/common   5"
   "trovanel_service      service                6"
   "trovanel_agent        client/agent           6"
+  "trovanel_console_config console/config       6"
 )
 
 # Every trovanel_* library of the tree with the libraries of ours it links directly, one line each:

@@ -53,6 +53,7 @@ const std::map<DWORD, const char*>& SystemMessages() {
       {193, "The file is not a valid application."},
       {203, "The system could not find the environment option that was entered."},
       {206, "The filename or extension is too long."},
+      {223, "The file size exceeds the limit allowed and cannot be saved."},
       {232, "The pipe is being closed."},
       {234, "More data is available."},
       {258, "The wait operation timed out."},

@@ -1,5 +1,6 @@
 #include "commonlibcpp/base/TextUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
@@ -82,6 +83,21 @@ DWORD TextToDword(const char* text) {
   }
   return negative ? static_cast<DWORD>(0u - static_cast<DWORD>(number)) : static_cast<DWORD>(number);
 }
+
+int TextToInt(const char* text) {
+  const char* c = text ? text : "";
+  while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
+  BOOL negative = *c == '-';
+  if (*c == '-' || *c == '+') ++c;
+  int64_t number = 0;
+  for (; *c >= '0' && *c <= '9' && number <= 0x80000000ll; ++c) number = number * 10 + (*c - '0');
+  if (negative) number = -number;
+  return static_cast<int>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
+}
+
+WORD TextToWord(const char* text) { return static_cast<WORD>(TextToDword(text) & 0xFFFF); }
+
+CString WordToText(WORD value) { return FormatString("%u", static_cast<unsigned>(value)); }
 
 double GetPercent(double a, double b) { return b == 0 ? 0.0 : a * 100.0 / b; }
 

@@ -28,6 +28,13 @@ CString IntToString(int value);
 // white space skipped, an optional sign, the digits up to the first other character; no digits give 0,
 // a minus sign negates modulo 2^32 ("-1" is 0xFFFFFFFF) and a number above 4294967295 gives 4294967295.
 DWORD TextToDword(const char* text);
+// The text as a signed decimal number: leading white space, an optional sign, the digits up to the
+// first other character; no digits give 0, a number outside the int range gives its nearest end.
+int TextToInt(const char* text);
+// TextToDword's number narrowed to its low 16 bits.
+WORD TextToWord(const char* text);
+// "%u" of the number.
+CString WordToText(WORD value);
 
 // a * 100 / b; 0 when b is 0.
 double GetPercent(double a, double b);

@@ -1,0 +1,21 @@
+// Whole-file writes that never leave a half-written file: the bytes go to a new file beside the
+// target, which is then renamed over it. A reader sees the old file or the new one, and a file or
+// link planted at the target is replaced, never written through.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Win32Types.h"
+
+// Keep the permissions of the file being replaced (a new file: 0666 less the umask).
+#define FILE_REPLACE_KEEP_MODE (-1)
+
+// Writes the bytes as the file's whole content with the mode (FILE_REPLACE_KEEP_MODE, or permission
+// bits such as 0600 that the new file has before its first byte). FALSE with the last error set when
+// the file cannot be written; the target is then unchanged.
+BOOL WriteFileReplacing(const char* path, std::string_view bytes, int mode);
+
+// Reads a whole regular file of at most maxBytes bytes. FALSE with the last error set when it cannot be
+// read, or ERROR_FILE_TOO_LARGE when it is larger.
+BOOL ReadFileBounded(const char* path, size_t maxBytes, std::string& bytes);
