@@ -15,6 +15,18 @@ bool StartsWith(const char* at, const char* search, size_t length, BOOL noCase) 
   return noCase ? strncasecmp(at, search, length) == 0 : std::strncmp(at, search, length) == 0;
 }
 
+// Leading white space, an optional sign, then the digits up to the first other character; the
+// number stops growing once it is above limit.
+uint64_t ReadDecimal(const char* text, bool& negative, uint64_t limit) {
+  const char* c = text ? text : "";
+  while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
+  negative = *c == '-';
+  if (*c == '-' || *c == '+') ++c;
+  uint64_t number = 0;
+  for (; *c >= '0' && *c <= '9' && number <= limit; ++c) number = number * 10 + static_cast<uint64_t>(*c - '0');
+  return number;
+}
+
 }  // namespace
 
 const char* FindString(const char* text, const char* search, BOOL noCase) {
@@ -72,27 +84,16 @@ BOOL IsAllUpper(const char* text) {
 CString IntToString(int value) { return FormatString("%d", value); }
 
 DWORD TextToDword(const char* text) {
-  const char* c = text ? text : "";
-  while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
-  BOOL negative = *c == '-';
-  if (*c == '-' || *c == '+') ++c;
-  uint64_t number = 0;
-  for (; *c >= '0' && *c <= '9'; ++c) {
-    number = number * 10 + static_cast<uint64_t>(*c - '0');
-    if (number > 0xFFFFFFFFull) return 0xFFFFFFFFu;
-  }
+  bool negative = false;
+  uint64_t number = ReadDecimal(text, negative, 0xFFFFFFFFull);
+  if (number > 0xFFFFFFFFull) return 0xFFFFFFFFu;
   return negative ? static_cast<DWORD>(0u - static_cast<DWORD>(number)) : static_cast<DWORD>(number);
 }
 
 int TextToInt(const char* text) {
-  const char* c = text ? text : "";
-  while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
-  BOOL negative = *c == '-';
-  if (*c == '-' || *c == '+') ++c;
-  int64_t number = 0;
-  for (; *c >= '0' && *c <= '9' && number <= 0x80000000ll; ++c) number = number * 10 + (*c - '0');
-  if (negative) number = -number;
-  return static_cast<int>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
+  bool negative = false;
+  auto number = static_cast<int64_t>(ReadDecimal(text, negative, 0x80000000ull));
+  return static_cast<int>(std::clamp<int64_t>(negative ? -number : number, INT32_MIN, INT32_MAX));
 }
 
 WORD TextToWord(const char* text) { return static_cast<WORD>(TextToDword(text) & 0xFFFF); }

@@ -1,5 +1,6 @@
 #include "console/config/IniFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
