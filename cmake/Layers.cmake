@@ -11,7 +11,8 @@ set(TROVANEL_LAYERS
   "trovanel_sockz_testpeer -                    4"
   "trovanel_settings     productcommon/settings 4"
   "trovanel_common       productcommon/common   5"
-  "trovanel_service      service                6"
+  "trovanel_service      -                      6"
+  "trovanel_svc_jobs     service/jobs           6"
   "trovanel_agent        client/agent           6"
   "trovanel_console_config console/config       6"
 )

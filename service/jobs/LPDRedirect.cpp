@@ -1,0 +1,117 @@
+#include "service/jobs/LPDRedirect.h"
+
+#include <poll.h>
+
+#include <memory>
+#include <vector>
+
+#include "commonlibcpp/base/PrinterJob.h"
+#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/SockAddress.h"
+#include "platform/Handle.h"
+#include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/Settings.h"
+
+namespace {
+
+constexpr int kReceiveBufferSize = 65536;
+// How long one wait for data lasts before the stop event is looked at again.
+constexpr int kStopCheckMilliseconds = 10;
+
+CLogger* Log() { return CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc"); }
+
+#define LPD_LOG(priority, ...) LOG_IF_ENABLED(Log(), priority, __VA_ARGS__)
+
+enum class LoopEnd { PeerClosed, Failed };
+
+BOOL StopRequested(HANDLE stopEvent) { return stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0; }
+
+// Waits up to the stop check for data; TRUE when the socket can be read (data, close or error).
+BOOL WaitForData(SOCKET socket) {
+  pollfd entry{socket, POLLIN, 0};
+  return poll(&entry, 1, kStopCheckMilliseconds) > 0;
+}
+
+LoopEnd CopyToPrinter(UINT connection, CSock& socket, CPrinterJob& job, const CString& printer, HANDLE stopEvent) {
+  std::vector<char> buffer(kReceiveBufferSize);
+  for (;;) {
+    if (StopRequested(stopEvent)) {
+      LPD_LOG(PRIORITY_WARN, "[%u] LPD: service stopping, the job is aborted", connection);
+      return LoopEnd::Failed;
+    }
+    if (!WaitForData(socket.GetSocket())) continue;
+    int received = 0;
+    if (!socket.Recv(buffer.data(), kReceiveBufferSize, &received)) {
+      LPD_LOG(PRIORITY_ERROR, "[%u] LPD receive error (%s)", connection, socket.GetErrorText().GetString());
+      return LoopEnd::Failed;
+    }
+    if (received == 0) {
+      LPD_LOG(PRIORITY_INFO, "[%u] connection closed by remote host", connection);
+      return LoopEnd::PeerClosed;
+    }
+    LPD_LOG(PRIORITY_INFO, "[%u] LPD: %d bytes received for LPD", connection, received);
+    DWORD written = 0;
+    if (!job.WritePrinter(buffer.data(), static_cast<DWORD>(received), &written)) {
+      LPD_LOG(PRIORITY_ERROR, "[%u] LPD unable to write to printer '%s' (%s)", connection, printer.GetString(),
+              job.GetLastErrorText().GetString());
+      return LoopEnd::Failed;
+    }
+    LPD_LOG(PRIORITY_INFO, "[%u] LPD: %d bytes written to printer '%s'", connection, static_cast<int>(written),
+            printer.GetString());
+  }
+}
+
+}  // namespace
+
+BOOL LPDRedirect(UINT connection, CSock& socket, HANDLE stopEvent) {
+  CString printer = RegGetTrovanelSvcLPDRedirectPrinter();
+  if (printer.IsEmpty()) {
+    LPD_LOG(PRIORITY_ERROR, "[%u] LDP: Unable to continue, no redirect printer defined.", connection);
+    return FALSE;
+  }
+  CPrinterJob job;
+  if (!job.OpenPrinter(printer, nullptr)) {
+    CString text = FormatString("unable to open printer '%s' (%s)", printer.GetString(), job.GetLastErrorText().GetString());
+    LPD_LOG(PRIORITY_ERROR, "[%u] LPD/OpenWinPrinter (%s)", connection, text.GetString());
+    return FALSE;
+  }
+  CString document = FormatString("%s - LPD document (id:%u)", "Trovanel", connection);
+  if (!job.StartDocPrinter(document, nullptr, "RAW")) {
+    CString text =
+        FormatString("unable to start doc win printer '%s' (%s)", document.GetString(), job.GetLastErrorText().GetString());
+    LPD_LOG(PRIORITY_ERROR, "[%u] LPD/StartDocPrinter (%s)", connection, text.GetString());
+    job.ClosePrinter();
+    return FALSE;
+  }
+  LPD_LOG(PRIORITY_INFO, "[%u] Starting LPD loop, datas will redirected to printer:'%s'...", connection,
+          printer.GetString());
+  if (CopyToPrinter(connection, socket, job, printer, stopEvent) == LoopEnd::PeerClosed) {
+    if (!job.EndDocPrinter()) {
+      LPD_LOG(PRIORITY_ERROR, "[%u] LPD: %s", connection, job.GetLastErrorText().GetString());
+    }
+  } else {
+    LPD_LOG(PRIORITY_ERROR, "[%u] LPD: job '%s' aborted, nothing printed", connection, document.GetString());
+  }
+  // Closing a printer whose document was never ended drops the document.
+  job.ClosePrinter();
+  return TRUE;
+}
+
+UINT LPDConnectionThread(LPDConnectionRecord* owned) {
+  std::unique_ptr<LPDConnectionRecord> record(owned);
+  CSock socket(record->socket, FormatString("SockZ %u-%u", static_cast<unsigned>(record->socket), record->connection));
+  CSockAddress localAddress, peerAddress;
+  CSockPort localPort, peerPort;
+  socket.GetSockName(localAddress, localPort);
+  socket.GetPeerName(peerAddress, peerPort);
+  CString local = IPv4ToText(localAddress.GetIPv4()), peer = IPv4ToText(peerAddress.GetIPv4());
+  LPD_LOG(PRIORITY_INFO, "%s",
+          CTrovanelCommon::FormatMessageNoLevel(record->language, 78, record->connection, local.GetString(),
+                                                localPort.GetPort(), peer.GetString(), peerPort.GetPort()));
+  LPDRedirect(record->connection, socket, record->stopEvent);
+  socket.Close();
+  LPD_LOG(PRIORITY_INFO, "%s",
+          CTrovanelCommon::FormatMessageNoLevel(record->language, 81, record->connection, local.GetString(),
+                                                localPort.GetPort(), peer.GetString(), peerPort.GetPort()));
+  return 0;
+}
