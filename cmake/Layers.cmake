@@ -13,6 +13,7 @@ set(TROVANEL_LAYERS
   "trovanel_common       productcommon/common   5"
   "trovanel_service      -                      6"
   "trovanel_svc_jobs     service/jobs           6"
+  "trovanel_svc_printers service/printers       6"
   "trovanel_agent        client/agent           6"
   "trovanel_console_config console/config       6"
 )
