@@ -124,7 +124,7 @@ bool IsWritableKey(const CString& key) {
 BOOL SaveLines(LPCTSTR path, const std::vector<CString>& lines) {
   CString text;
   for (const CString& line : lines) text += line + "\r\n";
-  return WriteFileReplacing(path, TextToAnsi(text.GetString()), FILE_REPLACE_KEEP_MODE);
+  return WriteFileReplacing(path, TextToAnsi(text.str()), FILE_REPLACE_KEEP_MODE);
 }
 
 int HexDigit(char c) {

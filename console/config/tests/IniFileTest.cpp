@@ -138,6 +138,11 @@ TEST_F(IniFileTest, WritesAreAtomicAndRefuseTextsThatAddLines) {
   for (const auto& entry : std::filesystem::directory_iterator(m_root.Path())) entries += entry.is_regular_file();
   EXPECT_EQ(1, entries);
 
+  // A byte the text calls would stop at is kept with everything after it.
+  Write(std::string("[Other]\r\nx=a\0b\r\n[PrinterDriver]\r\nModel=old\r\n", 44));
+  ASSERT_TRUE(m_ini.SetValue("Model", "new"));
+  EXPECT_EQ(std::string("[Other]\r\nx=a\0b\r\n[PrinterDriver]\r\nModel=new\r\n", 44), Content());
+
   CIniFile unwritable = m_ini;
   unwritable.FilePath = (m_root / "missing-folder/x.ini").c_str();
   EXPECT_FALSE(unwritable.SetValue("Model", "x"));
