@@ -8,7 +8,7 @@
 #include <string>
 
 #include "BenchRatio.h"
-#include "service/ArchiveDBCon.h"
+#include "service/archive/ArchiveDBCon.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {

@@ -11,9 +11,11 @@ set(TROVANEL_LAYERS
   "trovanel_sockz_testpeer -                    4"
   "trovanel_settings     productcommon/settings 4"
   "trovanel_common       productcommon/common   5"
-  "trovanel_service      -                      6"
+  "trovanel_svc_archive  service/archive        6"
   "trovanel_svc_jobs     service/jobs           6"
   "trovanel_svc_printers service/printers       6"
+  "trovanel_svc_session  service/session        7"
+  "trovanel_svc_program  service/program        8"
   "trovanel_agent        client/agent           6"
   "trovanel_console_config console/config       6"
 )

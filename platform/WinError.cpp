@@ -82,6 +82,7 @@ const std::map<DWORD, const char*>& SystemMessages() {
       {1060, "The specified service does not exist as an installed service."},
       {1061, "The service cannot accept control messages at this time."},
       {1062, "The service has not been started."},
+      {1063, "The service process could not connect to the service controller."},
       {1072, "The specified service has been marked for deletion."},
       {1073, "The specified service already exists."},
       {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},

@@ -119,6 +119,13 @@ BOOL CJSon::LoadFromFile(LPCTSTR path) {
   return TRUE;
 }
 
+CString CJSon::ToText(BOOL compact) const {
+  if (!m_node) return "";
+  std::unique_ptr<char, decltype(&std::free)> text(compact ? JSonPrintUnformatted(m_node) : JSonPrint(m_node),
+                                                   &std::free);
+  return text ? CString(text.get()) : CString();
+}
+
 BOOL CJSon::SaveToFile(LPCTSTR path) const {
   if (!m_node) return FALSE;
   std::unique_ptr<char, decltype(&std::free)> text(JSonPrint(m_node), &std::free);

@@ -35,6 +35,8 @@ class CJSon {
   BOOL LoadFromFile(LPCTSTR path);
   // Writes the formatted text in the ANSI code page; FALSE when empty or the file cannot be written.
   BOOL SaveToFile(LPCTSTR path) const;
+  // The tree's text, formatted (indented) or compact; "" for an empty handle.
+  CString ToText(BOOL compact) const;
 
   // Own a deep copy of / refer to: the source's root, its member, its item, or a node.
   void CopyFrom(const CJSon& source);

@@ -352,8 +352,10 @@ BOOL CSock::NegotiateProxy(const SOCKADDR_ENTRY& target, const CProxyParameters&
 BOOL CSock::CreateServer(const CSockAddress& address, const CSockPort& port, BOOL reuseAddress) {
   const SOCKADDR_ENTRY& entry = address.GetHostIPs().GetAddress(0);
   int on = 1;
-  if (!Create(SOCK_STREAM, entry.in4.sin_family) || !Bind(entry, port) ||
-      (reuseAddress && !SetSockOpt(SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on))) || !Listen()) {
+  // The option counts only when it is set before the bind.
+  if (!Create(SOCK_STREAM, entry.in4.sin_family) ||
+      (reuseAddress && !SetSockOpt(SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on))) ||
+      !Bind(entry, port) || !Listen()) {
     return CloseAfterFailure();
   }
   return TRUE;

@@ -14,8 +14,8 @@
 
 #include "commonlibcpp/odbc/Statement.h"
 #include "commonlibcpp/odbc/WideText.h"
-#include "service/ArchiveDBCon.h"
-#include "service/tests/ArchiveDatabase.h"
+#include "service/archive/ArchiveDBCon.h"
+#include "service/archive/tests/ArchiveDatabase.h"
 
 extern char** environ;
 

@@ -1,8 +1,8 @@
 // The connection, the schema and its versions, the identifier counters and the parameters.
-#include "service/ArchiveDBCon.h"
+#include "service/archive/ArchiveDBCon.h"
 
 #include "platform/SystemTime.h"
-#include "service/ArchiveStatement.h"
+#include "service/archive/ArchiveStatement.h"
 
 namespace {
 

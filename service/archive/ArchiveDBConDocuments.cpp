@@ -1,7 +1,7 @@
 // Documents: adding, deleting and reading an owner's archived documents.
 #include "commonlibcpp/base/DateTime.h"
-#include "service/ArchiveDBCon.h"
-#include "service/ArchiveStatement.h"
+#include "service/archive/ArchiveDBCon.h"
+#include "service/archive/ArchiveStatement.h"
 
 namespace {
 

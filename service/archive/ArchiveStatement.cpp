@@ -1,4 +1,4 @@
-#include "service/ArchiveStatement.h"
+#include "service/archive/ArchiveStatement.h"
 
 #include "commonlibcpp/odbc/WideText.h"
 

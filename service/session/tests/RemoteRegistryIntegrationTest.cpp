@@ -17,7 +17,7 @@
 #include "productcommon/common/RemoteSettings.h"
 #include "productcommon/settings/RegistryValue.h"
 #include "productcommon/settings/SettingsList.h"
-#include "service/SockZServerSession.h"
+#include "service/session/SockZServerSession.h"
 
 namespace {
 
@@ -50,8 +50,11 @@ class RemoteRegistryTest : public ::testing::Test {
     m_session = std::thread([this, administrator] {
       SOCKET accepted = INVALID_SOCKET;
       if (!m_listener.Accept(&accepted)) return;
-      CSockZ connection(accepted, "session");
-      CSockZServerSession(connection, administrator).ServerMode();
+      CSockZServerSession session(accepted, "session");
+      SessionPeer peer;
+      peer.administrator = administrator;
+      session.SetPeer(peer);
+      session.ServerMode(nullptr, nullptr);
     });
     ASSERT_TRUE(m_sock.Connect(CSockAddress("127.0.0.1", nullptr), port)) << m_sock.GetLastError().GetString();
     m_sock.SetTimeout(10);

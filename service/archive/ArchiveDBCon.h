@@ -17,7 +17,7 @@
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/odbc/Connection.h"
 #include "productcommon/common/ArchiveFileInfos.h"
-#include "service/ArchiveOwner.h"
+#include "service/archive/ArchiveOwner.h"
 
 class CArchiveStatement;
 

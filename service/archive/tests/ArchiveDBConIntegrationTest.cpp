@@ -11,8 +11,8 @@
 
 #include "commonlibcpp/base/DateTime.h"
 #include "commonlibcpp/log/tests/CaptureAppender.h"
-#include "service/ArchiveDBCon.h"
-#include "service/tests/ArchiveDatabase.h"
+#include "service/archive/ArchiveDBCon.h"
+#include "service/archive/tests/ArchiveDatabase.h"
 
 namespace {
 

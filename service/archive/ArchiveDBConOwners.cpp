@@ -1,7 +1,7 @@
 // Owners (found by SID) with their ten device slots, and servers (found by name).
 #include "commonlibcpp/base/DateTime.h"
-#include "service/ArchiveDBCon.h"
-#include "service/ArchiveStatement.h"
+#include "service/archive/ArchiveDBCon.h"
+#include "service/archive/ArchiveStatement.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "service/JSonAdminRequest.h"
+#include "service/session/JSonAdminRequest.h"
 
 #include <cstdint>
 

@@ -1,0 +1,548 @@
+#include "platform/ServiceControl.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/Handle.h"
+#include "platform/Module.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/WinError.h"
+
+extern char** environ;
+
+namespace {
+
+#define SERVICES_KEY "SYSTEM\\CurrentControlSet\\Services\\"
+
+struct ServiceHandle {
+  bool manager = false;
+  CString name;
+};
+
+ServiceHandle* AsService(SC_HANDLE handle) {
+  auto* service = static_cast<ServiceHandle*>(handle);
+  if (!service || service->manager) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return service;
+}
+
+CString ServiceKey(const CString& name) { return CString(SERVICES_KEY) + name; }
+
+CString RunFile(const CString& name, const char* suffix) {
+  return TrovanelRootPath("run/trovanel") + "/" + name + suffix;
+}
+
+CString UnitFile(const CString& name) { return TrovanelRootPath("etc/systemd/system") + "/" + name + ".service"; }
+
+// An open key of the service, or the Win32 error of the open (ERROR_SERVICE_DOES_NOT_EXIST when absent).
+LONG OpenServiceKey(const CString& name, REGSAM access, HKEY* key) {
+  LONG status = RegOpenKeyEx(HKEY_LOCAL_MACHINE, ServiceKey(name), 0, access, key);
+  return status == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : status;
+}
+
+BOOL Fail(LONG status) {
+  SetLastError(static_cast<DWORD>(status));
+  return FALSE;
+}
+
+CString ReadString(HKEY key, const char* name) {
+  DWORD type = 0, size = 0;
+  if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0) return "";
+  std::vector<char> bytes(size + 2, '\0');
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS) {
+    return "";
+  }
+  return CString(bytes.data());
+}
+
+// A REG_MULTI_SZ as its texts, each ended by a NUL, and the final NUL.
+std::string ReadMultiString(HKEY key, const char* name) {
+  DWORD type = 0, size = 0;
+  if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0) return std::string(1, '\0');
+  std::string bytes(size, '\0');
+  RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
+  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, std::string(2, '\0')) != 0) bytes.append(2, '\0');
+  return bytes;
+}
+
+DWORD ReadDword(HKEY key, const char* name) {
+  DWORD value = 0, type = 0, size = sizeof(value);
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS) return 0;
+  return value;
+}
+
+LONG WriteString(HKEY key, const char* name, DWORD type, const char* text) {
+  return RegSetValueEx(key, name, 0, type, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(strlen(text) + 1));
+}
+
+LONG WriteDword(HKEY key, const char* name, DWORD value) {
+  return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+}
+
+// A dependency list: texts each ended by a NUL, then one more NUL (an empty list is one NUL).
+size_t MultiStringLength(const char* texts) {
+  size_t length = 0;
+  while (texts[length]) length += strlen(texts + length) + 1;
+  return length + 1;
+}
+
+LONG WriteConfig(HKEY key, DWORD serviceType, DWORD startType, DWORD errorControl, LPCTSTR binaryPathName,
+                 LPCTSTR loadOrderGroup, LPCTSTR dependencies, LPCTSTR displayName) {
+  LONG status = ERROR_SUCCESS;
+  auto keep = [&status](LONG next) {
+    if (status == ERROR_SUCCESS) status = next;
+  };
+  if (serviceType != SERVICE_NO_CHANGE) keep(WriteDword(key, "Type", serviceType));
+  if (startType != SERVICE_NO_CHANGE) keep(WriteDword(key, "Start", startType));
+  if (errorControl != SERVICE_NO_CHANGE) keep(WriteDword(key, "ErrorControl", errorControl));
+  if (binaryPathName) keep(WriteString(key, "ImagePath", REG_EXPAND_SZ, binaryPathName));
+  if (loadOrderGroup) keep(WriteString(key, "Group", REG_SZ, loadOrderGroup));
+  if (dependencies) {
+    keep(RegSetValueEx(key, "DependOnService", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(dependencies),
+                       static_cast<DWORD>(MultiStringLength(dependencies))));
+  }
+  if (displayName) keep(WriteString(key, "DisplayName", REG_SZ, displayName));
+  return status;
+}
+
+// systemctl with the arguments; its exit status, or -1 when it could not run.
+int Systemctl(std::vector<CString> arguments) {
+  arguments.insert(arguments.begin(), "systemctl");
+  HANDLE process = StartProcess(arguments, nullptr);
+  if (!process) return -1;
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return static_cast<int>(code);
+}
+
+BOOL WriteTextFile(const CString& path, const CString& text) {
+  CString temporary = path + ".new";
+  {
+    std::ofstream out(temporary.GetString(), std::ios::trunc);
+    out << text.GetString();
+    if (!out.flush()) return Fail(ERROR_WRITE_FAULT);
+  }
+  if (rename(temporary, path) != 0) return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
+  return TRUE;
+}
+
+pid_t ReadPid(const CString& name) {
+  std::ifstream in(RunFile(name, ".pid").GetString());
+  long pid = 0;
+  return (in >> pid) && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+bool IsAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// The last report of the service: "state exit-code check-point wait-hint controls".
+SERVICE_STATUS ReadReportedStatus(const CString& name) {
+  SERVICE_STATUS status;
+  status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  std::ifstream in(RunFile(name, ".status").GetString());
+  if (!(in >> status.dwCurrentState >> status.dwWin32ExitCode >> status.dwCheckPoint >> status.dwWaitHint >>
+        status.dwControlsAccepted)) {
+    status = SERVICE_STATUS{};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = SERVICE_START_PENDING;
+  }
+  return status;
+}
+
+BOOL WriteReportedStatus(const CString& name, const SERVICE_STATUS& status) {
+  CString text = FormatString("%u %u %u %u %u\n", status.dwCurrentState, status.dwWin32ExitCode, status.dwCheckPoint,
+                              status.dwWaitHint, status.dwControlsAccepted);
+  return WriteTextFile(RunFile(name, ".status"), text);
+}
+
+SERVICE_STATUS StandInStatus(const CString& name) {
+  SERVICE_STATUS status = ReadReportedStatus(name);
+  if (!IsAlive(ReadPid(name))) {
+    // The process has gone: stopped, with the exit code it reported last (0 when it reported none).
+    if (status.dwCurrentState != SERVICE_STOPPED) status.dwWin32ExitCode = 0;
+    status.dwCurrentState = SERVICE_STOPPED;
+    status.dwCheckPoint = status.dwWaitHint = status.dwControlsAccepted = 0;
+  } else if (status.dwCurrentState == SERVICE_STOPPED) {
+    status.dwCurrentState = SERVICE_STOP_PENDING;
+  }
+  return status;
+}
+
+SERVICE_STATUS SystemdStatus(const CString& name) {
+  SERVICE_STATUS status;
+  status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  bool active = Systemctl({"is-active", "--quiet", name + ".service"}) == 0;
+  status.dwCurrentState = active ? SERVICE_RUNNING : SERVICE_STOPPED;
+  status.dwControlsAccepted = active ? SERVICE_ACCEPT_STOP : 0;
+  return status;
+}
+
+// Starts argv detached: a session of its own, standard streams on /dev/null, not our child (so it is
+// never left a zombie of ours). The started process's id, or 0 with the last error set.
+pid_t StartDetached(const std::vector<CString>& argv, const CString& name) {
+  std::vector<char*> args;
+  for (const CString& arg : argv) args.push_back(const_cast<char*>(arg.GetString()));
+  args.push_back(nullptr);
+  std::string marker = "TROVANEL_SERVICE_NAME=" + std::string(name.GetString());
+  std::vector<char*> env;
+  for (char** item = environ; *item; ++item) {
+    if (strncmp(*item, "TROVANEL_SERVICE_NAME=", 22) != 0 && strncmp(*item, "NOTIFY_SOCKET=", 14) != 0) {
+      env.push_back(*item);
+    }
+  }
+  env.push_back(marker.data());
+  env.push_back(nullptr);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return 0;
+  pid_t middle = fork();
+  if (middle == 0) {
+    setsid();
+    pid_t child = fork();
+    if (child == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execve(args[0], args.data(), env.data());
+      _exit(127);
+    }
+    (void)!write(report[1], &child, sizeof(child));
+    _exit(0);
+  }
+  close(report[1]);
+  pid_t started = 0;
+  if (middle > 0) {
+    if (read(report[0], &started, sizeof(started)) != sizeof(started)) started = 0;
+    waitpid(middle, nullptr, 0);
+  }
+  close(report[0]);
+  if (started <= 0) SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+  return started > 0 ? started : 0;
+}
+
+// ---- the running service's side
+
+struct DispatcherState {
+  std::mutex lock;
+  CString name;
+  LPHANDLER_FUNCTION handler = nullptr;
+  bool standIn = false;
+};
+DispatcherState g_dispatcher;
+
+const char* StatusText(DWORD state) {
+  switch (state) {
+    case SERVICE_START_PENDING: return "Starting";
+    case SERVICE_RUNNING: return "Running";
+    case SERVICE_STOP_PENDING: return "Stopping";
+    case SERVICE_STOPPED: return "Stopped";
+    default: return "Pending";
+  }
+}
+
+void NotifySystemd(const SERVICE_STATUS& status) {
+  sd_notifyf(0, "STATUS=%s", StatusText(status.dwCurrentState));
+  if (status.dwCurrentState == SERVICE_STOP_PENDING) sd_notify(0, "STOPPING=1");
+  if (status.dwCurrentState != SERVICE_RUNNING && status.dwCurrentState != SERVICE_STOPPED && status.dwWaitHint) {
+    sd_notifyf(0, "EXTEND_TIMEOUT_USEC=%llu", static_cast<unsigned long long>(status.dwWaitHint) * 1000u);
+  }
+}
+
+// Hands SIGTERM to the control handler as the stop control until done is set.
+void WatchStopSignal(const std::atomic<bool>& done) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  timespec slice{0, 100 * 1000 * 1000};
+  while (!done) {
+    if (sigtimedwait(&set, nullptr, &slice) != SIGTERM) continue;
+    LPHANDLER_FUNCTION handler;
+    {
+      std::lock_guard<std::mutex> guard(g_dispatcher.lock);
+      handler = g_dispatcher.handler;
+    }
+    if (handler) handler(SERVICE_CONTROL_STOP);
+  }
+}
+
+}  // namespace
+
+SC_HANDLE OpenSCManager(LPCTSTR machineName, LPCTSTR, DWORD) {
+  if (machineName && *machineName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* manager = new ServiceHandle;
+  manager->manager = true;
+  return manager;
+}
+
+SC_HANDLE OpenService(SC_HANDLE manager, LPCTSTR serviceName, DWORD) {
+  if (!manager || !static_cast<ServiceHandle*>(manager)->manager || !serviceName || !*serviceName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HKEY key = nullptr;
+  LONG status = OpenServiceKey(serviceName, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(status));
+    return nullptr;
+  }
+  RegCloseKey(key);
+  auto* service = new ServiceHandle;
+  service->name = serviceName;
+  return service;
+}
+
+SC_HANDLE CreateService(SC_HANDLE manager, LPCTSTR serviceName, LPCTSTR displayName, DWORD access, DWORD serviceType,
+                        DWORD startType, DWORD errorControl, LPCTSTR binaryPathName, LPCTSTR loadOrderGroup,
+                        LPDWORD, LPCTSTR dependencies, LPCTSTR, LPCTSTR) {
+  if (SC_HANDLE existing = OpenService(manager, serviceName, access)) {
+    CloseServiceHandle(existing);
+    SetLastError(ERROR_SERVICE_EXISTS);
+    return nullptr;
+  }
+  if (GetLastError() != ERROR_SERVICE_DOES_NOT_EXIST) return nullptr;
+  HKEY key = nullptr;
+  LONG status = RegCreateKeyEx(HKEY_LOCAL_MACHINE, ServiceKey(serviceName), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                               &key, nullptr);
+  if (status == ERROR_SUCCESS) {
+    status = WriteConfig(key, serviceType, startType, errorControl, binaryPathName ? binaryPathName : "",
+                         loadOrderGroup ? loadOrderGroup : "", dependencies ? dependencies : "",
+                         displayName ? displayName : serviceName);
+    RegCloseKey(key);
+  }
+  if (status != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(status));
+    return nullptr;
+  }
+  if (IsSystemdRunning()) {
+    CreateFolderTree(TrovanelRootPath("etc/systemd/system"));
+    WriteTextFile(UnitFile(serviceName), BuildServiceUnitText(displayName, binaryPathName));
+    Systemctl({"daemon-reload"});
+    if (startType == SERVICE_AUTO_START) Systemctl({"enable", CString(serviceName) + ".service"});
+  }
+  return OpenService(manager, serviceName, access);
+}
+
+BOOL ChangeServiceConfig(SC_HANDLE handle, DWORD serviceType, DWORD startType, DWORD errorControl,
+                         LPCTSTR binaryPathName, LPCTSTR loadOrderGroup, LPDWORD, LPCTSTR dependencies, LPCTSTR,
+                         LPCTSTR, LPCTSTR displayName) {
+  ServiceHandle* service = AsService(handle);
+  if (!service) return FALSE;
+  HKEY key = nullptr;
+  LONG status = OpenServiceKey(service->name, KEY_ALL_ACCESS, &key);
+  if (status != ERROR_SUCCESS) return Fail(status);
+  status = WriteConfig(key, serviceType, startType, errorControl, binaryPathName, loadOrderGroup, dependencies,
+                       displayName);
+  CString display = ReadString(key, "DisplayName"), path = ReadString(key, "ImagePath");
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) return Fail(status);
+  if (IsSystemdRunning()) {
+    WriteTextFile(UnitFile(service->name), BuildServiceUnitText(display, path));
+    Systemctl({"daemon-reload"});
+  }
+  return TRUE;
+}
+
+BOOL ChangeServiceConfig2(SC_HANDLE handle, DWORD infoLevel, LPVOID info) {
+  ServiceHandle* service = AsService(handle);
+  if (!service) return FALSE;
+  if (infoLevel != SERVICE_CONFIG_DESCRIPTION || !info) return Fail(ERROR_INVALID_PARAMETER);
+  HKEY key = nullptr;
+  LONG status = OpenServiceKey(service->name, KEY_ALL_ACCESS, &key);
+  if (status != ERROR_SUCCESS) return Fail(status);
+  LPCTSTR text = static_cast<SERVICE_DESCRIPTION*>(info)->lpDescription;
+  status = WriteString(key, "Description", REG_SZ, text ? text : "");
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS ? TRUE : Fail(status);
+}
+
+BOOL QueryServiceConfig(SC_HANDLE handle, LPQUERY_SERVICE_CONFIG config, DWORD size, LPDWORD needed) {
+  ServiceHandle* service = AsService(handle);
+  if (!service) return FALSE;
+  HKEY key = nullptr;
+  LONG status = OpenServiceKey(service->name, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) return Fail(status);
+  CString path = ReadString(key, "ImagePath"), group = ReadString(key, "Group"), display = ReadString(key, "DisplayName");
+  std::string dependencies = ReadMultiString(key, "DependOnService");
+  QUERY_SERVICE_CONFIG record{ReadDword(key, "Type"), ReadDword(key, "Start"), ReadDword(key, "ErrorControl"),
+                              nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  RegCloseKey(key);
+  std::string texts;
+  size_t offsets[5];
+  for (size_t i = 0; const std::string& text : {std::string(path.GetString()) + '\0',
+                                                std::string(group.GetString()) + '\0', dependencies,
+                                                std::string("LocalSystem") + '\0',
+                                                std::string(display.GetString()) + '\0'}) {
+    offsets[i++] = texts.size();
+    texts += text;
+  }
+  DWORD total = static_cast<DWORD>(sizeof(QUERY_SERVICE_CONFIG) + texts.size());
+  if (needed) *needed = total;
+  if (!config || size < total) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  char* base = reinterpret_cast<char*>(config) + sizeof(QUERY_SERVICE_CONFIG);
+  memcpy(base, texts.data(), texts.size());
+  record.lpBinaryPathName = base + offsets[0];
+  record.lpLoadOrderGroup = base + offsets[1];
+  record.lpDependencies = base + offsets[2];
+  record.lpServiceStartName = base + offsets[3];
+  record.lpDisplayName = base + offsets[4];
+  *config = record;
+  return TRUE;
+}
+
+BOOL DeleteService(SC_HANDLE handle) {
+  ServiceHandle* service = AsService(handle);
+  if (!service) return FALSE;
+  LONG status = RegDeleteKey(HKEY_LOCAL_MACHINE, ServiceKey(service->name));
+  if (status != ERROR_SUCCESS) return Fail(status == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_MARKED_FOR_DELETE : status);
+  if (IsSystemdRunning()) {
+    Systemctl({"disable", service->name + ".service"});
+    unlink(UnitFile(service->name));
+    Systemctl({"daemon-reload"});
+  }
+  for (const char* suffix : {".pid", ".status"}) unlink(RunFile(service->name, suffix));
+  return TRUE;
+}
+
+BOOL StartService(SC_HANDLE handle, DWORD, LPCTSTR*) {
+  ServiceHandle* service = AsService(handle);
+  if (!service) return FALSE;
+  if (IsSystemdRunning()) {
+    return Systemctl({"start", "--no-block", service->name + ".service"}) == 0 ? TRUE : Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
+  }
+  if (StandInStatus(service->name).dwCurrentState != SERVICE_STOPPED) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+  HKEY key = nullptr;
+  LONG status = OpenServiceKey(service->name, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) return Fail(status);
+  std::vector<CString> argv = CommandLineToArgv(ReadString(key, "ImagePath"));
+  RegCloseKey(key);
+  if (argv.empty()) return Fail(ERROR_FILE_NOT_FOUND);
+  CreateFolderTree(TrovanelRootPath("run/trovanel"));
+  SERVICE_STATUS pending;
+  pending.dwCurrentState = SERVICE_START_PENDING;
+  if (!WriteReportedStatus(service->name, pending)) return FALSE;
+  pid_t pid = StartDetached(argv, service->name);
+  if (!pid) return FALSE;
+  return WriteTextFile(RunFile(service->name, ".pid"), FormatString("%ld\n", static_cast<long>(pid)));
+}
+
+BOOL ControlService(SC_HANDLE handle, DWORD control, LPSERVICE_STATUS status) {
+  ServiceHandle* service = AsService(handle);
+  if (!service) return FALSE;
+  bool systemd = IsSystemdRunning();
+  SERVICE_STATUS current = systemd ? SystemdStatus(service->name) : StandInStatus(service->name);
+  if (status) *status = current;
+  if (control == SERVICE_CONTROL_INTERROGATE) return TRUE;
+  if (control != SERVICE_CONTROL_STOP) return Fail(ERROR_INVALID_SERVICE_CONTROL);
+  if (current.dwCurrentState == SERVICE_STOPPED) return Fail(ERROR_SERVICE_NOT_ACTIVE);
+  if (systemd) {
+    if (Systemctl({"stop", "--no-block", service->name + ".service"}) != 0) return Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
+  } else if (kill(ReadPid(service->name), SIGTERM) != 0) {
+    return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
+  }
+  if (status) status->dwCurrentState = SERVICE_STOP_PENDING;
+  return TRUE;
+}
+
+BOOL QueryServiceStatus(SC_HANDLE handle, LPSERVICE_STATUS status) {
+  ServiceHandle* service = AsService(handle);
+  if (!service) return FALSE;
+  if (!status) return Fail(ERROR_INVALID_PARAMETER);
+  *status = IsSystemdRunning() ? SystemdStatus(service->name) : StandInStatus(service->name);
+  return TRUE;
+}
+
+BOOL CloseServiceHandle(SC_HANDLE handle) {
+  if (!handle) return Fail(ERROR_INVALID_HANDLE);
+  delete static_cast<ServiceHandle*>(handle);
+  return TRUE;
+}
+
+BOOL StartServiceCtrlDispatcher(const SERVICE_TABLE_ENTRY* table) {
+  if (!table || !table[0].lpServiceName || !table[0].lpServiceProc) return Fail(ERROR_INVALID_PARAMETER);
+  const char* started = getenv("TROVANEL_SERVICE_NAME");
+  bool standIn = started && strcmp(started, table[0].lpServiceName) == 0;
+  bool systemd = getenv("NOTIFY_SOCKET") || getenv("INVOCATION_ID");
+  if (!standIn && !systemd) return Fail(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
+  {
+    std::lock_guard<std::mutex> guard(g_dispatcher.lock);
+    g_dispatcher.name = table[0].lpServiceName;
+    g_dispatcher.standIn = standIn;
+  }
+  // A service that re-executed itself to restart is still the one its pid file names.
+  if (standIn) WriteTextFile(RunFile(table[0].lpServiceName, ".pid"), FormatString("%ld\n", static_cast<long>(getpid())));
+  // SIGTERM is the stop control: blocked before any thread of the service starts, taken by the watcher.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::atomic<bool> done{false};
+  std::thread watcher(WatchStopSignal, std::cref(done));
+  std::thread main([table] {
+    LPTSTR argv[] = {table[0].lpServiceName, nullptr};
+    table[0].lpServiceProc(1, argv);
+  });
+  main.join();
+  done = true;
+  watcher.join();
+  return TRUE;
+}
+
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandler(LPCTSTR serviceName, LPHANDLER_FUNCTION handler) {
+  std::lock_guard<std::mutex> guard(g_dispatcher.lock);
+  if (!serviceName || g_dispatcher.name.CompareNoCase(serviceName) != 0) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return nullptr;
+  }
+  g_dispatcher.handler = handler;
+  return &g_dispatcher;
+}
+
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
+  if (handle != &g_dispatcher || !status) return Fail(ERROR_INVALID_HANDLE);
+  NotifySystemd(*status);
+  CString name;
+  bool standIn;
+  {
+    std::lock_guard<std::mutex> guard(g_dispatcher.lock);
+    name = g_dispatcher.name;
+    standIn = g_dispatcher.standIn;
+  }
+  if (!standIn) return TRUE;
+  if (!WriteReportedStatus(name, *status)) return FALSE;
+  if (status->dwCurrentState == SERVICE_STOPPED && ReadPid(name) == getpid()) unlink(RunFile(name, ".pid"));
+  return TRUE;
+}
+
+void NotifyServiceReady() { sd_notify(0, "READY=1"); }
+
+CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName) {
+  std::ostringstream text;
+  text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n\n[Service]\nType=notify\n"
+       << "ExecStart=" << (binaryPathName ? binaryPathName : "") << "\nRestart=on-failure\n\n"
+       << "[Install]\nWantedBy=multi-user.target\n";
+  return CString(text.str().c_str());
+}
+
+BOOL IsSystemdRunning() { return access("/run/systemd/system", F_OK) == 0 ? TRUE : FALSE; }

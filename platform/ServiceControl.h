@@ -1,0 +1,114 @@
+// The service control manager: Win32-shaped calls over a store of services and their pid files.
+//
+// A service is recorded under HKLM\SYSTEM\CurrentControlSet\Services\<name> ("ImagePath", "DisplayName",
+// "Description", "Type", "Start", "ErrorControl", "Group", "DependOnService"). Without systemd,
+// StartService starts the program of ImagePath detached (a session of its own, no arguments) and writes
+// its pid to $TROVANEL_ROOT/run/trovanel/<name>.pid; the started program finds the service through
+// TROVANEL_SERVICE_NAME in its environment. Its SetServiceStatus reports go to <name>.status beside the
+// pid file; QueryServiceStatus reads them while the pid's process lives (a dead or missing process is
+// SERVICE_STOPPED); ControlService(STOP) sends SIGTERM, which the dispatcher hands to the service's
+// control handler as SERVICE_CONTROL_STOP.
+//
+// Where systemd runs the machine (/run/systemd/system exists), CreateService also writes the unit
+// <name>.service into $TROVANEL_ROOT/etc/systemd/system, DeleteService removes it, and start, stop and
+// status go through systemctl. A program started by systemd (NOTIFY_SOCKET or INVOCATION_ID set)
+// reports its states with sd_notify: STATUS= for every state, EXTEND_TIMEOUT_USEC= for a pending state's
+// wait hint, STOPPING=1 on the stop; READY=1 is the program's own call (NotifyServiceReady), once it
+// serves.
+#pragma once
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+typedef void* SC_HANDLE;
+typedef void* SERVICE_STATUS_HANDLE;
+typedef void (*LPSERVICE_MAIN_FUNCTION)(DWORD argc, LPTSTR* argv);
+typedef void (*LPHANDLER_FUNCTION)(DWORD control);
+
+#define SC_MANAGER_ALL_ACCESS 0xF003Fu
+#define SERVICE_ALL_ACCESS 0xF01FFu
+#define SERVICE_QUERY_STATUS 0x0004u
+
+#define SERVICE_WIN32_OWN_PROCESS 0x10u
+#define SERVICE_INTERACTIVE_PROCESS 0x100u
+#define SERVICE_AUTO_START 2u
+#define SERVICE_DEMAND_START 3u
+#define SERVICE_ERROR_NORMAL 1u
+#define SERVICE_NO_CHANGE 0xFFFFFFFFu
+#define SERVICE_CONFIG_DESCRIPTION 1u
+
+#define SERVICE_STOPPED 1u
+#define SERVICE_START_PENDING 2u
+#define SERVICE_STOP_PENDING 3u
+#define SERVICE_RUNNING 4u
+#define SERVICE_CONTINUE_PENDING 5u
+#define SERVICE_PAUSE_PENDING 6u
+#define SERVICE_PAUSED 7u
+
+#define SERVICE_ACCEPT_STOP 1u
+#define SERVICE_CONTROL_STOP 1u
+#define SERVICE_CONTROL_INTERROGATE 4u
+
+struct SERVICE_STATUS {
+  DWORD dwServiceType = 0;
+  DWORD dwCurrentState = 0;
+  DWORD dwControlsAccepted = 0;
+  DWORD dwWin32ExitCode = 0;
+  DWORD dwServiceSpecificExitCode = 0;
+  DWORD dwCheckPoint = 0;
+  DWORD dwWaitHint = 0;
+};
+typedef SERVICE_STATUS* LPSERVICE_STATUS;
+
+struct SERVICE_TABLE_ENTRY {
+  LPTSTR lpServiceName;
+  LPSERVICE_MAIN_FUNCTION lpServiceProc;
+};
+
+// The texts point into the caller's buffer, after the record.
+struct QUERY_SERVICE_CONFIG {
+  DWORD dwServiceType;
+  DWORD dwStartType;
+  DWORD dwErrorControl;
+  LPTSTR lpBinaryPathName;
+  LPTSTR lpLoadOrderGroup;
+  DWORD dwTagId;
+  LPTSTR lpDependencies;
+  LPTSTR lpServiceStartName;
+  LPTSTR lpDisplayName;
+};
+typedef QUERY_SERVICE_CONFIG* LPQUERY_SERVICE_CONFIG;
+
+struct SERVICE_DESCRIPTION {
+  LPTSTR lpDescription;
+};
+
+// Machine names other than null or empty are refused (ERROR_INVALID_PARAMETER): no remote control.
+SC_HANDLE OpenSCManager(LPCTSTR machineName, LPCTSTR databaseName, DWORD access);
+SC_HANDLE OpenService(SC_HANDLE manager, LPCTSTR serviceName, DWORD access);
+SC_HANDLE CreateService(SC_HANDLE manager, LPCTSTR serviceName, LPCTSTR displayName, DWORD access, DWORD serviceType,
+                        DWORD startType, DWORD errorControl, LPCTSTR binaryPathName, LPCTSTR loadOrderGroup,
+                        LPDWORD tagId, LPCTSTR dependencies, LPCTSTR serviceStartName, LPCTSTR password);
+BOOL ChangeServiceConfig(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
+                         LPCTSTR binaryPathName, LPCTSTR loadOrderGroup, LPDWORD tagId, LPCTSTR dependencies,
+                         LPCTSTR serviceStartName, LPCTSTR password, LPCTSTR displayName);
+BOOL ChangeServiceConfig2(SC_HANDLE service, DWORD infoLevel, LPVOID info);
+BOOL QueryServiceConfig(SC_HANDLE service, LPQUERY_SERVICE_CONFIG config, DWORD size, LPDWORD needed);
+BOOL DeleteService(SC_HANDLE service);
+BOOL StartService(SC_HANDLE service, DWORD argc, LPCTSTR* argv);
+BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
+BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status);
+BOOL CloseServiceHandle(SC_HANDLE handle);
+
+// In the started service: runs the table's first service main on a thread of its own and returns when it
+// has returned. FALSE (ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) in a program that no service start
+// started.
+BOOL StartServiceCtrlDispatcher(const SERVICE_TABLE_ENTRY* table);
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandler(LPCTSTR serviceName, LPHANDLER_FUNCTION handler);
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status);
+// READY=1 to systemd's notify socket when there is one; nothing otherwise.
+void NotifyServiceReady();
+
+// The unit CreateService writes under systemd: Type=notify, ExecStart the program, Restart=on-failure.
+CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName);
+BOOL IsSystemdRunning();

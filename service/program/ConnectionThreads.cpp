@@ -1,0 +1,88 @@
+// The thread of one service-protocol connection: the session, its statistics, and what the peer asked
+// for the service when the session ends (exit or restart).
+#include <atomic>
+#include <memory>
+
+#include "commonlibcpp/log/LogFactory.h"
+#include "platform/SystemTime.h"
+#include "productcommon/common/TrovanelCommon.h"
+#include "service/program/PeerPolicy.h"
+#include "service/program/ServiceConfig.h"
+#include "service/program/ServiceRestart.h"
+#include "service/program/ServiceWorker.h"
+#include "service/program/WinService.h"
+#include "service/session/SockZServerSession.h"
+
+namespace {
+
+std::atomic<UINT> g_connectionThreads{0};
+
+CLogger* ServiceLog() { return CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc"); }
+
+#define SVC_LOG(priority, ...) LOG_IF_ENABLED(ServiceLog(), priority, __VA_ARGS__)
+
+double Ratio(DWORD compressed, DWORD inflated) {
+  return inflated == 0 ? 0.0 : static_cast<double>(compressed) * 100.0 / static_cast<double>(inflated);
+}
+
+// Counts the thread among the running ones for as long as it lives.
+struct ThreadCount {
+  ThreadCount() { ++g_connectionThreads; }
+  ~ThreadCount() { --g_connectionThreads; }
+};
+
+void ActOnRequests(const CSockZServerSession& session, UINT connection, CWinService* service) {
+  BOOL console = service->IsConsoleMode();
+  if (session.IsRestartRequested()) {
+    SVC_LOG(PRIORITY_INFO, "[%u] Wanting to restart, waiting for %u seconds (ConsoleMode:%u, RestartHidden:%u)...",
+            connection, 2u, static_cast<unsigned>(console), static_cast<unsigned>(session.IsRestartHidden()));
+    Sleep(2000);
+    RequestServiceRestart(service);
+  } else if (session.IsExitRequested()) {
+    SVC_LOG(PRIORITY_INFO, "[%u] Wanting to exit, waiting for %u seconds (ConsoleMode:%u)...", connection, 2u,
+            static_cast<unsigned>(console));
+    Sleep(2000);
+    SVC_LOG(PRIORITY_INFO, "%s", "Setting server wants to stop event.");
+    service->RequestStop();
+  }
+}
+
+}  // namespace
+
+UINT GetConnectionThreadCount() { return g_connectionThreads; }
+
+void TrovanelDConnectionThread(ConnectionRecord* owned) {
+  ThreadCount counted;
+  std::unique_ptr<ConnectionRecord> record(owned);
+  WORD language = record->config->Language;
+  CSockZServerSession session(record->socket,
+                              FormatString("SockZ %u-%u", static_cast<unsigned>(record->socket), record->connection));
+  session.SetConnectionNumber(record->connection);
+  session.SetWorkFolder(GetServiceWorkDir(record->service->IsConsoleMode()));
+  session.SetPeer(record->policy->Identify(record->socket));
+  session.SetIdleTimeout(record->policy->GetReceiveTimeout());
+  CSockAddress localAddress, peerAddress;
+  CSockPort localPort, peerPort;
+  session.GetSockName(localAddress, localPort);
+  session.GetPeerName(peerAddress, peerPort);
+  CString local = IPv4ToText(localAddress.GetIPv4()), peer = IPv4ToText(peerAddress.GetIPv4());
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 77, record->connection, local.GetString(),
+                                                                      localPort.GetPort(), peer.GetString(),
+                                                                      peerPort.GetPort()));
+  session.ResetStatistics();
+  if (!session.ServerMode(nullptr, record->service->GetStopEvent())) {
+    SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 79, record->connection,
+                                                                         session.GetLastError().GetString()));
+  }
+  session.CloseSocket();
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(
+                                   language, 82, record->connection, session.GetDataBytesSent(), session.GetBytesSent(),
+                                   Ratio(session.GetBytesSent(), session.GetDataBytesSent())));
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(
+                                   language, 83, record->connection, session.GetDataBytesReceived(),
+                                   session.GetBytesReceived(), Ratio(session.GetBytesReceived(), session.GetDataBytesReceived())));
+  ActOnRequests(session, record->connection, record->service);
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 80, record->connection, local.GetString(),
+                                                                      localPort.GetPort(), peer.GetString(),
+                                                                      peerPort.GetPort()));
+}

@@ -1,0 +1,209 @@
+#include "service/program/PeerPolicy.h"
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <ifaddrs.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/Registry.h"
+#include "platform/WinError.h"
+
+namespace {
+
+#define SVC_SETTINGS_KEY "Software\\Brevok\\Trovanel\\TrovanelSvc"
+
+CString ReadSetting(const char* name, const char* fallback) {
+  HKEY key = nullptr;
+  CString value = fallback;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, SVC_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+  char buffer[4096] = {};
+  DWORD type = 0, size = sizeof(buffer) - 1;
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    value = buffer;
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+DWORD ReadSetting(const char* name, DWORD fallback) {
+  HKEY key = nullptr;
+  DWORD value = fallback;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, SVC_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+  DWORD read = 0, type = 0, size = sizeof(read);
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) == ERROR_SUCCESS &&
+      type == REG_DWORD) {
+    value = read;
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+BOOL IsLoopback(ULONG host) { return (host >> 24) == 127; }
+
+CString AccountName(uid_t uid) {
+  passwd entry{}, *found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) != 0 || !found) return FormatString("%u", uid);
+  return CString(found->pw_name);
+}
+
+}  // namespace
+
+void CPeerPolicy::Load() {
+  m_administrationGroup = ReadSetting("TrovanelSvcAdministrationGroup", "trovanel-admin");
+  m_administrationHosts = ParseNetworks(ReadSetting("TrovanelSvcAdministrationHosts", ""));
+  m_printPeerHosts = ParseNetworks(ReadSetting("TrovanelSvcPrintPeerHosts", ""));
+  m_maxConnections = ReadSetting("TrovanelSvcMaxConnections", 1000u);
+  m_receiveTimeout = ReadSetting("TrovanelSvcReceiveTimeout", 300u);
+  m_localNetworks = LocalNetworks();
+}
+
+std::vector<PeerNetwork> CPeerPolicy::ParseNetworks(LPCTSTR text) {
+  std::vector<PeerNetwork> networks;
+  CString all(text ? text : "");
+  all.Replace(',', ' ');
+  all.Replace(';', ' ');
+  int position = 0;
+  for (CString item = all.Tokenize(" \t", position); position >= 0; item = all.Tokenize(" \t", position)) {
+    int slash = item.Find('/');
+    CString address = slash < 0 ? item : item.Left(slash);
+    int bits = slash < 0 ? 32 : atoi(item.Mid(slash + 1));
+    in_addr parsed{};
+    if (inet_pton(AF_INET, address, &parsed) != 1 || bits < 0 || bits > 32) continue;
+    PeerNetwork network;
+    network.address = ntohl(parsed.s_addr);
+    network.mask = bits == 0 ? 0 : 0xFFFFFFFFu << (32 - bits);
+    networks.push_back(network);
+  }
+  return networks;
+}
+
+BOOL CPeerPolicy::IsOnNetworks(ULONG host, const std::vector<PeerNetwork>& networks) {
+  for (const PeerNetwork& network : networks) {
+    if (network.Contains(host)) return TRUE;
+  }
+  return FALSE;
+}
+
+std::vector<PeerNetwork> CPeerPolicy::LocalNetworks() {
+  std::vector<PeerNetwork> networks{{0x7F000000u, 0xFF000000u}};
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return networks;
+  for (ifaddrs* item = list; item; item = item->ifa_next) {
+    if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET || !item->ifa_netmask) continue;
+    PeerNetwork network;
+    network.address = ntohl(reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr);
+    network.mask = ntohl(reinterpret_cast<sockaddr_in*>(item->ifa_netmask)->sin_addr.s_addr);
+    networks.push_back(network);
+  }
+  freeifaddrs(list);
+  return networks;
+}
+
+BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid) {
+  int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (diag < 0) return FALSE;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof(message);
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.request.sdiag_family = AF_INET;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0u;
+  message.request.id.idiag_sport = localPort;
+  message.request.id.idiag_dport = remotePort;
+  message.request.id.idiag_src[0] = local;
+  message.request.id.idiag_dst[0] = remote;
+  message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  BOOL found = FALSE;
+  if (sendto(diag, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) ==
+      static_cast<ssize_t>(sizeof(message))) {
+    alignas(nlmsghdr) char reply[8192];
+    ssize_t length = recv(diag, reply, sizeof(reply), 0);
+    auto* header = reinterpret_cast<nlmsghdr*>(reply);
+    if (length > 0 && NLMSG_OK(header, static_cast<unsigned>(length)) && header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+        header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+      uid = static_cast<uid_t>(reinterpret_cast<inet_diag_msg*>(NLMSG_DATA(header))->idiag_uid);
+      found = TRUE;
+    }
+  }
+  close(diag);
+  return found;
+}
+
+BOOL CPeerPolicy::IsAdministratorAccount(uid_t uid, const CString& group) {
+  if (uid == 0 || uid == geteuid()) return TRUE;
+  struct group entry{}, *found = nullptr;
+  char buffer[16384];
+  if (group.IsEmpty() || getgrnam_r(group, &entry, buffer, sizeof(buffer), &found) != 0 || !found) return FALSE;
+  passwd account{}, *user = nullptr;
+  char accountBuffer[4096];
+  if (getpwuid_r(uid, &account, accountBuffer, sizeof(accountBuffer), &user) != 0 || !user) return FALSE;
+  if (user->pw_gid == found->gr_gid) return TRUE;
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<size_t>(count));
+    getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<size_t>(i)] == found->gr_gid) return TRUE;
+  }
+  return FALSE;
+}
+
+SessionPeer CPeerPolicy::Identify(SOCKET socket) const {
+  SessionPeer peer;
+  sockaddr_in remote{}, local{};
+  socklen_t remoteLength = sizeof(remote), localLength = sizeof(local);
+  if (getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteLength) != 0 ||
+      getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || remote.sin_family != AF_INET) {
+    return peer;
+  }
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &remote.sin_addr, text, sizeof(text));
+  peer.address = text;
+  peer.port = ntohs(remote.sin_port);
+  ULONG host = ntohl(remote.sin_addr.s_addr);
+  peer.loopback = IsLoopback(host);
+  if (peer.loopback) {
+    // The other end of our socket is the peer's socket: its local end is our remote one.
+    uid_t uid = 0;
+    if (FindSocketOwner(remote.sin_addr.s_addr, remote.sin_port, local.sin_addr.s_addr, local.sin_port, uid)) {
+      peer.accountKnown = TRUE;
+      peer.uid = uid;
+      peer.userName = AccountName(uid);
+      peer.administrator = IsAdministratorAccount(uid, m_administrationGroup);
+    }
+    return peer;
+  }
+  peer.administrator = IsOnNetworks(host, m_administrationHosts);
+  peer.printPeer = peer.administrator || IsOnNetworks(host, m_printPeerHosts);
+  return peer;
+}
+
+BOOL CPeerPolicy::MayAnswerDiscovery(ULONG sender, ULONGLONG now) {
+  if (!IsOnNetworks(sender, m_localNetworks)) return FALSE;
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto last = m_lastAnswer.find(sender);
+  if (last != m_lastAnswer.end() && now - last->second < 1000) return FALSE;
+  m_lastAnswer[sender] = now;
+  // Forget senders quiet for a while, so the table stays small.
+  if (m_lastAnswer.size() > 4096) std::erase_if(m_lastAnswer, [now](const auto& item) { return now - item.second >= 1000; });
+  return TRUE;
+}

@@ -1,0 +1,77 @@
+// Who a peer of the print service is, decided once when its connection is accepted (the framed
+// protocol carries no credential, and nothing is added to it):
+// - a peer on a loopback address is known by the account that owns its socket, which the kernel's
+//   socket diagnostics (NETLINK_SOCK_DIAG) give; it is an administrator when that account is root, the
+//   service's own, or a member of the administration group;
+// - a remote peer is known by its address only: an administrator when the address lies in the
+//   administration hosts, a print peer when it lies in the print-peer hosts (administration hosts are
+//   print peers too).
+// The machine settings, under HKLM\Software\Brevok\Trovanel\TrovanelSvc, read at start-up:
+//   TrovanelSvcAdministrationGroup   REG_SZ, default "trovanel-admin"
+//   TrovanelSvcAdministrationHosts   REG_SZ, CIDR items ("10.0.0.0/8 192.168.1.7"), default none
+//   TrovanelSvcPrintPeerHosts        REG_SZ, CIDR items, default none
+//   TrovanelSvcMaxConnections        REG_DWORD, connection threads at once, default 1000
+//   TrovanelSvcReceiveTimeout        REG_DWORD, seconds without a frame before a peer is dropped, default 300
+// Discovery is answered only for a sender on one of the host's own networks (the subnets of its
+// interfaces and loopback), at most once a second per sender address.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+#include "platform/WinSock.h"
+#include "service/session/SessionPeer.h"
+
+// An IPv4 network: address and mask in host order.
+struct PeerNetwork {
+  ULONG address = 0;
+  ULONG mask = 0;
+  BOOL Contains(ULONG host) const { return (host & mask) == (address & mask); }
+};
+
+class CPeerPolicy {
+ public:
+  void Load();
+
+  // The peer of an accepted socket.
+  SessionPeer Identify(SOCKET socket) const;
+  // A discovery datagram from the sender, at the moment now (milliseconds of a monotonic clock).
+  BOOL MayAnswerDiscovery(ULONG sender, ULONGLONG now);
+
+  DWORD GetMaxConnections() const { return m_maxConnections; }
+  DWORD GetReceiveTimeout() const { return m_receiveTimeout; }
+
+  // "a.b.c.d/n" items separated by blanks, commas or semicolons; a bare address is one host.
+  // Items that do not parse are skipped.
+  static std::vector<PeerNetwork> ParseNetworks(LPCTSTR text);
+  static BOOL IsOnNetworks(ULONG host, const std::vector<PeerNetwork>& networks);
+  // The subnets of the host's interfaces (IPv4), loopback included.
+  static std::vector<PeerNetwork> LocalNetworks();
+  // The uid owning the TCP socket whose local end is local:localPort and remote end remote:remotePort
+  // (addresses and ports in network order), from the kernel's socket diagnostics.
+  static BOOL FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid);
+  // root, the service's account, or a member of the group.
+  static BOOL IsAdministratorAccount(uid_t uid, const CString& group);
+
+  void SetNetworks(const std::vector<PeerNetwork>& administration, const std::vector<PeerNetwork>& printPeers,
+                   const std::vector<PeerNetwork>& local) {
+    m_administrationHosts = administration;
+    m_printPeerHosts = printPeers;
+    m_localNetworks = local;
+  }
+
+ private:
+  CString m_administrationGroup = "trovanel-admin";
+  std::vector<PeerNetwork> m_administrationHosts;
+  std::vector<PeerNetwork> m_printPeerHosts;
+  std::vector<PeerNetwork> m_localNetworks;
+  DWORD m_maxConnections = 1000;
+  DWORD m_receiveTimeout = 300;
+  std::mutex m_lock;
+  std::map<ULONG, ULONGLONG> m_lastAnswer;
+};

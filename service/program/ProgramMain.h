@@ -1,0 +1,26 @@
+// The print service's command line: without arguments it runs as the installed service; with options
+// it installs, uninstalls, starts or stops the service, runs the worker in this console, prints its
+// version or starts a program detached. The options before a console run set its overrides.
+#pragma once
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+LPCTSTR GetServiceName();
+LPCTSTR GetServiceDisplayName();
+LPCTSTR GetServiceDescription();
+
+// The overrides of the next console run: the service-protocol and HTTP ports ("" for none), debug.
+struct ServiceOverrides {
+  CString svcPort;
+  CString httpPort;
+  BOOL debug = FALSE;
+};
+ServiceOverrides& GetServiceOverrides();
+
+// Always 0.
+int ProgramMain(int argc, char** argv);
+void PrintVersion();
+void PrintUsage();
+// Starts argv[0] with the other arguments, detached (there are no hidden windows here).
+void StartProgramHidden(int argc, char** argv);

@@ -1,0 +1,47 @@
+#include "service/program/ServiceRestart.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "commonlibcpp/base/ErrorText.h"
+#include "commonlibcpp/log/LogFactory.h"
+#include "platform/Event.h"
+#include "platform/Module.h"
+#include "platform/Process.h"
+#include "platform/ServiceControl.h"
+#include "service/program/WinService.h"
+
+namespace {
+
+std::atomic<bool> g_restart{false};
+
+}  // namespace
+
+void RequestServiceRestart(CWinService* service) {
+  CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc");
+  if (!service->IsConsoleMode() && IsSystemdRunning() && getenv("INVOCATION_ID")) {
+    // systemd stops this process and starts the unit again; nothing of ours has to survive.
+    HANDLE process = StartProcess({"systemctl", "restart", "--no-block", CString(service->GetServiceName()) + ".service"},
+                                  nullptr);
+    if (process) CloseHandle(process);
+    return;
+  }
+  g_restart = true;
+  LOG_IF_ENABLED(log, PRIORITY_INFO, "%s", "Setting server wants to stop event.");
+  service->RequestStop();
+}
+
+void RestartIfRequested(int argc, char** argv) {
+  if (!g_restart.exchange(false)) return;
+  CString program = GetModuleFileNameString(nullptr);
+  // The same run again: its options (ports, debug) stay those of the first start.
+  std::vector<char*> args{const_cast<char*>(program.GetString())};
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  fflush(stdout);
+  execv(program, args.data());
+  printf("Unable to execute '%s' (%s)\n", program.GetString(), GetLastErrorText());
+}

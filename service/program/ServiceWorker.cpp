@@ -1,0 +1,254 @@
+#include "service/program/ServiceWorker.h"
+
+#include <poll.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/SystemUtils.h"
+#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/Sock.h"
+#include "platform/Event.h"
+#include "platform/EventLog.h"
+#include "platform/Handle.h"
+#include "platform/Module.h"
+#include "platform/ServiceControl.h"
+#include "platform/SystemInfo.h"
+#include "platform/SystemTime.h"
+#include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/Settings.h"
+#include "service/program/EventSource.h"
+#include "service/program/PeerPolicy.h"
+#include "service/program/ProgramMain.h"
+#include "service/program/ServiceConfig.h"
+#include "service/program/WinService.h"
+#include "service/session/ServiceState.h"
+
+namespace {
+
+std::atomic<UINT> g_connectionCounter{0};
+
+CLogger* ServiceLog() { return CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc"); }
+
+#define SVC_LOG(priority, ...) LOG_IF_ENABLED(ServiceLog(), priority, __VA_ARGS__)
+
+CString FolderSetting(BOOL consoleMode, LPCTSTR name, BOOL (*stored)(CString&), LPCTSTR rootFolder) {
+  if (consoleMode) return CombinePath(GetEnvVar("APPDATA"), name);
+  CString value;
+  if (stored(value) && !value.IsEmpty()) return value;
+  return CombinePath(TrovanelRootPath(rootFolder), name);
+}
+
+// Steps 3 and 4 of the start-up: the variables children and file commands see, and the folders.
+void PrepareFolders(BOOL consoleMode) {
+  CString work = GetServiceWorkDir(consoleMode), logs = GetServiceLogDir(consoleMode);
+  SetEnvVar("TROVANELSVCINSTALLDIR", GetModuleDirectory());
+  SetEnvVar("TROVANELSVCWORKDIR", work);
+  SetEnvVar("MyTrovanelWorkDir", work);
+  SetEnvVar("TROVANELSVCLOGDIR", logs);
+  if (GetEnvVar("COMPUTERNAME").IsEmpty()) {
+    char name[256];
+    DWORD size = sizeof(name);
+    if (GetComputerName(name, &size)) SetEnvVar("COMPUTERNAME", name);
+  }
+  CreateDirectoryTree(logs);
+  printf("Log dir is '%s'\n", logs.GetString());
+  fflush(stdout);
+  CreateDirectoryTree(work);
+}
+
+// Step 7: the logging configuration; the lines go into the start-up text, FALSE when a step failed.
+BOOL StartLogging(const CServiceConfig& config, CString& startText) {
+  CLogFactory& factory = CLogFactory::Instance();
+  CString errors, line;
+  BOOL loaded = factory.LoadConfiguration(TROVANEL_SVC_NAME, CTrovanelCommon::GetSvcLoggerConfig(FALSE), errors, TRUE);
+  if (loaded) {
+    line = "Info: Logging configuration successfully loaded\n";
+    CAppenderSkeleton* appender = factory.FindAppender("DefaultAppender");
+    if (!appender) {
+      line += "Default appender not found";
+    } else if (CString(appender->GetClassName()) == "RollingFileAppender") {
+      SetCurrentLogFileName(appender->GetParam("File"));
+      line += "Log file name: " + GetCurrentLogFileName();
+      appender->SetParam("MaxFileSize", FormatString("%u", RegGetHKLMTrovanelSvcLogMaxFileSize() * 1024u));
+      appender->SetParam("MaxBackupIndex", FormatString("%u", RegGetHKLMTrovanelSvcLogMaxBackupIndex()));
+    }
+  } else {
+    line.Format("Error while loading logging factory :\n%s", errors.GetString());
+  }
+  startText += line + "\n";
+  if (config.DebugMode || GetServiceOverrides().debug) factory.SetLevelByPrefix("net.brevok.Trovanel", PRIORITY_DEBUG);
+  errors.Empty();
+  BOOL started = factory.StartAppenders(errors);
+  startText += started ? CString("Info: Logging factory successfully started")
+                       : FormatString("Error while starting logging factory :\n%s", errors.GetString());
+  startText += "\n";
+  return loaded && started;
+}
+
+void ReportStartEvent(BOOL logging, const CString& startText) {
+  CEventSource source("Trovanel Server Service");
+  HANDLE log = source.Register();
+  if (!log) return;
+  const char* strings[] = {startText.GetString()};
+  ReportEvent(log, logging ? EVENTLOG_INFORMATION_TYPE : EVENTLOG_ERROR_TYPE, 0, logging ? 1 : 2, nullptr, 1, 0,
+              strings, nullptr);
+}
+
+struct ModuleSwitches {
+  BOOL printServer = FALSE;
+  BOOL archive = FALSE;
+  BOOL mobile = FALSE;
+};
+
+ModuleSwitches ReadModuleSwitches() {
+  ModuleSwitches modules;
+  modules.archive = CTrovanelCommon::IsTrovanelArchiveInstalled() != 0;
+  modules.mobile = CTrovanelCommon::IsTrovanelMobileInstalled() != 0;
+  modules.printServer = CTrovanelCommon::IsTrovanelThinInstalled() || CTrovanelCommon::IsTrovanelDInstalled() ||
+                        CTrovanelCommon::IsTrovanelSInstalled() || modules.archive;
+  return modules;
+}
+
+void LogStartLines(UINT dumpInterval, const ModuleSwitches& modules, BOOL consoleMode, WORD language) {
+  SVC_LOG(PRIORITY_INFO, "%s", CString('=', 58).GetString());
+  CString build = FormatString("%s-%s", __DATE__, __TIME__);
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 31, TROVANEL_SVC_NAME, build.GetString()));
+  CString version = CString(CTrovanelCommon::GetNoticeText(2005, TRUE));
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 32, TROVANEL_SVC_VERSION, version.GetString()));
+  SVC_LOG(PRIORITY_INFO, "ComputerName:%s", GetEnvVar("COMPUTERNAME").GetString());
+  SVC_LOG(PRIORITY_DEBUG, "%s", "Debug mode activated");
+  SVC_LOG(PRIORITY_INFO, "%s", GetSystemInfoText().GetString());
+  SVC_LOG(PRIORITY_DEBUG, "Logging configuration:%s", CLogFactory::Instance().GetLoggersText().GetString());
+  SVC_LOG(PRIORITY_INFO, "Modules activated: TVD:%d, TVA:%d, TVM:%d", modules.printServer ? 1 : 0,
+          modules.archive ? 1 : 0, modules.mobile ? 1 : 0);
+  SVC_LOG(PRIORITY_INFO, "LogFileName:%s", GetCurrentLogFileName().GetString());
+  SVC_LOG(PRIORITY_INFO, "Dump resources usage interval : %u sec.", dumpInterval);
+  SVC_LOG(PRIORITY_INFO, "Working directory: '%s'", GetServiceWorkDir(consoleMode).GetString());
+}
+
+void LogResourcesUsage() {
+  TResourcesUsage usage;
+  CTrovanelCommon::GetResourcesUsage(usage);
+  DWORD up = GetServiceUpTime();
+  SVC_LOG(PRIORITY_INFO,
+          "Resources usage: HandleCount:%u, GDIObjCount:%u, GDIObjPeak:%u, UserObjCount:%u, UserObjPeak:%u, "
+          "UpTime:%u [R:%u,%u,%u,%u,%u,%u]",
+          usage.HandleCount, usage.GdiObjects, usage.GdiObjectsPeak, usage.UserObjects, usage.UserObjectsPeak, up,
+          usage.HandleCount, usage.GdiObjects, usage.GdiObjectsPeak, usage.UserObjects, usage.UserObjectsPeak, up);
+}
+
+// The accept step of the service-protocol listener: the connection gets a thread of its own, unless
+// the policy's number of connection threads runs already.
+void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig& config, CWinService* service,
+                      const CPeerPolicy& policy) {
+  auto record = std::make_unique<ConnectionRecord>();
+  record->connection = NextConnectionNumber();
+  record->config = &config;
+  record->service = service;
+  record->policy = &policy;
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 75, mainConnection,
+                                                                      listener.GetName().GetString()));
+  if (!listener.Accept(&record->socket)) {
+    SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 76, mainConnection,
+                                                                         listener.GetName().GetString(),
+                                                                         listener.GetErrorText().GetString()));
+    return;
+  }
+  if (GetConnectionThreadCount() >= policy.GetMaxConnections()) {
+    SVC_LOG(PRIORITY_WARN, "[%u] %u connections are served already: connection %u is closed", mainConnection,
+            GetConnectionThreadCount(), record->connection);
+    closesocket(record->socket);
+    return;
+  }
+  SVC_LOG(PRIORITY_DEBUG, "Accept socket id:%u", static_cast<unsigned>(record->socket));
+  std::thread(TrovanelDConnectionThread, record.release()).detach();
+}
+
+// Waits up to 50 ms for a listener; each one that has something is served once.
+void MainLoopPass(CSock& discovery, CSock& svc, UINT mainConnection, const CServiceConfig& config,
+                  CWinService* service, CPeerPolicy& policy) {
+  pollfd waiting[2] = {{discovery.GetSocket(), POLLIN, 0}, {svc.GetSocket(), POLLIN, 0}};
+  if (poll(waiting, 2, 50) <= 0) return;
+  if (waiting[0].revents & POLLIN) ProcessDiscoverRequest(discovery, policy);
+  if (waiting[1].revents & POLLIN) AcceptConnection(svc, mainConnection, config, service, policy);
+}
+
+}  // namespace
+
+CString GetServiceWorkDir(BOOL consoleMode) {
+  return FolderSetting(consoleMode, "TrovanelSvcWorkDir", &RegGetHKLMTrovanelSvcWorkDir, "var/lib/trovanel");
+}
+
+CString GetServiceLogDir(BOOL consoleMode) {
+  return FolderSetting(consoleMode, "TrovanelSvcLogDir", &RegGetHKLMTrovanelSvcLogDir, "var/log/trovanel");
+}
+
+UINT NextConnectionNumber() { return g_connectionCounter++; }
+
+DWORD GetDumpResourcesUsageInterval() {
+  DWORD interval = RegGetHKLMTrovanelSvcDumpResourcesUsageInterval();
+  return interval == 0 || interval >= 0x80000000u ? 2147483647u : interval;
+}
+
+CString GetPDFReaderProgram() {
+  CString line = RegGetHKLMTrovanelSvcPDFReaderCommandLine();
+  if (line.Left(1) == "\"") {
+    int end = line.Find('"', 1);
+    return end < 0 ? line.Mid(1) : line.Mid(1, end - 1);
+  }
+  int blank = line.Find(' ');
+  return blank < 0 ? line : line.Left(blank);
+}
+
+DWORD ServiceWorker(CWinService* service) {
+  CSock::WSAStartup(nullptr, 1, 1, nullptr);
+  HANDLE stopEvent = service->GetStopEvent();
+  BOOL consoleMode = service->IsConsoleMode();
+  PrepareFolders(consoleMode);
+  CServiceConfig config;
+  config.ConsoleMode = consoleMode;
+  CString startText = FormatString("\nTrovanelSvc version:%s\nInstall dir:%s\n", TROVANEL_SVC_VERSION,
+                                   GetModuleDirectory().GetString()) + "\n";
+  BOOL logging = StartLogging(config, startText);
+  CTrovanelCommon::Init(TROVANEL_SVC_NAME);
+  ReportStartEvent(logging, startText);
+  SetServiceStartTime();
+  DWORD dumpInterval = GetDumpResourcesUsageInterval();
+  ModuleSwitches modules = ReadModuleSwitches();
+  LogStartLines(dumpInterval, modules, consoleMode, config.Language);
+  UINT mainConnection = NextConnectionNumber();
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 133, mainConnection));
+
+  CPeerPolicy policy;
+  policy.Load();
+  CSock discovery, svc;
+  CreateDiscoverSocket("DiscoverD socket", discovery, config.Language, mainConnection, config.GetDiscoverDHost(),
+                       config.GetDiscoverDPort());
+  CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
+  CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
+  // Whoever waits for readiness can connect from now on.
+  NotifyServiceReady();
+
+  ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull;
+  SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");
+  while (WaitForSingleObject(stopEvent, 0) != WAIT_OBJECT_0) {
+    if (GetTickCount64() >= dumpDue) {
+      LogResourcesUsage();
+      dumpDue = GetTickCount64() + dumpInterval * 1000ull;
+    }
+    MainLoopPass(discovery, svc, mainConnection, config, service, policy);
+  }
+
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 134, mainConnection));
+  // The listeners go first, so that a new run can bind them at once.
+  discovery.Close();
+  svc.Close();
+  Sleep(2000);
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 135, mainConnection));
+  SetEvent(service->GetStoppedEvent());
+  return 0;
+}

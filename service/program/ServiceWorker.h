@@ -1,0 +1,49 @@
+// The print service's worker: the start-up (environment, folders, logging, event log, settings,
+// modules), the listeners, and the main loop that accepts connections, answers discovery and runs the
+// periodic tasks until the stop event; then the stop sequence. Each accepted connection is served on
+// a detached thread of its own (ConnectionThreads.cpp).
+//
+// Folders: in the console the work and log folders are "TrovanelSvcWorkDir" and "TrovanelSvcLogDir"
+// under APPDATA; as a service the settings TrovanelSvcWorkDir and TrovanelSvcLogDir when stored, else
+// $TROVANEL_ROOT/var/lib/trovanel/TrovanelSvcWorkDir and $TROVANEL_ROOT/var/log/trovanel/TrovanelSvcLogDir.
+// The main loop waits in poll on its listeners, 50 ms at a time, so that the stop event ends it at once;
+// the periodic tasks compare their due times at every turn.
+#pragma once
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+#include "platform/WinSock.h"
+
+class CWinService;
+class CServiceConfig;
+class CPeerPolicy;
+class CSock;
+
+DWORD ServiceWorker(CWinService* service);
+
+CString GetServiceWorkDir(BOOL consoleMode);
+CString GetServiceLogDir(BOOL consoleMode);
+UINT NextConnectionNumber();
+// TrovanelSvcDumpResourcesUsageInterval in seconds; 0 and 2^31 or more give 2147483647.
+DWORD GetDumpResourcesUsageInterval();
+// The program of TrovanelSvcPDFReaderCommandLine: the quoted text, or the text before the first blank.
+CString GetPDFReaderProgram();
+
+// The listeners: TRUE when the socket listens (TCP) or is bound (UDP).
+BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
+                           LPCTSTR port);
+BOOL CreateDiscoverSocket(LPCTSTR name, CSock& socket, WORD language, UINT connection, LPCTSTR host, LPCTSTR port);
+// Answers one datagram of the discovery socket when the policy lets it.
+void ProcessDiscoverRequest(CSock& socket, CPeerPolicy& policy);
+
+// What a connection thread gets; the thread owns and frees it.
+struct ConnectionRecord {
+  UINT connection = 0;
+  SOCKET socket = INVALID_SOCKET;
+  const CServiceConfig* config = nullptr;
+  CWinService* service = nullptr;
+  const CPeerPolicy* policy = nullptr;
+};
+void TrovanelDConnectionThread(ConnectionRecord* record);
+// Connection threads running now (the main loop refuses connections beyond the policy's maximum).
+UINT GetConnectionThreadCount();

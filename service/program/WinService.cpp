@@ -1,0 +1,389 @@
+#include "service/program/WinService.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "commonlibcpp/base/ErrorText.h"
+#include "platform/Event.h"
+#include "platform/Handle.h"
+#include "platform/Module.h"
+#include "platform/SystemTime.h"
+#include "platform/WinError.h"
+
+namespace {
+
+CWinService* g_instance = nullptr;
+DWORD g_checkPoint = 1;
+
+// The console's keyboard without line buffering or echo while the console run lasts.
+class RawTerminal {
+ public:
+  RawTerminal() {
+    m_active = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0;
+    if (!m_active) return;
+    termios raw = m_saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  ~RawTerminal() {
+    if (m_active) tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
+  }
+  // TRUE when a key is waiting and it is ESC.
+  BOOL EscapePressed() const {
+    pollfd waiting{STDIN_FILENO, POLLIN, 0};
+    if (!m_active || poll(&waiting, 1, 0) != 1) return FALSE;
+    char key = 0;
+    return read(STDIN_FILENO, &key, 1) == 1 && key == 27;
+  }
+
+ private:
+  BOOL m_active = FALSE;
+  termios m_saved{};
+};
+
+// SIGINT and SIGTERM end the console run: blocked before the worker starts, polled by the loop.
+class StopSignals {
+ public:
+  StopSignals() {
+    sigemptyset(&m_set);
+    sigaddset(&m_set, SIGINT);
+    sigaddset(&m_set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
+  }
+  ~StopSignals() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+  BOOL Pending() const {
+    timespec now{0, 0};
+    return sigtimedwait(&m_set, nullptr, &now) > 0;
+  }
+
+ private:
+  sigset_t m_set;
+  sigset_t m_previous;
+};
+
+}  // namespace
+
+CWinService::CWinService(LPCTSTR serviceName, LPCTSTR displayName, LPCTSTR description, LPSERVICE_WORKER worker)
+    : m_serviceName(serviceName), m_displayName(displayName), m_description(description), m_worker(worker) {
+  m_serviceTable[0] = {const_cast<LPTSTR>(m_serviceName.GetString()), &CWinService::ServiceMain};
+  m_serviceTable[1] = {nullptr, nullptr};
+  m_serviceStatus.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  g_instance = this;
+}
+
+CWinService::~CWinService() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+BOOL CWinService::StartDispatcher() {
+  if (StartServiceCtrlDispatcher(m_serviceTable)) return TRUE;
+  printf("%s: %s\n", m_serviceName.GetString(), GetLastErrorText());
+  return FALSE;
+}
+
+void CWinService::ServiceMain(DWORD, LPTSTR*) {
+  CWinService* self = g_instance;
+  if (!self) return;
+  self->m_statusHandle = RegisterServiceCtrlHandler(self->m_serviceName, &CWinService::ControlHandler);
+  self->m_serviceStatus.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  self->m_serviceStatus.dwServiceSpecificExitCode = 0;
+  if (!self->ReportStatus(SERVICE_START_PENDING, 0, 3000) && self->m_statusHandle) {
+    self->ReportStatus(SERVICE_STOPPED, self->m_exitCode, 0);
+  }
+  self->Run();
+  if (self->m_statusHandle) self->ReportStatus(SERVICE_STOPPED, self->m_exitCode, 0);
+}
+
+void CWinService::ControlHandler(DWORD control) {
+  CWinService* self = g_instance;
+  if (!self) return;
+  if (control == SERVICE_CONTROL_STOP) {
+    self->ReportStatus(SERVICE_STOP_PENDING, 0, 0);
+    self->StopWorker();
+    return;
+  }
+  self->ReportStatus(self->m_serviceStatus.dwCurrentState, 0, 0);
+}
+
+void CWinService::RequestStop() {
+  if (m_consoleMode) {
+    SetEvent(m_stopEvent);
+  } else {
+    ControlHandler(SERVICE_CONTROL_STOP);
+  }
+}
+
+void CWinService::CreateEvents() {
+  m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_stoppedEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_doneEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+}
+
+void CWinService::CloseEvents() {
+  for (HANDLE* event : {&m_stopEvent, &m_stoppedEvent, &m_doneEvent}) {
+    CloseHandle(*event);
+    *event = nullptr;
+  }
+}
+
+void CWinService::Run() {
+  CreateEvents();
+  if (ReportStatus(SERVICE_RUNNING, 0, 0)) {
+    std::thread(m_worker, this).detach();
+    WaitForSingleObject(m_doneEvent, INFINITE);
+  }
+  // The worker may still be cleaning up: the events stay alive as long as the process.
+}
+
+BOOL CWinService::ReportStatus(DWORD state, DWORD exitCode, DWORD waitHint) {
+  m_serviceStatus.dwControlsAccepted = state == SERVICE_START_PENDING ? 0 : SERVICE_ACCEPT_STOP;
+  m_serviceStatus.dwCurrentState = state;
+  m_serviceStatus.dwWin32ExitCode = exitCode;
+  m_serviceStatus.dwWaitHint = waitHint;
+  m_serviceStatus.dwCheckPoint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : g_checkPoint++;
+  return SetServiceStatus(m_statusHandle, &m_serviceStatus);
+}
+
+void CWinService::StopWorker() {
+  SetEvent(m_stopEvent);
+  WaitForSingleObject(m_stoppedEvent, m_stopWaitTime);
+  Sleep(200);
+  SetEvent(m_doneEvent);
+}
+
+void CWinService::RunConsole() {
+  printf("Starting '%s' in foreground mode, hit <ESC> to exit...\n", m_serviceName.GetString());
+  fflush(stdout);
+  m_consoleMode = TRUE;
+  StopSignals signals;
+  RawTerminal terminal;
+  CreateEvents();
+  std::thread(m_worker, this).detach();
+  while (WaitForSingleObject(m_stopEvent, 1) != WAIT_OBJECT_0 && !terminal.EscapePressed() && !signals.Pending()) {
+    Sleep(10);
+  }
+  printf("Stopping forgeround mode for '%s'...\n", m_serviceName.GetString());
+  fflush(stdout);
+  StopWorker();
+  printf("Foreground mode for '%s' stopped.\n", m_serviceName.GetString());
+  fflush(stdout);
+}
+
+void CWinService::SetDescription(SC_HANDLE service) {
+  if (m_description.IsEmpty()) return;
+  SERVICE_DESCRIPTION description{const_cast<LPTSTR>(m_description.GetString())};
+  if (!ChangeServiceConfig2(service, SERVICE_CONFIG_DESCRIPTION, &description)) {
+    printf("Unable to set description for '%s' (%s)\n", m_displayName.GetString(), GetLastErrorText());
+  }
+}
+
+BOOL CWinService::Install(BOOL interactive) {
+  CString program = GetModuleFileNameString(nullptr);
+  if (program.IsEmpty() || program.GetLength() > 512) {
+    printf("Unable to install service '%s'. Unable to get module file name\n", m_serviceName.GetString());
+    return FALSE;
+  }
+  CString path = "\"" + program + "\"";
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) {
+    printf("OpenSCManager failed (%s)", GetLastErrorText());
+    return FALSE;
+  }
+  BOOL done = FALSE;
+  if (SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS)) {
+    printf("Service '%s' already installed --> modification...\n", m_displayName.GetString());
+    BYTE buffer[400];
+    DWORD needed = 0;
+    auto* config = reinterpret_cast<LPQUERY_SERVICE_CONFIG>(buffer);
+    if (!QueryServiceConfig(service, config, sizeof(buffer), &needed)) {
+      printf("Unable to get service config for service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+    } else if (!ChangeServiceConfig(service, config->dwServiceType, config->dwStartType, config->dwErrorControl, path,
+                                    config->lpLoadOrderGroup, nullptr, config->lpDependencies, nullptr, nullptr,
+                                    m_displayName)) {
+      printf("Unable to modify %s (%s).\n", m_displayName.GetString(), GetLastErrorText());
+    } else {
+      printf("%s correctly modified.\n", m_displayName.GetString());
+      SetDescription(service);
+      done = TRUE;
+    }
+    CloseServiceHandle(service);
+  } else {
+    printf("Service '%s' not installed --> installation...\n", m_displayName.GetString());
+    DWORD type = SERVICE_WIN32_OWN_PROCESS | (interactive ? SERVICE_INTERACTIVE_PROCESS : 0);
+    service = CreateService(manager, m_serviceName, m_displayName, SERVICE_ALL_ACCESS, type, SERVICE_AUTO_START,
+                            SERVICE_ERROR_NORMAL, path, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!service) {
+      printf("CreateService failed (%s)", GetLastErrorText());
+    } else {
+      printf("Service '%s' installed.\n", m_displayName.GetString());
+      SetDescription(service);
+      CloseServiceHandle(service);
+      done = TRUE;
+    }
+  }
+  CloseServiceHandle(manager);
+  return done;
+}
+
+BOOL CWinService::Uninstall() {
+  printf("Removing service '%s'...\n", m_displayName.GetString());
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) {
+    printf("OpenSCManager failed (%s).\n", GetLastErrorText());
+    return FALSE;
+  }
+  SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS);
+  if (!service) {
+    printf("Service '%s' does not exist.\n", m_displayName.GetString());
+    CloseServiceHandle(manager);
+    return FALSE;
+  }
+  SERVICE_STATUS status;
+  if (ControlService(service, SERVICE_CONTROL_STOP, &status)) {
+    printf("Stopping service '%s'...\n", m_displayName.GetString());
+    fflush(stdout);
+    Sleep(1000);
+    while (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOP_PENDING) {
+      printf(".");
+      fflush(stdout);
+      Sleep(1000);
+    }
+    if (status.dwCurrentState == SERVICE_STOPPED) {
+      printf("\nService '%s' stopped.\n", m_displayName.GetString());
+    } else {
+      printf("\nFailed to stop service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+    }
+  }
+  BOOL removed = DeleteService(service);
+  if (removed) {
+    printf("Service '%s' removed.\n", m_displayName.GetString());
+  } else {
+    printf("DeleteService failed (%s).\n", GetLastErrorText());
+  }
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return removed;
+}
+
+BOOL CWinService::WaitForState(SC_HANDLE service, DWORD wanted, const char* noResponse) {
+  CString error;
+  for (int poll = 0; poll < 5000 && error.IsEmpty(); ++poll) {
+    if (poll % 100 == 0) {
+      printf(".");
+      fflush(stdout);
+    }
+    SERVICE_STATUS status;
+    if (!QueryServiceStatus(service, &status)) {
+      error = GetLastServiceErrorText();
+    } else if (status.dwWin32ExitCode != 0) {
+      error = GetErrorText(status.dwWin32ExitCode);
+    } else if (status.dwCurrentState == wanted) {
+      printf("\n");
+      printf(wanted == SERVICE_RUNNING ? "Service '%s' started.\n" : "Service '%s' stopped.\n",
+             m_displayName.GetString());
+      return TRUE;
+    } else if (status.dwCurrentState == SERVICE_STOPPED) {
+      error = "Service did not start and did not report any error";
+    } else {
+      Sleep(10);
+    }
+  }
+  if (error.IsEmpty()) error = noResponse;
+  printf("\n");
+  printf("Error:%s\n", error.GetString());
+  return FALSE;
+}
+
+BOOL CWinService::StartInstalled() {
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) {
+    printf("OpenSCManager failed (%s).\n", GetLastErrorText());
+    return FALSE;
+  }
+  SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS);
+  BOOL started = FALSE;
+  if (!service) {
+    printf("Service '%s' does not exist.\n", m_displayName.GetString());
+  } else if (!StartService(service, 0, nullptr)) {
+    printf("Unable to start service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+  } else {
+    printf("Starting service '%s'", m_serviceName.GetString());
+    started = WaitForState(service, SERVICE_RUNNING, "Unable to start service. Service did not respond");
+  }
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return started;
+}
+
+BOOL CWinService::StopInstalled() {
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) {
+    printf("OpenSCManager failed (%s).\n", GetLastErrorText());
+    return FALSE;
+  }
+  SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS);
+  BOOL stopped = FALSE;
+  SERVICE_STATUS status;
+  if (!service) {
+    printf("Service '%s' does not exist.\n", m_displayName.GetString());
+  } else if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
+    printf("Unable to stop service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+  } else {
+    printf("Stopping service '%s'", m_serviceName.GetString());
+    stopped = WaitForState(service, SERVICE_STOPPED, "Unable to stop service. Service did not respond");
+  }
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return stopped;
+}
+
+BOOL CWinService::QueryStatus(CString& state, CString& error) {
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) {
+    error.Format("OpenSCManager failed (%s)", GetLastErrorText());
+    return FALSE;
+  }
+  SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_QUERY_STATUS);
+  SERVICE_STATUS status;
+  BOOL read = FALSE;
+  if (!service) {
+    error.Format("Service '%s' does not exist", m_displayName.GetString());
+  } else if (!QueryServiceStatus(service, &status)) {
+    error.Format("Unable to query '%s' service's status (%s)", m_displayName.GetString(), GetLastErrorText());
+  } else {
+    state = GetStateText(status.dwCurrentState);
+    read = TRUE;
+  }
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return read;
+}
+
+void CWinService::PrintStatus() {
+  CString state, error;
+  if (QueryStatus(state, error)) {
+    printf("'%s' : %s\n", m_serviceName.GetString(), state.GetString());
+  } else {
+    printf("%s.\n", error.GetString());
+  }
+}
+
+LPCTSTR CWinService::GetStateText(DWORD state) {
+  switch (state) {
+    case SERVICE_STOPPED: return "The service is not running.";
+    case SERVICE_START_PENDING: return "The service is starting.";
+    case SERVICE_STOP_PENDING: return "The service is stopping.";
+    case SERVICE_RUNNING: return "The service is running.";
+    case SERVICE_CONTINUE_PENDING: return "The service continue is pending.";
+    case SERVICE_PAUSE_PENDING: return "The service pause is pending.";
+    case SERVICE_PAUSED: return "The service is paused.";
+    default: return "Unknown status";
+  }
+}

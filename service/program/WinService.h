@@ -1,0 +1,65 @@
+// The service frame of one own-process service: it registers with the service control manager
+// (platform/ServiceControl.h), reports the service's states, runs one worker routine on a thread of its
+// own and stops it through three events; from the command line it installs, uninstalls, starts and stops
+// the installed service, and runs the worker in the console. One instance per process, reached by the
+// dispatcher's callbacks through a process-wide pointer. All output goes to standard output.
+#pragma once
+
+#include "platform/ServiceControl.h"
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+class CWinService;
+typedef DWORD (*LPSERVICE_WORKER)(CWinService* service);
+
+class CWinService {
+ public:
+  CWinService(LPCTSTR serviceName, LPCTSTR displayName, LPCTSTR description, LPSERVICE_WORKER worker);
+  ~CWinService();
+  CWinService(const CWinService&) = delete;
+  CWinService& operator=(const CWinService&) = delete;
+
+  BOOL StartDispatcher();
+  static void ServiceMain(DWORD argc, LPTSTR* argv);
+  static void ControlHandler(DWORD control);
+  void Run();
+  BOOL ReportStatus(DWORD state, DWORD exitCode, DWORD waitHint);
+  void StopWorker();
+  void SetStopWaitTime(DWORD milliseconds) { m_stopWaitTime = milliseconds; }
+  void RunConsole();
+  BOOL Install(BOOL interactive);
+  BOOL Uninstall();
+  BOOL StartInstalled();
+  BOOL StopInstalled();
+  BOOL QueryStatus(CString& state, CString& error);
+  void PrintStatus();
+  static LPCTSTR GetStateText(DWORD state);
+
+  HANDLE GetStopEvent() const { return m_stopEvent; }
+  HANDLE GetStoppedEvent() const { return m_stoppedEvent; }
+  BOOL IsConsoleMode() const { return m_consoleMode; }
+  const CString& GetServiceName() const { return m_serviceName; }
+  // Ends the run as the stop control would (a service's own exit request).
+  void RequestStop();
+
+ private:
+  void CreateEvents();
+  void CloseEvents();
+  // The stand-in of the control manager's wait: polls the status every 10 ms, a dot every hundredth poll.
+  BOOL WaitForState(SC_HANDLE service, DWORD wanted, const char* noResponse);
+  void SetDescription(SC_HANDLE service);
+
+  HANDLE m_stopEvent = nullptr;
+  HANDLE m_stoppedEvent = nullptr;
+  HANDLE m_doneEvent = nullptr;
+  SERVICE_TABLE_ENTRY m_serviceTable[2];
+  CString m_serviceName;
+  CString m_displayName;
+  CString m_description;
+  SERVICE_STATUS m_serviceStatus;
+  SERVICE_STATUS_HANDLE m_statusHandle = nullptr;
+  DWORD m_exitCode = 0;
+  BOOL m_consoleMode = FALSE;
+  DWORD m_stopWaitTime = 2000;
+  LPSERVICE_WORKER m_worker;
+};

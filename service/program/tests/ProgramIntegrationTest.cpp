@@ -1,0 +1,216 @@
+// TrovanelSvc as a program: its command line, the console run, the service frame over the service
+// control stand-in, systemd's notify socket and unit.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/Registry.h"
+#include "platform/WinError.h"
+#include "platform/ServiceControl.h"
+#include "platform/tests/CupsServer.h"
+#include "service/program/tests/ServiceProcess.h"
+
+namespace {
+
+const char kUsage[] =
+    "valid options are: -install    : install service\n"
+    "                   -uninstall  : uninstall service\n"
+    "                   -debug      : debug mode activated\n"
+    "                   -portsvc <port>: SVC listening port for console mode\n"
+    "                   -portmob <port>: Mobile listening port for console mode\n"
+    "                   -start      : start service\n"
+    "                   -stop       : stop service\n"
+    "                   -c          : start in console mode\n"
+    "                   -ch         : start in console mode (hidden window)\n"
+    "                   -v          : display version\n";
+
+bool ServiceKeyExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  TempRoot m_root;
+};
+
+TEST_F(ProgramTest, VersionAndUsageTexts) {
+  EXPECT_EQ(RunService({"-v"}).output, "TrovanelSvc version 4.7.0220");
+  EXPECT_EQ(RunService({"/V"}).output, "TrovanelSvc version 4.7.0220");
+  EXPECT_EQ(RunService({"-x"}).output, kUsage);
+  // Parsing ends at the unknown option; arguments without '-' or '/' are skipped silently.
+  EXPECT_EQ(RunService({"word", "-v", "-x", "-v"}).output, std::string("TrovanelSvc version 4.7.0220") + kUsage);
+  EXPECT_EQ(RunService({"-startprogramhidden"}).output, "No program provided.\n");
+  // Without arguments and without a service start, there is no service controller to talk to.
+  ProgramRun alone = RunService({});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_NE(alone.output.find("could not connect to the service controller"), std::string::npos) << alone.output;
+}
+
+TEST_F(ProgramTest, StartProgramHiddenPassesTheQuotedParameters) {
+  std::string marker = m_root / "args.txt";
+  std::string script = m_root / "record.sh";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > " << marker << "\n";
+  std::filesystem::permissions(script, std::filesystem::perms(0755));
+  ProgramRun run = RunService({"-startprogramhidden", script, "my file.txt", "-v"});
+  // Every argument after the option goes to the program, options included.
+  EXPECT_EQ(run.output,
+            "Executing '" + script + "' [\"" + script + "\" \"my file.txt\" \"-v\"] in hidden mode...\n");
+  for (int i = 0; i < 100 && ReadFileBytes(marker).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadFileBytes(marker), script + "|my file.txt|-v|");
+}
+
+TEST_F(ProgramTest, ConsoleRunStopsOnSigtermAndReleasesItsPorts) {
+  ServicePorts ports = ConfigureServicePorts();
+  for (int run = 0; run < 2; ++run) {
+    ServiceProcess service;
+    int svc = FreePort();
+    service.Start({"-portsvc", std::to_string(svc), "-c"});
+    ASSERT_TRUE(service.WaitForPort(svc)) << service.Output();
+    // The override replaced the port of the setting only.
+    EXPECT_FALSE(Connects(ports.svc));
+    double seconds = service.Stop();
+    EXPECT_GT(seconds, 1.5);
+    EXPECT_LT(seconds, 3.5);
+    std::string output = service.Output();
+    EXPECT_NE(output.find("Starting 'TrovanelSvc' in foreground mode, hit <ESC> to exit...\n"), std::string::npos);
+    EXPECT_NE(output.find("'TrovanelD socket' now listening on tcp:127.0.0.1:" + std::to_string(svc) + ".\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Foreground mode for 'TrovanelSvc' stopped.\n"), std::string::npos) << output;
+    // A second run binds the same ports at once.
+    ServiceProcess again;
+    again.Start({"-portsvc", std::to_string(svc), "-c"});
+    EXPECT_TRUE(again.WaitForPort(svc, 5)) << again.Output();
+  }
+}
+
+TEST_F(ProgramTest, InstallStartStopUninstallThroughTheServiceControl) {
+  ServicePorts ports = ConfigureServicePorts();
+  ProgramRun install = RunService({"-install"});
+  EXPECT_EQ(install.output,
+            "Service 'TrovanelSvc - Trovanel printing redirection' not installed --> installation...\n"
+            "Service 'TrovanelSvc - Trovanel printing redirection' installed.\n");
+  EXPECT_NE(RunService({"-install"}).output.find("already installed --> modification...\n"), std::string::npos);
+
+  ProgramRun start = RunService({"-start"});
+  EXPECT_EQ(start.output.rfind("Starting service 'TrovanelSvc'.", 0), 0u) << start.output;
+  EXPECT_NE(start.output.find("\nService 'TrovanelSvc - Trovanel printing redirection' started.\n"), std::string::npos)
+      << start.output;
+  std::string pidFile = m_root / "run/trovanel/TrovanelSvc.pid";
+  pid_t pid = static_cast<pid_t>(std::stol(ReadFileBytes(pidFile)));
+  EXPECT_EQ(kill(pid, 0), 0);
+  ServiceProcess waiter;
+  ASSERT_TRUE(waiter.WaitForPort(ports.svc));
+  EXPECT_NE(RunService({"-start"}).output.find("Unable to start service"), std::string::npos);
+
+  auto begin = std::chrono::steady_clock::now();
+  ProgramRun stop = RunService({"-stop"});
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_NE(stop.output.find("Service 'TrovanelSvc - Trovanel printing redirection' stopped.\n"), std::string::npos)
+      << stop.output;
+  EXPECT_LT(seconds, 6.0);  // about 2.2 s, more on a loaded machine
+  // Stopped is reported before the process has ended.
+  for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(kill(pid, 0), 0);
+  EXPECT_FALSE(Connects(ports.svc));
+
+  ProgramRun uninstall = RunService({"-uninstall"});
+  EXPECT_EQ(uninstall.output,
+            "Removing service 'TrovanelSvc - Trovanel printing redirection'...\n"
+            "Service 'TrovanelSvc - Trovanel printing redirection' removed.\n");
+  EXPECT_FALSE(ServiceKeyExists());
+  EXPECT_FALSE(std::filesystem::exists(m_root / "run/trovanel/TrovanelSvc.pid"));
+  EXPECT_FALSE(std::filesystem::exists(m_root / "run/trovanel/TrovanelSvc.status"));
+  EXPECT_FALSE(std::filesystem::exists(m_root / "etc/systemd/system/TrovanelSvc.service"));
+  EXPECT_EQ(RunService({"-stop"}).output,
+            "Service 'TrovanelSvc - Trovanel printing redirection' does not exist.\n");
+}
+
+TEST_F(ProgramTest, UninstallStopsARunningService) {
+  ServicePorts ports = ConfigureServicePorts();
+  RunService({"-install", "-start"});
+  ServiceProcess waiter;
+  ASSERT_TRUE(waiter.WaitForPort(ports.svc));
+  ProgramRun uninstall = RunService({"-uninstall"});
+  EXPECT_NE(uninstall.output.find("Stopping service 'TrovanelSvc - Trovanel printing redirection'...\n"),
+            std::string::npos);
+  EXPECT_NE(uninstall.output.find("\nService 'TrovanelSvc - Trovanel printing redirection' stopped.\n"),
+            std::string::npos)
+      << uninstall.output;
+  EXPECT_FALSE(Connects(ports.svc));
+  EXPECT_FALSE(ServiceKeyExists());
+}
+
+// The datagrams systemd would get, read from a notify socket of the test's own.
+class NotifySocket {
+ public:
+  explicit NotifySocket(const std::string& path) : m_path(path) {
+    m_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    timeval wait{10, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  }
+  ~NotifySocket() { close(m_fd); }
+  // The datagrams until one holds the text; "" when none came in time.
+  std::string WaitFor(const std::string& text) {
+    std::string all;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(m_fd, buffer, sizeof(buffer), 0)) > 0;) {
+      all.append(buffer, static_cast<size_t>(n)).append("\n");
+      if (all.find(text) != std::string::npos) return all;
+    }
+    return "";
+  }
+
+ private:
+  std::string m_path;
+  int m_fd = -1;
+};
+
+TEST_F(ProgramTest, NotifiesSystemdWhenReadyAndWhenStopping) {
+  ServicePorts ports = ConfigureServicePorts();
+  NotifySocket notify(m_root / "notify.sock");
+  ServiceProcess service;
+  service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")});
+  std::string ready = notify.WaitFor("READY=1");
+  ASSERT_NE(ready, "") << service.Output();
+  // READY=1 comes once the listener is up: the port accepts at that moment.
+  EXPECT_TRUE(Connects(ports.svc));
+  EXPECT_NE(ready.find("STATUS=Running"), std::string::npos) << ready;
+  kill(service.Pid(), SIGTERM);
+  EXPECT_NE(notify.WaitFor("STOPPING=1"), "");
+  EXPECT_GT(service.Stop(), -1.0);
+}
+
+TEST_F(ProgramTest, TheUnitTextPassesSystemdVerify) {
+  std::string folder = m_root / "units";
+  std::filesystem::create_directories(folder);
+  std::string unit = folder + "/TrovanelSvc.service";
+  std::ofstream(unit) << BuildServiceUnitText("TrovanelSvc - Trovanel printing redirection",
+                                              ("\"" + ServiceProgram() + "\"").c_str())
+                             .GetString();
+  std::string text = ReadFileBytes(unit);
+  EXPECT_NE(text.find("Type=notify\n"), std::string::npos);
+  EXPECT_NE(text.find("Restart=on-failure\n"), std::string::npos);
+  EXPECT_NE(text.find("Description=TrovanelSvc - Trovanel printing redirection\n"), std::string::npos);
+  ProgramRun verify = RunProgram({"systemd-analyze", "verify", unit}, {"SYSTEMD_LOG_LEVEL=warning"});
+  EXPECT_EQ(verify.status, 0) << verify.output;
+}
+
+}  // namespace

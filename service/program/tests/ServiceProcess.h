@@ -1,0 +1,60 @@
+// TrovanelSvc as the tests run it: a child process in the test's root, its output in a file, stopped
+// with SIGTERM; and the Python client of the framed protocol.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/tests/TempRoot.h"
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a program to its end with the extra variables ("NAME=value") and returns its standard output.
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// TrovanelSvc with these arguments, to its end.
+ProgramRun RunService(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {});
+// The Python client of the framed protocol (sockz_client.py) with its steps; "--" separates steps.
+ProgramRun RunClient(int port, const std::vector<std::string>& steps, const std::vector<std::string>& env = {},
+                     const std::string& host = "127.0.0.1");
+
+// Listen addresses of the service in the test's machine settings: service protocol and discovery on
+// 127.0.0.1 at free ports.
+struct ServicePorts {
+  int svc = 0;
+  int discovery = 0;
+};
+ServicePorts ConfigureServicePorts(const std::string& host = "127.0.0.1");
+// A DWORD or text setting of HKLM\Software\Brevok\Trovanel\TrovanelSvc.
+void SetServiceSetting(const char* name, unsigned value);
+void SetServiceSetting(const char* name, const std::string& value);
+
+class ServiceProcess {
+ public:
+  ServiceProcess() = default;
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+  ~ServiceProcess();
+
+  // Starts TrovanelSvc with the arguments; its output goes to <root>/service-<n>.out.
+  void Start(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {},
+             const std::vector<std::string>& wrapper = {});
+  // TRUE once the port accepts on the host (at most the seconds).
+  bool WaitForPort(int port, double seconds = 20, const std::string& host = "127.0.0.1") const;
+  // SIGTERM, then the seconds until the process ended (-1 after 10 s: it is killed).
+  double Stop();
+  std::string Output() const;
+  pid_t Pid() const { return m_pid; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_output;
+};
+
+// The program and the test folder of the sources.
+std::string ServiceProgram();
+std::string SourcePath(const std::string& relative);

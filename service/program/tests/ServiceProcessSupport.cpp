@@ -1,0 +1,181 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/Registry.h"
+#include "platform/tests/CupsServer.h"
+#include "productcommon/settings/Settings.h"
+#include "service/program/tests/ServiceProcess.h"
+
+extern char** environ;
+
+namespace {
+
+// The caller's environment with the extra variables in place of those of the same name; the console's
+// folders follow HOME.
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  auto replaced = [&extra](const std::string& item) {
+    if (item.rfind("XDG_CONFIG_HOME=", 0) == 0) return true;
+    for (const std::string& e : extra) {
+      if (item.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
+    }
+    return false;
+  };
+  for (char** item = environ; *item; ++item) {
+    if (!replaced(*item)) env.emplace_back(*item);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra, int output) {
+  std::vector<std::string> env = Environment(extra);
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output, 1);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+unsigned g_runs = 0;
+
+}  // namespace
+
+std::string ServiceProgram() { return TROVANEL_SVC_PROGRAM; }
+
+std::string SourcePath(const std::string& relative) { return std::string(TROVANEL_SOURCE_DIR) + "/" + relative; }
+
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  int pipes[2];
+  ProgramRun run;
+  if (pipe2(pipes, O_CLOEXEC) != 0) return run;
+  pid_t pid = Spawn(argv, env, pipes[1]);
+  close(pipes[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipes[0], buffer, sizeof(buffer))) > 0;) run.output.append(buffer, static_cast<size_t>(n));
+  close(pipes[0]);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+ProgramRun RunService(const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
+  std::vector<std::string> argv{ServiceProgram()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgram(argv, env);
+}
+
+ProgramRun RunClient(int port, const std::vector<std::string>& steps, const std::vector<std::string>& env,
+                     const std::string& host) {
+  std::vector<std::string> argv{"python3", SourcePath("service/program/tests/peer/sockz_client.py"), host,
+                                std::to_string(port)};
+  argv.insert(argv.end(), steps.begin(), steps.end());
+  return RunProgram(argv, env);
+}
+
+void SetServiceSetting(const char* name, unsigned value) {
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel\\TrovanelSvc", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                 &key, nullptr);
+  DWORD dword = value;
+  RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dword), sizeof(dword));
+  RegCloseKey(key);
+}
+
+void SetServiceSetting(const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel\\TrovanelSvc", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                 &key, nullptr);
+  RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+ServicePorts ConfigureServicePorts(const std::string& host) {
+  ServicePorts ports{FreePort(), FreePort()};
+  RegSetHKLMTrovanelSvcTVDListenAddr((host + ":" + std::to_string(ports.svc)).c_str());
+  RegSetHKLMTrovanelSvcDiscoverDListenAddr((host + ":" + std::to_string(ports.discovery)).c_str());
+  return ports;
+}
+
+ServiceProcess::~ServiceProcess() { Stop(); }
+
+void ServiceProcess::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
+                           const std::vector<std::string>& wrapper) {
+  m_output = std::string(getenv("TROVANEL_ROOT")) + "/service-" + std::to_string(++g_runs) + ".out";
+  int output = open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::vector<std::string> argv = wrapper;
+  argv.push_back(ServiceProgram());
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  m_pid = Spawn(argv, env, output);
+  close(output);
+}
+
+bool ServiceProcess::WaitForPort(int port, double seconds, const std::string& host) const {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // From another address: a connect to a free port of the ephemeral range from the same address can
+    // connect the socket to itself, and that socket would hold the port the service is about to bind.
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(host == "127.0.0.2" ? 0x7F000003u : 0x7F000002u);
+    bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof(source));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    if (ok) return true;
+    if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+double ServiceProcess::Stop() {
+  if (m_pid <= 0) return -1;
+  auto start = std::chrono::steady_clock::now();
+  kill(m_pid, SIGTERM);
+  double seconds = -1;
+  for (int i = 0; i < 1000; ++i) {
+    if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (seconds < 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  m_pid = -1;
+  return seconds;
+}
+
+std::string ServiceProcess::Output() const {
+  std::ifstream in(m_output);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}

@@ -1,0 +1,28 @@
+// Who is at the other end of one session, as the print service found out when it accepted the
+// connection (the session itself asks nothing on the wire): a loopback peer by the account that owns its
+// socket, a remote peer by its address only. The two rights are decided by the service's peer policy.
+#pragma once
+
+#include <sys/types.h>
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+struct SessionPeer {
+  CString address;
+  USHORT port = 0;
+  BOOL loopback = FALSE;
+  // The account of a loopback peer's socket; unknown for a remote peer or when the kernel did not say.
+  BOOL accountKnown = FALSE;
+  uid_t uid = 0;
+  CString userName;
+  // Root, the service's own account or the administration group (loopback), an administration host (remote).
+  BOOL administrator = FALSE;
+  // A print-peer host or an administration host.
+  BOOL printPeer = FALSE;
+
+  // "address:port" with the account when known: "127.0.0.1:40122 (uid 1000 alice)".
+  CString Describe() const;
+  // The account's SID as the platform writes it (root is S-1-5-18, others S-1-22-1-<uid>).
+  CString Sid() const;
+};
