@@ -105,8 +105,10 @@ TEST_F(ServiceProtocolTest, RestartByRemoteExitComesBackOnItsPort) {
   std::string line = Client({"call", "8", "2|0"});
   EXPECT_EQ(line, "call 1 OK\n");
   // The old run stops (about 2 s after the request, then its own stop) and the new one binds the port.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  ASSERT_TRUE(m_service.WaitForPort(m_ports.svc, 15))
+  for (int i = 0; i < 200 && m_service.WaitForPort(m_ports.svc, 0.01); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(m_service.WaitForPort(m_ports.svc, 30))
       << m_service.Output() << ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
   std::string version = Client({"call", "9"});
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
