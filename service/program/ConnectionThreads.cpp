@@ -17,10 +17,6 @@ namespace {
 
 std::atomic<UINT> g_connectionThreads{0};
 
-CLogger* ServiceLog() { return CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc"); }
-
-#define SVC_LOG(priority, ...) LOG_IF_ENABLED(ServiceLog(), priority, __VA_ARGS__)
-
 double Ratio(DWORD compressed, DWORD inflated) {
   return inflated == 0 ? 0.0 : static_cast<double>(compressed) * 100.0 / static_cast<double>(inflated);
 }

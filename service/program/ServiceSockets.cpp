@@ -13,14 +13,6 @@
 #include "service/program/PeerPolicy.h"
 #include "service/program/ServiceWorker.h"
 
-namespace {
-
-CLogger* ServiceLog() { return CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc"); }
-
-#define SVC_LOG(priority, ...) LOG_IF_ENABLED(ServiceLog(), priority, __VA_ARGS__)
-
-}  // namespace
-
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port) {
   CString name = CTrovanelCommon::FormatMessageNoLevel(language, nameMessage);

@@ -31,10 +31,6 @@ namespace {
 
 std::atomic<UINT> g_connectionCounter{0};
 
-CLogger* ServiceLog() { return CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc"); }
-
-#define SVC_LOG(priority, ...) LOG_IF_ENABLED(ServiceLog(), priority, __VA_ARGS__)
-
 CString FolderSetting(BOOL consoleMode, LPCTSTR name, BOOL (*stored)(CString&), LPCTSTR rootFolder) {
   if (consoleMode) return CombinePath(GetEnvVar("APPDATA"), name);
   CString value;
@@ -178,6 +174,8 @@ void MainLoopPass(CSock& discovery, CSock& svc, UINT mainConnection, const CServ
 }
 
 }  // namespace
+
+CLogger* ServiceLog() { return CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc"); }
 
 CString GetServiceWorkDir(BOOL consoleMode) {
   return FolderSetting(consoleMode, "TrovanelSvcWorkDir", &RegGetHKLMTrovanelSvcWorkDir, "var/lib/trovanel");

@@ -10,6 +10,7 @@
 // the periodic tasks compare their due times at every turn.
 #pragma once
 
+#include "commonlibcpp/log/Logger.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
@@ -20,6 +21,10 @@ class CPeerPolicy;
 class CSock;
 
 DWORD ServiceWorker(CWinService* service);
+
+// The service's logger ("net.brevok.Trovanel.TrovanelSvc"), and a line on it when its level admits it.
+CLogger* ServiceLog();
+#define SVC_LOG(priority, ...) LOG_IF_ENABLED(ServiceLog(), priority, __VA_ARGS__)
 
 CString GetServiceWorkDir(BOOL consoleMode);
 CString GetServiceLogDir(BOOL consoleMode);

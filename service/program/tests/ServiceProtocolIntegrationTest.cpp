@@ -105,9 +105,13 @@ TEST_F(ServiceProtocolTest, RestartByRemoteExitComesBackOnItsPort) {
   std::string line = Client({"call", "8", "2|0"});
   EXPECT_EQ(line, "call 1 OK\n");
   // The old run stops (about 2 s after the request, then its own stop) and the new one binds the port.
-  for (int i = 0; i < 200 && m_service.WaitForPort(m_ports.svc, 0.01); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::string started = "Starting 'TrovanelSvc' in foreground mode";
+  auto runs = [this, &started] {
+    std::string output = m_service.Output();
+    size_t first = output.find(started);
+    return first == std::string::npos ? 0 : output.find(started, first + 1) == std::string::npos ? 1 : 2;
+  };
+  for (int i = 0; i < 600 && runs() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(m_service.WaitForPort(m_ports.svc, 30))
       << m_service.Output() << ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
   std::string version = Client({"call", "9"});
