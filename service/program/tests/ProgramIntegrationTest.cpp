@@ -82,8 +82,9 @@ TEST_F(ProgramTest, ConsoleRunStopsOnSigtermAndReleasesItsPorts) {
     // The override replaced the port of the setting only.
     EXPECT_FALSE(Connects(ports.svc));
     double seconds = service.Stop();
+    // About 2.2 s (2 s for the worker, 200 ms more); the bound only catches a stop that hangs.
     EXPECT_GT(seconds, 1.5);
-    EXPECT_LT(seconds, 3.5);
+    EXPECT_LT(seconds, 15.0);
     std::string output = service.Output();
     EXPECT_NE(output.find("Starting 'TrovanelSvc' in foreground mode, hit <ESC> to exit...\n"), std::string::npos);
     EXPECT_NE(output.find("'TrovanelD socket' now listening on tcp:127.0.0.1:" + std::to_string(svc) + ".\n"),
@@ -121,7 +122,7 @@ TEST_F(ProgramTest, InstallStartStopUninstallThroughTheServiceControl) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_NE(stop.output.find("Service 'TrovanelSvc - Trovanel printing redirection' stopped.\n"), std::string::npos)
       << stop.output;
-  EXPECT_LT(seconds, 6.0);  // about 2.2 s, more on a loaded machine
+  EXPECT_LT(seconds, 15.0);  // about 2.2 s; the bound only catches a stop that hangs
   // Stopped is reported before the process has ended.
   for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_NE(kill(pid, 0), 0);

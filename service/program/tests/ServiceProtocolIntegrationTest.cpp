@@ -102,6 +102,7 @@ TEST_F(ServiceProtocolTest, NetPrinterRelaysTheBytes) {
 }
 
 TEST_F(ServiceProtocolTest, RestartByRemoteExitComesBackOnItsPort) {
+  auto asked = std::chrono::steady_clock::now();
   std::string line = Client({"call", "8", "2|0"});
   EXPECT_EQ(line, "call 1 OK\n");
   // The old run stops (about 2 s after the request, then its own stop) and the new one binds the port.
@@ -116,7 +117,9 @@ TEST_F(ServiceProtocolTest, RestartByRemoteExitComesBackOnItsPort) {
       << m_service.Output() << ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
   std::string version = Client({"call", "9"});
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
-  EXPECT_LT(std::stoi(version.substr(version.rfind('|') + 1)), 5) << version;
+  // A new run: it started after the request (the old one had run longer than that).
+  double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_LE(std::stoi(version.substr(version.rfind('|') + 1)), static_cast<int>(since)) << version;
 }
 
 }  // namespace
