@@ -16,6 +16,8 @@ thread_local const char* t_errorPos = nullptr;
 // Deeper nesting than this fails to parse, so that hostile text cannot exhaust the stack.
 const int kMaxDepth = 1000;
 const double kEpsilon = 2.220446049250313e-16;
+// The printers' first buffer: an administration request or reply fits without growing.
+const size_t kPrintCapacity = 1024;
 
 int TypeCode(const JSonNode* node) { return node->type & 0xFF; }
 
@@ -68,6 +70,35 @@ const char* SkipWhitespace(const char* p) {
 
 // ---- Parsing ----
 
+// A parsed member's or item's node with room behind it for its key and text value, so that one
+// allocation serves the three; the key is then marked as not owned and the value as inline.
+JSonNode* NewNodeWithText(size_t room) {
+  auto* node = static_cast<JSonNode*>(g_allocate(sizeof(JSonNode) + room));
+  if (node) std::memset(node, 0, sizeof(JSonNode));
+  return node;
+}
+
+char* TextRoom(JSonNode* node) { return reinterpret_cast<char*>(node + 1); }
+
+// Bytes that stop the scan of a string literal's body: its quote, an escape, the text's NUL.
+struct StringStops {
+  bool stops[256] = {};
+  StringStops() { stops[0] = stops[static_cast<unsigned char>('"')] = stops[static_cast<unsigned char>('\\')] = true; }
+};
+const StringStops kStringStops;
+
+// The closing quote of the string literal whose body starts at p, or its terminating NUL; escaped
+// tells whether the body holds an escape.
+const char* StringEnd(const char* p, bool& escaped) {
+  escaped = false;
+  for (;;) {
+    while (!kStringStops.stops[static_cast<unsigned char>(*p)]) ++p;
+    if (*p != '\\') return p;
+    escaped = true;
+    p += p[1] ? 2 : 1;
+  }
+}
+
 class Parser {
  public:
   const char* Value(JSonNode* item, const char* p);
@@ -81,10 +112,15 @@ class Parser {
   const char* Number(JSonNode* item, const char* p);
   const char* Array(JSonNode* item, const char* p);
   const char* Object(JSonNode* item, const char* p);
-  // The members between the opening character at p and `close`, each read by member(child, p).
+  // The members between the opening character at p and `close`, each read by member(p), which
+  // gives the linked child and the position after it.
   template <class Member>
   const char* Members(JSonNode* item, const char* p, char close, Member member);
-  JSonNode* Append(JSonNode* parent, JSonNode*& last);
+  // An item or member value at p into a new node with `room` bytes behind it (a string value's
+  // text joins them); null on failure.
+  JSonNode* NewChild(const char* p, size_t room, const char*& after);
+  const char* ChildValue(JSonNode* child, const char* p);
+  static void Link(JSonNode* parent, JSonNode*& last, JSonNode* child);
 
   int m_depth = 0;
 };
@@ -143,15 +179,14 @@ const char* UnicodeEscape(const char* p, const char* end, char*& out) {
   return p;
 }
 
-const char* Parser::String(const char* p, char** target) {
-  if (*p != '"') return Fail(p);
-  const char* begin = p + 1;
-  const char* end = begin;
-  while (*end && *end != '"') end += (*end == '\\' && end[1]) ? 2 : 1;
-  // An escape never takes more bytes than its text, so the body's length is room enough.
-  auto* out = static_cast<char*>(g_allocate(static_cast<size_t>(end - begin) + 1));
-  if (!out) return Fail(p);
-  *target = out;
+// The text of the body [begin, end) with its escapes resolved (escaped: it has some), and a NUL, into
+// out; an escape never takes more bytes than its text, so end - begin + 1 bytes are room enough.
+void Unescape(const char* begin, const char* end, bool escaped, char* out) {
+  if (!escaped) {
+    std::memcpy(out, begin, static_cast<size_t>(end - begin));
+    out[end - begin] = '\0';
+    return;
+  }
   for (const char* s = begin; s < end;) {
     const char* plain = s;
     while (s < end && *s != '\\') ++s;
@@ -171,7 +206,30 @@ const char* Parser::String(const char* p, char** target) {
     }
   }
   *out = '\0';
-  return *end == '"' ? end + 1 : end;
+}
+
+// The position after the literal whose body ends at end: an unterminated literal ends at the NUL.
+const char* AfterString(const char* end) { return *end == '"' ? end + 1 : end; }
+
+const char* Parser::String(const char* p, char** target) {
+  if (*p != '"') return Fail(p);
+  bool escaped;
+  const char* end = StringEnd(p + 1, escaped);
+  auto* out = static_cast<char*>(g_allocate(static_cast<size_t>(end - p)));
+  if (!out) return Fail(p);
+  *target = out;
+  Unescape(p + 1, end, escaped, out);
+  return AfterString(end);
+}
+
+// 10 to the power, as std::pow gives it, from a table for the powers that numbers commonly need.
+double PowerOfTen(long long power) {
+  static const auto* table = [] {
+    static double values[65];
+    for (int i = 0; i < 65; ++i) values[i] = std::pow(10.0, static_cast<double>(i - 32));
+    return values;
+  }();
+  return power >= -32 && power <= 32 ? table[power + 32] : std::pow(10.0, static_cast<double>(power));
 }
 
 const char* Parser::Number(JSonNode* item, const char* p) {
@@ -208,13 +266,11 @@ const char* Parser::Number(JSonNode* item, const char* p) {
   }
   long long power = scale + exponent * exponentSign;
   item->type = JSonNumber;
-  SetNumber(item, sign * (power == 0 ? mantissa : mantissa * std::pow(10.0, static_cast<double>(power))));
+  SetNumber(item, sign * (power == 0 ? mantissa : mantissa * PowerOfTen(power)));
   return p;
 }
 
-JSonNode* Parser::Append(JSonNode* parent, JSonNode*& last) {
-  JSonNode* child = NewNode(JSonNull);
-  if (!child) return nullptr;
+void Parser::Link(JSonNode* parent, JSonNode*& last, JSonNode* child) {
   if (last) {
     last->next = child;
     child->prev = last;
@@ -222,7 +278,28 @@ JSonNode* Parser::Append(JSonNode* parent, JSonNode*& last) {
     parent->child = child;
   }
   last = child;
+}
+
+JSonNode* Parser::NewChild(const char* p, size_t room, const char*& after) {
+  if (*p != '"') {
+    JSonNode* child = NewNodeWithText(room);
+    after = p;
+    return child;
+  }
+  bool escaped;
+  const char* end = StringEnd(p + 1, escaped);
+  JSonNode* child = NewNodeWithText(room + static_cast<size_t>(end - p));
+  if (!child) return nullptr;
+  child->type = JSonString | JSonValueIsInline;
+  child->valueString = TextRoom(child) + room;
+  Unescape(p + 1, end, escaped, child->valueString);
+  after = AfterString(end);
   return child;
+}
+
+// The value at p of a child already made by NewChild: anything but a string still to be read.
+const char* Parser::ChildValue(JSonNode* child, const char* p) {
+  return (child->type & 0xFF) == JSonString ? p : Value(child, p);
 }
 
 template <class Member>
@@ -232,9 +309,13 @@ const char* Parser::Members(JSonNode* item, const char* p, char close, Member me
   if (++m_depth > kMaxDepth) return Fail(p);
   JSonNode* last = nullptr;
   for (;;) {
-    JSonNode* child = Append(item, last);
-    if (!child) return Fail(p);
-    if (!(p = member(child, SkipWhitespace(p)))) return nullptr;
+    JSonNode* child = nullptr;
+    if (!(p = member(SkipWhitespace(p), child))) {
+      // A child that failed half-way is linked, so that the tree's deletion frees it.
+      if (child) Link(item, last, child);
+      return nullptr;
+    }
+    Link(item, last, child);
     p = SkipWhitespace(p);
     if (*p == close) break;
     if (*p != ',') return Fail(p);
@@ -246,39 +327,54 @@ const char* Parser::Members(JSonNode* item, const char* p, char close, Member me
 
 const char* Parser::Array(JSonNode* item, const char* p) {
   item->type = JSonArray;
-  return Members(item, p, ']', [this](JSonNode* child, const char* at) { return Value(child, at); });
+  return Members(item, p, ']', [this](const char* at, JSonNode*& child) -> const char* {
+    const char* after = nullptr;
+    if (!(child = NewChild(at, 0, after))) return Fail(at);
+    return ChildValue(child, after);
+  });
 }
 
 const char* Parser::Object(JSonNode* item, const char* p) {
   item->type = JSonObject;
-  return Members(item, p, '}', [this](JSonNode* child, const char* at) {
-    if (!(at = String(at, &child->key))) return at;
-    at = SkipWhitespace(at);
-    if (*at != ':') return Fail(at);
-    return Value(child, SkipWhitespace(at + 1));
+  return Members(item, p, '}', [this](const char* at, JSonNode*& child) -> const char* {
+    if (*at != '"') return Fail(at);
+    bool keyEscaped;
+    const char* keyEnd = StringEnd(at + 1, keyEscaped);
+    const char* colon = SkipWhitespace(AfterString(keyEnd));
+    if (*colon != ':') return Fail(colon);
+    const char* value = SkipWhitespace(colon + 1);
+    size_t keyRoom = static_cast<size_t>(keyEnd - at);
+    const char* after = nullptr;
+    if (!(child = NewChild(value, keyRoom, after))) return Fail(at);
+    child->key = TextRoom(child);
+    Unescape(at + 1, keyEnd, keyEscaped, child->key);
+    const char* end = ChildValue(child, after);
+    // After the value, whose reading sets the type: also when it failed, for the deletion.
+    child->type |= JSonStringIsConst;
+    return end;
   });
 }
 
 const char* Parser::Value(JSonNode* item, const char* p) {
-  if (std::strncmp(p, "null", 4) == 0) {
-    item->type = JSonNull;
-    return p + 4;
-  }
-  if (std::strncmp(p, "false", 5) == 0) {
-    item->type = JSonFalse;
-    return p + 5;
-  }
-  if (std::strncmp(p, "true", 4) == 0) {
-    item->type = JSonTrue;
-    item->valueInt = 1;
-    return p + 4;
-  }
   switch (*p) {
     case '"':
       item->type = JSonString;
       return String(p, &item->valueString);
     case '[': return Array(item, p);
     case '{': return Object(item, p);
+    case 'n':
+      if (p[1] != 'u' || p[2] != 'l' || p[3] != 'l') return Fail(p);
+      item->type = JSonNull;
+      return p + 4;
+    case 'f':
+      if (p[1] != 'a' || p[2] != 'l' || p[3] != 's' || p[4] != 'e') return Fail(p);
+      item->type = JSonFalse;
+      return p + 5;
+    case 't':
+      if (p[1] != 'r' || p[2] != 'u' || p[3] != 'e') return Fail(p);
+      item->type = JSonTrue;
+      item->valueInt = 1;
+      return p + 4;
     default: return *p == '-' || IsDigit(*p) ? Number(item, p) : Fail(p);
   }
 }
@@ -350,6 +446,8 @@ class Printer {
 
  private:
   void Number(const JSonNode* node);
+  // Prints v as "%f" does when that needs no rounding; false, with nothing printed, otherwise.
+  bool SixDecimals(double v);
   void Integer(int value);
   void Quoted(const char* text);
   void Array(const JSonNode* node, int depth);
@@ -384,29 +482,61 @@ void Printer::Number(const JSonNode* node) {
   const char* format = std::fabs(std::floor(v) - v) <= kEpsilon && std::fabs(v) < 1e60 ? "%.0f"
                        : std::fabs(v) < 1e-6 || std::fabs(v) > 1e9                 ? "%e"
                                                                                     : "%f";
+  if (format[1] == 'f' && SixDecimals(v)) return;
   int length = std::snprintf(text, sizeof(text), format, v);
   m_out.Put(text, static_cast<size_t>(length));
 }
 
+bool Printer::SixDecimals(double v) {
+  // Exact only when v times a million is an integer without rounding: then "%f" has nothing to round.
+  double scaled = v * 1e6;
+  double whole = std::nearbyint(scaled);
+  if (whole != scaled || std::fabs(whole) >= 9e15 || std::fma(v, 1e6, -whole) != 0) return false;
+  auto units = static_cast<long long>(std::fabs(whole));
+  char digits[24];
+  char* p = digits + sizeof(digits);
+  for (int i = 0; i < 6; ++i, units /= 10) *--p = static_cast<char>('0' + units % 10);
+  *--p = '.';
+  do *--p = static_cast<char>('0' + units % 10);
+  while (units /= 10);
+  if (v < 0) *--p = '-';
+  m_out.Put(p, static_cast<size_t>(digits + sizeof(digits) - p));
+  return true;
+}
+
+// The characters a quoted text escapes: 'u' for the "\u00XX" form, 0 for none; NUL ends the text.
+struct EscapeTable {
+  char letters[256] = {};
+  EscapeTable() {
+    for (int ch = 0; ch < 0x20; ++ch) letters[ch] = 'u';
+    letters[static_cast<unsigned char>('"')] = '"';
+    letters[static_cast<unsigned char>('\\')] = '\\';
+    letters[static_cast<unsigned char>('\b')] = 'b';
+    letters[static_cast<unsigned char>('\f')] = 'f';
+    letters[static_cast<unsigned char>('\n')] = 'n';
+    letters[static_cast<unsigned char>('\r')] = 'r';
+    letters[static_cast<unsigned char>('\t')] = 't';
+  }
+};
+const EscapeTable kEscapes;
+
 void Printer::Quoted(const char* text) {
   m_out.Put('"');
-  for (const char* p = text ? text : ""; *p;) {
+  for (const char* p = text ? text : "";;) {
     const char* plain = p;
-    while (static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\') ++p;
+    while (!kEscapes.letters[static_cast<unsigned char>(*p)]) ++p;
     m_out.Put(plain, static_cast<size_t>(p - plain));
     if (!*p) break;
-    char escape[8] = {'\\', 0};
-    switch (*p) {
-      case '"': escape[1] = '"'; break;
-      case '\\': escape[1] = '\\'; break;
-      case '\b': escape[1] = 'b'; break;
-      case '\f': escape[1] = 'f'; break;
-      case '\n': escape[1] = 'n'; break;
-      case '\r': escape[1] = 'r'; break;
-      case '\t': escape[1] = 't'; break;
-      default: std::snprintf(escape + 1, sizeof(escape) - 1, "u%04x", static_cast<unsigned char>(*p)); break;
+    char letter = kEscapes.letters[static_cast<unsigned char>(*p)];
+    char escape[6] = {'\\', letter, '0', '0', 0, 0};
+    if (letter != 'u') {
+      m_out.Put(escape, 2);
+    } else {
+      const char hex[] = "0123456789abcdef";
+      escape[4] = hex[(*p >> 4) & 0xF];
+      escape[5] = hex[*p & 0xF];
+      m_out.Put(escape, 6);
     }
-    m_out.Put(escape, std::strlen(escape));
     ++p;
   }
   m_out.Put('"');
@@ -506,7 +636,7 @@ JSonNode* Reference(const JSonNode* item) {
   JSonNode* reference = NewNode(0);
   if (!reference) return nullptr;
   *reference = *item;
-  reference->type = (item->type | JSonIsReference) & ~JSonStringIsConst;
+  reference->type = (item->type | JSonIsReference) & ~(JSonStringIsConst | JSonValueIsInline);
   reference->next = reference->prev = nullptr;
   reference->key = nullptr;
   return reference;
@@ -557,9 +687,9 @@ JSonNode* JSonParseWithOptions(const char* text, const char** end, BOOL requireE
 
 const char* JSonGetErrorPos() { return t_errorPos; }
 
-char* JSonPrint(const JSonNode* node) { return Print(node, 256, true); }
+char* JSonPrint(const JSonNode* node) { return Print(node, kPrintCapacity, true); }
 
-char* JSonPrintUnformatted(const JSonNode* node) { return Print(node, 256, false); }
+char* JSonPrintUnformatted(const JSonNode* node) { return Print(node, kPrintCapacity, false); }
 
 char* JSonPrintBuffered(const JSonNode* node, int capacity, BOOL formatted) {
   return Print(node, capacity > 0 ? static_cast<size_t>(capacity) : 1, formatted);
@@ -570,7 +700,7 @@ void JSonDelete(JSonNode* node) {
     JSonNode* next = node->next;
     if (!(node->type & JSonIsReference)) {
       JSonDelete(node->child);
-      g_free(node->valueString);
+      if (!(node->type & JSonValueIsInline)) g_free(node->valueString);
     }
     FreeKey(node);
     g_free(node);
@@ -580,7 +710,7 @@ void JSonDelete(JSonNode* node) {
 
 JSonNode* JSonDuplicate(const JSonNode* node, BOOL recurse) {
   if (!node) return nullptr;
-  JSonNode* copy = NewNode(node->type & ~(JSonIsReference | JSonStringIsConst));
+  JSonNode* copy = NewNode(node->type & ~(JSonIsReference | JSonStringIsConst | JSonValueIsInline));
   if (!copy) return nullptr;
   copy->valueInt = node->valueInt;
   copy->valueDouble = node->valueDouble;

@@ -11,7 +11,8 @@
 enum JSonType { JSonFalse = 0, JSonTrue = 1, JSonNull = 2, JSonNumber = 3, JSonString = 4, JSonArray = 5, JSonObject = 6 };
 // Flag bits of JSonNode::type.
 #define JSonIsReference 0x100    // children and text value belong to another tree
-#define JSonStringIsConst 0x200  // the key is not owned by the node
+#define JSonStringIsConst 0x200  // the key is no allocation of its own (a caller's constant, or a parsed key in the node's)
+#define JSonValueIsInline 0x400  // the text value lies in the node's own allocation (parsed nodes)
 
 struct JSonNode {
   JSonNode* next;   // next sibling, null for the last child

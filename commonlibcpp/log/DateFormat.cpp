@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "platform/SystemTime.h"
@@ -121,11 +123,41 @@ void AppendDate(CString& out, const char* pattern, const SYSTEMTIME& t) {
 }
 
 CString FormatDate(const char* pattern) {
-  SYSTEMTIME now;
-  GetLocalTimeNow(&now);
   CString out;
-  AppendDate(out, pattern, now);
+  AppendDateNow(out, pattern);
   return out;
+}
+
+void AppendDateNow(CString& out, const char* pattern) {
+  if (*pattern && strcasecmp(pattern, "ISO8601") != 0) {
+    SYSTEMTIME now;
+    GetLocalTimeNow(&now);
+    AppendDate(out, pattern, now);
+    return;
+  }
+  // Plain arrays, which a thread's exit has nothing to destroy of (nor an unloaded library to run).
+  thread_local time_t cachedSecond = -1;
+  thread_local char cachedText[32];
+  thread_local int cachedLength = 0;
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  if (ts.tv_sec != cachedSecond) {
+    tm parts{};
+    localtime_r(&ts.tv_sec, &parts);
+    SYSTEMTIME t;
+    FillSystemTime(parts, 0, &t);
+    CString text;
+    AppendCalendar(text, t.wYear, 4, t);
+    text += ',';
+    cachedLength = text.GetLength() < static_cast<int>(sizeof cachedText) ? text.GetLength() : 0;
+    std::memcpy(cachedText, text.GetString(), static_cast<size_t>(cachedLength));
+    cachedSecond = ts.tv_sec;
+  }
+  out.Append(cachedText, cachedLength);
+  int millis = static_cast<int>(ts.tv_nsec / 1000000);
+  char digits[3] = {static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
+                    static_cast<char>('0' + millis % 10)};
+  out.Append(digits, 3);
 }
 
 void GetLocalTimeNow(SYSTEMTIME* time) {

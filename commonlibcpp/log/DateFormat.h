@@ -12,6 +12,9 @@ CString FormatDate(const char* pattern);
 // The given time formatted by the pattern, appended to `out`.
 void AppendDate(CString& out, const char* pattern, const SYSTEMTIME& time);
 
-// The local time now. Logging asks for it on every line, so the calendar part is kept per thread
-// for the current second.
+// The current local time formatted by the pattern, appended to `out`. Logging asks for it on every
+// line, so the default form's text up to the second is kept per thread for the current second.
+void AppendDateNow(CString& out, const char* pattern);
+
+// The local time now. The calendar part is kept per thread for the current second.
 void GetLocalTimeNow(SYSTEMTIME* time);

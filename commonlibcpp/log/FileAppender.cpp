@@ -139,11 +139,11 @@ void CFileAppender::DrainGathered() {
 
 BOOL CFileAppender::DoAppend(const CLoggingEvent& event) {
   if (!IsOpen()) return FALSE;
+  CSingleLock lock(&m_lock, TRUE);
   return AppendEvent(event);
 }
 
 BOOL CFileAppender::AppendEvent(const CLoggingEvent& event) {
-  CSingleLock lock(&m_lock, TRUE);
   if (!FormatEvent(event, m_text) || !m_output.IsOpen()) return FALSE;
   Write(m_text, &event);
   return TRUE;

@@ -28,7 +28,7 @@ class CFileAppender : public CAppenderSkeleton {
   // Opens GetFileName(), creating its folder; error texts go to the event log when asked to.
   BOOL OpenFile(CLogFile::Mode mode, CString& error);
   BOOL CloseFile();
-  // Formats and writes under the lock.
+  // Formats and writes; the caller holds the lock.
   BOOL AppendEvent(const CLoggingEvent& event);
   BOOL IsEventLogActivated() const { return m_eventLogMessageActivated; }
   const CString& GetFile() const { return m_file; }

@@ -1,13 +1,24 @@
 #include "commonlibcpp/log/Logger.h"
 
+#include <time.h>
+
 #include <cstdio>
 
 #include "commonlibcpp/log/AppenderSkeleton.h"
 #include "commonlibcpp/log/LayoutSkeleton.h"
+#include "commonlibcpp/log/LogFormat.h"
 #include "commonlibcpp/log/LoggingEvent.h"
 #include "platform/SystemTime.h"
 
 namespace {
+
+// Milliseconds of the monotonic clock at its tick's resolution, as the tick count is on the other
+// platform: read on every line, and the coarse clock costs no hardware counter read.
+DWORD CoarseTickCount() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<DWORD>(static_cast<ULONGLONG>(ts.tv_sec) * 1000u + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000u);
+}
 
 // The calling thread's id in decimal. A plain array: a thread-local with a destructor would keep a
 // front end's library loaded past its unload until the thread ends.
@@ -16,6 +27,9 @@ const char* ThreadText() {
   if (!text[0]) std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(GetCurrentThreadId()));
   return text;
 }
+
+// Message memory up to this size stays with the logger's spare event.
+const size_t kLongestKeptMessage = 64 * 1024;
 
 bool Admits(const CAppenderSkeleton& appender, int level, int priority) {
   if (!appender.IsActive()) return false;
@@ -27,12 +41,14 @@ bool Admits(const CAppenderSkeleton& appender, int level, int priority) {
 CLogger::CLogger() : CLogger("", PRIORITY_INFO, TRUE) {}
 
 CLogger::CLogger(const char* name, int level, BOOL additivity)
-    : m_created(GetTickCount()), m_level(level), m_additivity(additivity), m_name(name) {
+    : m_created(CoarseTickCount()), m_level(level), m_additivity(additivity), m_name(name) {
   Install({});
 }
 
+CLogger::~CLogger() { delete m_spareEvent.load(); }
+
 CLogger::CLogger(const char* name, const CLogger& source)
-    : m_created(GetTickCount()),
+    : m_created(CoarseTickCount()),
       m_level(source.m_level),
       m_additivity(source.m_additivity),
       m_name(name) {
@@ -66,21 +82,28 @@ BOOL CLogger::LogFormat(int priority, const char* format, ...) {
 }
 
 BOOL CLogger::LogV(int priority, const char* format, va_list args) {
-  CString text;
-  text.FormatV(format, args);
-  return Dispatch(priority, std::move(text));
-}
-
-BOOL CLogger::Log(int priority, const CString& text) { return Dispatch(priority, CString(text)); }
-
-BOOL CLogger::Dispatch(int priority, CString&& text) {
   const AppenderList& appenders = Appenders();
   if (appenders.empty()) return TRUE;
-  CLoggingEvent event;
-  event.m_category = m_name;
-  event.m_message = std::move(text);
+  std::unique_ptr<CLoggingEvent> event = TakeEvent();
+  AppendLogFormat(event->m_message, format, args);
+  Dispatch(appenders, priority, *event);
+  GiveBack(std::move(event));
+  return TRUE;
+}
+
+BOOL CLogger::Log(int priority, const CString& text) {
+  const AppenderList& appenders = Appenders();
+  if (appenders.empty()) return TRUE;
+  std::unique_ptr<CLoggingEvent> event = TakeEvent();
+  event->m_message = text;
+  Dispatch(appenders, priority, *event);
+  GiveBack(std::move(event));
+  return TRUE;
+}
+
+void CLogger::Dispatch(const AppenderList& appenders, int priority, CLoggingEvent& event) {
   event.m_priority = priority;
-  event.m_elapsed = GetTickCount() - m_created;
+  event.m_elapsed = CoarseTickCount() - m_created;
   event.m_thread = ThreadText();
   for (CAppenderSkeleton* appender : appenders) {
     if (!Admits(*appender, m_level, priority)) continue;
@@ -88,7 +111,22 @@ BOOL CLogger::Dispatch(int priority, CString&& text) {
     event.m_appenderClass = appender->GetClassName();
     appender->DoAppend(event);
   }
-  return TRUE;
+}
+
+std::unique_ptr<CLoggingEvent> CLogger::TakeEvent() {
+  std::unique_ptr<CLoggingEvent> event(m_spareEvent.exchange(nullptr, std::memory_order_acquire));
+  if (!event) {
+    event = std::make_unique<CLoggingEvent>();
+    event->m_category = m_name;
+  }
+  event->m_message.Empty();
+  return event;
+}
+
+void CLogger::GiveBack(std::unique_ptr<CLoggingEvent> event) {
+  // A huge line's memory is not kept for the lines after it.
+  if (event->m_message.str().capacity() > kLongestKeptMessage) return;
+  delete m_spareEvent.exchange(event.release(), std::memory_order_acq_rel);
 }
 
 void CLogger::DumpTitle(int priority, const char* title, UINT length) {

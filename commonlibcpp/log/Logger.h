@@ -28,7 +28,7 @@ class CLogger {
   CLogger(const char* name, int level, BOOL additivity);
   // A copy under another name: the source's level, additivity and appenders as they are now.
   CLogger(const char* name, const CLogger& source);
-  virtual ~CLogger() = default;
+  virtual ~CLogger();
 
   int GetLevel() const { return m_level; }
   void SetLevel(int level) { m_level = level; }
@@ -80,7 +80,10 @@ class CLogger {
 
  private:
   BOOL LogV(int priority, const char* format, va_list args);
-  BOOL Dispatch(int priority, CString&& text);
+  void Dispatch(const AppenderList& appenders, int priority, CLoggingEvent& event);
+  // The spare event with an empty message, or a new one while another line has it.
+  std::unique_ptr<CLoggingEvent> TakeEvent();
+  void GiveBack(std::unique_ptr<CLoggingEvent> event);
   void DumpTitle(int priority, const char* title, UINT length);
   const AppenderList& Appenders() const { return *m_appenders.load(std::memory_order_acquire); }
   // With m_listsLock held, or in a constructor.
@@ -96,4 +99,8 @@ class CLogger {
   std::atomic<const AppenderList*> m_appenders;
   std::mutex m_listsLock;
   std::vector<std::unique_ptr<const AppenderList>> m_lists;
+  // One event kept from line to line, so that its texts keep their memory and the category is
+  // copied once; a line logged while another has it (another thread, or an appender that logs)
+  // makes its own.
+  std::atomic<CLoggingEvent*> m_spareEvent{nullptr};
 };

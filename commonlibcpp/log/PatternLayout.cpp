@@ -140,12 +140,7 @@ BOOL CPatternLayout::Format(const CLoggingEvent& event, CString& text) {
 void CPatternLayout::AppendField(CString& out, const Piece& piece, const CLoggingEvent& event) {
   switch (piece.letter) {
     case 'c': AppendCategory(out, event.m_category, piece.hasOption, piece.text, piece.number); break;
-    case 'd': {
-      SYSTEMTIME now;
-      GetLocalTimeNow(&now);
-      AppendDate(out, piece.hasOption ? piece.text.GetString() : "", now);
-      break;
-    }
+    case 'd': AppendDateNow(out, piece.hasOption ? piece.text.GetString() : ""); break;
     case 'm': out += event.m_message; break;
     case 'n': out += "\r\n"; break;
     case 'N': out += '\n'; break;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -81,6 +82,18 @@ TEST(JSonPrinter, NumberForms) {
   EXPECT_EQ(parsed.GetInt("big"), INT_MIN);
   EXPECT_EQ(parsed.GetInt("neg"), -2);
   EXPECT_DOUBLE_EQ(parsed.GetDouble("neg"), -2.9);
+}
+
+TEST(JSonPrinter, SixDecimalsAsTheCLibraryPrintsThem) {
+  for (double value : {30.5, -0.25, 0.1, 0.3, 123456.789, 1e-6, 1.5e-6, 999999999.5, -3.0000005, 2.0000004999,
+                       0.1234565, 8388607.875, 1.0 / 3, -700000.000001}) {
+    CJSon list;
+    list.CreateArray();
+    list.AppendDouble(value);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "[%f]", value);
+    EXPECT_EQ(Compact(list), expected) << value;
+  }
 }
 
 TEST(JSonPrinter, EscapesControlCharactersOnly) {
@@ -353,6 +366,24 @@ void* Budgeted(size_t size) {
 }
 
 }  // namespace
+
+TEST(JSonNodes, ParsedMembersMoveRenameAndCopyLikeBuiltOnes) {
+  JSonNode* root = JSonParse("{\"Name\": \"a\\\"b\", \"List\": [\"x\", \"y\\u00e9\", 1], \"Inner\": {\"k\": \"v\"}}");
+  ASSERT_NE(root, nullptr);
+  JSonNode* list = JSonDetachItemFromObject(root, "LIST");
+  JSonNode* other = JSonCreateObject();
+  ASSERT_TRUE(JSonAddItemToObject(other, "Renamed", list));
+  JSonNode* item = JSonDetachItemFromArray(list, 1);
+  ASSERT_TRUE(JSonReplaceItemInObject(root, "inner", item));
+  JSonNode* copy = JSonDuplicate(root, TRUE);
+  ASSERT_TRUE(JSonAddItemReferenceToObject(other, "Ref", JSonGetObjectItem(copy, "name")));
+  EXPECT_EQ(Text(JSonPrintUnformatted(root)), "{\"Name\":\"a\\\"b\",\"inner\":\"y\xC3\xA9\"}");
+  EXPECT_EQ(Text(JSonPrintUnformatted(other)), "{\"Renamed\":[\"x\",1],\"Ref\":\"a\\\"b\"}");
+  JSonDelete(root);
+  EXPECT_EQ(Text(JSonPrintUnformatted(copy)), "{\"Name\":\"a\\\"b\",\"inner\":\"y\xC3\xA9\"}");
+  JSonDelete(other);
+  JSonDelete(copy);
+}
 
 TEST(JSonNodes, AllocationFailureLosesNothingAndLeaksNothing) {
   std::string text = Golden("request.json");

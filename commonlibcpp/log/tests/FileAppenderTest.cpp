@@ -1,10 +1,12 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <chrono>
-#include <dlfcn.h>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -355,6 +357,45 @@ TEST(RollingFileAppender, EightThreadsLoseAndInterleaveNoLine) {
   }
   EXPECT_GT(files, 10);
   EXPECT_EQ(seen.size(), static_cast<size_t>(threads * perThread));
+}
+
+TEST(RollingFileAppender, AHundredThousandLinesFromEightThreadsAcrossRollOvers) {
+  TempRoot root;
+  const int threads = 8, perThread = 12500;
+  CPatternLayout layout("%d [%-5p] [%t]-[%c{1}] %m%n");
+  Fixture<CRollingFileAppender> f(root / "svc.log", &layout);
+  f.appender.SetParam("MaxFileSize", "200000");
+  f.appender.SetParam("MaxBackupIndex", "1000");
+  ASSERT_TRUE(f.Start());
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&f, t] {
+      for (int i = 0; i < perThread; ++i) f.logger.Info("writer %d line %d", t, i);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  f.Stop();
+
+  std::vector<int> seen(threads * perThread, 0);
+  int files = 0;
+  size_t lines = 0;
+  for (const auto& entry : fs::directory_iterator(root.Path())) {
+    if (entry.is_directory()) continue;
+    ++files;
+    std::istringstream in(ReadFileBytes(entry.path()));
+    for (std::string line; std::getline(in, line); ++lines) {
+      size_t at = line.find("]-[test] writer ");
+      ASSERT_NE(at, std::string::npos) << line;
+      ASSERT_EQ(line.back(), '\r') << line;
+      int t = -1, i = -1;
+      ASSERT_EQ(std::sscanf(line.c_str() + at, "]-[test] writer %d line %d", &t, &i), 2) << line;
+      ASSERT_TRUE(t >= 0 && t < threads && i >= 0 && i < perThread) << line;
+      ++seen[t * perThread + i];
+    }
+  }
+  EXPECT_GT(files, 20);
+  EXPECT_EQ(lines, seen.size());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
 }
 
 TEST(FileAppender, ErrorLinesReachTheFileAtOnce) {
