@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -87,20 +88,26 @@ struct StringStops {
 };
 const StringStops kStringStops;
 
-// The closing quote of the string literal whose body starts at p, or its terminating NUL; escaped
-// tells whether the body holds an escape.
-const char* StringEnd(const char* p, bool& escaped) {
-  escaped = false;
-  for (;;) {
-    while (!kStringStops.stops[static_cast<unsigned char>(*p)]) ++p;
-    if (*p != '\\') return p;
-    escaped = true;
-    p += p[1] ? 2 : 1;
-  }
+// Texts are scanned eight bytes at a time up to the bytes that stop a scan, never past the text's end.
+const uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
 }
+
+bool HasByte(uint64_t word, unsigned char byte) {
+  uint64_t x = word ^ (kOnes * byte);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+bool HasControl(uint64_t word) { return ((word - kOnes * 0x20) & ~word & kHighs) != 0; }
 
 class Parser {
  public:
+  // end: the text's terminating NUL.
+  explicit Parser(const char* end) : m_end(end) {}
   const char* Value(JSonNode* item, const char* p);
 
  private:
@@ -121,9 +128,24 @@ class Parser {
   JSonNode* NewChild(const char* p, size_t room, const char*& after);
   const char* ChildValue(JSonNode* child, const char* p);
   static void Link(JSonNode* parent, JSonNode*& last, JSonNode* child);
+  // The closing quote of the string literal whose body starts at p, or the text's end; escaped
+  // tells whether the body holds an escape.
+  const char* StringEnd(const char* p, bool& escaped) const;
 
+  const char* m_end;
   int m_depth = 0;
 };
+
+const char* Parser::StringEnd(const char* p, bool& escaped) const {
+  escaped = false;
+  for (;;) {
+    while (m_end - p >= 8 && !HasByte(Load8(p), '"') && !HasByte(Load8(p), '\\')) p += 8;
+    while (!kStringStops.stops[static_cast<unsigned char>(*p)]) ++p;
+    if (*p != '\\') return p;
+    escaped = true;
+    p += p[1] ? 2 : 1;
+  }
+}
 
 // Four hexadecimal digits before end; 0 when they are not all there.
 unsigned Hex4(const char* p, const char* end) {
@@ -520,10 +542,15 @@ struct EscapeTable {
 };
 const EscapeTable kEscapes;
 
+bool NeedsEscape(uint64_t word) { return HasControl(word) || HasByte(word, '"') || HasByte(word, '\\'); }
+
 void Printer::Quoted(const char* text) {
   m_out.Put('"');
-  for (const char* p = text ? text : "";;) {
+  const char* p = text ? text : "";
+  const char* end = p + std::strlen(p);
+  for (;;) {
     const char* plain = p;
+    while (end - p >= 8 && !NeedsEscape(Load8(p))) p += 8;
     while (!kEscapes.letters[static_cast<unsigned char>(*p)]) ++p;
     m_out.Put(plain, static_cast<size_t>(p - plain));
     if (!*p) break;
@@ -672,7 +699,7 @@ JSonNode* JSonParseWithOptions(const char* text, const char** end, BOOL requireE
   if (!text) return nullptr;
   JSonNode* root = NewNode(JSonNull);
   if (!root) return nullptr;
-  const char* p = Parser().Value(root, SkipWhitespace(text));
+  const char* p = Parser(text + std::strlen(text)).Value(root, SkipWhitespace(text));
   if (p && requireEnd && *SkipWhitespace(p)) {
     t_errorPos = SkipWhitespace(p);
     p = nullptr;
