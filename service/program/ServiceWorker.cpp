@@ -20,6 +20,7 @@
 #include "platform/SystemTime.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
+#include "service/archive/ArchiveThread.h"
 #include "service/program/EventSource.h"
 #include "service/program/PeerPolicy.h"
 #include "service/program/ProgramMain.h"
@@ -228,6 +229,12 @@ DWORD ServiceWorker(CWinService* service) {
                        config.GetDiscoverDPort());
   CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
   CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
+  std::thread archiveThread;
+  if (modules.archive) {
+    CArchiveThread::Instance().SetDataFolder(GetServiceWorkDir(consoleMode));
+    CArchiveThread::Instance().SetLanguage(config.Language);
+    archiveThread = std::thread([stopEvent] { CArchiveThread::Instance().ArchiveThread(stopEvent, NextConnectionNumber()); });
+  }
   // Whoever waits for readiness can connect from now on.
   NotifyServiceReady();
 
@@ -245,6 +252,7 @@ DWORD ServiceWorker(CWinService* service) {
   // The listeners go first, so that a new run can bind them at once.
   discovery.Close();
   svc.Close();
+  if (archiveThread.joinable()) archiveThread.join();
   Sleep(2000);
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 135, mainConnection));
   SetEvent(service->GetStoppedEvent());

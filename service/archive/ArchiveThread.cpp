@@ -1,0 +1,375 @@
+#include "service/archive/ArchiveThread.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "commonlibcpp/base/DateTime.h"
+#include "commonlibcpp/base/ErrorText.h"
+#include "commonlibcpp/base/JSon.h"
+#include "commonlibcpp/base/StoredValue.h"
+#include "platform/Event.h"
+#include "platform/SystemTime.h"
+#include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/Settings.h"
+
+namespace {
+
+const char* const kNotConnected = "not connected to db yet";
+// By its file, so that no driver needs registering.
+const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+CString Decrypted(const CString& stored) {
+  CString plain;
+  return DecryptValue(stored, plain) ? plain : stored;
+}
+
+CString BaseName(const CString& path) {
+  int slash = path.ReverseFind('/');
+  return slash < 0 ? path : path.Mid(slash + 1);
+}
+
+}  // namespace
+
+CArchiveThread& CArchiveThread::Instance() {
+  static CArchiveThread archive;
+  return archive;
+}
+
+CString CArchiveThread::GetArchiveFolder() {
+  CString folder = RegGetHKLMTrovanelArcArchiveDir();
+  while (folder.GetLength() > 1 && folder.Right(1) == "/") folder = folder.Left(folder.GetLength() - 1);
+  return folder;
+}
+
+CString CArchiveThread::GetArchiveInfosPath(BOOL newFile) {
+  return GetArchiveFolder() + "/ArchiveFileInfos.afi" + (newFile ? ".new" : "");
+}
+
+BOOL CArchiveThread::IsArchiveFileName(const CString& name) {
+  CString base = BaseName(name);
+  if (base != name && name != GetArchiveFolder() + "/" + base) return FALSE;
+  if (base.GetLength() != 3 + 17 + 4 || base.Left(3) != "AR-" || base.Right(4) != ".zar") return FALSE;
+  for (int i = 3; i < 20; ++i)
+    if (base[i] < '0' || base[i] > '9') return FALSE;
+  return TRUE;
+}
+
+BOOL CArchiveThread::ReadRecord(const CString& text, CArchiveFileInfos& record, CString& error) {
+  if (text.FindOneOf("\r\n") >= 0 || std::strlen(text.GetString()) != static_cast<size_t>(text.GetLength())) {
+    error = "the record holds a line break or a NUL";
+    return FALSE;
+  }
+  record = CArchiveFileInfos(text);
+  if (record.ToText().GetLength() + 2 > ARCHIVE_LIST_LINE_MAX) {
+    error.Format("the record is longer than a list line (%d bytes)", ARCHIVE_LIST_LINE_MAX);
+    return FALSE;
+  }
+  if (!IsArchiveFileName(record.ArchiveFileName)) {
+    error.Format("'%s' is not an archive file name", record.ArchiveFileName.GetString());
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CArchiveThread::Fail(CString& error, const CString& text) {
+  error = text;
+  ARCHIVE_LOG(PRIORITY_ERROR, "%s", text.GetString());
+  return FALSE;
+}
+
+DWORD CArchiveThread::ArchiveThread(HANDLE stopEvent, UINT connection) {
+  ARCHIVE_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(m_language, 93, connection));
+  CString folder = GetArchiveFolder();
+  ARCHIVE_LOG(PRIORITY_INFO, "Documents' archive directory: %s", folder.GetString());
+  std::error_code failure;
+  std::filesystem::create_directories(folder.GetString(), failure);
+  if (failure)
+    ARCHIVE_LOG(PRIORITY_ERROR, "Unable to create documents' archive directory '%s' (%s)", folder.GetString(),
+                failure.message().c_str());
+  ConnectArchiveDB();
+  ULONGLONG due = GetTickCount64();
+  while (WaitForSingleObject(stopEvent, 10) == WAIT_TIMEOUT) {
+    if (GetTickCount64() < due) continue;
+    if (!IsConnected()) {
+      ARCHIVE_LOG(PRIORITY_INFO, "Not connected, trying to connect to DBMS...");
+      ConnectArchiveDB();
+      if (!IsConnected()) {
+        due = GetTickCount64() + 5000;
+        continue;
+      }
+    }
+    if (!CommitArchiveInfos()) due = GetTickCount64() + 6000;
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_archiveLock);
+    Disconnect();
+  }
+  ARCHIVE_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(m_language, 94, connection));
+  return 0;
+}
+
+void CArchiveThread::ConnectArchiveDB() {
+  CString user = Decrypted(RegGetHKLMTrovanelArcDBUserCrypted());
+  CString password = Decrypted(RegGetHKLMTrovanelArcDBPwdCrypted());
+  CString source;
+  BOOL named = RegGetHKLMTrovanelArcDBName(source);
+  if (user.IsEmpty()) {
+    ARCHIVE_LOG(PRIORITY_ERROR, "Archive db user not defined.");
+    return;
+  }
+  std::lock_guard<std::mutex> hold(m_archiveLock);
+  BOOL connected = FALSE;
+  if (named) {
+    ARCHIVE_LOG(PRIORITY_INFO, "Trying to connect to %s@%s...", user.GetString(), source.GetString());
+    connected = m_db.StartConnection(source, user, password);
+  } else {
+    // The embedded default: a SQLite file of the service's own, no data source to register.
+    source = m_dataFolder + "/TrovanelArchive.sqlite";
+    ARCHIVE_LOG(PRIORITY_INFO, "Trying to connect to %s@%s...", user.GetString(), source.GetString());
+    connected = m_db.ConnectString(FormatString("Driver=%s;Database=%s", kSqliteDriver, source.GetString())) &&
+                m_db.CheckSchema();
+  }
+  if (connected) {
+    ARCHIVE_LOG(PRIORITY_INFO, "Connected to DBMS at %s@%s.", user.GetString(), source.GetString());
+  } else {
+    ARCHIVE_LOG(PRIORITY_ERROR, "Unable to connect DBMS at %s@%s (%s)", user.GetString(), source.GetString(),
+                m_db.GetLastError().GetString());
+    if (m_db.IsConnected()) m_db.StopConnection();
+  }
+  Sleep(100);
+}
+
+BOOL CArchiveThread::CommitArchiveInfos() {
+  std::lock_guard<std::mutex> hold(m_archiveLock);
+  ARCHIVE_LOG(PRIORITY_TRACE, "Archiving infos in DBMS...");
+  CString list = GetArchiveInfosPath(FALSE);
+  if (access(list.GetString(), F_OK) != 0 || !m_db.IsConnected()) return TRUE;
+  ARCHIVE_LOG(PRIORITY_TRACE, "Checking if infos have to be archived in DBMS...");
+  ARCHIVE_LOG(PRIORITY_TRACE, "Opening current archive file %s...", list.GetString());
+  FILE* file = fopen(list.GetString(), "rb");
+  if (!file) {
+    ARCHIVE_LOG(PRIORITY_ERROR, "Unable to open archive file infos %s (%s)", list.GetString(), strerror(errno));
+    return FALSE;
+  }
+  CStringArray taken;
+  char line[ARCHIVE_LIST_LINE_MAX + 1];
+  while (taken.GetSize() < 2 && fgets(line, sizeof line, file)) {
+    CString text(line);
+    text.TrimRight("\r\n");
+    if (!text.IsEmpty()) taken.Add(text);
+  }
+  if (taken.GetSize() == 0) {
+    fclose(file);
+    return TRUE;
+  }
+  ARCHIVE_LOG(PRIORITY_INFO, "Infos have to be archived in DBMS (%s)...", list.GetString());
+  int handled = 0;
+  BOOL passOk = CommitRecords(taken, handled);
+  CString error;
+  if (handled > 0) {
+    CStringArray keep;
+    for (int i = handled; i < taken.GetSize(); ++i) keep.Add(taken[i]);
+    if (!RewriteList(keep, file, error)) passOk = FALSE;
+    else ARCHIVE_LOG(PRIORITY_INFO, "Archives infos have been commited in DBMS (%d records).", handled);
+  }
+  fclose(file);
+  return passOk;
+}
+
+// Commits the taken records in order until one fails; handled counts those that leave the list
+// (committed, or unreadable and so never committable).
+BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
+  BOOL passOk = TRUE;
+  for (; handled < taken.GetSize(); ++handled) {
+    ARCHIVE_LOG(PRIORITY_INFO, "Committing record '%s' in DBMS...", taken[handled].GetString());
+    CArchiveFileInfos record;
+    CString reason;
+    if (!ReadRecord(taken[handled], record, reason)) {
+      ARCHIVE_LOG(PRIORITY_ERROR, "Record '%s' left out (%s)", taken[handled].GetString(), reason.GetString());
+      continue;
+    }
+    if (!m_db.AddDocument(record)) {
+      ARCHIVE_LOG(PRIORITY_ERROR, "Unable to add document in DB (%s)", m_db.GetLastError().GetString());
+      return FALSE;
+    }
+    if (!record.NotifyUser) continue;
+    ARCHIVE_LOG(PRIORITY_INFO, "Notifying user '%s' a new document '%s' has been archived",
+                record.OwnerName.GetString(), record.DocumentName.GetString());
+    CArchiveOwner::CDevices devices;
+    WORD language = 0;
+    if (!m_db.GetOwnerDevices(record.SID, devices, language)) {
+      ARCHIVE_LOG(PRIORITY_ERROR, "Unable to get registered DeviceIds for {%s}/%s (%s)", record.SID.GetString(),
+                  record.OwnerName.GetString(), m_db.GetLastError().GetString());
+      passOk = FALSE;
+    }
+  }
+  return passOk;
+}
+
+// The records kept, then the rest of the list, into the ".new" file, which then replaces the list in
+// one rename.
+BOOL CArchiveThread::RewriteList(const CStringArray& keep, FILE* rest, CString& error) {
+  CString path = GetArchiveInfosPath(TRUE), list = GetArchiveInfosPath(FALSE);
+  ARCHIVE_LOG(PRIORITY_DEBUG, "Creating new archive file %s...", path.GetString());
+  FILE* out = fopen(path.GetString(), "wb");
+  if (!out) return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));
+  int left = 0;
+  BOOL written = TRUE;
+  for (int i = 0; i < keep.GetSize(); ++i, ++left) written &= fprintf(out, "%s\r\n", keep[i].GetString()) > 0;
+  char block[8192];
+  for (size_t count; (count = fread(block, 1, sizeof block, rest)) > 0;) written &= fwrite(block, 1, count, out) == count;
+  written &= fflush(out) == 0 && fsync(fileno(out)) == 0;
+  fclose(out);
+  ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", static_cast<int>(keep.GetSize()), left);
+  if (!written) {
+    unlink(path.GetString());
+    return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));
+  }
+  ARCHIVE_LOG(PRIORITY_DEBUG, "Moving new file '%s' to current file '%s'...", path.GetString(), list.GetString());
+  if (rename(path.GetString(), list.GetString()) != 0)
+    return Fail(error, FormatString("Unable to move file '%s' to '%s' (%s)", path.GetString(), list.GetString(), strerror(errno)));
+  return TRUE;
+}
+
+BOOL CArchiveThread::SaveArchiveInfos(const CString& text, CString& error) {
+  CArchiveFileInfos record;
+  CString reason;
+  if (!ReadRecord(text, record, reason)) return Fail(error, FormatString("Archive infos refused (%s)", reason.GetString()));
+  std::lock_guard<std::mutex> hold(m_archiveLock);
+  CString line = record.ToText();
+  ARCHIVE_LOG(PRIORITY_INFO, "Saving archive infos:'%s'...", line.GetString());
+  int descriptor = open(GetArchiveInfosPath(FALSE).GetString(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (descriptor < 0) return Fail(error, FormatString("Unable to write archive file infos (%s)", strerror(errno)));
+  std::string bytes = std::string(line.GetString()) + "\r\n";
+  BOOL written = write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  int code = errno;
+  close(descriptor);
+  if (!written) return Fail(error, FormatString("Unable to write archive file infos (%s)", strerror(code)));
+  ARCHIVE_LOG(PRIORITY_INFO, "Archives infos:'%s' archived.", line.GetString());
+  return TRUE;
+}
+
+CString CArchiveThread::GetNewArchiveFileName(CString& error) {
+  std::lock_guard<std::mutex> hold(m_nameLock);
+  CString folder = GetArchiveFolder();
+  std::error_code ignored;
+  std::filesystem::create_directories(folder.GetString(), ignored);
+  // The stamp's milliseconds come from a tick count and may repeat: a name is taken only once.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    CString path = FormatString("%s/AR-%s.zar", folder.GetString(), GetCurrentTimeText(13).GetString());
+    int descriptor = open(path.GetString(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+    if (descriptor >= 0) {
+      close(descriptor);
+      Sleep(10);
+      return path;
+    }
+    if (errno != EEXIST) break;
+    Sleep(1);
+  }
+  Fail(error, FormatString("Unable to create a new archive file in '%s' (%s)", folder.GetString(), strerror(errno)));
+  return CString();
+}
+
+BOOL CArchiveThread::GetArchivedFile(const CString& sid, DWORD id, CString& path, CString& error) {
+  ARCHIVE_LOG(PRIORITY_INFO, "Getting archived file id:%u for {%s}...", static_cast<unsigned>(id), sid.GetString());
+  std::lock_guard<std::mutex> hold(m_archiveLock);
+  if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to get user's file for '%s' (%s)", sid.GetString(), kNotConnected));
+  CArchiveFileInfos record;
+  if (!m_db.GetDocument(sid, id, record))
+    return Fail(error, FormatString("Unable to get user's file for '%s' (%s)", sid.GetString(), m_db.GetLastError().GetString()));
+  // Rows may come from another print service sharing the database: only the name part is used.
+  CString name = BaseName(record.ArchiveFileName);
+  if (!IsArchiveFileName(name))
+    return Fail(error, FormatString("Unable to get user's file for '%s' (%s)", sid.GetString(), "not an archive file name"));
+  ARCHIVE_LOG(PRIORITY_INFO, "File got successfully for '%s'", sid.GetString());
+  path = GetArchiveFolder() + "/" + name;
+  return TRUE;
+}
+
+BOOL CArchiveThread::GetArchivedFiles(const CString& sid, CString& json, CString& error) {
+  ARCHIVE_LOG(PRIORITY_INFO, "Getting archived files for '%s'...", sid.GetString());
+  CArchiveFileInfosArray records;
+  {
+    std::lock_guard<std::mutex> hold(m_archiveLock);
+    if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to get user's files for '%s' (%s)", sid.GetString(), kNotConnected));
+    if (!m_db.GetDocuments(sid, records))
+      return Fail(error, FormatString("Unable to get user's files for '%s' (%s)", sid.GetString(), m_db.GetLastError().GetString()));
+  }
+  ARCHIVE_LOG(PRIORITY_INFO, "%u files got for '%s'", static_cast<unsigned>(records.GetSize()), sid.GetString());
+  CJSon array;
+  array.CreateArray();
+  for (int i = 0; i < records.GetSize(); ++i) {
+    const CArchiveFileInfos& r = records[i];
+    CJSon item;
+    item.CreateObject();
+    item.AddInt("oid", static_cast<int>(r.DocumentId));
+    item.AddString("SID", r.SID);
+    item.AddString("ownerName", r.OwnerName);
+    item.AddString("serverName", r.ServerName);
+    item.AddString("printerName", r.PrinterName);
+    item.AddString("documentName", r.DocumentName);
+    item.AddString("originalFileName", r.OriginalFileName);
+    item.AddString("archiveFileName", r.ArchiveFileName);
+    item.AddInt("archiveFileSize", static_cast<int>(r.FileSize));
+    item.AddInt("year", r.Year);
+    item.AddInt("month", r.Month);
+    item.AddInt("day", r.Day);
+    item.AddInt("hour", r.Hour);
+    item.AddInt("minute", r.Minute);
+    item.AddInt("second", r.Second);
+    item.AddInt("pageCount", static_cast<int>(r.PageCount));
+    array.AddJSon("xxxxx", item);
+  }
+  json = array.ToText(TRUE);
+  return TRUE;
+}
+
+BOOL CArchiveThread::DeleteArchivedFile(const CString& sid, DWORD id, CString& error) {
+  ARCHIVE_LOG(PRIORITY_INFO, "Deleting archived file '%u' for '%s'...", static_cast<unsigned>(id), sid.GetString());
+  std::lock_guard<std::mutex> hold(m_archiveLock);
+  if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to delete user's file fo '%s' (%s)", sid.GetString(), kNotConnected));
+  if (!m_db.DeleteDocument(sid, id))
+    return Fail(error, FormatString("Unable to delete user's file for '%s' (%s)", sid.GetString(), m_db.GetLastError().GetString()));
+  ARCHIVE_LOG(PRIORITY_INFO, "%u file deleted for '%s'", 1u, sid.GetString());
+  return TRUE;
+}
+
+BOOL CArchiveThread::RegisterUserDevice(const CString& sid, const CString& user, const CString& os,
+                                        const CString& deviceId, WORD languageId, DWORD& registerId,
+                                        CString& lastLogin, CString& devices, CString& error) {
+  ARCHIVE_LOG(PRIORITY_INFO, "Registering deviceId for {%s} (%s) : '[%s]%s' (LangId:%u)...", sid.GetString(),
+              user.GetString(), os.GetString(), deviceId.GetString(), static_cast<unsigned>(languageId));
+  CArchiveOwner::CDevices slots;
+  {
+    std::lock_guard<std::mutex> hold(m_archiveLock);
+    if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to register DeviceId for {%s} (%s)", sid.GetString(), kNotConnected));
+    if (!m_db.RegisterDevice(sid, user, os, deviceId, languageId, registerId, lastLogin, slots))
+      return Fail(error, FormatString("Unable to register DeviceId for {%s} (%s)", sid.GetString(), m_db.GetLastError().GetString()));
+  }
+  devices.Empty();
+  for (int i = 0; i < slots.GetSize(); ++i) {
+    if (i > 0) devices += "##";
+    devices += slots[i].SlotName + "@@" + slots[i].OS + "@@" + slots[i].DeviceId + "@@" + slots[i].LastConnection;
+  }
+  ARCHIVE_LOG(PRIORITY_INFO, "deviceId '%s/%s' registered for {%s} with Id:%u, LastLogin:%s", os.GetString(),
+              deviceId.GetString(), sid.GetString(), static_cast<unsigned>(registerId), lastLogin.GetString());
+  return TRUE;
+}
+
+BOOL CArchiveThread::UnregisterUserDevice(const CString& sid, const CString& user, const CString& os,
+                                          const CString& deviceId, CString& error) {
+  ARCHIVE_LOG(PRIORITY_INFO, "Unregistering deviceId for {%s} (%s) : '[%s]%s'...", sid.GetString(), user.GetString(),
+              os.GetString(), deviceId.GetString());
+  std::lock_guard<std::mutex> hold(m_archiveLock);
+  if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to unregister DeviceId for {%s} (%s)", sid.GetString(), kNotConnected));
+  if (!m_db.UnregisterDevice(sid, user, deviceId))
+    return Fail(error, FormatString("Unable to unregister DeviceId for {%s} (%s)", sid.GetString(), m_db.GetLastError().GetString()));
+  ARCHIVE_LOG(PRIORITY_INFO, "deviceId '%s' unregistered for {%s}", deviceId.GetString(), sid.GetString());
+  return TRUE;
+}

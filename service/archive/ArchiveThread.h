@@ -1,0 +1,70 @@
+// The print service's archive: new archive file names (command 50), the list file of records waiting
+// for the database ("ArchiveFileInfos.afi" in the archive folder, appended by command 51), the thread
+// that moves them into the archive database two a pass, and the queries of commands 52 to 54, 401
+// and 402 over the same connection.
+//
+// Every database operation, with the reading of the connection's last error, runs under one archive
+// lock; the names are drawn under a lock of their own. A record is accepted only as the text form the
+// list's line reader reads back as the same one record, and only with an archive file name of the
+// form a new name has, so nothing read from the database ever names a file outside the archive
+// folder. The list is replaced atomically (the rest written to ".new", then renamed over it), so a
+// record is never committed twice. Without a stored TrovanelArchiveDBName the database is the
+// embedded SQLite file "TrovanelArchive.sqlite" in the service's data folder.
+#pragma once
+
+#include <mutex>
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+#include "service/archive/ArchiveDBCon.h"
+
+// The longest line the list's reader takes, its CR LF included.
+#define ARCHIVE_LIST_LINE_MAX 2047
+
+class CArchiveThread {
+ public:
+  // The service's one archive; dataFolder holds the embedded default database.
+  static CArchiveThread& Instance();
+  void SetDataFolder(const CString& folder) { m_dataFolder = folder; }
+  void SetLanguage(WORD language) { m_language = language; }
+
+  // The thread body: connects, then commits until the stop event is set; returns 0.
+  DWORD ArchiveThread(HANDLE stopEvent, UINT connection);
+
+  void ConnectArchiveDB();
+  BOOL IsConnected() { return m_db.IsConnected(); }
+  void Disconnect() { m_db.StopConnection(); }
+  // One pass; FALSE when the pass had a failure.
+  BOOL CommitArchiveInfos();
+  BOOL SaveArchiveInfos(const CString& text, CString& error);
+  // The full path of a new archive file, created empty (never an existing one); "" with the error.
+  CString GetNewArchiveFileName(CString& error);
+  BOOL GetArchivedFile(const CString& sid, DWORD id, CString& path, CString& error);
+  BOOL GetArchivedFiles(const CString& sid, CString& json, CString& error);
+  BOOL DeleteArchivedFile(const CString& sid, DWORD id, CString& error);
+  BOOL RegisterUserDevice(const CString& sid, const CString& user, const CString& os, const CString& deviceId,
+                          WORD languageId, DWORD& registerId, CString& lastLogin, CString& devices, CString& error);
+  BOOL UnregisterUserDevice(const CString& sid, const CString& user, const CString& os, const CString& deviceId,
+                            CString& error);
+
+  static CString GetArchiveFolder();
+  // The list, or its ".new" companion.
+  static CString GetArchiveInfosPath(BOOL newFile);
+  // TRUE for "AR-<17 digits>.zar", alone or in the archive folder.
+  static BOOL IsArchiveFileName(const CString& name);
+  // The record read from a list line or a peer's text, FALSE (with the reason) when the text is not
+  // exactly one record line the list can hold.
+  static BOOL ReadRecord(const CString& text, CArchiveFileInfos& record, CString& error);
+
+ private:
+  BOOL CommitRecords(CStringArray& taken, int& committed);
+  BOOL RewriteList(const CStringArray& keep, FILE* rest, CString& error);
+  // Logs the error at Error and returns FALSE.
+  BOOL Fail(CString& error, const CString& text);
+
+  CArchiveDBCon m_db;
+  std::mutex m_archiveLock;
+  std::mutex m_nameLock;
+  CString m_dataFolder;
+  WORD m_language = 0;
+};

@@ -1,0 +1,276 @@
+// The print service's archive thread against the embedded SQLite default and a MariaDB server of the
+// test's own: new archive file names, records through the list into the database, the queries and
+// device slots, the records refused at the door, and a database that goes away during a pass.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "commonlibcpp/base/JSon.h"
+#include "commonlibcpp/log/tests/CaptureAppender.h"
+#include "platform/Event.h"
+#include "platform/Handle.h"
+#include "productcommon/settings/Settings.h"
+#include "service/archive/ArchiveThread.h"
+#include "service/archive/tests/ArchiveDatabase.h"
+
+namespace {
+
+const char* const kAnn = "S-1-22-1-1000";
+
+CJSon Item(const CJSon& array, int index) {
+  CJSon item;
+  item.CopyFrom(array, index);
+  return item;
+}
+
+// What the sqlite3 shell prints for one statement.
+std::string Sqlite(const std::string& file, const char* sql) {
+  int pipes[2];
+  if (pipe(pipes) != 0) return "<pipe>";
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(pipes[1], 1);
+    close(pipes[0]);
+    execlp("sqlite3", "sqlite3", file.c_str(), sql, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipes[1]);
+  std::string out;
+  char block[256];
+  for (ssize_t n; (n = read(pipes[0], block, sizeof block)) > 0;) out.append(block, static_cast<size_t>(n));
+  close(pipes[0]);
+  waitpid(child, nullptr, 0);
+  return out;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ArchiveThreadTest : public ::testing::TestWithParam<ArchiveBackend> {
+ protected:
+  void SetUp() override {
+    static CCaptureAppender capture("Capture", PRIORITY_ALL);
+    m_capture = &capture;
+    CLogFactory::Instance().GetRoot()->SetLevel(PRIORITY_TRACE);
+    CLogFactory::Instance().GetRoot()->AddAppender(&capture);
+    // A data source name of its own for each test: unixODBC keeps what it read of an earlier odbc.ini.
+    static int tests = 0;
+    m_source = tests++;
+    m_databases = std::make_unique<CArchiveDatabases>(GetParam(), m_source + 1);
+    ASSERT_TRUE(m_databases->Ready()) << m_databases->Logs();
+    m_folder = m_databases->Folder() + "/archive";
+    ASSERT_TRUE(RegSetHKLMTrovanelArcArchiveDir(m_folder.c_str()));
+    ASSERT_TRUE(RegSetHKLMTrovanelArcDBUserCrypted(m_databases->User()));
+    ASSERT_TRUE(RegSetHKLMTrovanelArcDBPwdCrypted(m_databases->Password()));
+    ASSERT_TRUE(RegSetHKLMTrovanelArcDBName(m_databases->DataSource(m_source)));
+    m_archive.SetDataFolder(m_databases->Folder().c_str());
+  }
+  void TearDown() override {
+    StopThread();
+    CloseHandle(m_stop);
+  }
+
+  void StartThread() {
+    m_thread = std::thread([this] { m_archive.ArchiveThread(m_stop, 7); });
+  }
+  void StopThread() {
+    if (!m_thread.joinable()) return;
+    SetEvent(m_stop);
+    m_thread.join();
+  }
+  // A record of Ann's for a new archive file.
+  CString Record(const char* document, DWORD notify = 0) {
+    CString error;
+    CArchiveFileInfos record;
+    record.SID = kAnn;
+    record.OwnerName = "ann";
+    record.ServerName = "host";
+    record.PrinterName = "Office";
+    record.DocumentName = document;
+    record.OriginalFileName = "report.pdf";
+    record.ArchiveFileName = m_archive.GetNewArchiveFileName(error);
+    record.FileSize = 1234;
+    record.Year = 2026, record.Month = 12, record.Day = 16, record.Hour = 8, record.Minute = 30, record.Second = 5;
+    record.NotifyUser = notify;
+    record.PageCount = 3;
+    EXPECT_FALSE(record.ArchiveFileName.IsEmpty()) << error.GetString();
+    return record.ToText();
+  }
+  std::string List() const { return ReadText(m_folder + "/ArchiveFileInfos.afi"); }
+  // Waits up to 10 s for the list to be empty.
+  bool ListEmptied() const {
+    for (int i = 0; i < 1000; ++i) {
+      if (std::filesystem::exists(m_folder + "/ArchiveFileInfos.afi") && List().empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  CJSon Documents() {
+    CString json, error;
+    EXPECT_TRUE(m_archive.GetArchivedFiles(kAnn, json, error)) << error.GetString();
+    return CJSon(json);
+  }
+
+  CString Logged(const char* text) const {
+    for (const CString& line : m_capture->texts)
+      if (line.Find(text) >= 0) return line;
+    return CString();
+  }
+
+  CCaptureAppender* m_capture = nullptr;
+  int m_source = 0;
+  std::unique_ptr<CArchiveDatabases> m_databases;
+  std::string m_folder;
+  CArchiveThread m_archive;
+  HANDLE m_stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::thread m_thread;
+};
+
+TEST_P(ArchiveThreadTest, RecordsGoThroughTheListIntoTheDatabase) {
+  CString error;
+  CString name = m_archive.GetNewArchiveFileName(error);
+  EXPECT_TRUE(std::regex_match(name.GetString(), std::regex(m_folder + "/AR-[0-9]{17}\\.zar"))) << name.GetString();
+  EXPECT_TRUE(std::filesystem::exists(name.GetString()));
+  StartThread();
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("first"), error)) << error.GetString();
+  ASSERT_TRUE(ListEmptied()) << List();
+  CJSon documents = Documents();
+  ASSERT_EQ(documents.GetCount(), 1) << documents.ToText(TRUE).GetString();
+  CString compact = documents.ToText(TRUE);
+  EXPECT_EQ(compact.Find("\"SID\":\"S-1-22-1-1000\",\"ownerName\":\"ann\",\"serverName\":\"host\""), compact.Find("\"SID\""))
+      << compact.GetString();
+  EXPECT_NE(compact.Find("\"archiveFileSize\":1234,\"year\":2026,\"month\":12"), -1) << compact.GetString();
+  EXPECT_EQ(compact.Find(" "), -1);
+  CJSon first = Item(documents, 0);
+  DWORD id = static_cast<DWORD>(first.GetInt("oid"));
+  CString path;
+  ASSERT_TRUE(m_archive.GetArchivedFile(kAnn, id, path, error)) << error.GetString();
+  EXPECT_EQ(path, first.GetString("archiveFileName"));
+  // The same device twice keeps one slot.
+  DWORD ownerId = 0;
+  CString lastLogin, devices;
+  ASSERT_TRUE(m_archive.RegisterUserDevice(kAnn, "ann", "iOS", "dev-1", 1036, ownerId, lastLogin, devices, error))
+      << error.GetString();
+  ASSERT_TRUE(m_archive.RegisterUserDevice(kAnn, "ann", "iOS", "dev-1", 1036, ownerId, lastLogin, devices, error));
+  EXPECT_EQ(std::string(devices.GetString()).find("@@iOS@@dev-1@@"), std::string(devices.GetString()).rfind("@@iOS@@dev-1@@"))
+      << devices.GetString();
+  EXPECT_NE(devices.Find("deviceid0@@iOS@@dev-1@@"), -1) << devices.GetString();
+  EXPECT_TRUE(m_archive.UnregisterUserDevice(kAnn, "ann", "iOS", "dev-1", error)) << error.GetString();
+  EXPECT_TRUE(m_archive.DeleteArchivedFile(kAnn, id, error)) << error.GetString();
+  EXPECT_EQ(Documents().GetCount(), 0);
+  EXPECT_FALSE(m_archive.DeleteArchivedFile(kAnn, id, error));
+}
+
+TEST_P(ArchiveThreadTest, FiveRecordsAreEmptiedInThreePasses) {
+  CString error;
+  m_archive.ConnectArchiveDB();
+  ASSERT_TRUE(m_archive.IsConnected()) << [&] { std::string all; for (const CString& l : m_capture->texts) if (l.Find("onnect") >= 0 || l.Find("Trying") >= 0) all += std::string(l.GetString()) + "\n"; return all; }();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(FormatString("doc%d", i)), error));
+  for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  EXPECT_TRUE(List().empty()) << List();
+  CJSon documents = Documents();
+  ASSERT_EQ(documents.GetCount(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Item(documents, i).GetString("documentName"), FormatString("doc%d", i));
+  EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  m_archive.Disconnect();
+}
+
+TEST_P(ArchiveThreadTest, RecordsThatCouldNameAnotherFileOrRecordAreRefused) {
+  CString error, good = Record("good");
+  CString climbing = good;
+  int start = climbing.Find("ArchiveFileName=");
+  int end = climbing.Find('|', start);
+  CString outside = climbing.Left(start) + "ArchiveFileName=../../x" + climbing.Mid(end);
+  CString otherFolder = climbing.Left(start) + "ArchiveFileName=/etc/AR-20261216083005123.zar" + climbing.Mid(end);
+  CString smuggled = good + "\r\nSID=S-1-22-1-1001|Owner=bob|ArchiveFileName=" +
+                     CString(m_folder.c_str()) + "/AR-20261216083005123.zar|";
+  CString tooLong = good + "Document=" + CString('x', 2100) + "|";
+  for (const CString& text : {outside, otherFolder, smuggled, tooLong}) {
+    EXPECT_FALSE(m_archive.SaveArchiveInfos(text, error)) << text.GetString();
+    EXPECT_NE(error.Find("Archive infos refused"), -1) << error.GetString();
+  }
+  EXPECT_TRUE(List().empty()) << List();
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(good, error)) << error.GetString();
+  EXPECT_EQ(List(), std::string(CArchiveFileInfos(good).ToText().GetString()) + "\r\n");
+}
+
+TEST_P(ArchiveThreadTest, EmbeddedDefaultWhenNoDataSourceIsStored) {
+  if (GetParam() == ArchiveBackend::MariaDB) GTEST_SKIP() << "the default is the SQLite file";
+  ASSERT_TRUE(RegDeleteHKLMTrovanelArcDBName());
+  m_archive.ConnectArchiveDB();
+  ASSERT_TRUE(m_archive.IsConnected());
+  m_archive.Disconnect();
+  std::string file = m_databases->Folder() + "/TrovanelArchive.sqlite";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  // The five tables, and version 2 recorded.
+  EXPECT_EQ(Sqlite(file, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name LIKE 'TROVANELARC_%'"), "5\n");
+  EXPECT_EQ(Sqlite(file, "SELECT count(*) FROM pragma_table_info('TROVANELARC_OWNER')"), "16\n");
+  EXPECT_EQ(Sqlite(file, "SELECT count(*) FROM pragma_table_info('TROVANELARC_DOCUMENT')"), "10\n");
+  EXPECT_EQ(Sqlite(file, "SELECT PARAMVALUE FROM TROVANELARC_PARAMS WHERE PARAMNAME='SCHEMAVERS'"), "2\n");
+}
+
+TEST_P(ArchiveThreadTest, ADatabaseDownDuringAPassStoresEveryRecordOnce) {
+  if (GetParam() == ArchiveBackend::SQLite) GTEST_SKIP() << "only a server can go away";
+  CString error;
+  m_archive.ConnectArchiveDB();
+  ASSERT_TRUE(m_archive.IsConnected());
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(FormatString("doc%d", i)), error));
+  ASSERT_TRUE(m_archive.CommitArchiveInfos());
+  ASSERT_TRUE(m_databases->StopServer());
+  EXPECT_FALSE(m_archive.CommitArchiveInfos());
+  m_archive.Disconnect();
+  ASSERT_TRUE(m_databases->StartServer());
+  StartThread();
+  ASSERT_TRUE(ListEmptied()) << List();
+  CJSon documents = Documents();
+  ASSERT_EQ(documents.GetCount(), 5) << documents.ToText(TRUE).GetString();
+  std::set<int> ids;
+  std::set<CString> names;
+  for (int i = 0; i < 5; ++i) {
+    ids.insert(Item(documents, i).GetInt("oid"));
+    names.insert(Item(documents, i).GetString("documentName"));
+  }
+  EXPECT_EQ(ids.size(), 5u);
+  EXPECT_EQ(names.size(), 5u);
+}
+
+TEST_P(ArchiveThreadTest, QueriesWithoutADatabaseSaySo) {
+  CString error, json, path;
+  EXPECT_FALSE(m_archive.GetArchivedFiles(kAnn, json, error));
+  EXPECT_EQ(error, FormatString("Unable to get user's files for '%s' (not connected to db yet)", kAnn));
+  EXPECT_FALSE(m_archive.GetArchivedFile(kAnn, 1, path, error));
+  EXPECT_EQ(error, FormatString("Unable to get user's file for '%s' (not connected to db yet)", kAnn));
+}
+
+TEST_P(ArchiveThreadTest, NewNamesAreNeverReused) {
+  std::set<CString> names;
+  std::vector<std::thread> threads;
+  std::mutex lock;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        CString error, name = m_archive.GetNewArchiveFileName(error);
+        std::lock_guard<std::mutex> hold(lock);
+        names.insert(name);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(names.size(), 20u);
+  EXPECT_EQ(names.count(CString()), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ArchiveThreadTest, ::testing::Values(ArchiveBackend::SQLite, ArchiveBackend::MariaDB),
+                         [](const auto& info) { return info.param == ArchiveBackend::SQLite ? "SQLite" : "MariaDB"; });
+
+}  // namespace
