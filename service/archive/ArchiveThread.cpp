@@ -29,6 +29,13 @@ CString Decrypted(const CString& stored) {
   return DecryptValue(stored, plain) ? plain : stored;
 }
 
+// The archive folder with its missing parents; the failure's text, "" when it is there.
+std::string MakeFolder(const CString& folder) {
+  std::error_code failure;
+  std::filesystem::create_directories(folder.GetString(), failure);
+  return failure ? failure.message() : std::string();
+}
+
 CString BaseName(const CString& path) {
   int slash = path.ReverseFind('/');
   return slash < 0 ? path : path.Mid(slash + 1);
@@ -87,11 +94,10 @@ DWORD CArchiveThread::ArchiveThread(HANDLE stopEvent, UINT connection) {
   ARCHIVE_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(m_language, 93, connection));
   CString folder = GetArchiveFolder();
   ARCHIVE_LOG(PRIORITY_INFO, "Documents' archive directory: %s", folder.GetString());
-  std::error_code failure;
-  std::filesystem::create_directories(folder.GetString(), failure);
-  if (failure)
+  std::string failure = MakeFolder(folder);
+  if (!failure.empty())
     ARCHIVE_LOG(PRIORITY_ERROR, "Unable to create documents' archive directory '%s' (%s)", folder.GetString(),
-                failure.message().c_str());
+                failure.c_str());
   ConnectArchiveDB();
   ULONGLONG due = GetTickCount64();
   while (WaitForSingleObject(stopEvent, 10) == WAIT_TIMEOUT) {
@@ -244,6 +250,7 @@ BOOL CArchiveThread::SaveArchiveInfos(const CString& text, CString& error) {
   std::lock_guard<std::mutex> hold(m_archiveLock);
   CString line = record.ToText();
   ARCHIVE_LOG(PRIORITY_INFO, "Saving archive infos:'%s'...", line.GetString());
+  MakeFolder(GetArchiveFolder());
   int descriptor = open(GetArchiveInfosPath(FALSE).GetString(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (descriptor < 0) return Fail(error, FormatString("Unable to write archive file infos (%s)", strerror(errno)));
   std::string bytes = std::string(line.GetString()) + "\r\n";
@@ -258,8 +265,7 @@ BOOL CArchiveThread::SaveArchiveInfos(const CString& text, CString& error) {
 CString CArchiveThread::GetNewArchiveFileName(CString& error) {
   std::lock_guard<std::mutex> hold(m_nameLock);
   CString folder = GetArchiveFolder();
-  std::error_code ignored;
-  std::filesystem::create_directories(folder.GetString(), ignored);
+  MakeFolder(folder);
   // The stamp's milliseconds come from a tick count and may repeat: a name is taken only once.
   for (int attempt = 0; attempt < 1000; ++attempt) {
     CString path = FormatString("%s/AR-%s.zar", folder.GetString(), GetCurrentTimeText(13).GetString());

@@ -175,7 +175,7 @@ TEST_P(ArchiveThreadTest, RecordsGoThroughTheListIntoTheDatabase) {
 TEST_P(ArchiveThreadTest, FiveRecordsAreEmptiedInThreePasses) {
   CString error;
   m_archive.ConnectArchiveDB();
-  ASSERT_TRUE(m_archive.IsConnected()) << [&] { std::string all; for (const CString& l : m_capture->texts) if (l.Find("onnect") >= 0 || l.Find("Trying") >= 0) all += std::string(l.GetString()) + "\n"; return all; }();
+  ASSERT_TRUE(m_archive.IsConnected()) << Logged("Unable to connect").GetString();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(FormatString("doc%d", i)), error));
   for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(m_archive.CommitArchiveInfos());
   EXPECT_TRUE(List().empty()) << List();
