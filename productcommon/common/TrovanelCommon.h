@@ -8,7 +8,11 @@
 #include "platform/Array.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+#include "productcommon/common/ArchiveOwner.h"
 #include "productcommon/settings/ConfigSections.h"
+
+class CPrinterDC;
+struct TTextSize;
 
 // The current process's counters: open descriptors, then the GUI object counters (always 0 here).
 struct TResourcesUsage {
@@ -111,6 +115,23 @@ class CTrovanelCommon {
   // The name of a virtual-channel command code for log lines: "GetVersion" for 9 ..., "" for 0xFFFF,
   // "[Unknown VC command]" for a code without a name.
   static LPCTSTR GetVCCommandName(WORD command);
+  // Alerts and push notifications (TrovanelCommonAlerts.cpp). An alert type is mailed when the alert
+  // mask selects it; the mail's error text names the server's last reply.
+  static void SendAlert(WORD language, const CString& message, UINT type);
+  static BOOL SendAlertMail(const CString& server, const CString& from, const CString& recipients, WORD language,
+                            const CString& message, UINT type, CString& error);
+  // FALSE when a send failed; every device is tried. Lines go to logger when it is set.
+  static BOOL SendPushNotifications(CLogger* logger, LPCTSTR sid, LPCTSTR userName, LPCTSTR text, int fileId,
+                                    const CArchiveOwner::CDevices& devices, WORD language, BOOL simulation);
+  // The Google send URL and the Apple gateway ("host:port"); null keeps one. Both legacy interfaces
+  // are retired by their operators, so the print service takes them from its configuration.
+  static void SetPushGateways(LPCTSTR googleUrl, LPCTSTR appleGateway);
+
+  // The test page (TrovanelCommonTestPage.cpp), its texts in French: TRUE when the job was delivered.
+  static BOOL PrintTestPage(CPrinterDC& dc, LPCTSTR documentName, LPCTSTR printerName, LPCTSTR driverName,
+                            LPCTSTR portName, int copies, LPCTSTR title, const CStringArray& extraLines);
+  static TTextSize DrawTextLine(CPrinterDC& dc, const CString& text, UINT x, UINT y);
+
   // Special printer rights (TrovanelCommonRights.cpp): the subnet, organisational-unit and
   // workstation lists of the printer's data must all let the client in.
   static BOOL CheckPrinterSpecialRights(LPCTSTR printerName, LPCTSTR clientAddress, LPCTSTR userName,

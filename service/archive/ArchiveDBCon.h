@@ -17,7 +17,7 @@
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/odbc/Connection.h"
 #include "productcommon/common/ArchiveFileInfos.h"
-#include "service/archive/ArchiveOwner.h"
+#include "productcommon/common/ArchiveOwner.h"
 
 class CArchiveStatement;
 
