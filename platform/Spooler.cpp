@@ -673,6 +673,11 @@ BOOL OpenPrinter(LPCTSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTS defaul
   return *printer ? TRUE : FALSE;
 }
 
+BOOL OpenPrinter2(LPCTSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTS defaults, PRINTER_OPTIONS* options) {
+  if (options && options->cbSize < sizeof(PRINTER_OPTIONS)) return Fail(ERROR_INVALID_PARAMETER);
+  return OpenPrinter(printerName, printer, defaults);
+}
+
 BOOL ClosePrinter(HANDLE printer) {
   PrinterHandle* h = nullptr;
   {

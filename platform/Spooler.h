@@ -184,6 +184,15 @@ struct DRIVER_INFO_2 {
 // Printer names: a printer, "" or NULL for the local server, ",XcvMonitor <monitor>" and
 // ",XcvPort <port>" for a monitor's configuration interface (an optional server name before the ',').
 BOOL OpenPrinter(LPCTSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTS defaults);
+
+#define PRINTER_OPTION_NO_CACHE 1
+struct PRINTER_OPTIONS {
+  UINT cbSize;
+  DWORD dwFlags;
+};
+// OpenPrinter with options: the spooler is a library of the process and keeps no client-side cache,
+// so every open already sees the spooler's own state (PRINTER_OPTION_NO_CACHE is what it always does).
+BOOL OpenPrinter2(LPCTSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTS defaults, PRINTER_OPTIONS* options);
 BOOL ClosePrinter(HANDLE printer);
 
 // Levels 2 and 3; buffers are filled Win32 style (structures first, texts and descriptors after

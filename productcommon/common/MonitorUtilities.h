@@ -1,7 +1,7 @@
-// How the product opens printers and the monitors' Xcv objects. The other platform's newer open call
-// (OpenPrinter2W, which bypasses a client-side printer cache) has no counterpart here: the spooler is
-// a library of the process without such a cache, so every open is the spooler's OpenPrinter and
-// LoadSystemCalls only records that. Logger "net.brevok.Trovanel.Common.MonitorUtilities".
+// How the product opens printers and the monitors' Xcv objects: through OpenPrinter2 with
+// PRINTER_OPTION_NO_CACHE once LoadSystemCalls has found it, else through OpenPrinter. The spooler
+// here is a library of the process, so OpenPrinter2 is always there and is the same open without a
+// cache. Logger "net.brevok.Trovanel.Common.MonitorUtilities".
 #pragma once
 
 #include "platform/Spooler.h"
@@ -9,6 +9,7 @@
 
 class CMonitorUtilities {
  public:
+  // Once at start-up, before other threads open printers; UnloadSystemCalls once at the end.
   static BOOL LoadSystemCalls();
   static BOOL UnloadSystemCalls();
   // The spooler's error stays the last error after the logging.

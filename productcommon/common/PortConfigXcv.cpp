@@ -29,9 +29,22 @@ const size_t kRemoteHosts = 2188, kRemoteHostsChars = 132;
 const size_t kRemotePrinter = 2480, kRemotePrinterChars = 512;
 const size_t kIdentifier = 3504, kIdentifierChars = 128;
 
-// PORT_DATA_1 of the Standard TCP/IP Port monitor.
-const DWORD kPortDataSize = 964;
-const size_t kHostAddress = 144, kHostAddressChars = 49, kIPAddress = 378, kIPAddressChars = 16, kPortNumber = 952;
+// The Standard TCP/IP Port monitor's published records: the offset of each field by its name.
+struct PORT_DATA_1 {
+  static constexpr size_t sztPortName = 0, dwVersion = 128, dwProtocol = 132, cbSize = 136, dwReserved = 140,
+                          sztHostAddress = 144, sztSNMPCommunity = 242, dwDoubleSpool = 308, sztQueue = 312,
+                          sztIPAddress = 378, dwPortNumber = 952, dwSNMPEnabled = 956, dwSNMPDevIndex = 960;
+  static constexpr DWORD kSize = 964;
+  static constexpr size_t kHostAddressChars = 49, kIPAddressChars = 16;
+};
+struct DELETE_PORT_DATA_1 {
+  static constexpr size_t psztPortName = 0, dwVersion = 228;
+  static constexpr DWORD kSize = 236;
+};
+struct CONFIG_INFO_DATA_1 {
+  static constexpr size_t dwVersion = 128;
+  static constexpr DWORD kSize = 132;
+};
 
 // A text into its field, or FALSE with the refusal logged: a cut text would name something else.
 bool PutField(std::string& record, size_t offset, size_t chars, const CString& text, const char* field) {
@@ -295,17 +308,20 @@ BOOL CPortConfig::DeletePortForceName(LPCTSTR portName, LPCTSTR monitorName) {
 BOOL CPortConfig::AddPortStandardTCPIP(LPCTSTR portName, LPCTSTR host, DWORD portNumber) {
   LOG_IF_ENABLED(Log(), PRIORITY_INFO, "Adding Standard TCP/IP port %s (Host:%s, Port:%u)...",
                  Text(portName).GetString(), Text(host).GetString(), static_cast<unsigned>(portNumber));
-  std::string data(kPortDataSize, '\0');
-  CRecordBytes::Put32(data, 128, 1);
-  CRecordBytes::Put32(data, 132, 1);
-  CRecordBytes::Put32(data, 136, kPortDataSize);
-  if (!PutField(data, 0, kPortNameChars, Text(portName), "port name") ||
-      !PutField(data, kHostAddress, kHostAddressChars, Text(host), "host address")) {
+  std::string data(PORT_DATA_1::kSize, '\0');
+  CRecordBytes::Put32(data, PORT_DATA_1::dwVersion, 1);
+  CRecordBytes::Put32(data, PORT_DATA_1::dwProtocol, 1);  // raw TCP
+  CRecordBytes::Put32(data, PORT_DATA_1::cbSize, PORT_DATA_1::kSize);
+  if (!PutField(data, PORT_DATA_1::sztPortName, kPortNameChars, Text(portName), "port name") ||
+      !PutField(data, PORT_DATA_1::sztHostAddress, PORT_DATA_1::kHostAddressChars, Text(host), "host address")) {
     return FALSE;
   }
-  if (IsIPv4Literal(Text(host))) CRecordBytes::PutText(data, kIPAddress, kIPAddressChars, Text(host));
-  CRecordBytes::Put32(data, kPortNumber, portNumber);
-  CRecordBytes::Put32(data, 960, 1);
+  // The 15-character address field holds an IPv4 literal only; a host name stays in the host field alone.
+  if (IsIPv4Literal(Text(host))) {
+    CRecordBytes::PutText(data, PORT_DATA_1::sztIPAddress, PORT_DATA_1::kIPAddressChars, Text(host));
+  }
+  CRecordBytes::Put32(data, PORT_DATA_1::dwPortNumber, portNumber);
+  CRecordBytes::Put32(data, PORT_DATA_1::dwSNMPDevIndex, 1);
   static const XcvOperation op{"AddPortStandardTCPIP", "Executing XcvData 'AddPort' command (PortName:%s)...",
                                "Unable to add port - AddPortStandardTCPIP-0: XcvData error %s",
                                "Unable to add port - AddPortStandardTCPIP-1: XcvData error %s"};
@@ -315,9 +331,9 @@ BOOL CPortConfig::AddPortStandardTCPIP(LPCTSTR portName, LPCTSTR host, DWORD por
 
 BOOL CPortConfig::DeletePortStandardTCPIP(LPCTSTR portName) {
   LOG_IF_ENABLED(Log(), PRIORITY_INFO, "Deleting Standard TCP/IP port %s...", Text(portName).GetString());
-  std::string data(236, '\0');
-  if (!PutField(data, 0, kPortNameChars, Text(portName), "port name")) return FALSE;
-  CRecordBytes::Put32(data, 228, 1);
+  std::string data(DELETE_PORT_DATA_1::kSize, '\0');
+  if (!PutField(data, DELETE_PORT_DATA_1::psztPortName, kPortNameChars, Text(portName), "port name")) return FALSE;
+  CRecordBytes::Put32(data, DELETE_PORT_DATA_1::dwVersion, 1);
   static const XcvOperation op{"DeletePortStandardTCPIP", "Executing XcvData 'DeletePort' command (PortName:%s)...",
                                "Unable to delete port - DeletePortStandardTCPIP-0: XcvData error %s",
                                "Unable to delete port - DeletePortStandardTCPIP-1: XcvData error %s"};
@@ -327,9 +343,9 @@ BOOL CPortConfig::DeletePortStandardTCPIP(LPCTSTR portName) {
 
 BOOL CPortConfig::GetConfigPortStandardTCPIP(LPCTSTR portName, CString& host, DWORD& portNumber, BOOL quiet) {
   LOG_IF_ENABLED(Log(), PRIORITY_INFO, "Getting config Standard TCP/IP port %s...", Text(portName).GetString());
-  std::string request(132, '\0');
-  CRecordBytes::Put32(request, 128, 1);
-  std::string reply(kPortDataSize, '\0');
+  std::string request(CONFIG_INFO_DATA_1::kSize, '\0');
+  CRecordBytes::Put32(request, CONFIG_INFO_DATA_1::dwVersion, 1);
+  std::string reply(PORT_DATA_1::kSize, '\0');
   static const XcvOperation op{"GetConfigPortStandardTCPIP",
                                "Executing XcvData 'GetConfigInfo' command (PortName:%s)...",
                                "Unable to get config port - GetConfigPortStandardTCPIP-0: XcvData error %s",
@@ -338,8 +354,8 @@ BOOL CPortConfig::GetConfigPortStandardTCPIP(LPCTSTR portName, CString& host, DW
                quiet ? OpenLog::Never : OpenLog::Always)) {
     return FALSE;
   }
-  portNumber = CRecordBytes::Get32(reply, kPortNumber);
-  host = CRecordBytes::GetText(reply, kHostAddress, kHostAddressChars);
+  portNumber = CRecordBytes::Get32(reply, PORT_DATA_1::dwPortNumber);
+  host = CRecordBytes::GetText(reply, PORT_DATA_1::sztHostAddress, PORT_DATA_1::kHostAddressChars);
   return TRUE;
 }
 

@@ -11,7 +11,7 @@
 #include "productcommon/common/ArchiveOwner.h"
 #include "productcommon/settings/ConfigSections.h"
 
-class CPrinterDC;
+class CDC;
 struct TTextSize;
 
 // The current process's counters: open descriptors, then the GUI object counters (always 0 here).
@@ -128,9 +128,9 @@ class CTrovanelCommon {
   static void SetPushGateways(LPCTSTR googleUrl, LPCTSTR appleGateway);
 
   // The test page (TrovanelCommonTestPage.cpp), its texts in French: TRUE when the job was delivered.
-  static BOOL PrintTestPage(CPrinterDC& dc, LPCTSTR documentName, LPCTSTR printerName, LPCTSTR driverName,
+  static BOOL PrintTestPage(CDC& dc, LPCTSTR documentName, LPCTSTR printerName, LPCTSTR driverName,
                             LPCTSTR portName, int copies, LPCTSTR title, const CStringArray& extraLines);
-  static TTextSize DrawTextLine(CPrinterDC& dc, const CString& text, UINT x, UINT y);
+  static TTextSize DrawTextLine(CDC& dc, const CString& text, UINT x, UINT y);
 
   // Special printer rights (TrovanelCommonRights.cpp): the subnet, organisational-unit and
   // workstation lists of the printer's data must all let the client in.

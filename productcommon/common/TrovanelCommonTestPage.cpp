@@ -1,6 +1,6 @@
 // The printer test page: French texts on numbered slots of one line pitch.
 #include "commonlibcpp/base/SystemUtils.h"
-#include "productcommon/common/PrinterDC.h"
+#include "productcommon/common/DC.h"
 #include "productcommon/common/TrovanelCommon.h"
 
 namespace {
@@ -11,22 +11,22 @@ struct TColour {
 const TColour kBlue{0, 123, 255}, kRed{200, 0, 0}, kBlack{0, 0, 0};
 
 // Body font: 9 points at the device's resolution.
-const double kBodyHeight = 9.0 * CPrinterDC::kDotsPerInch / 72.0;
+const double kBodyHeight = 9.0 * CDC::kDotsPerInch / 72.0;
 
-void Line(CPrinterDC& dc, const TColour& colour, const CString& text, UINT x, UINT y) {
+void Line(CDC& dc, const TColour& colour, const CString& text, UINT x, UINT y) {
   dc.SetTextColor(colour.red, colour.green, colour.blue);
   CTrovanelCommon::DrawTextLine(dc, text, x, y);
 }
 
 }  // namespace
 
-TTextSize CTrovanelCommon::DrawTextLine(CPrinterDC& dc, const CString& text, UINT x, UINT y) {
+TTextSize CTrovanelCommon::DrawTextLine(CDC& dc, const CString& text, UINT x, UINT y) {
   TTextSize size = dc.GetTextExtent(text);
   dc.TextOut(static_cast<int>(x), static_cast<int>(y), text);
   return size;
 }
 
-BOOL CTrovanelCommon::PrintTestPage(CPrinterDC& dc, LPCTSTR documentName, LPCTSTR printerName, LPCTSTR driverName,
+BOOL CTrovanelCommon::PrintTestPage(CDC& dc, LPCTSTR documentName, LPCTSTR printerName, LPCTSTR driverName,
                                     LPCTSTR portName, int copies, LPCTSTR title, const CStringArray& extraLines) {
   if (!dc.StartDoc(documentName)) return FALSE;
   dc.StartPage();

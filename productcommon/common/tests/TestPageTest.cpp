@@ -15,7 +15,7 @@
 
 #include "commonlibcpp/base/SystemUtils.h"
 #include "platform/tests/SpoolerFixture.h"
-#include "productcommon/common/PrinterDC.h"
+#include "productcommon/common/DC.h"
 #include "productcommon/common/TrovanelCommon.h"
 
 extern char** environ;
@@ -55,7 +55,7 @@ class TestPageTest : public SpoolerFixture {
   BOOL Print(const std::vector<const char*>& extra) {
     CStringArray lines;
     for (const char* line : extra) lines.Add(line);
-    CPrinterDC dc("Testeur");
+    CDC dc("Testeur");
     return CTrovanelCommon::PrintTestPage(dc, "TrovanelAdm Test Page", "Testeur", "Raw Driver", m_out.c_str(), 1,
                                           "Trovanel Administrator Test Page", lines);
   }
@@ -109,7 +109,7 @@ TEST_F(TestPageTest, ClosingLineSlotAndAPrinterThatCannotStart) {
   std::map<std::string, double> tops = Tops();
   double pitch = (tops["Nombre"] - tops["Félicitations"]) / 9;
   EXPECT_NEAR(22 * pitch, tops["Ceci"] - tops["Félicitations"] + 10 * pitch, 0.5) << "no extra line: slot 22";
-  CPrinterDC missing("No Such Printer");
+  CDC missing("No Such Printer");
   EXPECT_FALSE(CTrovanelCommon::PrintTestPage(missing, "d", "No Such Printer", "", "", 1, "t", CStringArray()));
 }
 

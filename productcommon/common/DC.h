@@ -18,14 +18,14 @@ struct TTextSize {
   LONG cy = 0;
 };
 
-class CPrinterDC {
+class CDC {
  public:
   static const int kDotsPerInch = 600;
 
-  explicit CPrinterDC(LPCTSTR printerName);
-  ~CPrinterDC();
-  CPrinterDC(const CPrinterDC&) = delete;
-  CPrinterDC& operator=(const CPrinterDC&) = delete;
+  explicit CDC(LPCTSTR printerName);
+  ~CDC();
+  CDC(const CDC&) = delete;
+  CDC& operator=(const CDC&) = delete;
 
   // FALSE when the printer cannot be opened for printing; nothing is drawn then.
   BOOL StartDoc(LPCTSTR documentName);

@@ -1,4 +1,4 @@
-#include "productcommon/common/PrinterDC.h"
+#include "productcommon/common/DC.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -18,15 +18,15 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 
 }  // namespace
 
-CPrinterDC::CPrinterDC(LPCTSTR printerName) : m_printer(printerName ? printerName : "") {}
+CDC::CDC(LPCTSTR printerName) : m_printer(printerName ? printerName : "") {}
 
-CPrinterDC::~CPrinterDC() {
+CDC::~CDC() {
   if (m_cairo) cairo_destroy(m_cairo);
   if (m_surface) cairo_surface_destroy(m_surface);
   if (m_handle) ClosePrinter(m_handle);
 }
 
-BOOL CPrinterDC::StartDoc(LPCTSTR documentName) {
+BOOL CDC::StartDoc(LPCTSTR documentName) {
   if (m_handle || !OpenPrinter(m_printer, &m_handle, nullptr)) return FALSE;
   m_document = documentName ? documentName : "";
   double scale = 72.0 / kDotsPerInch;
@@ -37,11 +37,11 @@ BOOL CPrinterDC::StartDoc(LPCTSTR documentName) {
   return cairo_status(m_cairo) == CAIRO_STATUS_SUCCESS;
 }
 
-void CPrinterDC::EndPage() {
+void CDC::EndPage() {
   if (m_cairo) cairo_show_page(m_cairo);
 }
 
-BOOL CPrinterDC::EndDoc() {
+BOOL CDC::EndDoc() {
   if (!m_cairo) return FALSE;
   cairo_destroy(m_cairo);
   m_cairo = nullptr;
@@ -61,11 +61,11 @@ BOOL CPrinterDC::EndDoc() {
   return ok;
 }
 
-int CPrinterDC::GetHorzRes() const { return kWidth; }
+int CDC::GetHorzRes() const { return kWidth; }
 
-int CPrinterDC::GetVertRes() const { return kHeight; }
+int CDC::GetVertRes() const { return kHeight; }
 
-void CPrinterDC::SelectFont(LPCTSTR face, double height, BOOL italic) {
+void CDC::SelectFont(LPCTSTR face, double height, BOOL italic) {
   if (!m_cairo) return;
   cairo_select_font_face(m_cairo, face ? face : "", italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                          CAIRO_FONT_WEIGHT_NORMAL);
@@ -76,11 +76,11 @@ void CPrinterDC::SelectFont(LPCTSTR face, double height, BOOL italic) {
   if (extents.height > 0) cairo_set_font_size(m_cairo, height * height / extents.height);
 }
 
-void CPrinterDC::SetTextColor(BYTE red, BYTE green, BYTE blue) {
+void CDC::SetTextColor(BYTE red, BYTE green, BYTE blue) {
   if (m_cairo) cairo_set_source_rgb(m_cairo, red / 255.0, green / 255.0, blue / 255.0);
 }
 
-TTextSize CPrinterDC::GetTextExtent(const CString& text) {
+TTextSize CDC::GetTextExtent(const CString& text) {
   TTextSize size;
   if (!m_cairo) return size;
   cairo_text_extents_t extents;
@@ -92,7 +92,7 @@ TTextSize CPrinterDC::GetTextExtent(const CString& text) {
   return size;
 }
 
-void CPrinterDC::TextOut(int x, int y, const CString& text) {
+void CDC::TextOut(int x, int y, const CString& text) {
   if (!m_cairo) return;
   cairo_font_extents_t font;
   cairo_font_extents(m_cairo, &font);
