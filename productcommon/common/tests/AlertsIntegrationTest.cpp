@@ -38,7 +38,7 @@ class AlertMailIntegrationTest : public ::testing::Test {
   void SetUp() override {
     m_smtp = std::make_unique<ChildProcess>(
         std::vector<std::string>{kDebianPython, kPeers + "smtp_peer.py", m_root.Path()}, true);
-    m_server = "127.0.0.1:" + m_smtp->ReadLine();
+    m_server = "127.0.0.1:" + m_smtp->ReadLine(60000);
     ASSERT_NE("127.0.0.1:", m_server);
   }
   std::string Mail(int n) const { return ReadWhenThere(m_root / ("mail-" + std::to_string(n) + ".eml")); }
@@ -129,7 +129,9 @@ class PushIntegrationTest : public ::testing::Test {
 TEST_F(PushIntegrationTest, GooglePushCarriesTheJsonAndTheKey) {
   ChildProcess peer({"python3", kPeers + "push_peer.py", m_root.Path(), m_root / "server.pem", m_root / "server.key"},
                     true);
-  std::string url = "https://127.0.0.1:" + peer.ReadLine() + "/fcm/send";
+  std::string port = peer.ReadLine(60000);  // Python with TLS starts slowly on a loaded machine
+  ASSERT_FALSE(port.empty());
+  std::string url = "https://127.0.0.1:" + port + "/fcm/send";
   CTrovanelCommon::SetPushGateways(url.c_str(), nullptr);
   ASSERT_TRUE(RegSetHKLMTrovanelSvcMobileServerGoogleAppAuthorizationId("server-key-123"));
   std::string id(40, 'r');
@@ -159,7 +161,7 @@ TEST_F(PushIntegrationTest, ApplePushGoesThroughThePushSender) {
   ChildProcess gateway({"openssl", "s_server", "-accept", "127.0.0.1:" + port, "-cert", m_root / "server.pem", "-key",
                         m_root / "server.key", "-CAfile", m_root / "ca.pem", "-Verify", "1", "-ign_eof"},
                        true);
-  for (std::string line; (line = gateway.ReadLine()) != "ACCEPT";) ASSERT_FALSE(line.empty());
+  for (std::string line; (line = gateway.ReadLine(60000)) != "ACCEPT";) ASSERT_FALSE(line.empty());
   CTrovanelCommon::SetPushGateways(nullptr, ("localhost:" + port).c_str());
   ASSERT_TRUE(RegSetHKLMTrovanelSvcMobileServerAPNSClientCertificatePath((m_root / "client-bundle.pem").c_str()));
   ASSERT_TRUE(RegSetHKLMTrovanelSvcMobileServerAPNSClientCertificatePassword("client-secret"));
