@@ -63,8 +63,10 @@ LoopEnd CopyToPrinter(UINT connection, CSock& socket, CPrinterJob& job, const CS
 
 }  // namespace
 
+CString GetLPDRedirectPrinter() { return RegGetTrovanelSvcLPDRedirectPrinter(); }
+
 BOOL LPDRedirect(UINT connection, CSock& socket, HANDLE stopEvent) {
-  CString printer = RegGetTrovanelSvcLPDRedirectPrinter();
+  CString printer = GetLPDRedirectPrinter();
   if (printer.IsEmpty()) {
     LPD_LOG(PRIORITY_ERROR, "[%u] LDP: Unable to continue, no redirect printer defined.", connection);
     return FALSE;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "commonlibcpp/net/Sock.h"
+#include "platform/String.h"
 #include "platform/Win32Types.h"
 
 // What the listener hands to the thread of one connection; the thread owns it and frees it.
@@ -16,6 +17,9 @@ struct LPDConnectionRecord {
   // The catalogue language of the service's log.
   WORD language = 9;
 };
+
+// The printer of the raw port's jobs, read anew for every connection.
+CString GetLPDRedirectPrinter();
 
 // The thread routine of one connection: the catalogue lines around LPDRedirect, then the socket closes.
 UINT LPDConnectionThread(LPDConnectionRecord* record);

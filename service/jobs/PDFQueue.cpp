@@ -130,7 +130,7 @@ CPDFQueue::CPDFQueue(const CString& workFolder, WORD language) : m_workFolder(wo
 
 CString CPDFQueue::GetJobListPath() const { return m_workFolder + "/" + kJobListName; }
 
-BOOL CPDFQueue::AddJob(const CString& entry, UINT connection) {
+BOOL CPDFQueue::AddJob(const PDFJobEntry& entry, UINT connection) {
   if (entry.Find('\r') >= 0 || entry.Find('\n') >= 0 ||
       std::string(entry.GetString()).size() != static_cast<size_t>(entry.GetLength())) {
     PDF_LOG(PRIORITY_ERROR, "[%u] PrintPDF : Refusing job [%s]: a field holds a line end or a NUL", connection,
@@ -187,17 +187,24 @@ BOOL CPDFQueue::PrintNextJob(UINT connection) {
   return TRUE;
 }
 
-BOOL CPDFQueue::CheckJob(UINT connection, const CString& entry, CString& file, CString& printer, UINT& copies) {
+BOOL CPDFQueue::ParseJobText(const PDFJobEntry& entry, CString& file, CString& printer, UINT& copies, CString& user) {
   std::vector<CString> fields = SplitFields(entry);
+  file = fields[0];
+  printer = fields.size() >= 2 ? fields[1] : CString();
   copies = fields.size() >= 3 ? static_cast<UINT>(atoi(fields[2].GetString())) : 1;
-  if (fields.size() <= 3 || fields[3].IsEmpty()) {
+  user = fields.size() > 3 ? fields[3] : CString();
+  return !user.IsEmpty();
+}
+
+BOOL CPDFQueue::CheckJob(UINT connection, const CString& entry, CString& file, CString& printer, UINT& copies) {
+  CString user;
+  if (!ParseJobText(entry, file, printer, copies, user)) {
     PDF_LOG(PRIORITY_ERROR,
             "[%u] PrintPDF : Unable to print job [%s]. UserName is missing in query (maybe your TrovanelUSR is too old < 4.7)",
             connection, entry.GetString());
     return FALSE;
   }
-  file = ExpandEnvVars(fields[0], FALSE);
-  printer = fields[1];
+  file = ExpandEnvVars(file, FALSE);
   if (!IsInWorkFolder(file)) {
     PDF_LOG(PRIORITY_ERROR, "[%u] PrintPDF : Unable to print job [%s]. '%s' is not a file of the work folder '%s'",
             connection, entry.GetString(), file.GetString(), m_workFolder.GetString());

@@ -23,13 +23,16 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
+// One job as text: file, printer, copies and user joined by '*'.
+typedef CString PDFJobEntry;
+
 class CPDFQueue {
  public:
   CPDFQueue(const CString& workFolder, WORD language);
 
   // Command 90: queues the text unchanged and writes the job list; FALSE (an Error line, nothing
   // queued) for a text holding CR, LF or NUL, which could forge a second job in the list.
-  BOOL AddJob(const CString& entry, UINT connection);
+  BOOL AddJob(const PDFJobEntry& entry, UINT connection);
   INT_PTR GetCount();
 
   // The thread routine: jobs and purges until the stop event is set.
@@ -58,6 +61,10 @@ class CPDFQueue {
   static CString GetDefaultReaderPath();
 
   CString GetJobListPath() const;
+
+  // The fields of a job text: file (unexpanded), printer, copies (atoi, 1 when absent) and user; FALSE
+  // when the user is missing or empty.
+  static BOOL ParseJobText(const PDFJobEntry& entry, CString& file, CString& printer, UINT& copies, CString& user);
 
  private:
   // The fields of a job text; FALSE with the Error line when it must not print.
