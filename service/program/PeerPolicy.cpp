@@ -76,9 +76,12 @@ std::vector<PeerNetwork> CPeerPolicy::ParseNetworks(LPCTSTR text) {
   for (CString item = all.Tokenize(" \t", position); position >= 0; item = all.Tokenize(" \t", position)) {
     int slash = item.Find('/');
     CString address = slash < 0 ? item : item.Left(slash);
-    int bits = slash < 0 ? 32 : atoi(item.Mid(slash + 1));
+    CString prefix = slash < 0 ? CString("32") : item.Mid(slash + 1);
+    // A prefix is one or two digits and nothing else: "0x" or "24a" name no network.
+    if (prefix.IsEmpty() || prefix.GetLength() > 2 || prefix.SpanIncluding("0123456789") != prefix) continue;
+    int bits = atoi(prefix);
     in_addr parsed{};
-    if (inet_pton(AF_INET, address, &parsed) != 1 || bits < 0 || bits > 32) continue;
+    if (inet_pton(AF_INET, address, &parsed) != 1 || bits > 32) continue;
     PeerNetwork network;
     network.address = ntohl(parsed.s_addr);
     network.mask = bits == 0 ? 0 : 0xFFFFFFFFu << (32 - bits);

@@ -2,6 +2,8 @@
 // control stand-in, systemd's notify socket and unit.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -197,6 +199,43 @@ TEST_F(ProgramTest, NotifiesSystemdWhenReadyAndWhenStopping) {
   kill(service.Pid(), SIGTERM);
   EXPECT_NE(notify.WaitFor("STOPPING=1"), "");
   EXPECT_GT(service.Stop(), -1.0);
+}
+
+// One datagram to the discovery port and what comes back within the time-out ("" for nothing).
+std::string Discover(int port, const std::string& request, int seconds = 3) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  timeval wait{seconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  char buffer[65536];
+  ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+  close(fd);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+TEST_F(ProgramTest, DiscoveryAnswersOnceASecondAndOnlyDiscoveryRequests) {
+  ServicePorts ports = ConfigureServicePorts();
+  ServiceProcess service;
+  service.Start({"-c"});
+  ASSERT_TRUE(service.WaitForPort(ports.svc)) << service.Output();
+  std::string reply = Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}");
+  EXPECT_NE(reply.find("\"reply\""), std::string::npos) << reply;
+  EXPECT_NE(reply.find("whoareyou"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("\"serverConfig\""), std::string::npos) << reply;
+  EXPECT_NE(reply.find("\"serverVersion\""), std::string::npos) << reply;
+  // A second request from the same address within the second gets no answer.
+  EXPECT_EQ(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}", 1), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  // Neither an unknown request (its text is never echoed) nor a datagram that is no JSON is answered.
+  EXPECT_EQ(Discover(ports.discovery, "{\"request\":\"<script>\",\"version\":1}", 1), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(Discover(ports.discovery, "hello", 1), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}"), "");
 }
 
 TEST_F(ProgramTest, TheUnitTextPassesSystemdVerify) {
