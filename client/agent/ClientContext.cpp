@@ -66,6 +66,14 @@ void CClientContext::Dump(int priority, LPCTSTR title, const BYTE* data, UINT le
   if (Logs(priority)) m_logger->Dump(priority, title, data, length);
 }
 
+void CClientContext::ShowMessage(LPCTSTR text) const {
+  if (messageBox) {
+    messageBox(text);
+  } else {
+    Log(PRIORITY_ERROR, "%s", text);
+  }
+}
+
 void CClientContext::ReadStartSettings() {
   m_language = GetSystemDefaultLangID() & 0x3FF;
   m_debug = RegGetHKCUTrovanelClientDebugMode() ? TRUE : FALSE;

@@ -19,6 +19,10 @@
 
 typedef BOOL (*ChoosePrinterCallback)(CString& printerName);
 typedef BOOL (*AskTextCallback)(CString& text, LPCTSTR title, LPCTSTR label);
+// The front end's error box (no owner, caption "Trovanel", error icon) and its save dialog (path in:
+// the proposed file, out: the chosen one; TRUE on OK).
+typedef void (*MessageBoxCallback)(LPCTSTR text);
+typedef BOOL (*ChooseFileCallback)(CString& path, LPCTSTR title, LPCTSTR folder, LPCTSTR filter);
 typedef int (*GetProfileIntCallback)(LPCTSTR section, LPCTSTR key, int defaultValue);
 typedef int (*GetProfileStringCallback)(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPTSTR buffer,
                                         int bufferSize);
@@ -70,7 +74,12 @@ class CClientContext {
   BOOL PublishWorkDir();
   const CWorkFolder& GetWorkFolder() const { return m_workFolder; }
 
+  // The error box of the front end; without one, the text goes to the log as an Error line.
+  void ShowMessage(LPCTSTR text) const;
+
   ChoosePrinterCallback choosePrinter = nullptr;
+  MessageBoxCallback messageBox = nullptr;
+  ChooseFileCallback chooseFile = nullptr;
   AskTextCallback askText = nullptr;
   GetProfileIntCallback getProfileInt = GetProfileIntDefault;
   GetProfileStringCallback getProfileString = GetProfileStringDefault;
