@@ -1,0 +1,27 @@
+// The engine start that every front end runs once after its logging is configured: the work folder
+// published to the host's paths, the client configuration's print defaults read, files of former runs
+// older than two days purged from the work folder, and the print worker started. The front end stops
+// the worker (StopClient) when its driver closes, before its module can be unloaded.
+#pragma once
+
+#include "client/agent/PrintRequests.h"
+
+struct TClientBuild {
+  LPCTSTR workDirVariable;  // TROVANELWORKDIR, or DELVANEWORKDIR in the compatible ICA driver
+  LPCTSTR spoolPrefix;      // "Trovanel" ("Delvane") for the purged "<prefix>*.spl" and "<prefix>*.pdf"
+};
+
+class CClientStartup {
+ public:
+  CClientStartup(CClientContext& context, CPrintRequests& requests) : m_context(context), m_requests(requests) {}
+
+  // kind: the run logs' kind ("ICA" for the ICA drivers); TRUE.
+  BOOL InitClient(LPCTSTR kind, const TClientBuild& build);
+  void StopClient() { m_requests.Stop(); }
+
+ private:
+  void Purge(const CString& pattern, LPCTSTR line) const;
+
+  CClientContext& m_context;
+  CPrintRequests& m_requests;
+};

@@ -1,0 +1,49 @@
+// The engine start: the work folder published under the build's variable, files of former runs older
+// than two days purged (newer ones kept), and the print worker running until the stop joins it.
+#include <utime.h>
+
+#include <ctime>
+
+#include "client/agent/ClientStartup.h"
+#include "client/agent/tests/PrintFixture.h"
+#include "commonlibcpp/base/SystemUtils.h"
+
+namespace {
+
+void Age(const std::string& path, int days) {
+  utimbuf times{};
+  times.actime = times.modtime = std::time(nullptr) - days * 24 * 3600;
+  utime(path.c_str(), &times);
+}
+
+}  // namespace
+
+class ClientStartupTest : public PrintFixture {};
+
+TEST_F(ClientStartupTest, PurgesOldFilesAndRunsTheWorkerUntilStopped) {
+  std::string old = WorkFile("Delvane3.pdf"), fresh = WorkFile("today.pdf"), spool = WorkFile("Delvane1.spl");
+  std::string log = WorkFile("TrovanelClient.20200101000000000.delvane.ICA.log");
+  Age(old, 3);
+  Age(spool, 3);
+  Age(log, 3);
+  ScopedEnv variable("DELVANEWORKDIR", nullptr);
+  CClientStartup startup(m_context, m_requests);
+  EXPECT_TRUE(startup.InitClient("ICA", {"DELVANEWORKDIR", "Delvane"}));
+  EXPECT_EQ(GetEnvVar("DELVANEWORKDIR"), m_workDir.c_str());
+  EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_FALSE(std::filesystem::exists(spool));
+  EXPECT_FALSE(std::filesystem::exists(log));
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+  EXPECT_TRUE(Logged("PDF file '" + old + "' was deleted."));
+  EXPECT_TRUE(Logged("SPL file '" + spool + "' was deleted."));
+  EXPECT_TRUE(Logged("Log file '" + log + "' was deleted."));
+
+  // A queued request the worker takes (DDE through reader 89: no reader serves it here).
+  EXPECT_EQ(Text("00?1>0?89>%TEMP%\\TrovanelClient\\today.pdf?0?1"), TRUE);
+  for (int i = 0; i < 50 && !Logged("New printing request using selected reader"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(Logged("New printing request using selected reader to print..."));
+  startup.StopClient();
+  EXPECT_EQ(m_requests.GetQueue().GetCount(), 0u);
+}
