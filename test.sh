@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test through ctest; then builds the fuzz programs with clang (without running them),
-# so that they cannot stop building unnoticed. Exit 0 only when all pass and the fuzz programs build.
+# builds the fuzz programs with clang (without running them, so that they cannot stop building
+# unnoticed), and runs every test through ctest. Exit 0 only when the fuzz programs build and all pass.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$here"
@@ -12,7 +12,5 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
-status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" || status=$?
-tests/fuzz/build.sh || status=1
-exit $status
+tests/fuzz/build.sh
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
