@@ -2,7 +2,7 @@
 # Installs the missing Debian packages of deps/debian-packages.txt (apt-get, once).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/deps/debian-packages.txt")
+mapfile -t wanted < <(sed -e 's/#.*//' "$here/deps/debian-packages.txt" | tr -s '[:space:]' '\n' | sed '/^$/d')
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
