@@ -14,6 +14,7 @@ set(TROVANEL_LAYERS
   "trovanel_svc_archive  service/archive        6"
   "trovanel_svc_jobs     service/jobs           6"
   "trovanel_svc_printers service/printers       6"
+  "trovanel_svc_tunnel   service/tunnel         6"
   "trovanel_svc_session  service/session        7"
   "trovanel_svc_program  service/program        8"
   "trovanel_agent        client/agent           6"
