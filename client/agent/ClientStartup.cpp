@@ -1,12 +1,24 @@
 #include "client/agent/ClientStartup.h"
 
+#include "client/agent/ClientCommon.h"
+#include "client/agent/ClientMessages.h"
+#include "client/agent/ClientSettings.h"
+#include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "platform/Shell.h"
 #include "productcommon/common/TrovanelCommon.h"
 
 namespace {
 
 const UINT kRetentionDays = 2;
+const int kShowMinimized = 2;
+// ShellExecute's results above this one mean started.
+const INT_PTR kShellStarted = 32;
+const char* const kTrayPrograms[] = {"TrovanelTrayForPlugin.exe", "TrovanelTray.exe", "TrovanelClient.exe"};
+
+// An address inside this library, for its folder.
+void ModuleAnchor() {}
 
 }  // namespace
 
@@ -31,4 +43,40 @@ BOOL CClientStartup::InitClient(LPCTSTR kind, const TClientBuild& build) {
   m_requests.Start();
   m_context.Log(PRIORITY_DEBUG, "Default appender file name:%s", m_context.GetLogFileName().GetString());
   return TRUE;
+}
+
+void CClientStartup::StartReader() const {
+  m_context.Log(PRIORITY_INFO, "Reader has to be executed.");
+  CString path, error;
+  WORD language = m_context.GetLanguage();
+  if (!CClientCommon::GetReaderPath(language, RegGetHKCUTrovanelClientReader(), path, error) || path.IsEmpty()) return;
+  m_context.Log(PRIORITY_INFO, "%s", CClientMessages::FormatMessageNoLevel(language, 138, path.GetString()));
+  HINSTANCE started = ShellExecute(nullptr, "open", path, nullptr, nullptr, kShowMinimized);
+  if (reinterpret_cast<INT_PTR>(started) <= kShellStarted) {
+    m_context.Log(PRIORITY_ERROR, "%s",
+                  CClientMessages::FormatMessageNoLevel(language, 139, path.GetString(), GetLastErrorText()));
+  }
+}
+
+BOOL CClientStartup::RunClientStartupActions() {
+  return RunClientStartupActions(GetModuleDirectory(reinterpret_cast<HMODULE>(&ModuleAnchor)));
+}
+
+BOOL CClientStartup::RunClientStartupActions(const CString& moduleFolder) {
+  if (RegGetHKCUTrovanelClientLaunchReaderAtStartup()) StartReader();
+  WORD language = m_context.GetLanguage();
+  for (LPCTSTR name : kTrayPrograms) {
+    CString program = CombinePath(moduleFolder, name);
+    if (!FileExists(program)) continue;
+    HINSTANCE started = ShellExecute(nullptr, "open", program, nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(started) > kShellStarted) {
+      m_context.Log(PRIORITY_INFO, "%s", CClientMessages::FormatMessageNoLevel(language, 75, program.GetString()));
+      return TRUE;
+    }
+    m_context.Log(PRIORITY_ERROR, "%s",
+                  CClientMessages::FormatMessageNoLevel(language, 76, program.GetString(), GetLastErrorText()));
+    return FALSE;
+  }
+  m_context.Log(PRIORITY_ERROR, "%s", CClientMessages::FormatMessageNoLevel(language, 77));
+  return FALSE;
 }

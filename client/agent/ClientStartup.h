@@ -18,9 +18,15 @@ class CClientStartup {
   // kind: the run logs' kind ("ICA" for the ICA drivers); TRUE.
   BOOL InitClient(LPCTSTR kind, const TClientBuild& build);
   void StopClient() { m_requests.Stop(); }
+  // The product's own drivers after their start: the PDF reader when the user asked for it at start-up,
+  // then the first of the tray programs found in the module's folder (this library's, or the one
+  // given). TRUE when a tray program started.
+  BOOL RunClientStartupActions();
+  BOOL RunClientStartupActions(const CString& moduleFolder);
 
  private:
   void Purge(const CString& pattern, LPCTSTR line) const;
+  void StartReader() const;
 
   CClientContext& m_context;
   CPrintRequests& m_requests;

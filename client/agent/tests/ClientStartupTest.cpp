@@ -6,6 +6,7 @@
 
 #include "client/agent/ClientStartup.h"
 #include "client/agent/tests/PrintFixture.h"
+#include "client/agent/ClientSettings.h"
 #include "commonlibcpp/base/SystemUtils.h"
 
 namespace {
@@ -46,4 +47,31 @@ TEST_F(ClientStartupTest, PurgesOldFilesAndRunsTheWorkerUntilStopped) {
   EXPECT_TRUE(Logged("New printing request using selected reader to print..."));
   startup.StopClient();
   EXPECT_EQ(m_requests.GetQueue().GetCount(), 0u);
+}
+
+TEST_F(ClientStartupTest, StartupActionsStartTheFirstTrayProgramOfTheModuleFolder) {
+  CClientStartup startup(m_context, m_requests);
+  std::string folder = m_root / "module";
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(startup.RunClientStartupActions(folder.c_str()));
+  EXPECT_TRUE(Logged("Unable to find TrovanelTray.exe or TrovanelClient.exe from the execution module directory"));
+
+  // Only the last of the three names: that one starts.
+  std::string client = Recorder("client");
+  std::filesystem::copy_file(client, folder + "/TrovanelClient.exe");
+  EXPECT_TRUE(startup.RunClientStartupActions(folder.c_str()));
+  EXPECT_EQ(Recorded(client), std::vector<std::string>{folder + "/TrovanelClient.exe"});
+  EXPECT_TRUE(Logged("Execution of " + folder + "/TrovanelClient.exe ok!!!"));
+
+  // With the reader asked for at start-up, the registered reader starts first.
+  std::string reader = Recorder("reader");
+  RegisterReader(reader);
+  RegSetHKCUTrovanelClientLaunchReaderAtStartup(1);
+  std::string tray = Recorder("tray");
+  std::filesystem::copy_file(tray, folder + "/TrovanelTray.exe");
+  EXPECT_TRUE(startup.RunClientStartupActions(folder.c_str()));
+  EXPECT_EQ(Recorded(reader).size(), 1u);
+  EXPECT_TRUE(Logged("Starting PDF reader '" + reader + "'..."));
+  EXPECT_EQ(Recorded(tray), std::vector<std::string>{folder + "/TrovanelTray.exe"}) << "before TrovanelClient.exe";
+  EXPECT_TRUE(Recorded(client, 300).empty());
 }
