@@ -66,7 +66,7 @@ void TrovanelDConnectionThread(ConnectionRecord* owned) {
                                                                       localPort.GetPort(), peer.GetString(),
                                                                       peerPort.GetPort()));
   session.ResetStatistics();
-  if (!session.ServerMode(nullptr, record->service->GetStopEvent())) {
+  if (!session.ServerMode(record->pdfQueue, record->service->GetStopEvent())) {
     SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 79, record->connection,
                                                                          session.GetLastError().GetString()));
   }

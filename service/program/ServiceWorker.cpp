@@ -23,6 +23,7 @@
 #include "service/archive/ArchiveThread.h"
 #include "service/program/EventSource.h"
 #include "service/program/PeerPolicy.h"
+#include "service/program/PrintServerTasks.h"
 #include "service/program/ProgramMain.h"
 #include "service/program/ServiceConfig.h"
 #include "service/program/WinService.h"
@@ -141,8 +142,9 @@ void LogResourcesUsage() {
 // The accept step of the service-protocol listener: the connection gets a thread of its own, unless
 // the policy's number of connection threads runs already.
 void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig& config, CWinService* service,
-                      const CPeerPolicy& policy) {
+                      const CPeerPolicy& policy, CPDFQueue* pdfQueue) {
   auto record = std::make_unique<ConnectionRecord>();
+  record->pdfQueue = pdfQueue;
   record->connection = NextConnectionNumber();
   record->config = &config;
   record->service = service;
@@ -167,11 +169,11 @@ void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig
 
 // Waits up to 50 ms for a listener; each one that has something is served once.
 void MainLoopPass(CSock& discovery, CSock& svc, UINT mainConnection, const CServiceConfig& config,
-                  CWinService* service, CPeerPolicy& policy) {
+                  CWinService* service, CPeerPolicy& policy, CPDFQueue* pdfQueue) {
   pollfd waiting[2] = {{discovery.GetSocket(), POLLIN, 0}, {svc.GetSocket(), POLLIN, 0}};
   if (poll(waiting, 2, 50) <= 0) return;
   if (waiting[0].revents & POLLIN) ProcessDiscoverRequest(discovery, policy);
-  if (waiting[1].revents & POLLIN) AcceptConnection(svc, mainConnection, config, service, policy);
+  if (waiting[1].revents & POLLIN) AcceptConnection(svc, mainConnection, config, service, policy, pdfQueue);
 }
 
 }  // namespace
@@ -229,6 +231,12 @@ DWORD ServiceWorker(CWinService* service) {
                        config.GetDiscoverDPort());
   CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
   CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
+  std::unique_ptr<CPrintServerTasks> printServer;
+  if (modules.printServer) {
+    printServer = std::make_unique<CPrintServerTasks>(config, service);
+    printServer->Start(mainConnection);
+  }
+  CPDFQueue* pdfQueue = printServer ? printServer->GetPDFQueue() : nullptr;
   std::thread archiveThread;
   if (modules.archive) {
     CArchiveThread::Instance().SetDataFolder(GetServiceWorkDir(consoleMode));
@@ -245,7 +253,7 @@ DWORD ServiceWorker(CWinService* service) {
       LogResourcesUsage();
       dumpDue = GetTickCount64() + dumpInterval * 1000ull;
     }
-    MainLoopPass(discovery, svc, mainConnection, config, service, policy);
+    MainLoopPass(discovery, svc, mainConnection, config, service, policy, pdfQueue);
   }
 
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 134, mainConnection));
@@ -253,6 +261,7 @@ DWORD ServiceWorker(CWinService* service) {
   discovery.Close();
   svc.Close();
   if (archiveThread.joinable()) archiveThread.join();
+  if (printServer) printServer->Stop();
   Sleep(2000);
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 135, mainConnection));
   SetEvent(service->GetStoppedEvent());

@@ -19,6 +19,7 @@ class CWinService;
 class CServiceConfig;
 class CPeerPolicy;
 class CSock;
+class CPDFQueue;
 
 DWORD ServiceWorker(CWinService* service);
 
@@ -48,6 +49,8 @@ struct ConnectionRecord {
   const CServiceConfig* config = nullptr;
   CWinService* service = nullptr;
   const CPeerPolicy* policy = nullptr;
+  // The service's PDF queue (command 90); none without the print-server modules.
+  CPDFQueue* pdfQueue = nullptr;
 };
 void TrovanelDConnectionThread(ConnectionRecord* record);
 // Connection threads running now (the main loop refuses connections beyond the policy's maximum).

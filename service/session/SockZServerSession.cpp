@@ -87,7 +87,7 @@ void CSockZServerSession::Log(int level, const char* format, ...) {
   m_log->Log(level, FormatString("[%u] ", GetConnectionNumber()) + text);
 }
 
-BOOL CSockZServerSession::ServerMode(CStringFifo* pdfQueue, HANDLE stopEvent) {
+BOOL CSockZServerSession::ServerMode(CPDFQueue* pdfQueue, HANDLE stopEvent) {
   m_stopEvent = stopEvent;
   m_pdfQueue = pdfQueue;
   m_buffer.reset(new char[SOCKZ_MAX_DATA_SIZE + 1]);

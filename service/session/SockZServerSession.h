@@ -5,8 +5,7 @@
 // Every command has one row in the session's command table (SockZServerSession.cpp): the family member
 // that serves it and who may ask it. The families served elsewhere (archive, per-user printers, the
 // user's printers list, the PDF queue, direct-print identifiers) each have one entry member in a source
-// file of their own (SockZServerSession<Family>.cpp), which answers "command N not served" until
-// that family is built. The session holds at most one open file, one spooler printer and one network
+// file of their own (SockZServerSession<Family>.cpp). The session holds at most one open file, one spooler printer and one network
 // printer; whatever is open is closed when the loop ends. Only the connection thread touches a session.
 #pragma once
 
@@ -16,13 +15,14 @@
 #include "commonlibcpp/base/FileEx.h"
 #include "commonlibcpp/base/PrinterJob.h"
 #include "commonlibcpp/base/StringArrayEx.h"
-#include "commonlibcpp/base/StringFifo.h"
 #include "commonlibcpp/log/Logger.h"
 #include "productcommon/common/TrovanelSockZ.h"
 #include "service/session/SessionAccess.h"
 #include "service/session/SessionPeer.h"
 
 #define SVC_READ_QUOTA 2048000000u
+
+class CPDFQueue;
 
 class CSockZServerSession : public CTrovanelSockZ {
  public:
@@ -38,8 +38,9 @@ class CSockZServerSession : public CTrovanelSockZ {
   // Seconds without a frame after which the peer is dropped (0: never).
   void SetIdleTimeout(DWORD seconds) { m_idleTimeout = seconds; }
 
-  // FALSE only when a receive fails (the last error says why); TRUE for every other end.
-  BOOL ServerMode(CStringFifo* pdfQueue, HANDLE stopEvent);
+  // FALSE only when a receive fails (the last error says why); TRUE for every other end. Without a
+  // PDF queue (no print-server module) command 90 answers "command 90 not served".
+  BOOL ServerMode(CPDFQueue* pdfQueue, HANDLE stopEvent);
   BOOL IsExitRequested() const { return m_exitRequested; }
   BOOL IsRestartRequested() const { return m_restartRequested; }
   BOOL IsRestartHidden() const { return m_restartHidden; }
@@ -104,9 +105,47 @@ class CSockZServerSession : public CTrovanelSockZ {
   void ServePDFQueue();
   void ServeIdentifier();
 
+  // ---- per-user printers (SockZServerSessionUserPrinters.cpp)
+ public:
+  // The server driver for a client driver (TrovanelDriverMapping, names without case); "*" names the
+  // substitution driver.
+  CString MapDriverName(const CString& clientDriver, CString& substitution);
+  // result "port|printer"; on failure error, and second the printer's name when it existed already.
+  BOOL CreateUserPrinter(const CString& givenPort, int portType, const CString& user, const CString& client,
+                         const CString& session, const CString& host, const CString& clientPrinter,
+                         const CString& clientDriver, const CString& parametersFile, BOOL direct, BOOL directNetUSB,
+                         CString& result, CString& second, CString& error);
+  // FALSE only when the port's printers cannot be listed; result tells the rest.
+  BOOL DestroyUserPrinters(const CString& givenPort, const CString& user, const CString& account,
+                           const CString& session, const CString& host, BOOL save, DWORD wait, BOOL force,
+                           CString& result, CString& error);
+  // Always TRUE; result tells the outcome.
+  BOOL DestroyUserPrinter(const CString& account, const CString& user, const CString& printer, BOOL save,
+                          DWORD wait, BOOL force, CString& result, CString& error);
+  // TRUE when every printer was deleted; savedFiles gets the parameter files written.
+  BOOL DestroyPrinters(const CStringArray& printers, CStringArray& savedFiles, const CString& account,
+                       const CString& user, BOOL save, DWORD wait, BOOL force);
+
+ private:
+  void ServeCreateUserPrinter();
+  void ServeDestroyUserPrinters();
+  void ServeDestroyUserPrinter();
+  BOOL ChooseUserPort(CString& port, int portType, const CString& description, const CString& user,
+                      const CString& client, const CString& host, const CString& clientPrinter, BOOL direct,
+                      CString& error);
+  void ReleaseLeasedPort(const CString& port, CString& error);
+  void ImportUserPrinterParameters(const CString& file, const CString& user, const CString& printer);
+  BOOL ReportPrinterRights(const CString& printerName, CString& error);
+  void SavePrinterParameters(const CString& printer, const CString& account, const CString& user,
+                             CStringArray& savedFiles);
+  BOOL FreeUserPort(const CString& port, BOOL shared, BOOL preCreated, BOOL standardTCPIP);
+  static void AppendSavedFiles(CString& result, const CStringArray& saved);
+
   // A path of a file command, resolved and confined; FALSE after a refusal was answered.
   BOOL ConfinedPath(const CString& requested, FileUse use, CString& path);
   BOOL Refuse(const CString& text);
+  // A peer that is neither an administrator nor a print peer queues only its own files for itself.
+  BOOL MayQueuePDF(CString& refusal);
   // Opens m_file for writing (truncating); a file made for the peer becomes its account's.
   BOOL CreatePeerFile(const CString& path, CString& error);
 
@@ -116,7 +155,7 @@ class CSockZServerSession : public CTrovanelSockZ {
   BOOL m_restartRequested = FALSE;
   BOOL m_restartHidden = FALSE;
   HANDLE m_stopEvent = nullptr;
-  CStringFifo* m_pdfQueue = nullptr;
+  CPDFQueue* m_pdfQueue = nullptr;
   DWORD m_idleTimeout = 0;
   DWORD m_readQuota = SVC_READ_QUOTA;
   CSessionAccess m_access;

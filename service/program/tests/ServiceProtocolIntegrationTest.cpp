@@ -52,20 +52,20 @@ class ServiceProtocolTest : public ::testing::Test {
   ServiceProcess m_service;
 };
 
-TEST_F(ServiceProtocolTest, VersionUnknownCommandAndFamiliesNotServedYet) {
-  std::string lines = Client({"call", "9", "--", "call", "999", "--", "call", "60", "u|c|1|h|p|d|0", "--", "send",
+TEST_F(ServiceProtocolTest, VersionUnknownCommandAndShortRequests) {
+  std::string lines = Client({"call", "9", "--", "call", "999", "--", "call", "60", "u|c|1|h|p|d", "--", "send",
                               "13", "no file open", "--", "call", "302"});
   std::istringstream in(lines);
-  std::string version, unknown, notServed, sent, user;
+  std::string version, unknown, tooFew, sent, user;
   std::getline(in, version);
   std::getline(in, unknown);
-  std::getline(in, notServed);
+  std::getline(in, tooFew);
   std::getline(in, sent);
   std::getline(in, user);
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
   EXPECT_EQ(std::count(version.begin(), version.end(), '|'), 3) << version;
   EXPECT_EQ(unknown, "call 0 unknown command:999");
-  EXPECT_EQ(notServed, "call 0 command 60 not served");
+  EXPECT_EQ(tooFew, "call 0 Too few parameters");
   // A data write without an open file answers nothing: the next request gets its own reply.
   EXPECT_EQ(sent, "send 13");
   EXPECT_EQ(user, "call 1 ");

@@ -1,0 +1,172 @@
+#include "service/program/PrintServerTasks.h"
+
+#include <poll.h>
+
+#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/Sock.h"
+#include "platform/Event.h"
+#include "platform/Handle.h"
+#include "platform/SystemTime.h"
+#include "productcommon/common/PortConfig.h"
+#include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/Settings.h"
+#include "service/jobs/LPDRedirect.h"
+#include "service/jobs/PDFQueue.h"
+#include "service/program/ServiceConfig.h"
+#include "service/program/ServiceRestart.h"
+#include "service/program/ServiceWorker.h"
+#include "service/program/WinService.h"
+
+namespace {
+
+constexpr ULONGLONG kPDFWatchPeriod = 10000;
+constexpr ULONGLONG kFirstHostsRelease = 2000;
+constexpr ULONGLONG kHostsReleasePeriod = 300000;
+constexpr DWORD kStopWait = 5000;
+
+BOOL Stopped(HANDLE stopEvent, DWORD wait) { return WaitForSingleObject(stopEvent, wait) == WAIT_OBJECT_0; }
+
+CString TimeText(time_t seconds) {
+  if (seconds == 0) return "9999/12/31 23:59:59";
+  tm local{};
+  localtime_r(&seconds, &local);
+  char text[32];
+  strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+// What the threads use; it lives as long as the last of them.
+struct CPrintServerTasks::Shared {
+  Shared(const CServiceConfig& serviceConfig, CWinService* winService)
+      : config(serviceConfig),
+        service(winService),
+        stopEvent(winService->GetStopEvent()),
+        queue(GetServiceWorkDir(winService->IsConsoleMode()), serviceConfig.Language) {}
+  CServiceConfig config;
+  CWinService* service;
+  HANDLE stopEvent;
+  CPDFQueue queue;
+  CSock rawPort;
+};
+
+struct CPrintServerTasks::Running {
+  std::thread thread;
+  HANDLE ended = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  ~Running() { CloseHandle(ended); }
+};
+
+CPrintServerTasks::CPrintServerTasks(const CServiceConfig& config, CWinService* service)
+    : m_shared(std::make_shared<Shared>(config, service)) {
+  CWinService* restarted = service;
+  m_shared->queue.SetRestartHook([restarted] { RequestServiceRestart(restarted); });
+}
+
+CPrintServerTasks::~CPrintServerTasks() { Stop(); }
+
+CPDFQueue* CPrintServerTasks::GetPDFQueue() const { return &m_shared->queue; }
+
+void CPrintServerTasks::StartThread(void (*routine)(Shared&, UINT), UINT connection) {
+  auto running = std::make_unique<Running>();
+  std::shared_ptr<Shared> shared = m_shared;
+  HANDLE ended = running->ended;
+  running->thread = std::thread([shared, routine, connection, ended] {
+    routine(*shared, connection);
+    SetEvent(ended);
+  });
+  m_threads.push_back(std::move(running));
+}
+
+void CPrintServerTasks::Start(UINT mainConnection) {
+  StartThread(&PrintPDF, NextConnectionNumber());
+  m_shared->queue.RestorePDFJobs();
+  Sleep(100);
+  const CServiceConfig& config = m_shared->config;
+  if (config.LPDActivated &&
+      CreateListeningSocket(m_shared->rawPort, 70, config.Language, mainConnection, config.GetLPDHost(),
+                            config.GetLPDPort())) {
+    StartThread(&RawPortLoop, mainConnection);
+  }
+  StartThread(&PeriodicTasks, mainConnection);
+}
+
+void CPrintServerTasks::Stop() {
+  for (std::unique_ptr<Running>& running : m_threads) {
+    // A thread still busy after the wait keeps the shared state alive and ends by itself.
+    if (WaitForSingleObject(running->ended, kStopWait) == WAIT_OBJECT_0) {
+      running->thread.join();
+    } else {
+      running->thread.detach();
+    }
+  }
+  m_threads.clear();
+  m_shared->rawPort.Close();
+}
+
+void CPrintServerTasks::PrintPDF(Shared& shared, UINT connection) {
+  shared.queue.PrintPDFThread(connection, shared.stopEvent);
+}
+
+void CPrintServerTasks::RawPortLoop(Shared& shared, UINT mainConnection) {
+  CSock& listener = shared.rawPort;
+  while (!Stopped(shared.stopEvent, 0)) {
+    pollfd waiting = {listener.GetSocket(), POLLIN, 0};
+    if (poll(&waiting, 1, 50) <= 0 || !(waiting.revents & POLLIN)) continue;
+    auto record = std::make_unique<LPDConnectionRecord>();
+    record->connection = NextConnectionNumber();
+    record->stopEvent = shared.stopEvent;
+    record->language = shared.config.Language;
+    SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(shared.config.Language, 75, mainConnection,
+                                                                        listener.GetName().GetString()));
+    if (!listener.Accept(&record->socket)) {
+      SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(shared.config.Language, 76, mainConnection,
+                                                                           listener.GetName().GetString(),
+                                                                           listener.GetErrorText().GetString()));
+      continue;
+    }
+    SVC_LOG(PRIORITY_DEBUG, "Accept socket id:%u", static_cast<unsigned>(record->socket));
+    std::thread(LPDConnectionThread, record.release()).detach();
+  }
+}
+
+void CPrintServerTasks::PeriodicTasks(Shared& shared, UINT mainConnection) {
+  (void)mainConnection;
+  ULONGLONG start = GetTickCount64(), watchDue = start, hostsDue = start + kFirstHostsRelease;
+  while (!Stopped(shared.stopEvent, 100)) {
+    ULONGLONG now = GetTickCount64();
+    if (now >= watchDue) {
+      watchDue = now + kPDFWatchPeriod;
+      WatchPDFPrinting(shared);
+    }
+    if (now >= hostsDue) {
+      // A fixed rhythm from the first run, however long the runs take.
+      hostsDue += kHostsReleasePeriod;
+      DWORD idle = RegGetHKLMTrovanelSvcReleaseDynamicHostsForAllPortsInterval();
+      SVC_LOG(PRIORITY_DEBUG, "Release Dynamic Hosts for all ports interval:%u seconds", idle);
+      CPortConfig::ReleaseIdleDynamicHosts(static_cast<ULONGLONG>(time(nullptr)), idle);
+    }
+  }
+}
+
+// A configured print command that runs for the time-out or longer is stuck: the queue is saved and, as a
+// service, the automatic restart runs (every 10 s while it stays stuck).
+void CPrintServerTasks::WatchPDFPrinting(Shared& shared) {
+  time_t started = shared.queue.GetLastPrintingStartTime();
+    SVC_LOG(PRIORITY_DEBUG, "Checking period [10 secs] (%u job(s) in queue, last printing start time:%s)...",
+            static_cast<UINT>(shared.queue.GetCount()), TimeText(started).GetString());
+  if (started == 0) return;
+  UINT elapsed = static_cast<UINT>(time(nullptr) - started);
+  UINT timeout = RegGetHKLMTrovanelSvcPrintPDFAutoRestartTime();
+  SVC_LOG(PRIORITY_DEBUG, "Checking if PDF printing is getting stuck (%u sec.,TimeOut:%u sec.)...", elapsed, timeout);
+  if (elapsed < timeout) return;
+  SVC_LOG(PRIORITY_ERROR,
+          "PDF printing got stuck for more than %u seconds (%u seconds), auto restart procedure will be started...",
+          timeout, elapsed);
+  shared.queue.SavePDFJobs();
+  if (shared.service->IsConsoleMode()) {
+    SVC_LOG(PRIORITY_WARN, "%s", "AutoRestart script won't be executed as Console mode is running");
+  } else {
+    shared.queue.ExecuteAutoRestart();
+  }
+}

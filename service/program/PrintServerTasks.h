@@ -1,0 +1,43 @@
+// What the print service runs when its print-server modules are on: the PDF queue with its printing
+// thread (the jobs of the previous run restored once), the raw print port with one thread per
+// connection, the release of idle dynamic hosts (every 300 s) and the periodic PDF watch, which saves the queue and restarts the service when a
+// configured print command is stuck for TrovanelSvcPrintPDFAutoRestartTimeOut seconds.
+//
+// The raw port accepts on a thread of its own and the periodic tasks run on another, so the main
+// loop's listeners are never held up by them. At the stop each thread gets a few seconds to end; one
+// that is still busy (a print command that hangs) is left to end by itself, holding what it uses.
+#pragma once
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/Win32Types.h"
+
+class CPDFQueue;
+class CServiceConfig;
+class CWinService;
+
+class CPrintServerTasks {
+ public:
+  CPrintServerTasks(const CServiceConfig& config, CWinService* service);
+  ~CPrintServerTasks();
+
+  // The start-up steps: the PDF thread, the restored jobs, the raw port's listener when activated.
+  void Start(UINT mainConnection);
+  // After the stop event: waits for the threads.
+  void Stop();
+  CPDFQueue* GetPDFQueue() const;
+
+ private:
+  struct Shared;
+  void StartThread(void (*routine)(Shared&, UINT), UINT connection);
+  static void RawPortLoop(Shared& shared, UINT connection);
+  static void PeriodicTasks(Shared& shared, UINT connection);
+  static void PrintPDF(Shared& shared, UINT connection);
+  static void WatchPDFPrinting(Shared& shared);
+
+  std::shared_ptr<Shared> m_shared;
+  struct Running;
+  std::vector<std::unique_ptr<Running>> m_threads;
+};
