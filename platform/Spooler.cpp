@@ -803,6 +803,35 @@ BOOL AddPrinterDriver(LPTSTR serverName, DWORD level, LPBYTE buffer) {
   return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
 }
 
+BOOL EnumPrinterDrivers(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                        LPDWORD needed, LPDWORD returned) {
+  if (!IsLocalServer(Text(serverName))) return Fail(ERROR_INVALID_NAME);
+  if (level != 2) return Fail(ERROR_INVALID_LEVEL);
+  if (!returned) return Fail(ERROR_INVALID_PARAMETER);
+  if (environment && *environment && CString(environment).CompareNoCase(SPOOLER_ENVIRONMENT) != 0) {
+    return Fail(ERROR_INVALID_ENVIRONMENT);
+  }
+  *returned = 0;
+  CStringArray names = SpoolerStore::SubKeys(kDriversKey);
+  if (!Pack(buffer, size, needed, [&](Packer& p) {
+        std::vector<DRIVER_INFO_2*> infos;
+        for (int i = 0; i < names.GetSize(); ++i) infos.push_back(p.Struct<DRIVER_INFO_2>());
+        for (int i = 0; i < names.GetSize(); ++i) {
+          CString key = CString(kDriversKey) + "\\" + names[i];
+          infos[i]->cVersion = SpoolerStore::GetDword(key, "Version");
+          infos[i]->pName = p.Text(names[i]);
+          infos[i]->pEnvironment = p.Text(SPOOLER_ENVIRONMENT);
+          infos[i]->pDriverPath = p.Text(SpoolerStore::GetString(key, "Driver"));
+          infos[i]->pDataFile = p.Text(SpoolerStore::GetString(key, "Data File"));
+          infos[i]->pConfigFile = p.Text(SpoolerStore::GetString(key, "Configuration File"));
+        }
+      })) {
+    return FALSE;
+  }
+  *returned = static_cast<DWORD>(names.GetSize());
+  return TRUE;
+}
+
 DWORD SetPrinterData(HANDLE printer, LPTSTR valueName, DWORD type, LPBYTE data, DWORD size) {
   PrinterHandle* h = LookupPrinter(printer, PRINTER_ACCESS_ADMINISTER);
   if (!h) return GetLastError();

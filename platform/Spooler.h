@@ -215,6 +215,9 @@ BOOL EnumPrinters(DWORD flags, LPTSTR name, DWORD level, LPBYTE buffer, DWORD si
 BOOL GetDefaultPrinter(LPTSTR buffer, LPDWORD size);
 
 BOOL AddPrinterDriver(LPTSTR serverName, DWORD level, LPBYTE buffer);
+// Level 2, the drivers of this machine's environment (NULL, "" or SPOOLER_ENVIRONMENT), in the store's order.
+BOOL EnumPrinterDrivers(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                        LPDWORD needed, LPDWORD returned);
 
 // Printer data, under the printer's PrinterDriverData key.
 DWORD SetPrinterData(HANDLE printer, LPTSTR valueName, DWORD type, LPBYTE data, DWORD size);

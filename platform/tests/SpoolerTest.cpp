@@ -213,6 +213,30 @@ TEST_F(SpoolerTest, AddPrinterChecksWhatItNeeds) {
   EXPECT_TRUE(Printers(buffer).empty());
 }
 
+TEST_F(SpoolerTest, DriversAreListedAtLevelTwo) {
+  DRIVER_INFO_2 second{3, const_cast<LPTSTR>("Another Driver"), nullptr, const_cast<LPTSTR>("other.so"), nullptr, nullptr};
+  ASSERT_TRUE(AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&second)));
+  DWORD needed = 0, count = 7;
+  EXPECT_FALSE(EnumPrinterDrivers(nullptr, nullptr, 2, nullptr, 0, &needed, &count));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(count, 0u);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(EnumPrinterDrivers(nullptr, const_cast<LPTSTR>(SPOOLER_ENVIRONMENT), 2, buffer.data(), needed, &needed,
+                                 &count));
+  ASSERT_EQ(count, 2u);
+  auto* drivers = reinterpret_cast<DRIVER_INFO_2*>(buffer.data());
+  EXPECT_STREQ(drivers[0].pName, "Another Driver");
+  EXPECT_STREQ(drivers[0].pDriverPath, "other.so");
+  EXPECT_STREQ(drivers[1].pName, "Raw Driver");
+  EXPECT_STREQ(drivers[1].pEnvironment, SPOOLER_ENVIRONMENT);
+  EXPECT_EQ(drivers[1].cVersion, 3u);
+
+  EXPECT_FALSE(EnumPrinterDrivers(nullptr, const_cast<LPTSTR>("Windows x64"), 2, buffer.data(), needed, &needed, &count));
+  EXPECT_EQ(GetLastError(), 1805u);  // ERROR_INVALID_ENVIRONMENT
+  EXPECT_FALSE(EnumPrinterDrivers(nullptr, nullptr, 1, buffer.data(), needed, &needed, &count));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+}
+
 TEST_F(SpoolerTest, SecurityLevel3AndAccessCheck) {
   AddPrinterP();
   HANDLE h = nullptr;

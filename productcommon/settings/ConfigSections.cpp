@@ -149,33 +149,33 @@ BOOL WriteText(const TSettingInfo& info, const CString& text) {
 }
 
 // A secret is kept encrypted; a text already in that form (an older console encrypts it itself) as it is.
-void ApplySecret(const TSettingInfo& info, const CString& text) {
-  if (text == CONFIG_SECRET_MASK) return;
+BOOL ApplySecret(const TSettingInfo& info, const CString& text) {
+  if (text == CONFIG_SECRET_MASK) return TRUE;
   CString stored = text;
-  if (!text.IsEmpty() && !IsCryptedValue(text) && !CryptValue(text, stored)) return;  // never stored plain
-  WriteText(info, stored);
+  if (!text.IsEmpty() && !IsCryptedValue(text) && !CryptValue(text, stored)) return FALSE;  // never stored plain
+  return WriteText(info, stored);
 }
 
-void ApplySetting(const TMember& member, const CJSon& object, const TConsoleTexts& texts) {
+// A value that was not stored counts as deleted.
+BOOL Delete(const TSettingInfo& info) {
+  CString left;
+  return info.deleteHKLM() || !ReadRegistryValue(HKEY_LOCAL_MACHINE, info.subKey, info.valueName, left);
+}
+
+BOOL ApplySetting(const TMember& member, const CJSon& object, const TConsoleTexts& texts) {
   const TSettingInfo& info = CSettingsList::Get(member.id);
-  if (!JSonGetObjectItem(object.GetNode(), info.jsonKey)) return;
+  if (!JSonGetObjectItem(object.GetNode(), info.jsonKey)) return TRUE;
   CString text = object.GetString(info.jsonKey);
-  if (info.flags & SETTING_SECRET) {
-    ApplySecret(info, text);
-    return;
-  }
+  if (info.flags & SETTING_SECRET) return ApplySecret(info, text);
   switch (member.rule) {
-    case RuleWrite: info.setHKLMFromJSon(object); break;
-    case RuleDeleteWhenEmpty: text.IsEmpty() ? info.deleteHKLM() : info.setHKLMFromJSon(object); break;
+    case RuleWrite: return info.setHKLMFromJSon(object);
+    case RuleDeleteWhenEmpty: return text.IsEmpty() ? Delete(info) : info.setHKLMFromJSon(object);
     case RuleDefaultPrinterName:
-      if (text.IsEmpty()) {
-        info.deleteHKLM();
-      } else {
-        WriteText(info, Contains(texts.lastChosenPrinter, text) ? CString("[DefaultSystemPrinter]") : text);
-      }
-      break;
-    case RuleSendToLabel: Contains(texts.sendToLabel, text) ? info.deleteHKLM() : WriteText(info, text); break;
+      if (text.IsEmpty()) return Delete(info);
+      return WriteText(info, Contains(texts.lastChosenPrinter, text) ? CString("[DefaultSystemPrinter]") : text);
+    case RuleSendToLabel: return Contains(texts.sendToLabel, text) ? Delete(info) : WriteText(info, text);
   }
+  return FALSE;
 }
 
 }  // namespace
@@ -188,9 +188,14 @@ void CConfigSections::Build(EConfigSection section, CJSon& object, const TConfig
   for (int i = 0; i < s.count; ++i) AddMember(object, s.members[i], own);
 }
 
-void CConfigSections::Apply(EConfigSection section, const CJSon& object, const TConsoleTexts& texts) {
+BOOL CConfigSections::Apply(EConfigSection section, const CJSon& object, const TConsoleTexts& texts,
+                            CStringArray* failures) {
   const TSection& s = kSections[section];
+  BOOL applied = TRUE;
   for (int i = 0; i < s.count; ++i) {
-    if (s.members[i].what == MemberSetting) ApplySetting(s.members[i], object, texts);
+    if (s.members[i].what != MemberSetting || ApplySetting(s.members[i], object, texts)) continue;
+    applied = FALSE;
+    if (failures) failures->Add(CSettingsList::Get(s.members[i].id).jsonKey);
   }
+  return applied;
 }

@@ -57,6 +57,8 @@ class CConfigSections {
   // Appends the section's members, in order, to the object.
   static void Build(EConfigSection section, CJSon& object, const TConfigCommandMembers& own);
   // Writes the machine values of the section's settings from the members the object holds; the
-  // command's own members are left to the command.
-  static void Apply(EConfigSection section, const CJSon& object, const TConsoleTexts& texts);
+  // command's own members are left to the command. FALSE when a write failed (a secret that cannot be
+  // encrypted, a value the store does not take); the JSON key of each such member is added to failures.
+  static BOOL Apply(EConfigSection section, const CJSon& object, const TConsoleTexts& texts,
+                    CStringArray* failures = nullptr);
 };

@@ -9,6 +9,8 @@
 #include "productcommon/settings/ConfigSections.h"
 #include "productcommon/settings/SettingsList.h"
 #include "productcommon/settings/SettingsPaths.h"
+#include "service/session/JSonAdminPrinters.h"
+#include "service/session/JSonAdminServerConfig.h"
 
 namespace {
 
@@ -71,10 +73,7 @@ const char* Refusal(const TRegistryRequest& r, BOOL write, BOOL administrator) {
   return r.valueType == REG_SZ ? nullptr : "Access denied: secret settings are text values";
 }
 
-void Finish(CJSon& reply, BOOL result, const CString& msg) {
-  reply.AddBool("result", result);
-  reply.AddString("msg", msg);
-}
+void Finish(CJSon& reply, BOOL result, const CString& msg) { AddJSonAdminResult(reply, result, msg); }
 
 BOOL ReadValue(CRegistry& key, const TRegistryRequest& r, BOOL secret, CJSon& reply) {
   CString text;
@@ -99,20 +98,56 @@ BOOL WriteText(CRegistry& key, const TRegistryRequest& r, BOOL secret) {
 
 BOOL IsSupportedType(DWORD type) { return type == REG_SZ || type == REG_DWORD; }
 
+typedef void (*TAnswer)(const CJSon& request, CJSon& reply);
+
+struct TJSonCommand {
+  const char* name;
+  TAnswer answer;
+  BOOL writes;
+};
+
+// In the order of the command table; the registry answers, which decide for themselves, are apart.
+const TJSonCommand kCommands[] = {
+    {"getServerConfig", ProcessGetServerConfig, FALSE},
+    {"setServerConfig", ProcessSetServerConfig, TRUE},
+    {"getPortsPrintersConfig", ProcessGetPortsPrintersConfig, FALSE},
+    {"getPrinterSpecialRights", ProcessGetPrinterSpecialRights, FALSE},
+    {"setPrinterSpecialRights", ProcessSetPrinterSpecialRights, TRUE},
+    {"addPort", ProcessAddPort, TRUE},
+    {"deletePort", ProcessDeletePort, TRUE},
+    {"isPortExist", ProcessIsPortExist, FALSE},
+    {"getPortConfig", ProcessGetPortConfig, FALSE},
+    {"setPortConfig", ProcessSetPortConfig, TRUE},
+    {"addPrinter", ProcessAddPrinter, TRUE},
+    {"deletePrinter", ProcessDeletePrinter, TRUE},
+    {"getPrinterConfig", ProcessGetPrinterConfig, FALSE},
+    {"setPrinterConfig", ProcessSetPrinterConfig, TRUE},
+    {"enumPrinterDrivers", ProcessEnumPrinterDrivers, FALSE},
+    {"enumPorts", ProcessEnumPorts, FALSE},
+};
+
 }  // namespace
+
+void AddJSonAdminResult(CJSon& reply, BOOL result, const CString& msg) {
+  reply.AddBool("result", result);
+  reply.AddString("msg", msg);
+}
 
 void ProcessJSonAdminRequest(const CJSon& request, CJSon& reply, BOOL peerIsAdministrator) {
   CString command = request.GetString("command");
   if (Log()->GetLevel() >= PRIORITY_INFO) {
     Log()->Info("Processing JSon request with command '%s'...", command.GetString());
   }
-  if (command == "getRegistryValue") {
-    ProcessGetRegistryValue(request, reply, peerIsAdministrator);
-  } else if (command == "setRegistryValue") {
-    ProcessSetRegistryValue(request, reply, peerIsAdministrator);
-  } else {
-    Finish(reply, FALSE, FormatString("Unknown command: '%s'", command.GetString()));
+  if (command == "getRegistryValue") return ProcessGetRegistryValue(request, reply, peerIsAdministrator);
+  if (command == "setRegistryValue") return ProcessSetRegistryValue(request, reply, peerIsAdministrator);
+  for (const TJSonCommand& c : kCommands) {
+    if (command != c.name) continue;
+    if (c.writes && !peerIsAdministrator) {
+      return Finish(reply, FALSE, FormatString("Access denied: '%s' is answered for administrators only", c.name));
+    }
+    return c.answer(request, reply);
   }
+  Finish(reply, FALSE, FormatString("Unknown command: '%s'", command.GetString()));
 }
 
 void ProcessGetRegistryValue(const CJSon& request, CJSon& reply, BOOL peerIsAdministrator) {

@@ -27,13 +27,13 @@ std::string Built(EConfigSection section, const TConfigCommandMembers& own = TCo
   return Compact(object);
 }
 
-void Apply(EConfigSection section, const char* json) {
+BOOL Apply(EConfigSection section, const char* json, CStringArray* failures = nullptr) {
   TConsoleTexts texts;
   texts.lastChosenPrinter.Add("[Last choosen printer]");
   texts.lastChosenPrinter.Add("[Dernière imprimante choisie]");
   texts.sendToLabel.Add("Trovanel printing on workstation");
   texts.sendToLabel.Add("Impression Trovanel sur le poste client");
-  CConfigSections::Apply(section, CJSon(json), texts);
+  return CConfigSections::Apply(section, CJSon(json), texts, failures);
 }
 
 }  // namespace
@@ -86,7 +86,9 @@ TEST(ConfigSectionsTest, FoldersAndConverterDeletedWhenEmpty) {
   TempRoot root;
   ASSERT_TRUE(RegSetHKLMTrovanelUSRGSPath("/opt/gs"));
   ASSERT_TRUE(RegSetHKLMTrovanelUSRPS2PDFConverter("ps2pdf"));
-  Apply(SectionGlobalOptions, "{\"TrovanelUSRGSPath\": \"\", \"TrovanelUSRPS2PDFConverter\": \"\"}");
+  EXPECT_TRUE(Apply(SectionGlobalOptions, "{\"TrovanelUSRGSPath\": \"\", \"TrovanelUSRPS2PDFConverter\": \"\"}"));
+  // Nothing left to delete is no failure.
+  EXPECT_TRUE(Apply(SectionGlobalOptions, "{\"TrovanelUSRGSPath\": \"\", \"TrovanelUSRPS2PDFConverter\": \"\"}"));
   EXPECT_EQ(CombinePath(GetModuleDirectory(), "GS"), RegGetHKLMTrovanelUSRGSPath());
   EXPECT_EQ("ps2pdf14.bat", RegGetHKLMTrovanelUSRPS2PDFConverter());
   EXPECT_FALSE(RegDeleteHKLMTrovanelUSRGSPath());  // removed, not written empty
@@ -179,8 +181,15 @@ TEST(ConfigSectionsTest, SecretsTravelMasked) {
 TEST(ConfigSectionsTest, SecretIsNotStoredPlainWithoutTheInstallationKey) {
   TempRoot root;
   ASSERT_TRUE(RegSetHKLMTrovanelArcDBPwdCrypted("{CRYPTED_VALUE}00"));
-  Apply(SectionArchiveServer, "{\"TrovanelArcDBPwdCrypted\": \"plain\"}");
+  CStringArray failures;
+  EXPECT_FALSE(Apply(SectionArchiveServer,
+                     "{\"TrovanelArcDBName\": \"arc\", \"TrovanelArcDBPwdCrypted\": \"plain\"}", &failures));
   EXPECT_EQ("{CRYPTED_VALUE}00", RegGetHKLMTrovanelArcDBPwdCrypted());
+  // The refusal names its member; the others are written.
+  ASSERT_EQ(1, failures.GetSize());
+  EXPECT_EQ("TrovanelArcDBPwdCrypted", failures[0]);
+  EXPECT_EQ("arc", RegGetHKLMTrovanelArcDBName());
+  EXPECT_TRUE(Apply(SectionArchiveServer, "{\"TrovanelArcDBPwdCrypted\": \"********\"}"));
 }
 
 TEST(ConfigSectionsTest, EverySectionSurvivesARoundTrip) {

@@ -11,10 +11,13 @@ Every step prints one line "<step> <result...>" and runs on the same connection,
                               <largest reply> <equal> <second create reply>"
   rawprint PRINTER USER SIZE  30/32/34.../33/31: "rawprint <md5 of the data> <replies of 30 32 33 31>"
   netprint HOSTPORT SIZE      40/42.../41: "netprint <md5 of the data> <replies of 40 41>"
+  json TEXT                   a JSON administration request (501): "json <reply cmd> <reply as compact JSON>"
+                              (parsed here, member order kept; the reply must be one JSON text and its NUL)
   wait SECONDS                sleeps: "wait"
 The source address can be chosen with SOCKZ_CLIENT_SOURCE (an address to bind before connecting).
 """
 import hashlib
+import json
 import os
 import socket
 import sys
@@ -119,6 +122,11 @@ def run(conn, step, args):
         return rawprint(conn, args[0], args[1], int(args[2]))
     if step == "netprint":
         return netprint(conn, args[0], int(args[1]))
+    if step == "json":
+        reply, answer = call(conn, 501, text(args[0]))
+        assert answer.endswith(b"\0") and b"\0" not in answer[:-1], "reply is not one text and its NUL"
+        parsed = json.loads(answer[:-1].decode("utf-8"))
+        return "%s %s" % (reply, json.dumps(parsed, separators=(",", ":"), ensure_ascii=False))
     if step == "wait":
         time.sleep(float(args[0]))
         return ""

@@ -1,0 +1,157 @@
+// The JSON administration requests of a running TrovanelSvc, asked by the independent Python client:
+// as root on loopback (an administrator) and as nobody (a local peer that is no administrator).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commonlibcpp/base/JSon.h"
+#include "commonlibcpp/base/JSonNode.h"
+#include "platform/Spooler.h"
+#include "productcommon/settings/ModuleFlags.h"
+#include "productcommon/settings/Settings.h"
+#include "service/program/tests/ServiceProcess.h"
+
+namespace {
+
+class JSonAdminTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(RegSetHKLMTrovanelThinInstalled(TRUE));
+    ASSERT_TRUE(RegSetHKLMTrovanelArchiveInstalled(TRUE));
+    ASSERT_TRUE(RegSetHKLMTrovanelArcDBPwdCrypted(kStoredSecret));
+    DRIVER_INFO_2 driver{3, const_cast<LPTSTR>("Raw Driver"), nullptr, const_cast<LPTSTR>("raw.so"), nullptr, nullptr};
+    ASSERT_TRUE(AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&driver)));
+    m_ports = ConfigureServicePorts();
+    m_service.Start({"-c"}, {"CUPS_SERVER=127.0.0.1:1"});
+    ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+  }
+
+  // The replies of the requests, in order, each parsed from the client's "json <cmd> <reply>" line.
+  std::vector<CJSon> Ask(const std::vector<std::string>& requests, bool asNobody = false) {
+    std::vector<std::string> steps;
+    for (const std::string& request : requests) {
+      if (!steps.empty()) steps.push_back("--");
+      steps.insert(steps.end(), {"json", request});
+    }
+    ProgramRun run = asNobody ? RunAsNobody(steps) : RunClient(m_ports.svc, steps);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<CJSon> replies;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(0u, line.find("json 1 ")) << line;
+      replies.emplace_back(line.substr(7).c_str());
+    }
+    EXPECT_EQ(requests.size(), replies.size()) << run.output;
+    replies.resize(requests.size());
+    return replies;
+  }
+  ProgramRun RunAsNobody(const std::vector<std::string>& steps) {
+    std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
+                                  SourcePath("service/program/tests/peer/sockz_client.py"), "127.0.0.1",
+                                  std::to_string(m_ports.svc)};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    return RunProgram(argv);
+  }
+  static std::string Keys(const CJSon& object) {
+    std::string keys;
+    for (const JSonNode* item = object.GetNode() ? object.GetNode()->child : nullptr; item; item = item->next) {
+      keys += (keys.empty() ? "" : ",") + std::string(item->key);
+    }
+    return keys;
+  }
+
+  static constexpr const char* kStoredSecret = "{CRYPTED_VALUE}00112233445566778899AABBCCDDEEFF";
+  TempRoot m_root;
+  ServicePorts m_ports;
+  ServiceProcess m_service;
+};
+
+TEST_F(JSonAdminTest, ServerConfigHasTheInstalledSectionsAndNamesAFailedWrite) {
+  std::vector<CJSon> replies = Ask({
+      "{\"command\": \"getServerConfig\", \"withODBCSources\": false}",
+      "{\"command\": \"setServerConfig\", \"ConfigServer\": {\"PPArchiveServer\": {\"TrovanelArcDBName\": \"arc\","
+      " \"TrovanelArcDBPwdCrypted\": \"plain text\"}, \"PPOtherParameters\": {\"TrovanelLanguage\": 12}}}",
+  });
+  CJSon config(replies[0], "ConfigServer");
+  EXPECT_EQ(
+      "serverVersion,IsXenDesktop,TrovanelMonitorInstalled,TrovanelArchiveInstalled,TrovanelThinInstalled,"
+      "TrovanelSInstalled,TrovanelDInstalled,TrovanelMobileInstalled,PPArchiveServer,PPMonitor,PPTrovanelSvcConfig,"
+      "PPArchiveClient,PPGlobalOptions,PPGlobalOptions2,PPUsrTrovanelSServers,PPAlertConfig,PPOtherParameters",
+      Keys(config));
+  EXPECT_EQ("********", CJSon(config, "PPArchiveServer").GetString("TrovanelArcDBPwdCrypted"));
+  EXPECT_EQ(-1, replies[0].ToText(TRUE).Find("00112233"));
+  // The root has no installation key: the secret cannot be stored, and the answer names it.
+  EXPECT_FALSE(replies[1].GetBool("result"));
+  EXPECT_EQ("Unable to set server's configuration for TrovanelArcDBPwdCrypted", replies[1].GetString("msg"));
+  EXPECT_EQ(kStoredSecret, RegGetHKLMTrovanelArcDBPwdCrypted());
+  EXPECT_EQ("arc", RegGetHKLMTrovanelArcDBName());
+  EXPECT_EQ(12u, static_cast<unsigned>(RegGetHKLMTrovanelLanguage()));
+}
+
+TEST_F(JSonAdminTest, PortsPrintersAndRightsRoundTrip) {
+  CString port = Ask({"{\"command\": \"addPort\"}"})[0].GetString("portName");
+  ASSERT_FALSE(port.IsEmpty());
+  std::string p = port.str();
+  std::vector<CJSon> replies = Ask({
+      "{\"command\": \"isPortExist\", \"portName\": \"" + p + "\"}",
+      "{\"command\": \"setPortConfig\", \"portName\": \"" + p +
+          "\", \"PortType\": 4, \"Description\": \"from the peer\", \"RemoteHost\": \"host1\", \"MaxBandwidth\": 64}",
+      "{\"command\": \"getPortConfig\", \"portName\": \"" + p + "\", \"monitorName\": \"Trovanel Monitor\"}",
+      "{\"command\": \"addPrinter\", \"printerName\": \"Peer Printer\", \"DriverName\": \"Raw Driver\", \"PortName\": \"" +
+          p + "\", \"Comment\": \"made remotely\"}",
+      "{\"command\": \"setPrinterSpecialRights\", \"printerName\": \"Peer Printer\", \"users\": [\"alice\"],"
+      " \"subnets\": [\"127.0.0.0/8\"], \"adOUs\": [], \"workstations\": []}",
+      "{\"command\": \"getPrinterSpecialRights\", \"printerName\": \"Peer Printer\"}",
+      "{\"command\": \"setPrinterConfig\", \"PrinterName\": \"Peer Printer\", \"newPrinterName\": \"Peer Printer\","
+      " \"DriverName\": \"Raw Driver\", \"PortName\": \"" + p + "\", \"Comment\": \"changed\"}",
+      "{\"command\": \"getPrinterConfig\", \"printerName\": \"Peer Printer\"}",
+      "{\"command\": \"getPortsPrintersConfig\", \"printersCount\": -1}",
+      "{\"command\": \"enumPrinterDrivers\"}",
+      "{\"command\": \"enumPorts\", \"monitorName\": \"Trovanel Monitor\"}",
+      "{\"command\": \"deletePrinter\", \"printerName\": \"Peer Printer\", \"forcePrinterDeletion\": true}",
+      "{\"command\": \"deletePort\", \"portName\": \"" + p + "\"}",
+      "{\"command\": \"isPortExist\", \"portName\": \"" + p + "\"}",
+  });
+  for (const CJSon& reply : replies) EXPECT_TRUE(reply.GetBool("result")) << reply.ToText(TRUE).GetString();
+  EXPECT_TRUE(replies[0].GetBool("exist"));
+  EXPECT_EQ("from the peer", replies[2].GetString("Description"));
+  EXPECT_EQ(64, replies[2].GetInt("MaxBandwidth"));
+  EXPECT_EQ("{\"users\":[\"alice\"],\"subnets\":[\"127.0.0.0/8\"],\"adOUs\":[],\"workstations\":[],\"result\":true,"
+            "\"msg\":\"OK\"}",
+            replies[5].ToText(TRUE).str());
+  EXPECT_EQ("changed", replies[7].GetString("Comment"));
+  EXPECT_EQ(port, replies[7].GetString("PortName"));
+  CJSon listed(replies[8], "ConfigPortsPrinters");
+  EXPECT_EQ(1, CJSon(listed, "ports").GetCount());
+  EXPECT_EQ(1, CJSon(listed, "printers").GetCount());
+  CStringArray drivers;
+  replies[9].GetStringArray("printerDrivers", drivers);
+  ASSERT_EQ(1, drivers.GetSize());
+  EXPECT_EQ("Raw Driver", drivers[0]);
+  EXPECT_EQ(1, CJSon(replies[10], "ports").GetCount());
+  EXPECT_FALSE(replies[13].GetBool("exist"));
+}
+
+TEST_F(JSonAdminTest, APeerThatIsNoAdministratorReadsButWritesNothing) {
+  std::vector<CJSon> replies = Ask(
+      {
+          "{\"command\": \"getServerConfig\"}",
+          "{\"command\": \"setServerConfig\", \"ConfigServer\": {\"PPOtherParameters\": {\"TrovanelLanguage\": 12}}}",
+          "{\"command\": \"addPort\"}",
+          "{\"command\": \"addPrinter\", \"printerName\": \"X\", \"DriverName\": \"Raw Driver\"}",
+          "{\"command\": \"isPortExist\", \"portName\": \"TRVNL1:\"}",
+      },
+      true);
+  EXPECT_TRUE(replies[0].GetBool("result"));
+  EXPECT_EQ("********", CJSon(CJSon(replies[0], "ConfigServer"), "PPArchiveServer").GetString("TrovanelArcDBPwdCrypted"));
+  for (int i : {1, 2, 3}) {
+    EXPECT_FALSE(replies[i].GetBool("result"));
+    EXPECT_EQ(0, replies[i].GetString("msg").Find("Access denied: '")) << replies[i].GetString("msg").GetString();
+  }
+  EXPECT_EQ(65535u, static_cast<unsigned>(RegGetHKLMTrovanelLanguage()));
+  EXPECT_FALSE(replies[4].GetBool("exist"));  // no port was added
+}
+
+}  // namespace
