@@ -16,12 +16,7 @@
 
 namespace {
 
-std::string Compact(const CJSon& json) {
-  char* text = JSonPrintUnformatted(json.GetNode());
-  std::string result = text ? text : "";
-  free(text);
-  return result;
-}
+std::string Compact(const CJSon& json) { return json.ToText(TRUE).str(); }
 
 // The keys of an object, in order, joined by ','.
 std::string Keys(const CJSon& object) {
