@@ -1,5 +1,5 @@
-// The ".tvx" export file and what the transfer does before it needs a print service: the JSON
-// administration requests that fill and apply it are the print service's, which is not built yet.
+// The ".tvx" export file and what the transfer does before it reaches a print service (the transfer
+// between two running services: ServerConfigTransferIntegrationTest.cpp).
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
