@@ -1,5 +1,5 @@
 // The ".tvx" export file and what the transfer does before it reaches a print service (the transfer
-// between two running services: ServerConfigTransferIntegrationTest.cpp).
+// between two running services: service/program/tests/TvxTransferIntegrationTest.cpp).
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
