@@ -26,6 +26,7 @@
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
 #include "productcommon/settings/ToolLocations.h"
+#include "service/jobs/JobsLog.h"
 
 namespace {
 
@@ -47,14 +48,6 @@ std::vector<CString> SplitFields(const CString& entry) {
     if (star == std::string::npos) return fields;
     at = star + 1;
   }
-}
-
-CString TimeText(time_t seconds) {
-  tm local{};
-  localtime_r(&seconds, &local);
-  char text[32];
-  strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
-  return text;
 }
 
 CString RealPath(const CString& path) {
@@ -158,7 +151,7 @@ void CPDFQueue::PrintPDFThread(UINT connection, HANDLE stopEvent) {
       PDF_LOG(PRIORITY_DEBUG, "[%u] PrintPDF : checking for PDF files to purge...", connection);
       PurgeOldPDFFiles(connection);
       nextPurge = time(nullptr) + static_cast<time_t>(RegGetTrovanelSvcCheckPDFFilesToRemoveInterval());
-      PDF_LOG(PRIORITY_DEBUG, "[%u] PrintPDF : next purge : %s", connection, TimeText(nextPurge).GetString());
+      PDF_LOG(PRIORITY_DEBUG, "[%u] PrintPDF : next purge : %s", connection, LocalTimeText(nextPurge).GetString());
     }
     PrintNextJob(connection);
   }
@@ -255,7 +248,7 @@ void CPDFQueue::PrintWithCommand(UINT connection, UINT job, const CString& file,
     ULONGLONG started = GetTickCount64();
     m_lastPrintingStart = time(nullptr);
     PDF_LOG(PRIORITY_INFO, "[%u] {%u} Executing PDF print command: '%s' (printing start time:%s)...", connection, job,
-            ArgvText(argv).GetString(), TimeText(m_lastPrintingStart).GetString());
+            ArgvText(argv).GetString(), LocalTimeText(m_lastPrintingStart).GetString());
     if (!RunAndWait(connection, job, argv)) {
       m_lastPrintingStart = 0;
       PDF_LOG(PRIORITY_ERROR, "[%u] Unable to execute [%s]", connection, ArgvText(argv).GetString());
@@ -351,7 +344,7 @@ void CPDFQueue::PurgeOldPDFFiles(UINT connection) {
     if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_mtime > limit) continue;
     if (std::find(active.begin(), active.end(), RealPath(path)) != active.end()) continue;
     PDF_LOG(PRIORITY_INFO, "[%u] PrintPDF : Deleting file '%s'. %s <= %s...", connection, path.GetString(),
-            TimeText(info.st_mtime).GetString(), TimeText(limit).GetString());
+            LocalTimeText(info.st_mtime).GetString(), LocalTimeText(limit).GetString());
     if (unlink(path) != 0) {
       PDF_LOG(PRIORITY_ERROR, "Unable to delete file '%s' (%s)", path.GetString(), GetLastErrorText());
     }

@@ -1,5 +1,7 @@
 #include "service/program/PrintServerTasks.h"
 
+#include "service/program/ProgramMain.h"
+
 #include <poll.h>
 
 #include "commonlibcpp/log/LogFactory.h"
@@ -10,8 +12,11 @@
 #include "productcommon/common/PortConfig.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
+#include "service/jobs/JobsLog.h"
 #include "service/jobs/LPDRedirect.h"
 #include "service/jobs/PDFQueue.h"
+#include "service/jobs/TrovanelDIdent.h"
+#include "service/jobs/TrovanelMonCheckers.h"
 #include "service/program/ServiceConfig.h"
 #include "service/program/ServiceRestart.h"
 #include "service/program/ServiceWorker.h"
@@ -22,17 +27,15 @@ namespace {
 constexpr ULONGLONG kPDFWatchPeriod = 10000;
 constexpr ULONGLONG kFirstHostsRelease = 2000;
 constexpr ULONGLONG kHostsReleasePeriod = 300000;
+constexpr ULONGLONG kFirstLogCheck = 4000;
+constexpr ULONGLONG kLogCheckAfterHang = 600000;
 constexpr DWORD kStopWait = 5000;
 
 BOOL Stopped(HANDLE stopEvent, DWORD wait) { return WaitForSingleObject(stopEvent, wait) == WAIT_OBJECT_0; }
 
-CString TimeText(time_t seconds) {
-  if (seconds == 0) return "9999/12/31 23:59:59";
-  tm local{};
-  localtime_r(&seconds, &local);
-  char text[32];
-  strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
-  return text;
+// The last printing start time; none runs: the maximum date.
+CString StartTimeText(time_t seconds) {
+  return seconds == 0 ? CString("9999/12/31 23:59:59") : LocalTimeText(seconds);
 }
 
 }  // namespace
@@ -89,6 +92,25 @@ void CPrintServerTasks::Start(UINT mainConnection) {
     StartThread(&RawPortLoop, mainConnection);
   }
   StartThread(&PeriodicTasks, mainConnection);
+  if (config.TrovanelDIdentActivated) StartChecker(&TrovanelDIdentThread);
+  if (config.TrovanelMonCheckingActivated) StartChecker(&TrovanelMonPortsCheckerThread);
+}
+
+void CPrintServerTasks::StartChecker(UINT (*routine)(CheckerRecord*)) {
+  auto* record = new CheckerRecord;
+  record->connection = NextConnectionNumber();
+  record->stopEvent = m_shared->stopEvent;
+  record->language = m_shared->config.Language;
+  record->svcPort = GetServiceOverrides().svcPort.IsEmpty() ? m_shared->config.GetSVCPort()
+                                                            : GetServiceOverrides().svcPort;
+  record->nextConnection = &NextConnectionNumber;
+  auto running = std::make_unique<Running>();
+  HANDLE ended = running->ended;
+  running->thread = std::thread([routine, record, ended] {
+    routine(record);
+    SetEvent(ended);
+  });
+  m_threads.push_back(std::move(running));
 }
 
 void CPrintServerTasks::Stop() {
@@ -133,8 +155,16 @@ void CPrintServerTasks::RawPortLoop(Shared& shared, UINT mainConnection) {
 void CPrintServerTasks::PeriodicTasks(Shared& shared, UINT mainConnection) {
   (void)mainConnection;
   ULONGLONG start = GetTickCount64(), watchDue = start, hostsDue = start + kFirstHostsRelease;
+  BOOL logChecker = IsTrovanelMonLogCheckerOn();
+  ULONGLONG logCheckDue = start + kFirstLogCheck;
+  if (logChecker) {
+    SVC_LOG(PRIORITY_INFO, "TrovanelChecker is activated with script '%s'. Check interval: %u seconds",
+            RegGetHKLMTrovanelSvcTrovanelMonLogCheckerScript().GetString(),
+            RegGetHKLMTrovanelSvcTrovanelMonLogCheckerInterval());
+  }
   while (!Stopped(shared.stopEvent, 100)) {
     ULONGLONG now = GetTickCount64();
+    if (logChecker && now >= logCheckDue) logCheckDue = CheckMonitorLog();
     if (now >= watchDue) {
       watchDue = now + kPDFWatchPeriod;
       WatchPDFPrinting(shared);
@@ -149,12 +179,23 @@ void CPrintServerTasks::PeriodicTasks(Shared& shared, UINT mainConnection) {
   }
 }
 
+// One check of the monitor's log; the time of the next one.
+ULONGLONG CPrintServerTasks::CheckMonitorLog() {
+  BOOL hang = FALSE;
+  TrovanelMonLogChecker(hang);
+  if (!hang) return GetTickCount64() + RegGetHKLMTrovanelSvcTrovanelMonLogCheckerInterval() * 1000ull;
+  SVC_LOG(PRIORITY_INFO,
+          "TrovanelMonLogChecker returns TrovanelMon was on error, next check time has been increased for %u min(s).",
+          10u);
+  return GetTickCount64() + kLogCheckAfterHang;
+}
+
 // A configured print command that runs for the time-out or longer is stuck: the queue is saved and, as a
 // service, the automatic restart runs (every 10 s while it stays stuck).
 void CPrintServerTasks::WatchPDFPrinting(Shared& shared) {
   time_t started = shared.queue.GetLastPrintingStartTime();
     SVC_LOG(PRIORITY_DEBUG, "Checking period [10 secs] (%u job(s) in queue, last printing start time:%s)...",
-            static_cast<UINT>(shared.queue.GetCount()), TimeText(started).GetString());
+            static_cast<UINT>(shared.queue.GetCount()), StartTimeText(started).GetString());
   if (started == 0) return;
   UINT elapsed = static_cast<UINT>(time(nullptr) - started);
   UINT timeout = RegGetHKLMTrovanelSvcPrintPDFAutoRestartTime();

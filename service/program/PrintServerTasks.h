@@ -1,11 +1,14 @@
 // What the print service runs when its print-server modules are on: the PDF queue with its printing
 // thread (the jobs of the previous run restored once), the raw print port with one thread per
-// connection, the release of idle dynamic hosts (every 300 s) and the periodic PDF watch, which saves the queue and restarts the service when a
-// configured print command is stuck for TrovanelSvcPrintPDFAutoRestartTimeOut seconds.
+// connection, the direct-print identification and the monitor's ports checker when activated, and a
+// thread of periodic tasks: the PDF watch (the queue saved and the service restarted when a configured
+// print command is stuck for TrovanelSvcPrintPDFAutoRestartTimeOut seconds), the release of idle
+// dynamic hosts (every 300 s) and the monitor log check.
 //
 // The raw port accepts on a thread of its own and the periodic tasks run on another, so the main
-// loop's listeners are never held up by them. At the stop each thread gets a few seconds to end; one
-// that is still busy (a print command that hangs) is left to end by itself, holding what it uses.
+// loop's listeners are never held up by them (the log check sleeps between its two reads). At the
+// stop each thread gets a few seconds to end; one that is still busy (a print command that hangs) is
+// left to end by itself, holding what it uses.
 #pragma once
 
 #include <memory>
@@ -15,6 +18,7 @@
 #include "platform/Win32Types.h"
 
 class CPDFQueue;
+struct CheckerRecord;
 class CServiceConfig;
 class CWinService;
 
@@ -36,6 +40,9 @@ class CPrintServerTasks {
   static void PeriodicTasks(Shared& shared, UINT connection);
   static void PrintPDF(Shared& shared, UINT connection);
   static void WatchPDFPrinting(Shared& shared);
+  static ULONGLONG CheckMonitorLog();
+  // A checker thread (identification, monitor ports) with its record.
+  void StartChecker(UINT (*routine)(CheckerRecord*));
 
   std::shared_ptr<Shared> m_shared;
   struct Running;

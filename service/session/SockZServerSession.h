@@ -122,6 +122,9 @@ class CSockZServerSession : public CTrovanelSockZ {
   // Always TRUE; result tells the outcome.
   BOOL DestroyUserPrinter(const CString& account, const CString& user, const CString& printer, BOOL save,
                           DWORD wait, BOOL force, CString& result, CString& error);
+  // Command 201: the address joins the dynamic hosts of the port configured for the identifier (its
+  // name in port); without one, error, and the identifier lands in the unknown list.
+  BOOL HalqordIdentify(const CString& identifier, const CString& address, CString& port, CString& error);
   // TRUE when every printer was deleted; savedFiles gets the parameter files written.
   BOOL DestroyPrinters(const CStringArray& printers, CStringArray& savedFiles, const CString& account,
                        const CString& user, BOOL save, DWORD wait, BOOL force);

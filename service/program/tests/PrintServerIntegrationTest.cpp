@@ -12,9 +12,13 @@
 #include <thread>
 
 #include "commonlibcpp/base/MD5Hash.h"
+#include "commonlibcpp/base/Registry.h"
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/ScopedEnv.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "productcommon/common/PortConfig.h"
+#include "productcommon/settings/Settings.h"
 #include "service/program/tests/ServiceProcess.h"
 
 namespace {
@@ -159,6 +163,85 @@ TEST_F(PrintServerTest, RawPortStartedByTheServiceMakesOneJobOfTheStream) {
   CMD5Hash().HashBuffer(bytes.data(), bytes.size(), sentHash);
   CMD5Hash().HashBuffer(printed.data(), printed.size(), printedHash);
   EXPECT_EQ(printedHash, sentHash);
+}
+
+// A second print service in a root of its own (inside the test's root), which the first announces
+// itself to: its settings are written and read with the environment pointing at its root.
+class SecondService {
+ public:
+  explicit SecondService(const std::string& root) : m_root(root) {
+    std::filesystem::create_directories(m_root + "/home");
+  }
+  template <typename Work>
+  auto InRoot(Work work) {
+    ScopedEnv root("TROVANEL_ROOT", m_root.c_str()), home("HOME", (m_root + "/home").c_str());
+    return work();
+  }
+  ServicePorts Start() {
+    return InRoot([this] {
+      ServicePorts ports = ConfigureServicePorts();
+      m_service.Start({"-c"});
+      EXPECT_TRUE(m_service.WaitForPort(ports.svc)) << m_service.Output();
+      return ports;
+    });
+  }
+
+ private:
+  std::string m_root;
+  ServiceProcess m_service;
+};
+
+TEST_F(PrintServerTest, IdentificationAttachesTheAddressAtASecondServiceAndListsAnUnknownIdentifier) {
+  SecondService second(m_root / "second");
+  second.InRoot([] {
+    return CPortConfig::WriteToRegistry("TVH001", 5, "", FALSE, FALSE, FALSE, "", "", FALSE, 0, TRUE, "Branch-7", FALSE);
+  });
+  ServicePorts server = second.Start();
+  int closed = FreePort();
+  SetServiceSetting("TrovanelSvcTrovanelDIdentActivated", 1u);
+  SetServiceSetting("TrovanelSvcTrovanelSHost", "127.0.0.1:" + std::to_string(server.svc) + ",,127.0.0.1:" +
+                                                    std::to_string(closed));
+  SetServiceSetting("TrovanelSvcTrovanelDIdentifier", "%TROVANEL_TEST_BRANCH%");
+  auto hosts = [&second] {
+    return second.InRoot([] {
+      CRegistry key(HKEY_LOCAL_MACHINE, CPortConfig::PortRegistryPath(TROVANEL_MONITOR_NAME, "TVH001"), nullptr,
+                    KEY_READ);
+      CString list;
+      if (key.Open(FALSE)) key.QueryValue("DynamicHostsList", list);
+      return std::string(list.GetString());
+    });
+  };
+  std::string announced = "127.0.0.1:" + std::to_string(m_ports.svc);
+  {
+    ServiceProcess sender;
+    sender.Start({"-c"}, {"TROVANEL_TEST_BRANCH=Branch-7"});
+    ASSERT_TRUE(sender.WaitForPort(m_ports.svc)) << sender.Output();
+    auto ready = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] { return hosts() == announced; }, 20)) << Logged(sender, m_logs);
+    double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - ready).count();
+    EXPECT_GT(after, 1.5) << "the first pass is due 3 s after the thread's start";
+    EXPECT_LT(after, 10.0);
+    std::string log;
+    ASSERT_TRUE(WaitFor([&] {
+      log = Logged(sender, m_logs);
+      return log.find("TrovanelDIdent : next sending for identification : ") != std::string::npos;
+    }));
+    EXPECT_NE(log.find("TrovanelDIdent : attached port for 'Branch-7' is 'TVH001'"), std::string::npos) << log;
+    EXPECT_NE(log.find("with identifier 'Branch-7'[%TROVANEL_TEST_BRANCH%] (Local listening: 127.0.0.1:" +
+                       std::to_string(m_ports.svc) + ")"),
+              std::string::npos)
+        << log;
+    // The empty item is skipped; the unreachable third one is logged.
+    EXPECT_NE(log.find("TrovanelDIdent : unable to connect to '127.0.0.1:" + std::to_string(closed) + "'"),
+              std::string::npos);
+  }
+  ServiceProcess unknown;
+  unknown.Start({"-c"}, {"TROVANEL_TEST_BRANCH=Branch-9"});
+  ASSERT_TRUE(unknown.WaitForPort(m_ports.svc)) << unknown.Output();
+  auto listed = [&second] { return second.InRoot([] { return std::string(RegGetHKLMTrovanelSvcHalqordUnknownIdent()); }); };
+  ASSERT_TRUE(WaitFor([&] { return !listed().empty(); }, 20)) << Logged(unknown, m_logs);
+  EXPECT_EQ("Branch-9!" + announced, listed());
+  EXPECT_EQ(announced, hosts());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <map>
-#include <thread>
 #include <vector>
 
 #include "commonlibcpp/base/SecurityDescriptor.h"
@@ -14,9 +13,8 @@
 #include "commonlibcpp/log/tests/CaptureAppender.h"
 #include "platform/Accounts.h"
 #include "platform/Registry.h"
-#include "platform/tests/SpoolerFixture.h"
 #include "productcommon/common/PortConfig.h"
-#include "service/session/SockZServerSession.h"
+#include "service/session/tests/LoopbackSession.h"
 
 namespace {
 
@@ -39,34 +37,15 @@ std::string Captured() {
   return all;
 }
 
-class UserPrintersSessionTest : public SpoolerFixture {
+class UserPrintersSessionTest : public LoopbackSession {
  protected:
   void SetUp() override {
     SpoolerFixture::SetUp();
     Capture()->texts.clear();
-    std::filesystem::create_directories(Work());
-    ASSERT_TRUE(m_listener.CreateServer(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
-    CSockAddress local;
-    CSockPort port;
-    ASSERT_TRUE(m_listener.GetSockName(local, port));
-    m_session = std::thread([this] {
-      SOCKET accepted = INVALID_SOCKET;
-      if (!m_listener.Accept(&accepted)) return;
-      CSockZServerSession session(accepted, "session");
-      SessionPeer peer;
-      peer.printPeer = TRUE;
-      session.SetPeer(peer);
-      session.SetWorkFolder(Work().c_str());
-      session.ServerMode(nullptr, nullptr);
-    });
-    ASSERT_TRUE(m_sock.Connect(CSockAddress("127.0.0.1", nullptr), port));
-    m_sock.SetTimeout(20);
+    SessionPeer peer;
+    peer.printPeer = TRUE;
+    StartSession(peer);
   }
-  void TearDown() override {
-    m_sock.Close();
-    if (m_session.joinable()) m_session.join();
-  }
-  std::string Work() const { return m_root / "work"; }
 
   // The reply text, or "KO:" and the error text.
   std::string Create(const char* user, const char* driver, const std::string& parameters = "") {
@@ -126,9 +105,6 @@ class UserPrintersSessionTest : public SpoolerFixture {
   }
 
   const std::string m_printer = "Trovanel-LocalHP (on host1) in session 3";
-  CSock m_listener{"listener"};
-  std::thread m_session;
-  CTrovanelSockZ m_sock;
 };
 
 TEST_F(UserPrintersSessionTest, CreationMakesThePortAndAPrinterOfTheUserAloneAndRemovalTakesBoth) {
