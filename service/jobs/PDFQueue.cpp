@@ -354,24 +354,28 @@ void CPDFQueue::PurgeOldPDFFiles(UINT connection) {
 
 void CPDFQueue::SavePDFJobs() {
   std::lock_guard<std::mutex> hold(m_lock);
-  if (m_current.IsEmpty() && !m_queue.HasItems()) {
+  // The job whose print command is stuck stays out: printed again after the restart, it would hang again.
+  if (!m_queue.HasItems()) {
     PDF_LOG(PRIORITY_DEBUG, "%s", "No any PDF job to be saved.");
+    WriteJobList(FALSE);
     return;
   }
-  WriteJobList();
+  PDF_LOG(PRIORITY_INFO, "Creating '%s' PDF jobs file (%u job(s) in queue)...", GetJobListPath().GetString(),
+          static_cast<UINT>(m_queue.GetCount()));
+  WriteJobList(FALSE);
   PDF_LOG(PRIORITY_INFO, "%u PDF job(s) saved.", static_cast<UINT>(m_queue.GetCount()));
 }
 
-void CPDFQueue::WriteJobList() {
+void CPDFQueue::WriteJobList(BOOL withCurrent) {
   CString path = GetJobListPath();
-  if (m_current.IsEmpty() && !m_queue.HasItems()) {
+  if ((!withCurrent || m_current.IsEmpty()) && !m_queue.HasItems()) {
     unlink(path);
     return;
   }
   std::string lines;
-  if (!m_current.IsEmpty()) lines += TextToAnsi(m_current.GetString()) + "\r\n";
+  if (withCurrent && !m_current.IsEmpty()) lines += TextToAnsi(m_current.GetString()) + "\r\n";
   for (const CString& entry : m_queue) {
-    PDF_LOG(PRIORITY_DEBUG, "  Saving Job queued: %s...", entry.GetString());
+    PDF_LOG(withCurrent ? PRIORITY_DEBUG : PRIORITY_INFO, "  Saving Job queued: %s...", entry.GetString());
     lines += TextToAnsi(entry.GetString()) + "\r\n";
   }
   CString temporary = path + ".new";

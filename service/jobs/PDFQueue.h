@@ -41,7 +41,8 @@ class CPDFQueue {
   BOOL PrintNextJob(UINT connection);
   void PrintPDFJob(UINT connection, UINT job, const CString& file, const CString& printer, UINT copies);
   void PurgeOldPDFFiles(UINT connection);
-  // Writes the job list now (the main loop's save before a restart).
+  // Writes the queued jobs now (the PDF watch's save before a restart); the job being printed, whose
+  // command is stuck, is left out.
   void SavePDFJobs();
   // Loads the job list into the front of the queue; only the first call of the process does.
   void RestorePDFJobs();
@@ -76,8 +77,9 @@ class CPDFQueue {
                        const CString& reader);
   void PrintByDefault(UINT connection, UINT job, const CString& file, const CString& printer, UINT copies);
   BOOL RunAndWait(UINT connection, UINT job, const std::vector<CString>& argv);
-  // The list file from the current job and the queue; removed when both are empty. Caller holds m_lock.
-  void WriteJobList();
+  // The list file from the current job (unless left out) and the queue; removed when it would be empty.
+  // Caller holds m_lock.
+  void WriteJobList(BOOL withCurrent = TRUE);
   std::vector<CString> ActiveFiles();
 
   CString m_workFolder;

@@ -135,6 +135,34 @@ TEST_F(PrintServerTest, JobsWaitingWhenTheServiceIsKilledPrintOnceEachAfterTheRe
   EXPECT_EQ(Record(), first + "|Q|\n" + second + "|Q|\n");
 }
 
+TEST_F(PrintServerTest, AStuckPrintCommandSavesTheQueuedJobsWithoutItselfAndTheConsoleOnlyWarns) {
+  std::string gate = m_root / "gate";
+  SetServiceSetting("TrovanelSvcPDFReaderCommandLine", m_recorder + " %1 %2 " + gate);
+  SetServiceSetting("TrovanelSvcPrintPDFAutoRestartTimeOut", 1u);
+  std::string stuck = Pdf("stuck.pdf"), waiting = Pdf("waiting.pdf");
+  {
+    ServiceProcess service;
+    StartService(service);
+    EXPECT_EQ(Client({"call", "90", stuck + "*Q*1*bob", "--", "call", "90", waiting + "*Q*1*bob"}),
+              "call 1 \ncall 1 \n");
+    std::string log;
+    ASSERT_TRUE(WaitFor([&] {
+      log = Logged(service, m_logs);
+      return log.find("AutoRestart script won't be executed as Console mode is running") != std::string::npos;
+    })) << log;
+    EXPECT_NE(log.find("PDF printing got stuck for more than 1 seconds ("), std::string::npos) << log;
+    EXPECT_EQ(waiting + "*Q*1*bob\r\n", ReadFileBytes(m_work + "/Trovanel-pdf-jobs.dat"));
+    kill(service.Pid(), SIGKILL);
+    kill(std::stoi(ReadFileBytes(m_root / "pids")), SIGKILL);
+  }
+  WriteFile(gate, "");
+  ServiceProcess restarted;
+  StartService(restarted);
+  ASSERT_TRUE(WaitFor([this] { return Lines(Record()) >= 1; })) << Logged(restarted, m_logs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(waiting + "|Q|\n", Record()) << "the stuck job is not printed again";
+}
+
 TEST_F(PrintServerTest, RawPortStartedByTheServiceMakesOneJobOfTheStream) {
   int rawPort = FreePort();
   SetServiceSetting("TrovanelSvcLPDActivated", 1u);
