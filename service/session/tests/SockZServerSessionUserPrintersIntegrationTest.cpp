@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "commonlibcpp/base/Printer.h"
 #include "commonlibcpp/base/SecurityDescriptor.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/log/tests/CaptureAppender.h"
@@ -166,6 +167,23 @@ TEST_F(UserPrintersSessionTest, SavedParametersLandInTheWorkFolderUnderANameWith
     EXPECT_EQ(file == outside, Captured().find("' refused: it is not in the work folder") != std::string::npos);
     EXPECT_EQ("all printers and associated port successfully removed", DestroyAll("root"));
   }
+}
+
+TEST_F(UserPrintersSessionTest, TheUserPrintersListHoldsThePrintersTheUserMayUse) {
+  ASSERT_EQ("TrovanelPort/nobody/3/host1|" + m_printer, Create("nobody", "Raw Driver"));
+  AddLocalPort(m_root / "other.prn");
+  AddTestPrinter("Not granted", m_root / "other.prn");
+  {
+    CPrinter other("Not granted");
+    ASSERT_TRUE(other.OpenPrinter(static_cast<ACCESS_MASK>(PRINTER_ALL_ACCESS)));
+    ASSERT_TRUE(other.RevokeRightsOfSid("S-1-1-0"));
+  }
+  CPrinterArray printers;
+  ASSERT_TRUE(m_sock.GetUserPrintersList("nobody", "", printers, 0, "127.0.0.1", "", PRINTER_ENUM_LOCAL))
+      << m_sock.GetLastError().GetString();
+  ASSERT_EQ(1, printers.GetSize());
+  EXPECT_EQ(CString(m_printer.c_str()), printers[0].PrinterName);
+  EXPECT_EQ(CString("TrovanelPort/nobody/3/host1"), printers[0].PortName);
 }
 
 }  // namespace
