@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Debug with AddressSanitizer and UndefinedBehaviorSanitizer,
 # builds the fuzz programs with clang (without running them, so that they cannot stop building
-# unnoticed), and runs every test through ctest. Exit 0 only when the fuzz programs build and all pass.
+# unnoticed), and runs every test through ctest, the real-RDP tests (label rdp) alone afterwards.
+# Exit 0 only when the fuzz programs build and all pass.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$here"
@@ -13,4 +14,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 tests/fuzz/build.sh
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE rdp "$@" || status=$?
+# The print road over real RDP, one run at a time after the others (xrdp's session manager listens on
+# its machine-wide port).
+ctest --test-dir "$build" --output-on-failure -L rdp "$@" || status=$?
+exit $status

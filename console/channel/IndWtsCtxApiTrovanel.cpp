@@ -91,8 +91,7 @@ BOOL CIndWtsCtxApiTrovanel::VCWrite(WORD command, WORD dataLength, BOOL wantAck)
   PutWord(ms_send + 6, dataLength);
   Log(PRIORITY_DEBUG, "VCWrite: command:%s, wantack:%s, data length:%u.", CTrovanelCommon::GetVCCommandName(command),
       wantAck ? "yes" : "no", static_cast<UINT>(dataLength));
-  DWORD written = 0;
-  if (!VirtualChannelWrite(reinterpret_cast<const char*>(ms_send), VC_HEADER_SIZE + dataLength, &written)) {
+  if (!WriteAll(ms_send, VC_HEADER_SIZE + dataLength)) {
     m_lastError.Format("Unable to write to virtual channel '%s' (%s)", m_channelName.GetString(), ::GetLastErrorText());
     Log(PRIORITY_DEBUG, "VCWrite msg:%s", m_lastError.GetString());
     return FALSE;
@@ -117,6 +116,26 @@ BOOL CIndWtsCtxApiTrovanel::VCWrite(WORD command, WORD dataLength, BOOL wantAck)
   m_lastError = CString("Station sent a NACK (") + AnsiToText(text) + ")";
   Log(PRIORITY_ERROR, "VCWrite msg:%s", m_lastError.GetString());
   return FALSE;
+}
+
+BOOL CIndWtsCtxApiTrovanel::WriteAll(const BYTE* data, DWORD length) {
+  // The channel is a byte stream that may take fewer bytes than offered (none while it is full): the
+  // rest follows, within the reply time-out.
+  CDeadline deadline(m_replyTimeout * 1000);
+  for (DWORD done = 0; done < length;) {
+    DWORD written = 0;
+    BOOL ok = VirtualChannelWrite(reinterpret_cast<const char*>(data + done), length - done, &written);
+    if (!ok && GetLastError() != ERROR_SUCCESS) return FALSE;
+    done += written;
+    if (written == 0) {
+      if (deadline.HasPassed()) {
+        SetLastError(WAIT_TIMEOUT);
+        return FALSE;
+      }
+      Sleep(1);
+    }
+  }
+  return TRUE;
 }
 
 BOOL CIndWtsCtxApiTrovanel::ReadExactly(BYTE* buffer, DWORD length, const CDeadline& deadline) {

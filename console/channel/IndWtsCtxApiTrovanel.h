@@ -89,6 +89,7 @@ class CIndWtsCtxApiTrovanel : public CIndWtsCtxApi {
   static WORD PutText(LPCTSTR text, size_t at = 0, size_t room = VC_PAYLOAD_MAX);
   BOOL SendText(WORD command, LPCTSTR text, BOOL wantAck);
   BOOL SendData(WORD command, const BYTE* data, DWORD length);
+  BOOL WriteAll(const BYTE* data, DWORD length);
   BOOL ReadReply(WORD command);
   BOOL ReadExactly(BYTE* buffer, DWORD length, const CDeadline& deadline);
   BOOL ReplyFlag(BOOL& flag);

@@ -1,9 +1,15 @@
-// Reassembly of the messages a Remote Desktop client delivers in chunks (each with the message's total
-// length and its FIRST/LAST bits) into one buffer of the largest V3 frame (2008 bytes). A FIRST chunk,
-// or Reset at a (re)connection, starts a new message, so no offset survives a broken message or a
-// disconnection; a message longer than the buffer, or whose chunks do not add up to the announced total,
-// is dropped with an Error line and never handed over with bytes of an earlier one. Owned by the thread
-// that delivers the channel events.
+// The host's messages out of the chunks a Remote Desktop client delivers (each chunk with the channel
+// message's total length and its FIRST/LAST bits). The host's channel is a byte stream: xrdp's channel
+// server regroups the host's writes, so one channel message may carry several V3 frames and a frame may
+// continue in the next message. V3 frames are therefore cut by their own header (8 bytes and wDatasSize
+// payload bytes, at most 2008 in all); any other message (a V1 or V2 print text) is one channel message.
+// Each whole unit goes to the callback, out of one buffer of the largest frame.
+//
+// A FIRST chunk while a message is still incomplete, a total that changes within a message, chunks that
+// do not add up to the total, a frame announcing more than 2000 payload bytes and a text longer than the
+// buffer are each logged as "Reconstitution frame error" and drop what was being assembled, never handed
+// over with bytes of an earlier message; Reset (at a (re)connection) does the same silently. Owned by the
+// thread that delivers the channel events.
 #pragma once
 
 #include "client/frontends/common/VirtualChannelApi.h"
@@ -13,24 +19,29 @@
 
 class CChannelReassembly {
  public:
-  enum EResult { kMore, kComplete, kDropped };
+  typedef void (*MessageCallback)(void* context, const BYTE* data, WORD length);
 
-  explicit CChannelReassembly(CLogger*& logger) : m_logger(logger) {}
+  CChannelReassembly(CLogger*& logger, MessageCallback callback, void* context)
+      : m_logger(logger), m_callback(callback), m_context(context) {}
 
-  // One chunk; kComplete when it ends a whole message, which Message() then holds (TotalLength() bytes).
-  EResult Add(const BYTE* data, UINT32 dataLength, UINT32 totalLength, UINT32 dataFlags);
+  void Add(const BYTE* data, UINT32 dataLength, UINT32 totalLength, UINT32 dataFlags);
   void Reset();
-
-  const BYTE* Message() const { return m_buffer; }
-  UINT32 TotalLength() const { return m_total; }
-  UINT32 Offset() const { return m_offset; }
+  // Bytes of the current channel message received so far.
+  UINT32 Offset() const { return m_received; }
 
  private:
-  EResult Drop(const char* why);
+  // Takes bytes into the unit being assembled; the number used (a frame may end inside the chunk).
+  UINT32 Take(const BYTE* data, UINT32 length);
+  void Deliver();
+  void Error(const CString& why);
+  BOOL IsFrame() const { return m_length > 0 && m_buffer[0] == 0x03; }
 
   CLogger*& m_logger;  // the front end's logger, null until its logging is set up
+  MessageCallback m_callback;
+  void* m_context;
   BYTE m_buffer[CHANNEL_MESSAGE_MAX] = {};
-  UINT32 m_offset = 0;
-  UINT32 m_total = 0;
-  BOOL m_refused = FALSE;
+  UINT32 m_length = 0;    // bytes of the unit in the buffer
+  UINT32 m_total = 0;     // the current channel message's announced length
+  UINT32 m_received = 0;  // its bytes received; 0 between messages
+  BOOL m_skipping = FALSE;  // the rest of the current channel message is dropped
 };

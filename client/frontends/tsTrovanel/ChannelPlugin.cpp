@@ -33,7 +33,7 @@ const CClientContext& Context() { return CClientContext::Instance(); }
 
 }  // namespace
 
-CChannelPlugin::CChannelPlugin() : m_reassembly(m_logger) {}
+CChannelPlugin::CChannelPlugin() : m_reassembly(m_logger, &CChannelPlugin::MessageArrived, this) {}
 
 CChannelPlugin& CChannelPlugin::Instance() {
   static CChannelPlugin plugin;
@@ -158,10 +158,7 @@ void CChannelPlugin::OnOpenEvent(UINT event, LPVOID data, UINT32 dataLength, UIN
   switch (event) {
     case CHANNEL_EVENT_DATA_RECEIVED:
       Context().Log(PRIORITY_DEBUG, "CHANNEL_EVENT_DATA_RECEIVED");
-      if (m_reassembly.Add(static_cast<const BYTE*>(data), dataLength, totalLength, dataFlags) ==
-          CChannelReassembly::kComplete) {
-        OnMessage();
-      }
+      m_reassembly.Add(static_cast<const BYTE*>(data), dataLength, totalLength, dataFlags);
       break;
     case CHANNEL_EVENT_WRITE_COMPLETE:
       Context().Log(PRIORITY_DEBUG, "CHANNEL_EVENT_WRITE_COMPLETE");
@@ -177,15 +174,18 @@ void CChannelPlugin::OnOpenEvent(UINT event, LPVOID data, UINT32 dataLength, UIN
   }
 }
 
-void CChannelPlugin::OnMessage() {
-  WORD total = static_cast<WORD>(m_reassembly.TotalLength());
+void CChannelPlugin::MessageArrived(void* plugin, const BYTE* data, WORD length) {
+  static_cast<CChannelPlugin*>(plugin)->OnMessage(data, length);
+}
+
+void CChannelPlugin::OnMessage(const BYTE* data, WORD length) {
   Context().Log(PRIORITY_INFO, "%s",
                 CClientMessages::FormatMessageWithLevel(Context().GetLanguage(), MSG_LEVEL_NONE, 80, m_build.kind,
-                                                        static_cast<int>(total)));
-  ParseReceivedDatas(m_reassembly.Message(), total);
+                                                        static_cast<int>(length)));
+  ParseReceivedDatas(data, length);
   const BYTE* frame = nullptr;
-  WORD length = 0;
-  if (GetDatasToSend(&frame, &length)) WriteReply(frame, length);
+  WORD replyLength = 0;
+  if (GetDatasToSend(&frame, &replyLength)) WriteReply(frame, replyLength);
 }
 
 void CChannelPlugin::WriteReply(const BYTE* frame, WORD length) {

@@ -33,7 +33,8 @@ class CChannelPlugin {
   BOOL CopyEntryPoints(PCHANNEL_ENTRY_POINTS entryPoints);
   void OnInitEvent(UINT event);
   void OnOpenEvent(UINT event, LPVOID data, UINT32 dataLength, UINT32 totalLength, UINT32 dataFlags);
-  void OnMessage();
+  static void MessageArrived(void* plugin, const BYTE* data, WORD length);
+  void OnMessage(const BYTE* data, WORD length);
   void WriteReply(const BYTE* frame, WORD length);
   void Terminate();
 

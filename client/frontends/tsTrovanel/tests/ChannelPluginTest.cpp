@@ -71,9 +71,17 @@ TEST_F(ChannelPluginTest, RegistersTheChannelAndAnswersAMessageOfAnyChunking) {
     EXPECT_EQ(Writes()[0].bytes.back(), '\0');
     m_client.Complete(Writes()[0]);
   }
+  // The host's channel is a byte stream: one channel message may carry several frames, and a frame may
+  // go on in the next message.
+  Writes().clear();
+  std::string three = kVersionRequest + kVersionRequest + kVersionRequest;
+  m_client.Message(three.substr(0, 12), {5, 7});
+  m_client.Message(three.substr(12), {12});
+  ASSERT_EQ(Writes().size(), 3u);
+  for (const auto& write : Writes()) EXPECT_EQ(write.bytes.substr(0, 6), kAckHeader);
   std::string log = Log();
-  EXPECT_EQ(Count(log, "Datas arrival - RDP - (8 bytes)"), 3) << log;
-  EXPECT_EQ(Count(log, "Writing "), 3);
+  EXPECT_EQ(Count(log, "Datas arrival - RDP - (8 bytes)"), 6) << log;
+  EXPECT_EQ(Count(log, "Writing "), 6);
 }
 
 TEST_F(ChannelPluginTest, MessageLimitBrokenMessagesAndReconnections) {
@@ -104,7 +112,9 @@ TEST_F(ChannelPluginTest, MessageLimitBrokenMessagesAndReconnections) {
   EXPECT_EQ(Writes()[2].bytes.substr(0, 6), kAckHeader);
 
   std::string log = Log();
-  EXPECT_EQ(Count(log, "Reconstitution frame error"), 3) << log;
+  // The frame past 2008 bytes, the short message, the message cut off by the next FIRST chunk and the
+  // rest of a message after the reconnection.
+  EXPECT_EQ(Count(log, "Reconstitution frame error"), 4) << log;
   EXPECT_EQ(Count(log, "(6 of 8 bytes received, message dropped)"), 1);
   EXPECT_EQ(Count(log, "Datas arrival"), 3);
 }

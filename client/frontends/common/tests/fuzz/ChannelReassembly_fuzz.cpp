@@ -1,16 +1,23 @@
 // Chunk reassembly of the channel front ends: the input is a run of chunks, each a 4-byte header (flags,
-// the announced total as 16 bits, the chunk length) and its bytes. A whole message must be exactly
-// what its chunks carried, in the buffer's bounds.
+// the announced total as 12 bits, the chunk length in 16-byte steps) and its bytes. Every unit handed
+// over must fit the buffer, and a V3 frame must be exactly as long as its header says.
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "client/frontends/common/ChannelReassembly.h"
 
+namespace {
+
+void Check(void*, const BYTE* data, WORD length) {
+  if (length == 0 || length > CHANNEL_MESSAGE_MAX) __builtin_trap();
+  if (data[0] == 0x03 && (length < 8 || length != 8 + (data[6] << 8 | data[7]))) __builtin_trap();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CLogger* logger = nullptr;
-  CChannelReassembly reassembly(logger);
-  std::string expected;
+  CChannelReassembly reassembly(logger, &Check, nullptr);
   size_t at = 0;
   while (at + 4 <= size) {
     UINT32 flags = data[at];
@@ -18,18 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t length = data[at + 3] * 16u;
     at += 4;
     if (length > size - at) length = size - at;
-    if (flags & CHANNEL_FLAG_FIRST) expected.clear();
-    expected.append(reinterpret_cast<const char*>(data + at), length);
-    CChannelReassembly::EResult result =
-        reassembly.Add(data + at, static_cast<UINT32>(length), total, flags);
-    at += length;
-    if (result == CChannelReassembly::kComplete) {
-      if (reassembly.TotalLength() != expected.size() || reassembly.TotalLength() > CHANNEL_MESSAGE_MAX ||
-          std::memcmp(reassembly.Message(), expected.data(), expected.size()) != 0) {
-        __builtin_trap();
-      }
+    if (flags == 0xFF) {
+      reassembly.Reset();
+      continue;
     }
-    if (result != CChannelReassembly::kMore) expected.clear();
+    reassembly.Add(data + at, static_cast<UINT32>(length), total, flags);
+    at += length;
   }
   return 0;
 }

@@ -1,0 +1,104 @@
+// The session host's side of the print road test: started inside the xrdp session by the session
+// manager's window-manager script, it drives the client print agent through CIndWtsCtxApiTrovanel and
+// writes one "<step> ok|FAIL <detail>" line per step to the results file, then "DONE".
+// Usage: RoadHost <results> <device work folder> <raw file> <pdf file>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "console/channel/IndWtsCtxApiTrovanel.h"
+
+namespace {
+
+std::ofstream s_results;
+
+void Report(const char* step, bool ok, const std::string& detail) {
+  s_results << step << (ok ? " ok " : " FAIL ") << detail << std::endl;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// chansrv takes a moment to serve the channel after the session starts.
+bool OpenWithRetry(CIndWtsCtxApiTrovanel& host) {
+  for (int i = 0; i < 100; ++i) {
+    if (host.ChannelOpen(0xFFFFFFFF)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+void PrintBoth(CIndWtsCtxApiTrovanel& host, const std::string& raw) {
+  struct {
+    const char* step;
+    const char* printer;
+    BOOL compressed;
+  } jobs[] = {{"print-raw", "roadplain", FALSE}, {"print-compressed", "roadpacked", TRUE}};
+  for (const auto& job : jobs) {
+    DWORD rawBytes = 0, sent = 0;
+    CString error;
+    auto start = std::chrono::steady_clock::now();
+    bool ok = host.PrintFile(raw.c_str(), job.printer, "road test", job.compressed, 0, rawBytes, sent, error);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char detail[256];
+    std::snprintf(detail, sizeof(detail), "%u raw %u sent %.3f s %s", rawBytes, sent, seconds, error.GetString());
+    Report(job.step, ok, detail);
+  }
+}
+
+void RoundTrip(CIndWtsCtxApiTrovanel& host, const std::string& workDir, const std::string& raw,
+               const std::string& results) {
+  CString error;
+  std::string remote = workDir + "/road-put.bin";
+  std::string back = results + ".back";
+  bool ok = host.PutFile(raw.c_str(), remote.c_str(), 0, error) &&
+            host.GetFile(remote.c_str(), back.c_str(), 0, 0, error) && ReadAll(back) == ReadAll(raw);
+  Report("put-get", ok, error.str());
+  std::string log = results + ".clientlog";
+  ok = host.GetClientLogFile(log.c_str(), 0, error);
+  std::string text = ReadAll(log);
+  Report("client-log", ok && text.size() <= 8192 && text.find("Datas arrival") != std::string::npos,
+         std::to_string(text.size()) + " bytes " + error.str());
+}
+
+void EnumAndPrintPdf(CIndWtsCtxApiTrovanel& host, const std::string& workDir, const std::string& pdf) {
+  BYTE drives[VC_DRIVES_SIZE] = {};
+  Report("enum-drives", host.EnumDrives(drives), host.GetLastErrorText().str());
+  CString error;
+  bool ok = host.PutFile(pdf.c_str(), (workDir + "/road.pdf").c_str(), 0, error);
+  // A V2 print request: printed at once (preview 0), straight to the default printer (action 2).
+  std::string request = "00?1>0?89>%TEMP%\\TrovanelClient\\road.pdf?0?2";
+  DWORD written = 0;
+  ok = ok && host.VirtualChannelWrite(request.c_str(), static_cast<DWORD>(request.size() + 1), &written);
+  Report("print-pdf", ok, error.str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) return 2;
+  std::string results = argv[1], workDir = argv[2], raw = argv[3], pdf = argv[4];
+  s_results.open(results + ".part");
+  CIndWtsCtxApiTrovanel host;
+  if (!OpenWithRetry(host)) {
+    Report("open", false, host.GetLastErrorText().str());
+  } else {
+    CString version;
+    Report("version", host.GetClientVersion(version), version.str());
+    PrintBoth(host, raw);
+    RoundTrip(host, workDir, raw, results);
+    EnumAndPrintPdf(host, workDir, pdf);
+    host.ChannelClose();
+  }
+  s_results << "DONE" << std::endl;
+  s_results.close();
+  std::rename((results + ".part").c_str(), results.c_str());
+  return 0;
+}

@@ -1,0 +1,356 @@
+#!/usr/bin/python3
+"""The print road end to end over real RDP, on 127.0.0.1 only.
+
+Host side: xrdp and xrdp-sesman with copies of their configurations (the channel "trovnl" allowed,
+Xvnc started at once), a test user of our own whose session runs RoadHost. Device side: xfreerdp under
+Xvfb with the plug-in, a private cupsd whose queues write each job to a file, the agent's registry and
+work folder in a folder of the test. RoadHost prints a 1 MiB raw file plain and compressed, round-trips a
+file, fetches the client log, asks for the drives and has a PDF printed through a V2 request; the test
+compares the MD5 of each queue's job file with its source's.
+
+Needs root (a user, xrdp's machine-wide folders, xfreerdp's add-in folder); exits 77 (skipped) without.
+The session manager listens on its machine-wide port (3350), so runs of this test never overlap.
+"""
+import argparse
+import hashlib
+import os
+import pwd
+import secrets
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+ADDIN_DIR = "/usr/lib/x86_64-linux-gnu/freerdp2"
+ADDIN_NAME = "libtrovnl-client.so"
+SESMAN_PORT = 3350
+PPD = ('*PPD-Adobe: "4.3"\n*FormatVersion: "4.3"\n*FileVersion: "1.0"\n*LanguageVersion: English\n'
+       '*LanguageEncoding: ISOLatin1\n*PCFileName: "ROADRAW.PPD"\n*Manufacturer: "Test"\n*Product: "(Test)"\n'
+       '*ModelName: "Road Raw File"\n*ShortNickName: "Road Raw File"\n*NickName: "Road Raw File"\n'
+       '*PSVersion: "(3010.000) 0"\n*LanguageLevel: "3"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n'
+       '*FileSystem: False\n*Throughput: "1"\n*cupsFilter: "application/vnd.cups-raw 0 gziptoany"\n'
+       '*OpenUI *PageSize/Page Size: PickOne\n*DefaultPageSize: A4\n'
+       '*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"\n*CloseUI: *PageSize\n'
+       '*DefaultImageableArea: A4\n*ImageableArea A4/A4: "0 0 595 842"\n*DefaultPaperDimension: A4\n'
+       '*PaperDimension A4/A4: "595 842"\n')
+# The session manager resolves its listen address itself (this xrdp takes "127.0.0.1" as ::1).
+SESMAN_HOSTS = ("127.0.0.1", "::1")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_port(port, seconds, hosts=("127.0.0.1",)):
+    end = time.monotonic() + seconds
+    while True:
+        for host in hosts:
+            try:
+                with socket.create_connection((host, port), timeout=0.5):
+                    return True
+            except OSError:
+                pass
+        if time.monotonic() >= end:
+            return False
+        time.sleep(0.1)
+
+
+def md5(path):
+    with open(path, "rb") as f:
+        return hashlib.md5(f.read()).hexdigest()
+
+
+def write(path, text, mode=0o644):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, mode)
+
+
+def ini_with(path, changes):
+    """The ini text of path with keys set per section ({section: {key: value}})."""
+    out, section, pending = [], None, {k: dict(v) for k, v in changes.items()}
+
+    def flush():
+        for key, value in pending.pop(section, {}).items():
+            out.append(f"{key}={value}")
+
+    for line in open(path).read().splitlines():
+        stripped = line.strip()
+        if stripped.startswith("["):
+            flush()
+            section = stripped[1:-1]
+        elif "=" in stripped and not stripped.startswith((";", "#")) and section in pending:
+            key = stripped.split("=", 1)[0].strip()
+            if key in pending[section]:
+                out.append(f"{key}={pending[section].pop(key)}")
+                continue
+        out.append(line)
+    flush()
+    for name, keys in pending.items():
+        out.append(f"[{name}]")
+        out.extend(f"{k}={v}" for k, v in keys.items())
+    return "\n".join(out) + "\n"
+
+
+class Road:
+    def __init__(self, args):
+        self.args = args
+        self.dir = tempfile.mkdtemp(prefix="trovanel-rdp-")
+        os.chmod(self.dir, 0o755)
+        self.procs = []
+        self.user = None
+        self.addin_link = None
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def start(self, argv, env=None, log=None, **kw):
+        out = open(self.path(log), "wb") if log else subprocess.DEVNULL
+        proc = subprocess.Popen(argv, env=env, stdout=out, stderr=subprocess.STDOUT, **kw)
+        self.procs.append(proc)
+        return proc
+
+    # --- device side -------------------------------------------------------------------------
+    def start_cups(self):
+        base = self.path("cups")
+        for sub in ("root/ppd", "spool", "tmp", "cache", "state", "log", "out"):
+            os.makedirs(os.path.join(base, sub))
+        os.chmod(os.path.join(base, "tmp"), 0o1777)
+        os.chmod(os.path.join(base, "out"), 0o1777)
+        self.cups_port = free_port()
+        write(os.path.join(base, "cupsd.conf"),
+              f"Listen 127.0.0.1:{self.cups_port}\nLogLevel warn\nBrowsing No\nWebInterface No\n"
+              "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+              "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n")
+        write(os.path.join(base, "cups-files.conf"),
+              f"ServerRoot {base}/root\nRequestRoot {base}/spool\nTempDir {base}/tmp\nCacheDir {base}/cache\n"
+              f"StateDir {base}/state\nErrorLog {base}/log/error_log\nAccessLog {base}/log/access_log\n"
+              f"PageLog {base}/log/page_log\nFileDevice Yes\nSandboxing Relaxed\n")
+        printers = ""
+        for queue in ("roadplain", "roadpacked", "roadv2"):
+            tag = "DefaultPrinter" if queue == "roadv2" else "Printer"
+            printers += (f"<{tag} {queue}>\nInfo Road test\nDeviceURI file://{base}/out/{queue}.prn\n"
+                         "State Idle\nAccepting Yes\nShared No\n</" + tag + ">\n")
+            # A raw file queue: the pass-through filter only, so the job file holds the job's bytes.
+            write(os.path.join(base, "root", "ppd", queue + ".ppd"), PPD)
+        write(os.path.join(base, "root", "printers.conf"), printers)
+        self.start(["cupsd", "-f", "-c", os.path.join(base, "cupsd.conf"), "-s", os.path.join(base, "cups-files.conf")],
+                   log="cupsd.out")
+        if not wait_port(self.cups_port, 15):
+            raise RuntimeError("cupsd did not start")
+
+    def device_env(self):
+        device = self.path("device")
+        run = os.path.join(device, "run")
+        os.makedirs(os.path.join(device, "root"), exist_ok=True)
+        os.makedirs(run, mode=0o700, exist_ok=True)
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("TROVANEL", "XDG_", "TEMP", "TMP"))}
+        env.update(HOME=device, XDG_RUNTIME_DIR=run, TROVANEL_ROOT=os.path.join(device, "root"),
+                   CUPS_SERVER=f"127.0.0.1:{self.cups_port}", DISPLAY=self.display)
+        # A plug-in built with the sanitizers needs their run-time first in the client's process.
+        asan = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
+        with open(self.args.plugin, "rb") as f:
+            if b"__asan_init" in f.read() and os.path.exists(asan):
+                env["LD_PRELOAD"] = asan
+                env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
+        self.work_dir = os.path.join(run, "TrovanelClient")
+        return env
+
+    def install_addin(self):
+        os.makedirs(ADDIN_DIR, exist_ok=True)
+        target = os.path.join(ADDIN_DIR, ADDIN_NAME)
+        if os.path.lexists(target):
+            if not os.path.islink(target):
+                raise RuntimeError(f"{target} exists and is not ours")
+            os.unlink(target)
+        os.symlink(os.path.abspath(self.args.plugin), target)
+        self.addin_link = target
+
+    # --- host side ---------------------------------------------------------------------------
+    def make_user(self):
+        self.user = "trvrdp" + secrets.token_hex(3)
+        self.password = "P" + secrets.token_hex(12)
+        home = self.path("home")
+        subprocess.run(["useradd", "-M", "-d", home, "-s", "/bin/sh", self.user], check=True)
+        os.makedirs(home)
+        info = pwd.getpwnam(self.user)
+        os.chown(home, info.pw_uid, info.pw_gid)
+        subprocess.run(["chpasswd"], input=f"{self.user}:{self.password}\n", text=True, check=True)
+        results = self.path("results")
+        os.makedirs(results)
+        os.chmod(results, 0o1777)
+
+    def start_xrdp(self):
+        self.rdp_port = free_port()
+        session_script = self.path("startwm.sh")
+        raw, pdf = self.path("job.prn"), self.path("doc.pdf")
+        write(session_script,
+              "#!/bin/sh\n"
+              "export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1\n"
+              f"exec '{os.path.abspath(self.args.host)}' '{self.path('results', 'host.txt')}' '{self.work_dir}' '{raw}' '{pdf}' "
+              f"> '{self.path('results', 'host.out')}' 2>&1\n", 0o755)
+        write(self.path("xrdp.ini"), ini_with("/etc/xrdp/xrdp.ini", {
+            "Globals": {"port": f"tcp://127.0.0.1:{self.rdp_port}", "autorun": "Xvnc", "security_layer": "tls",
+                        "fork": "false", "certificate": "", "key_file": ""},
+            "Logging": {"LogFile": self.path("xrdp.log"), "EnableSyslog": "false", "LogLevel": "INFO"},
+            "Channels": {"trovnl": "true"},
+        }))
+        write(self.path("sesman.ini"), ini_with("/etc/xrdp/sesman.ini", {
+            "Globals": {"ListenAddress": "127.0.0.1", "EnableUserWindowManager": "false",
+                        "DefaultWindowManager": session_script},
+            "Security": {"AllowRootLogin": "false", "AlwaysGroupCheck": "false"},
+            "Logging": {"LogFile": self.path("sesman.log"), "EnableSyslog": "false"},
+            "ChansrvLogging": {"EnableSyslog": "false"},
+        }))
+        if wait_port(SESMAN_PORT, 0, SESMAN_HOSTS):
+            raise RuntimeError("a session manager already listens on 3350")
+        self.start(["xrdp-sesman", "--nodaemon", "--config", self.path("sesman.ini")], log="sesman.out")
+        self.start(["xrdp", "--nodaemon", "--config", self.path("xrdp.ini")], log="xrdp.out")
+        if not wait_port(SESMAN_PORT, 15, SESMAN_HOSTS) or not wait_port(self.rdp_port, 15):
+            raise RuntimeError("xrdp or xrdp-sesman did not start")
+
+    def start_xvfb(self):
+        for number in range(150, 250):
+            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
+                break
+        self.display = f":{number}"
+        self.start(["Xvfb", self.display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"], log="xvfb.out")
+        end = time.monotonic() + 15
+        while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            if time.monotonic() > end:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.1)
+
+    def connect(self, env):
+        self.client = self.start(["xfreerdp", f"/v:127.0.0.1:{self.rdp_port}", f"/u:{self.user}",
+                                  f"/p:{self.password}", "/cert:ignore", "/vc:trovnl", "/size:800x600",
+                                  "-wallpaper", "/log-level:WARN"], env=env, log="xfreerdp.out")
+
+    def wait_results(self, seconds):
+        path = self.path("results", "host.txt")
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if os.path.exists(path):
+                return open(path).read().splitlines()
+            if self.client.poll() is not None:
+                raise RuntimeError(f"xfreerdp ended ({self.client.returncode})")
+            time.sleep(0.2)
+        raise RuntimeError("the session's host program did not finish")
+
+    def wait_job(self, queue, expected, seconds=30):
+        path = self.path("cups", "out", queue + ".prn")
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if os.path.exists(path) and md5(path) == expected:
+                return True
+            time.sleep(0.2)
+        return False
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        if self.user:
+            uid = pwd.getpwnam(self.user).pw_uid
+            # The session's own processes (Xvnc, chansrv, RoadHost), by their ids.
+            for _ in range(50):
+                pids = subprocess.run(["ps", "-u", str(uid), "-o", "pid="], capture_output=True,
+                                      text=True).stdout.split()
+                if not pids:
+                    break
+                for pid in pids:
+                    try:
+                        os.kill(int(pid), 15 if _ < 20 else 9)
+                    except ProcessLookupError:
+                        pass
+                time.sleep(0.1)
+            subprocess.run(["userdel", self.user], check=False)
+        if self.addin_link and os.path.islink(self.addin_link):
+            os.unlink(self.addin_link)
+
+    def dump_logs(self):
+        for name in ("results/host.out", "xfreerdp.out", "sesman.log", "xrdp.log", "sesman.out", "xrdp.out"):
+            path = self.path(name)
+            if os.path.exists(path):
+                print(f"--- {name}", file=sys.stderr)
+                print(open(path, errors="replace").read()[-4000:], file=sys.stderr)
+        for root, _, files in os.walk(self.path("device", "run")):
+            for name in files:
+                if name.endswith(".log"):
+                    print(f"--- agent log {name}", file=sys.stderr)
+                    print(open(os.path.join(root, name), errors="replace").read()[-6000:], file=sys.stderr)
+
+
+def make_sources(road):
+    raw = os.urandom(512 * 1024) + bytes(range(256)) * 2048  # half noise, half compressible
+    with open(road.path("job.prn"), "wb") as f:
+        f.write(raw)
+    pdf = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>"
+           b"endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
+    with open(road.path("doc.pdf"), "wb") as f:
+        f.write(pdf)
+    for name in ("job.prn", "doc.pdf"):
+        os.chmod(road.path(name), 0o644)
+    return hashlib.md5(raw).hexdigest(), hashlib.md5(pdf).hexdigest()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--plugin", required=True)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the test folder")
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        print("skipped: the road test needs root (a test user, xrdp, the client's add-in folder)")
+        return 77
+    for program in ("xrdp", "xrdp-sesman", "Xvnc", "xfreerdp", "Xvfb", "cupsd"):
+        if not shutil.which(program):
+            print(f"skipped: {program} is not installed")
+            return 77
+    started = time.monotonic()
+    road = Road(args)
+    failures = []
+    try:
+        raw_md5, pdf_md5 = make_sources(road)
+        road.start_cups()
+        road.start_xvfb()
+        env = road.device_env()
+        road.install_addin()
+        road.make_user()
+        road.start_xrdp()
+        road.connect(env)
+        lines = road.wait_results(120)
+        print("\n".join(lines))
+        steps = {line.split(" ", 1)[0]: line for line in lines}
+        for step in ("version", "print-raw", "print-compressed", "put-get", "client-log", "enum-drives", "print-pdf"):
+            if " ok" not in steps.get(step, ""):
+                failures.append(steps.get(step, step + " missing"))
+        for queue, expected in (("roadplain", raw_md5), ("roadpacked", raw_md5), ("roadv2", pdf_md5)):
+            if not road.wait_job(queue, expected):
+                failures.append(f"{queue}: the job file's MD5 is not the source's")
+    except Exception as error:  # noqa: BLE001 - every set-up failure is a test failure with the logs
+        failures.append(f"{type(error).__name__}: {error}")
+    if failures:
+        road.dump_logs()
+    road.stop()
+    if args.keep or failures:
+        print(f"test folder: {road.dir}")
+    else:
+        shutil.rmtree(road.dir, ignore_errors=True)
+    print(f"road test took {time.monotonic() - started:.1f} s")
+    for failure in failures:
+        print("FAIL", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
