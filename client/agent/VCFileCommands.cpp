@@ -4,6 +4,7 @@
 
 #include "client/agent/ClientMessages.h"
 #include "client/agent/ClientSettings.h"
+#include "client/agent/VCPayload.h"
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/SystemUtils.h"
@@ -14,36 +15,7 @@
 
 namespace {
 
-const size_t kSystemTimeSize = 16;
-
-void PutLE32(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-void PutBE32(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (24 - 8 * i));
-}
-
-DWORD GetLE32(const BYTE* at) { return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<DWORD>(at[3]) << 24); }
-WORD GetLE16(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-
-// A SYSTEMTIME as its eight little-endian words.
-void PutSystemTime(BYTE* at, const SYSTEMTIME& time) {
-  const WORD words[8] = {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
-                         time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
-  for (int i = 0; i < 8; ++i) {
-    at[2 * i] = static_cast<BYTE>(words[i]);
-    at[2 * i + 1] = static_cast<BYTE>(words[i] >> 8);
-  }
-}
-
-SYSTEMTIME GetSystemTime(const BYTE* at) {
-  SYSTEMTIME time{};
-  WORD* words[8] = {&time.wYear, &time.wMonth,  &time.wDayOfWeek, &time.wDay,
-                    &time.wHour, &time.wMinute, &time.wSecond,    &time.wMilliseconds};
-  for (int i = 0; i < 8; ++i) *words[i] = GetLE16(at + 2 * i);
-  return time;
-}
+const size_t kSystemTimeSize = VC_SYSTEMTIME_SIZE;
 
 const char* AccessDeniedText() { return GetErrorText(ERROR_ACCESS_DENIED); }
 
@@ -227,6 +199,11 @@ BOOL CVCFileCommands::VCCmdFileGetSize(CString& error) {
   if (!m_file.IsOpen()) return NoFileOpen(error, "FileGetSize");
   DWORD high = 0, low = 0;
   m_file.GetFileSize(high, low);
+  // The log read through its alias is the log as it was at the open (it grows while it is read).
+  if (m_readLimit != 0xFFFFFFFF && (high != 0 || low > m_readLimit)) {
+    high = 0;
+    low = m_readLimit;
+  }
   PutBE32(m_reply.Payload(), high);
   PutBE32(m_reply.Payload() + 4, low);
   m_reply.SetPayloadLength(8);

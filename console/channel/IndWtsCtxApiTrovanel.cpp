@@ -1,9 +1,11 @@
 #include "console/channel/IndWtsCtxApiTrovanel.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 
 #include "client/agent/ClientEngine.h"
+#include "client/agent/VCPayload.h"
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/CodePage.h"
@@ -16,8 +18,18 @@ namespace {
 
 CLogger* s_log = nullptr;
 
-void Log(int priority, LPCTSTR format, ...) TROVANEL_PRINTF(2, 3);
-void Log(int priority, LPCTSTR format, ...) {
+void PutWord(BYTE* at, WORD value) {
+  at[0] = static_cast<BYTE>(value >> 8);
+  at[1] = static_cast<BYTE>(value);
+}
+
+}  // namespace
+
+CIndWtsCtxApiTrovanel::CIndWtsCtxApiTrovanel() : CIndWtsCtxApi(FALSE) {
+  if (!s_log) s_log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.IndWtsCtxApiTrovanel");
+}
+
+void CIndWtsCtxApiTrovanel::Log(int priority, LPCTSTR format, ...) {
   if (!s_log || s_log->GetLevel() < priority) return;
   CString text;
   va_list args;
@@ -27,39 +39,11 @@ void Log(int priority, LPCTSTR format, ...) {
   s_log->Log(priority, text);
 }
 
-void PutWord(BYTE* at, WORD value) {
-  at[0] = static_cast<BYTE>(value >> 8);
-  at[1] = static_cast<BYTE>(value);
-}
-
-void PutLittle32(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-DWORD Little32(const BYTE* at) { return at[0] | at[1] << 8 | at[2] << 16 | static_cast<DWORD>(at[3]) << 24; }
-DWORD Big32(const BYTE* at) { return static_cast<DWORD>(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3]; }
-
-// SYSTEMTIME as the protocol carries it: eight little-endian 16-bit words.
-void PutSystemTime(BYTE* at, const SYSTEMTIME& time) {
-  const WORD words[8] = {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
-                         time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
-  for (int i = 0; i < 8; ++i) {
-    at[2 * i] = static_cast<BYTE>(words[i]);
-    at[2 * i + 1] = static_cast<BYTE>(words[i] >> 8);
-  }
-}
-
-SYSTEMTIME ReadSystemTime(const BYTE* at) {
-  WORD w[8];
-  for (int i = 0; i < 8; ++i) w[i] = static_cast<WORD>(at[2 * i] | at[2 * i + 1] << 8);
-  SYSTEMTIME time = {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
-  return time;
-}
-
-}  // namespace
-
-CIndWtsCtxApiTrovanel::CIndWtsCtxApiTrovanel() : CIndWtsCtxApi(FALSE) {
-  if (!s_log) s_log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.IndWtsCtxApiTrovanel");
+CString CIndWtsCtxApiTrovanel::ReplyText() {
+  TVCDatasRec reply;
+  TVCDatasRec::Read(ms_vc_datas_rec, VC_HEADER_SIZE, reply);
+  std::string text(reinterpret_cast<const char*>(ReplyPayload()), std::min<size_t>(reply.wDatasSize, VC_PAYLOAD_MAX));
+  return AnsiToText(text.substr(0, text.find('\0')));
 }
 
 BOOL CIndWtsCtxApiTrovanel::ChannelOpen(DWORD session) {
@@ -111,9 +95,7 @@ BOOL CIndWtsCtxApiTrovanel::VCWrite(WORD command, WORD dataLength, BOOL wantAck)
     Log(PRIORITY_DEBUG, "VCWrite: end.");
     return TRUE;
   }
-  std::string text(reinterpret_cast<const char*>(ReplyPayload()), reply.wDatasSize);
-  text = text.substr(0, text.find('\0'));
-  m_lastError = CString("Station sent a NACK (") + AnsiToText(text) + ")";
+  m_lastError = CString("Station sent a NACK (") + ReplyText() + ")";
   Log(PRIORITY_ERROR, "VCWrite msg:%s", m_lastError.GetString());
   return FALSE;
 }
@@ -205,17 +187,14 @@ BOOL CIndWtsCtxApiTrovanel::SendData(WORD command, const BYTE* data, DWORD lengt
 BOOL CIndWtsCtxApiTrovanel::ReplyFlag(BOOL& flag) {
   TVCDatasRec reply;
   TVCDatasRec::Read(ms_vc_datas_rec, VC_HEADER_SIZE, reply);
-  flag = reply.wDatasSize >= 4 && Little32(ReplyPayload()) != 0;
+  flag = reply.wDatasSize >= 4 && GetLE32(ReplyPayload()) != 0;
   return TRUE;
 }
 
 BOOL CIndWtsCtxApiTrovanel::GetClientVersion(CString& version) {
   Log(PRIORITY_DEBUG, "Command:GetClientVersion...");
   if (!VCWrite(VC_CMD_GET_VERSION, 0, TRUE)) return FALSE;
-  TVCDatasRec reply;
-  TVCDatasRec::Read(ms_vc_datas_rec, VC_HEADER_SIZE, reply);
-  std::string text(reinterpret_cast<const char*>(ReplyPayload()), reply.wDatasSize);
-  version = AnsiToText(text.substr(0, text.find('\0')));
+  version = ReplyText();
   Log(PRIORITY_DEBUG, "Command:GetClientVersion : %s.", version.GetString());
   return TRUE;
 }
@@ -244,7 +223,7 @@ BOOL CIndWtsCtxApiTrovanel::WriteFile(const BYTE* data, DWORD length) {
 
 BOOL CIndWtsCtxApiTrovanel::ReadFile(BYTE* buffer, DWORD offset, WORD maximum, WORD& size) {
   Log(PRIORITY_DEBUG, "Command:ReadFile");
-  PutLittle32(SendPayload(), offset);
+  PutLE32(SendPayload(), offset);
   SendPayload()[4] = static_cast<BYTE>(maximum);
   SendPayload()[5] = static_cast<BYTE>(maximum >> 8);
   if (!VCWrite(VC_CMD_FILE_READ, 6, TRUE)) return FALSE;
@@ -286,9 +265,9 @@ BOOL CIndWtsCtxApiTrovanel::GetFileTime(SYSTEMTIME& creation, SYSTEMTIME& lastAc
                        static_cast<int>(m_lastReadSize - VC_HEADER_SIZE), 48);
     return FALSE;
   }
-  creation = ReadSystemTime(ReplyPayload());
-  lastAccess = ReadSystemTime(ReplyPayload() + 16);
-  lastWrite = ReadSystemTime(ReplyPayload() + 32);
+  creation = GetSystemTime(ReplyPayload());
+  lastAccess = GetSystemTime(ReplyPayload() + 16);
+  lastWrite = GetSystemTime(ReplyPayload() + 32);
   return TRUE;
 }
 
@@ -300,8 +279,8 @@ BOOL CIndWtsCtxApiTrovanel::GetFileSize(DWORD& high, DWORD& low) {
                        static_cast<int>(m_lastReadSize - VC_HEADER_SIZE), 8);
     return FALSE;
   }
-  high = Big32(ReplyPayload());
-  low = Big32(ReplyPayload() + 4);
+  high = GetBE32(ReplyPayload());
+  low = GetBE32(ReplyPayload() + 4);
   return TRUE;
 }
 
@@ -352,7 +331,7 @@ BOOL CIndWtsCtxApiTrovanel::FileExecute(LPCTSTR commandLine, LPCTSTR startFolder
 
 BOOL CIndWtsCtxApiTrovanel::WriteClientLog(DWORD level, LPCTSTR text) {
   Log(PRIORITY_DEBUG, "Command:WriteClientLog");
-  PutLittle32(SendPayload(), level);
+  PutLE32(SendPayload(), level);
   WORD size = PutText(text, 4, VC_PAYLOAD_MAX - 4);
   return VCWrite(VC_CMD_WRITE_LOG, static_cast<WORD>(size + 4), FALSE);
 }
@@ -374,8 +353,7 @@ BOOL CIndWtsCtxApiTrovanel::EnumDrives(BYTE drives[VC_DRIVES_SIZE]) {
 BOOL CIndWtsCtxApiTrovanel::GetPrintersList(CPrinterArray& printers) {
   Log(PRIORITY_DEBUG, "Command:GetPrintersList");
   if (!SendText(VC_CMD_ENUM_PRINTERS, "", TRUE)) return FALSE;
-  std::string text(reinterpret_cast<const char*>(ReplyPayload()), m_lastReadSize - VC_HEADER_SIZE);
-  CString list = AnsiToText(text.substr(0, text.find('\0')));
+  CString list = ReplyText();
   Log(PRIORITY_DEBUG, "EnumPrinters:'%s'", list.GetString());
   CPrinterConfig::ParsePrintersList(printers, list);
   return TRUE;
@@ -424,8 +402,7 @@ BOOL CIndWtsCtxApiTrovanel::GetClientIniParameter(LPCTSTR name, CString& value) 
   CString text;
   text.Format("%s^", name);
   if (!SendText(300, text, TRUE)) return FALSE;
-  std::string reply(reinterpret_cast<const char*>(ReplyPayload()), m_lastReadSize - VC_HEADER_SIZE);
-  value = AnsiToText(reply.substr(0, reply.find('\0')));
+  value = ReplyText();
   Log(PRIORITY_DEBUG, "Command:GetClientIniParameter returns: Value:%s", value.GetString());
   return TRUE;
 }
@@ -435,8 +412,7 @@ BOOL CIndWtsCtxApiTrovanel::SetClientIniParameter(LPCTSTR name, LPCTSTR value) {
   CString text;
   text.Format("%s^%s^", name, value);
   if (!SendText(301, text, TRUE)) return FALSE;
-  std::string reply(reinterpret_cast<const char*>(ReplyPayload()), m_lastReadSize - VC_HEADER_SIZE);
-  Log(PRIORITY_DEBUG, "Command:SetClientIniParameter returns: %s", reply.substr(0, reply.find('\0')).c_str());
+  Log(PRIORITY_DEBUG, "Command:SetClientIniParameter returns: %s", ReplyText().GetString());
   return TRUE;
 }
 

@@ -85,6 +85,9 @@ class CIndWtsCtxApiTrovanel : public CIndWtsCtxApi {
   static CString LimitTextLength(const CString& text);
 
  private:
+  static void Log(int priority, LPCTSTR format, ...) TROVANEL_PRINTF(2, 3);
+  // The last reply's payload as text, up to its NUL.
+  static CString ReplyText();
   // The text in the code page with its NUL in the send record's payload (cut to fit); its size.
   static WORD PutText(LPCTSTR text, size_t at = 0, size_t room = VC_PAYLOAD_MAX);
   BOOL SendText(WORD command, LPCTSTR text, BOOL wantAck);

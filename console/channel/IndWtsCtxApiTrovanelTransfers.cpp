@@ -18,23 +18,6 @@
 
 namespace {
 
-CLogger* Logger() {
-  static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.IndWtsCtxApiTrovanel");
-  return log;
-}
-
-void Log(int priority, LPCTSTR format, ...) TROVANEL_PRINTF(2, 3);
-void Log(int priority, LPCTSTR format, ...) {
-  CLogger* log = Logger();
-  if (!log || log->GetLevel() < priority) return;
-  CString text;
-  va_list args;
-  va_start(args, format);
-  text.FormatV(format, args);
-  va_end(args);
-  log->Log(priority, text);
-}
-
 // A compressed block must fit the 2000-byte payload: fixed Huffman codes take at most 9 bits a byte,
 // plus the stream header and the block's closing bits, so compressed jobs read smaller raw blocks.
 const DWORD kRawBlock = VC_PAYLOAD_MAX;

@@ -95,6 +95,7 @@ BOOL CChannelPlugin::VirtualChannelEntry(PCHANNEL_ENTRY_POINTS entryPoints, cons
   }
   Agent().startup.InitClient(m_build.kind, kAgentBuild);
   m_agentStarted = TRUE;
+  Agent().startup.RunClientStartupActions();
   return TRUE;
 }
 
