@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/tests/ScopedEnv.h"
 
@@ -35,3 +36,6 @@ class TempRoot {
 
 // Reads a whole file as bytes ("" when missing).
 std::string ReadFileBytes(const std::string& path);
+// Runs a program from its argument vector (found on PATH, no shell) to its end: its exit status, -1 when
+// it could not start or did not exit.
+int RunToEnd(const std::vector<std::string>& argv);

@@ -160,15 +160,14 @@ TEST_F(IniFileTest, PythonConfigParserAgrees) {
   std::ofstream(script) << "import configparser, sys\n"
                            "c = configparser.ConfigParser()\n"
                            "c.read(sys.argv[1], encoding='utf-8')\n"
-                           "print(c['PrinterDriver']['model'] + '|' + c['PrinterDriver']['count'] + '|' +"
-                           " c['Files']['path'])\n"
+                           "open(sys.argv[2], 'w').write(c['PrinterDriver']['model'] + '|' +"
+                           " c['PrinterDriver']['count'] + '|' + c['Files']['path'] + '\\n')\n"
                            "c['Files']['Written'] = 'by python'\n"
                            "c.add_section('Python')\n"
                            "c['Python']['Answer'] = '42'\n"
                            "with open(sys.argv[1], 'w') as f: c.write(f)\n";
   std::string out = m_root / "out.txt";
-  std::string command = "python3 " + script + " " + m_ini.FilePath.GetString() + " > " + out;
-  ASSERT_EQ(0, std::system(command.c_str()));
+  ASSERT_EQ(0, RunToEnd({"python3", script, m_ini.FilePath.GetString(), out}));
   EXPECT_EQ("Lexmark C524|7|/opt/trovanel/drivers\n", ReadFileBytes(out));
 
   CString text;

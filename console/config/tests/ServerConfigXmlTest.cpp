@@ -97,7 +97,7 @@ TEST_F(ServerConfigXmlTest, ExportThenImportIntoAFreshMachineReproducesIt) {
   ASSERT_EQ(0, stat(File().c_str(), &status));
   EXPECT_EQ(0600u, status.st_mode & 0777);
   // A standard reader accepts the file.
-  EXPECT_EQ(0, std::system(("xmllint --noout " + File()).c_str()));
+  EXPECT_EQ(0, RunToEnd({"xmllint", "--noout", File()}));
 
   std::string rightsBefore = Rights("Sales");
   FreshMachine();
