@@ -2,6 +2,7 @@
 // as root on loopback (an administrator) and as nobody (a local peer that is no administrator).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ class JSonAdminTest : public ::testing::Test {
     DRIVER_INFO_2 driver{3, const_cast<LPTSTR>("Raw Driver"), nullptr, const_cast<LPTSTR>("raw.so"), nullptr, nullptr};
     ASSERT_TRUE(AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&driver)));
     m_ports = ConfigureServicePorts();
-    m_service.Start({"-c"}, {"CUPS_SERVER=127.0.0.1:1"});
+    // The service's unixODBC configuration: one data source of its own.
+    std::ofstream(m_root / "odbcinst.ini") << "";
+    std::ofstream(m_root / "odbc.ini") << "[Archive Source]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+                                          "Database=" << m_root / "archive.db" << "\n";
+    m_service.Start({"-c"}, {"CUPS_SERVER=127.0.0.1:1", "ODBCSYSINI=" + m_root.Path(), "ODBCINI=" + (m_root / "odbc.ini")});
     ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
   }
 
@@ -70,7 +75,7 @@ class JSonAdminTest : public ::testing::Test {
 
 TEST_F(JSonAdminTest, ServerConfigHasTheInstalledSectionsAndNamesAFailedWrite) {
   std::vector<CJSon> replies = Ask({
-      "{\"command\": \"getServerConfig\", \"withODBCSources\": false}",
+      "{\"command\": \"getServerConfig\", \"withODBCSources\": true}",
       "{\"command\": \"setServerConfig\", \"ConfigServer\": {\"PPArchiveServer\": {\"TrovanelArcDBName\": \"arc\","
       " \"TrovanelArcDBPwdCrypted\": \"plain text\"}, \"PPOtherParameters\": {\"TrovanelLanguage\": 12}}}",
   });
@@ -80,7 +85,9 @@ TEST_F(JSonAdminTest, ServerConfigHasTheInstalledSectionsAndNamesAFailedWrite) {
       "TrovanelSInstalled,TrovanelDInstalled,TrovanelMobileInstalled,PPArchiveServer,PPMonitor,PPTrovanelSvcConfig,"
       "PPArchiveClient,PPGlobalOptions,PPGlobalOptions2,PPUsrTrovanelSServers,PPAlertConfig,PPOtherParameters",
       Keys(config));
-  EXPECT_EQ("********", CJSon(config, "PPArchiveServer").GetString("TrovanelArcDBPwdCrypted"));
+  CJSon archive(config, "PPArchiveServer");
+  EXPECT_EQ("********", archive.GetString("TrovanelArcDBPwdCrypted"));
+  EXPECT_EQ(0, archive.GetString("ODBCDatasSources").Find("Archive Source!")) << archive.ToText(TRUE).GetString();
   EXPECT_EQ(-1, replies[0].ToText(TRUE).Find("00112233"));
   // The root has no installation key: the secret cannot be stored, and the answer names it.
   EXPECT_FALSE(replies[1].GetBool("result"));
