@@ -1,5 +1,6 @@
 // The listeners of the print service and the discovery answer.
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <vector>
@@ -24,6 +25,9 @@ BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT 
                                                                          port, socket.GetErrorText().GetString()));
     return FALSE;
   }
+  // A backlog of 5 would leave the peers of a burst (a thousand connecting at once) in their SYN
+  // retries, seconds each: the service's listeners queue as many as the system allows.
+  listen(socket.GetSocket(), SOMAXCONN);
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 74, connection, host, port));
   printf("'%s' now listening on tcp:%s:%s.\n", name.GetString(), host, port);
   fflush(stdout);

@@ -47,11 +47,14 @@ class ServiceProcess {
   bool WaitForPort(int port, double seconds = 20, const std::string& host = "127.0.0.1") const;
   // SIGTERM, then the seconds until the process ended (-1 after 10 s: it is killed).
   double Stop();
+  // How the stopped process ended: its exit code, or 128 + the signal (an aborting sanitizer: 134).
+  int ExitStatus() const { return m_status; }
   std::string Output() const;
   pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;
+  int m_status = -1;
   std::string m_output;
 };
 

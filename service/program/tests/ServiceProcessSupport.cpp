@@ -158,8 +158,10 @@ double ServiceProcess::Stop() {
   auto start = std::chrono::steady_clock::now();
   kill(m_pid, SIGTERM);
   double seconds = -1;
+  int status = 0;
   for (int i = 0; i < 1000; ++i) {
-    if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       break;
     }

@@ -14,6 +14,10 @@ Every step prints one line "<step> <result...>" and runs on the same connection,
   json TEXT                   a JSON administration request (501): "json <reply cmd> <reply as compact JSON>"
                               (parsed here, member order kept; the reply must be one JSON text and its NUL)
   wait SECONDS                sleeps: "wait"
+  partial CMD SIZE SENT       a header announcing SIZE bytes and only SENT of them: "partial"
+  closed                      whether the service closes the connection (within the time-out): "closed <True|False>"
+  hold COUNT                  COUNT more connections at once, each asking 9, then one more while they are held:
+                              "hold <answered> <reply of the one more: 1, 0 or closed>"
 The source address can be chosen with SOCKZ_CLIENT_SOURCE (an address to bind before connecting).
 """
 import hashlib
@@ -109,6 +113,54 @@ def netprint(conn, hostport, size):
     return "%s %s" % (hashlib.md5(data).hexdigest(), ",".join("%d:%s" % (c, shown(t)) for c, t in replies))
 
 
+def partial(conn, command, size, sent):
+    global sequence
+    sequence += 1
+    conn.sendall(HEADER.pack(7, sequence, 0, size, size, command) + os.urandom(sent))
+
+
+def closed(conn):
+    try:
+        return conn.recv(1) == b""
+    except socket.timeout:
+        return False
+    except ConnectionResetError:
+        return True
+
+
+def connect(host, port):
+    conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if os.environ.get("SOCKZ_CLIENT_SOURCE"):
+        conn.bind((os.environ["SOCKZ_CLIENT_SOURCE"], 0))
+    conn.settimeout(20)
+    conn.connect((host, port))
+    return conn
+
+
+def hold(conn, count):
+    host, port = conn.getpeername()
+    held = [connect(host, port) for _ in range(count)]
+    for each in held:
+        send(each, 9)
+    answered = 0
+    for each in held:
+        try:
+            reply, _ = receive(each)
+            answered += reply == 1
+        except OSError:
+            pass
+    extra = connect(host, port)
+    try:
+        send(extra, 9)
+        reply, _ = receive(extra)
+    except OSError:
+        reply = None
+    extra.close()
+    for each in held:
+        each.close()
+    return "%d %s" % (answered, "closed" if reply is None else reply)
+
+
 def run(conn, step, args):
     if step == "call":
         reply, answer = call(conn, int(args[0]), text(args[1]) if len(args) > 1 else b"")
@@ -127,6 +179,13 @@ def run(conn, step, args):
         assert answer.endswith(b"\0") and b"\0" not in answer[:-1], "reply is not one text and its NUL"
         parsed = json.loads(answer[:-1].decode("utf-8"))
         return "%s %s" % (reply, json.dumps(parsed, separators=(",", ":"), ensure_ascii=False))
+    if step == "partial":
+        partial(conn, int(args[0]), int(args[1]), int(args[2]))
+        return ""
+    if step == "closed":
+        return str(closed(conn))
+    if step == "hold":
+        return hold(conn, int(args[0]))
     if step == "wait":
         time.sleep(float(args[0]))
         return ""
@@ -135,11 +194,7 @@ def run(conn, step, args):
 
 def main():
     host, port, rest = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    if os.environ.get("SOCKZ_CLIENT_SOURCE"):
-        conn.bind((os.environ["SOCKZ_CLIENT_SOURCE"], 0))
-    conn.settimeout(20)
-    conn.connect((host, port))
+    conn = connect(host, port)
     steps, current = [], []
     for item in rest:
         if item == "--":

@@ -1,0 +1,265 @@
+// The peer policy of a running TrovanelSvc, asked by the independent Python client: from a second
+// account on loopback (the client drops to nobody), from addresses that are not loopback (a network
+// namespace of the test with addresses of its own on lo), and from root on loopback. Every refusal
+// answers its text and changes nothing; what the peer may ask is still served.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "commonlibcpp/base/MD5Hash.h"
+#include "platform/Registry.h"
+#include "platform/tests/CupsServer.h"
+#include "platform/tests/SpoolerFixture.h"
+#include "service/program/tests/ServiceProcess.h"
+
+namespace {
+
+const char kNobody[] = "65534";
+
+std::string Md5Hex(const std::string& bytes) {
+  CString text;
+  CMD5Hash().HashBuffer(bytes.data(), bytes.size(), text);
+  text.MakeLower();
+  return text.GetString();
+}
+
+// The client's lines, JSON replies without their layout (the client shows a line break as \\n).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("call 1 {", 0) == 0) {
+      for (size_t at; (at = line.find("\\n")) != std::string::npos;) line.erase(at, 2);
+      std::erase(line, '\t');
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The client of the framed protocol under another account (Debian's python: pyenv's lives in root's home).
+ProgramRun RunClientAs(const char* uid, int port, const std::vector<std::string>& steps) {
+  std::vector<std::string> argv{"setpriv",        std::string("--reuid=") + uid,
+                                std::string("--regid=") + uid, "--clear-groups",
+                                "/usr/bin/python3", SourcePath("service/program/tests/peer/sockz_client.py"),
+                                "127.0.0.1",      std::to_string(port)};
+  argv.insert(argv.end(), steps.begin(), steps.end());
+  return RunProgram(argv);
+}
+
+std::string SetValueRequest(const std::string& name) {
+  return "{\"command\":\"setRegistryValue\",\"key\":-2147483646,\"subKey\":\"Software\\\\Brevok\\\\Trovanel\","
+         "\"valueType\":1,\"valueName\":\"" + name + "\",\"value\":\"written\"}";
+}
+
+const char kWriteRefused[] = "call 1 {\"result\":false,\"msg\":\"Access denied: settings are written for administrators only\"}";
+const char kStopRefused[] = "call 0 Access denied: stopping the service needs an administrator";
+const char kExecuteRefused[] = "call 0 Access denied: running a command needs an administrator";
+
+class PeerPolicyServiceTest : public SpoolerFixture {
+ protected:
+  void SetUp() override {
+    SpoolerFixture::SetUp();
+    AddLocalPort(Printed());
+    AddTestPrinter("Shared", Printed());
+  }
+  void StartService(const std::string& listen = "127.0.0.1") {
+    m_ports = ConfigureServicePorts(listen);
+    m_service.Start({"-c"});
+    ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+    std::filesystem::create_directories(Work());
+    std::ofstream(Outside()) << "outside";
+    std::ofstream(Work() + "/roots.txt") << "root's";
+  }
+  std::string Work() const { return m_root / "home/.config/TrovanelSvcWorkDir"; }
+  std::string Printed() const { return m_root / "printed.prn"; }
+  std::string Outside() const { return m_root / "outside.txt"; }
+  std::string Marker() const { return m_root / "executed"; }
+  // The requests every peer that is no administrator gets refused, in order, each on the same connection.
+  std::vector<std::string> RefusedSteps() const {
+    return {"call", "11", Outside(), "--", "call", "18", Outside(), "--", "call", "70", "touch " + Marker() + "|/",
+            "--", "call", "8", "1|0", "--", "call", "501", SetValueRequest("PolicyProbe"), "--", "call", "30",
+            "Shared|root", "--", "call", "11", Work() + "/roots.txt", "--", "call", "18", Work() + "/roots.txt", "--",
+            "call", "9"};
+  }
+  // Nothing the refused requests asked for happened, and the service runs on.
+  void ExpectNothingChanged() {
+    EXPECT_EQ(ReadFileBytes(Outside()), "outside");
+    EXPECT_EQ(ReadFileBytes(Work() + "/roots.txt"), "root's");
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+    EXPECT_FALSE(std::filesystem::exists(Printed()));
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      EXPECT_NE(RegQueryValueEx(key, "PolicyProbe", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+      RegCloseKey(key);
+    }
+    EXPECT_TRUE(m_service.WaitForPort(m_ports.svc, 1));
+  }
+  std::string PrintedBytes(size_t size) const {
+    std::string printed;
+    for (int i = 0; i < 200 && printed.size() < size; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      printed = ReadFileBytes(Printed());
+    }
+    return printed;
+  }
+  // The Warn lines of the refusals name the peer.
+  std::string ServiceLog() const { return ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log"); }
+
+  ServicePorts m_ports;
+  ServiceProcess m_service;
+};
+
+TEST_F(PeerPolicyServiceTest, ASecondAccountOnLoopbackIsRefusedWhatIsNotItsOwn) {
+  StartService();
+  ProgramRun run = RunClientAs(kNobody, m_ports.svc, RefusedSteps());
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 9u) << run.output;
+  EXPECT_EQ(lines[0], "call 0 Access denied: path outside the service folders");
+  EXPECT_EQ(lines[1], "call 0 Access denied: path outside the service folders");
+  EXPECT_EQ(lines[2], kExecuteRefused);
+  EXPECT_EQ(lines[3], kStopRefused);
+  EXPECT_EQ(lines[4], kWriteRefused);
+  EXPECT_EQ(lines[5], "call 0 Access denied: printing for 'root' needs an administrator or a print peer");
+  EXPECT_EQ(lines[6], "call 0 Access denied: the file belongs to another account");
+  EXPECT_EQ(lines[7], "call 0 Access denied: the file belongs to another account");
+  EXPECT_EQ(lines[8].rfind("call 1 4.7.0220|", 0), 0u) << lines[8];
+  ExpectNothingChanged();
+  EXPECT_NE(ServiceLog().find("refused to 127.0.0.1:"), std::string::npos);
+  EXPECT_NE(ServiceLog().find("(uid 65534 nobody): Access denied: running a command needs an administrator"),
+            std::string::npos);
+
+  // Its own files and its own prints are served: a file made for it is its account's.
+  run = RunClientAs(kNobody, m_ports.svc,
+                    {"roundtrip", Work() + "/mine.bin", "300000", "--", "rawprint", "Shared", "nobody", "200000", "--",
+                     "call", "11", Work() + "/mine.bin", "--", "call", "12"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 4u) << run.output;
+  EXPECT_EQ(lines[0], "roundtrip 300000 262144 True 0:a file is already opened");
+  EXPECT_EQ(lines[1].substr(lines[1].rfind(' ') + 1), "1:,1:,1:,1:") << lines[1];
+  EXPECT_EQ(lines[2], "call 1 ");
+  struct stat info {};
+  ASSERT_EQ(stat((Work() + "/mine.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(Md5Hex(PrintedBytes(200000)), lines[1].substr(9, 32));
+}
+
+TEST_F(PeerPolicyServiceTest, RootOnLoopbackIsServedTheSameRequests) {
+  StartService();
+  std::string marker = Marker();
+  ProgramRun run = RunClient(m_ports.svc,
+                             {"call", "70", "touch " + marker + "|/|1", "--", "call", "501",
+                              SetValueRequest("PolicyProbe"), "--", "rawprint", "Shared", "nobody", "1000", "--",
+                              "call", "11", Work() + "/roots.txt", "--", "call", "14", "--", "call", "12", "--",
+                              "call", "8", "1|0"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 7u) << run.output;
+  EXPECT_EQ(lines[0], "call 1 OK");
+  EXPECT_EQ(lines[1], "call 1 {\"result\":true,\"msg\":\"OK\"}");
+  EXPECT_EQ(lines[2].substr(lines[2].rfind(' ') + 1), "1:,1:,1:,1:") << lines[2];
+  EXPECT_EQ(lines[3], "call 1 ");
+  EXPECT_EQ(lines[4], "call 1 root's");
+  EXPECT_EQ(lines[6], "call 1 OK");
+  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char value[64] = {};
+  DWORD size = sizeof(value);
+  EXPECT_EQ(RegQueryValueEx(key, "PolicyProbe", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_STREQ(value, "written");
+  // The exit request of code 1 stops the console run.
+  for (int i = 0; i < 200 && m_service.WaitForPort(m_ports.svc, 0.05); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(Connects(m_ports.svc));
+}
+
+// The test's process (and the service and clients it starts) in a network namespace of its own, with
+// addresses of its own on lo: a service address and peers that are not loopback.
+class RemotePeerPolicyServiceTest : public PeerPolicyServiceTest {
+ protected:
+  void SetUp() override {
+    m_ownNamespace = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(unshare(CLONE_NEWNET), 0) << strerror(errno);
+    ASSERT_EQ(RunProgram({"ip", "link", "set", "lo", "up"}).status, 0);
+    for (const char* address : {kService, kPrintPeer, kStranger, kAdministrationHost}) {
+      ASSERT_EQ(RunProgram({"ip", "addr", "add", std::string(address) + "/32", "dev", "lo"}).status, 0) << address;
+    }
+    PeerPolicyServiceTest::SetUp();
+    SetServiceSetting("TrovanelSvcPrintPeerHosts", std::string(kPrintPeer) + "/32");
+    SetServiceSetting("TrovanelSvcAdministrationHosts", std::string(kAdministrationHost));
+  }
+  void TearDown() override {
+    m_service.Stop();
+    setns(m_ownNamespace, CLONE_NEWNET);
+    close(m_ownNamespace);
+  }
+  ProgramRun From(const char* source, const std::vector<std::string>& steps) {
+    return RunClient(m_ports.svc, steps, {std::string("SOCKZ_CLIENT_SOURCE=") + source}, kService);
+  }
+
+  static constexpr const char* kService = "10.77.0.1";
+  static constexpr const char* kPrintPeer = "10.77.0.2";
+  static constexpr const char* kStranger = "10.77.0.3";
+  static constexpr const char* kAdministrationHost = "10.77.0.4";
+  int m_ownNamespace = -1;
+};
+
+TEST_F(RemotePeerPolicyServiceTest, ARemotePeerIsKnownByItsAddressOnly) {
+  StartService("0.0.0.0");
+  ProgramRun run = From(kStranger, RefusedSteps());
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 9u) << run.output;
+  EXPECT_EQ(lines[0], "call 0 Access denied: path outside the service folders");
+  EXPECT_EQ(lines[1], "call 0 Access denied: path outside the service folders");
+  EXPECT_EQ(lines[2], kExecuteRefused);
+  EXPECT_EQ(lines[3], kStopRefused);
+  EXPECT_EQ(lines[4], kWriteRefused);
+  EXPECT_EQ(lines[5], "call 0 Access denied: printing for 'root' needs an administrator or a print peer");
+  EXPECT_EQ(lines[6], "call 0 Access denied: the file belongs to another account");
+  EXPECT_EQ(lines[7], "call 0 Access denied: the file belongs to another account");
+  EXPECT_EQ(lines[8].rfind("call 1 4.7.0220|", 0), 0u) << lines[8];
+  // Without an account it acts for nobody and makes no file.
+  run = From(kStranger, {"call", "30", "Shared|", "--", "call", "10", Work() + "/new.bin"});
+  EXPECT_EQ(run.output,
+            "call 0 Access denied: printing for '' needs an administrator or a print peer\n"
+            "call 0 Access denied: the file commands need a known account\n");
+  EXPECT_FALSE(std::filesystem::exists(Work() + "/new.bin"));
+  ExpectNothingChanged();
+  EXPECT_NE(ServiceLog().find(std::string("refused to ") + kStranger + ":"), std::string::npos);
+}
+
+TEST_F(RemotePeerPolicyServiceTest, APrintPeerPrintsForItsUsersButNeverStopsOrRuns) {
+  StartService("0.0.0.0");
+  ProgramRun run = From(kPrintPeer, {"rawprint", "Shared", "root", "250000", "--", "call", "8", "1|0", "--", "call",
+                                     "70", "touch " + Marker() + "|/", "--", "call", "501",
+                                     SetValueRequest("PolicyProbe")});
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 4u) << run.output;
+  EXPECT_EQ(lines[0].substr(lines[0].rfind(' ') + 1), "1:,1:,1:,1:") << lines[0];
+  EXPECT_EQ(Md5Hex(PrintedBytes(250000)), lines[0].substr(9, 32));
+  EXPECT_EQ(lines[1], kStopRefused);
+  EXPECT_EQ(lines[2], kExecuteRefused);
+  EXPECT_EQ(lines[3], kWriteRefused);
+  EXPECT_FALSE(std::filesystem::exists(Marker()));
+  // An administration host is both.
+  run = From(kAdministrationHost, {"call", "70", "touch " + Marker() + "|/|1"});
+  EXPECT_EQ(run.output, "call 1 OK\n");
+  for (int i = 0; i < 100 && !std::filesystem::exists(Marker()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(std::filesystem::exists(Marker()));
+}
+
+}  // namespace

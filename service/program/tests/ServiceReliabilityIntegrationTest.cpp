@@ -1,0 +1,85 @@
+// A running TrovanelSvc against peers that misbehave: one closing in the middle of a frame, one
+// announcing more than a frame may hold, one staying silent, and a thousand connections held at once.
+// Each is dropped with a log line, the others go on, and the service ends cleanly (a leak under the
+// sanitizers would fail its exit).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "service/program/tests/ServiceProcess.h"
+
+namespace {
+
+class ServiceReliabilityTest : public ::testing::Test {
+ protected:
+  void StartService() {
+    m_ports = ConfigureServicePorts();
+    m_service.Start({"-c"});
+    ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+  }
+  std::string Client(const std::vector<std::string>& steps) {
+    ProgramRun run = RunClient(m_ports.svc, steps);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.output;
+  }
+  void ExpectServed() {
+    std::string version = Client({"call", "9"});
+    EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
+  }
+  std::string Log() const { return ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log"); }
+  // The log holds the text (the session's lines come a moment after the peer has gone).
+  bool LogHolds(const std::string& text) const {
+    for (int i = 0; i < 100; ++i) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void ExpectCleanEnd() {
+    double seconds = m_service.Stop();
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_EQ(m_service.ExitStatus(), 0) << seconds << m_service.Output();
+  }
+
+  TempRoot m_root;
+  ServicePorts m_ports;
+  ServiceProcess m_service;
+};
+
+TEST_F(ServiceReliabilityTest, BrokenFramesAndSilentPeersAreDroppedWhileOthersGoOn) {
+  SetServiceSetting("TrovanelSvcReceiveTimeout", 2u);
+  StartService();
+  ProgramRun silent;
+  std::thread quiet([&] { silent = RunClient(m_ports.svc, {"wait", "4", "--", "closed"}); });
+  // Half of a frame's payload, then the peer is gone.
+  EXPECT_EQ(Client({"call", "9", "--", "partial", "13", "5000", "1200"}).substr(0, 7), "call 1 ");
+  EXPECT_TRUE(LogHolds("connection closed by remote host."));
+  ExpectServed();
+  // A header announcing more payload than a frame holds: the service closes the connection.
+  EXPECT_EQ(Client({"partial", "13", "300000", "0", "--", "closed"}), "partial \nclosed True\n");
+  EXPECT_TRUE(LogHolds("header frame size overflow"));
+  ExpectServed();
+  quiet.join();
+  EXPECT_EQ(silent.output, "wait \nclosed True\n");
+  EXPECT_TRUE(LogHolds("no complete frame for 2 seconds, the peer 127.0.0.1:"));
+  ExpectServed();
+  ExpectCleanEnd();
+}
+
+TEST_F(ServiceReliabilityTest, AThousandConnectionsAtOnceAreServedAndTheNextOneAfterThem) {
+  StartService();
+  // All thousand get their version answer; one more while they are held is beyond the limit and closed.
+  EXPECT_EQ(Client({"hold", "1000"}), "hold 1000 closed\n");
+  EXPECT_TRUE(LogHolds("1000 connections are served already: connection "));
+  // Once they are gone, the next client is served.
+  std::string version;
+  for (int i = 0; i < 50 && version.rfind("call 1 ", 0) != 0; ++i) {
+    version = RunClient(m_ports.svc, {"call", "9"}).output;
+    if (version.rfind("call 1 ", 0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
+  ExpectCleanEnd();
+}
+
+}  // namespace
