@@ -21,9 +21,8 @@ double Ratio(DWORD compressed, DWORD inflated) {
   return inflated == 0 ? 0.0 : static_cast<double>(compressed) * 100.0 / static_cast<double>(inflated);
 }
 
-// Counts the thread among the running ones for as long as it lives.
+// Gives back the place the accept reserved for the thread, when the thread ends.
 struct ThreadCount {
-  ThreadCount() { ++g_connectionThreads; }
   ~ThreadCount() { --g_connectionThreads; }
 };
 
@@ -46,6 +45,14 @@ void ActOnRequests(const CSockZServerSession& session, UINT connection, CWinServ
 }  // namespace
 
 UINT GetConnectionThreadCount() { return g_connectionThreads; }
+
+BOOL ReserveConnectionThread(UINT maximum) {
+  UINT running = g_connectionThreads.load();
+  do {
+    if (running >= maximum) return FALSE;
+  } while (!g_connectionThreads.compare_exchange_weak(running, running + 1));
+  return TRUE;
+}
 
 void TrovanelDConnectionThread(ConnectionRecord* owned) {
   ThreadCount counted;

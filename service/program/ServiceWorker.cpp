@@ -157,7 +157,7 @@ void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig
                                                                          listener.GetErrorText().GetString()));
     return;
   }
-  if (GetConnectionThreadCount() >= policy.GetMaxConnections()) {
+  if (!ReserveConnectionThread(policy.GetMaxConnections())) {
     SVC_LOG(PRIORITY_WARN, "[%u] %u connections are served already: connection %u is closed", mainConnection,
             GetConnectionThreadCount(), record->connection);
     closesocket(record->socket);

@@ -55,3 +55,6 @@ struct ConnectionRecord {
 void TrovanelDConnectionThread(ConnectionRecord* record);
 // Connection threads running now (the main loop refuses connections beyond the policy's maximum).
 UINT GetConnectionThreadCount();
+// Counts a connection thread about to start, from its accept on (so a burst of connections never starts
+// more than the maximum); FALSE when the maximum runs already. The thread gives its place back.
+BOOL ReserveConnectionThread(UINT maximum);

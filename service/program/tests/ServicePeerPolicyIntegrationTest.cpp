@@ -18,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "productcommon/settings/Settings.h"
 #include "service/program/tests/ServiceProcess.h"
 
 namespace {
@@ -154,11 +155,42 @@ TEST_F(PeerPolicyServiceTest, ASecondAccountOnLoopbackIsRefusedWhatIsNotItsOwn) 
   EXPECT_EQ(Md5Hex(PrintedBytes(200000)), lines[1].substr(9, 32));
 }
 
+TEST_F(PeerPolicyServiceTest, LinksArchivedDocumentsAndNetworkPrintersForASecondAccount) {
+  StartService();
+  // A link in the work folder is followed before the check.
+  std::filesystem::create_symlink(Outside(), Work() + "/escape.txt");
+  // An archived document of its own is read, never rewritten.
+  std::string archive = m_root / "archive";
+  std::filesystem::create_directories(archive);
+  ASSERT_TRUE(RegSetHKLMTrovanelArcArchiveDir(archive.c_str()));
+  std::ofstream(archive + "/doc.pdf") << "archived";
+  ASSERT_EQ(chown((archive + "/doc.pdf").c_str(), 65534, 65534), 0);
+  // A network printer only at the address of one of the service's printer ports.
+  int known = 0;
+  int listener = ListenOnLoopback(known);
+  AddTcpPort("IP_known", "127.0.0.1", static_cast<DWORD>(known));
+  std::string unknown = "127.0.0.1:" + std::to_string(FreePort());
+  ProgramRun run = RunClientAs(kNobody, m_ports.svc,
+                               {"call", "11", Work() + "/escape.txt", "--", "call", "10", archive + "/doc.pdf", "--",
+                                "call", "11", archive + "/doc.pdf", "--", "call", "14", "--", "call", "12", "--",
+                                "call", "40", unknown, "--", "call", "40", "127.0.0.1:" + std::to_string(known), "--",
+                                "call", "41"});
+  close(listener);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "call 0 Access denied: path outside the service folders\n"
+            "call 0 Access denied: an archived document is never rewritten\n"
+            "call 1 \ncall 1 archived\ncall 1 \n"
+            "call 0 Access denied: '" + unknown + "' is no printer port of this service\n"
+            "call 1 \ncall 1 \n");
+  EXPECT_EQ(ReadFileBytes(archive + "/doc.pdf"), "archived");
+}
+
 TEST_F(PeerPolicyServiceTest, RootOnLoopbackIsServedTheSameRequests) {
   StartService();
   std::string marker = Marker();
   ProgramRun run = RunClient(m_ports.svc,
-                             {"call", "70", "touch " + marker + "|/|1", "--", "call", "501",
+                             {"call", "70", "touch " + marker + " x;touch y|" + m_root.Path() + "|1", "--", "call", "501",
                               SetValueRequest("PolicyProbe"), "--", "rawprint", "Shared", "nobody", "1000", "--",
                               "call", "11", Work() + "/roots.txt", "--", "call", "14", "--", "call", "12", "--",
                               "call", "8", "1|0"});
@@ -171,6 +203,9 @@ TEST_F(PeerPolicyServiceTest, RootOnLoopbackIsServedTheSameRequests) {
   EXPECT_EQ(lines[3], "call 1 ");
   EXPECT_EQ(lines[4], "call 1 root's");
   EXPECT_EQ(lines[6], "call 1 OK");
+  // The command line is an argument vector: the ';' is part of the file name, no second command runs.
+  EXPECT_TRUE(std::filesystem::exists(m_root / "x;touch"));
+  EXPECT_FALSE(std::filesystem::exists(m_root / "x"));
   for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(std::filesystem::exists(marker));
   HKEY key = nullptr;

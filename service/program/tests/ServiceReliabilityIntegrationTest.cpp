@@ -69,8 +69,9 @@ TEST_F(ServiceReliabilityTest, BrokenFramesAndSilentPeersAreDroppedWhileOthersGo
 
 TEST_F(ServiceReliabilityTest, AThousandConnectionsAtOnceAreServedAndTheNextOneAfterThem) {
   StartService();
-  // All thousand get their version answer; one more while they are held is beyond the limit and closed.
-  EXPECT_EQ(Client({"hold", "1000"}), "hold 1000 closed\n");
+  // The client's own connection and 999 more: all get their version answer; one more while they are
+  // held is beyond the limit (1,000) and closed.
+  EXPECT_EQ(Client({"hold", "999"}), "hold 999 closed\n");
   EXPECT_TRUE(LogHolds("1000 connections are served already: connection "));
   // Once they are gone, the next client is served.
   std::string version;

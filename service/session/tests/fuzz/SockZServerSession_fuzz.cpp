@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     peer.printPeer = !peer.loopback;
     session.SetPeer(peer);
     session.SetWorkFolder(work.c_str());
-    CStringFifo queue;
-    session.ServerMode(&queue, nullptr);
+    // No PDF queue: a service without the print-server modules.
+    session.ServerMode(nullptr, nullptr);
     session.CloseSocket();
   }
   writer.join();
