@@ -263,12 +263,14 @@ void BM_Service1000Connections(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_TcpCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ServiceRawJob)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Of the repetitions the fastest counts (noise on a shared machine only adds time).
+BENCHMARK(BM_TcpCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_ServiceRawJob)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_Service1000Connections)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PrintRatios(const RatioReporter& reporter) {
-  PrintRatio(reporter, "service_rawjob_vs_tcp", "BM_ServiceRawJob/iterations:3", "BM_TcpCopy/iterations:3");
+  PrintRatio(reporter, "service_rawjob_vs_tcp", "BM_ServiceRawJob/iterations:2/repeats:3",
+             "BM_TcpCopy/iterations:2/repeats:3");
   if (g_answeredShare >= 0) {
     std::printf("ratio service_1000_connections %.3f\n", g_answeredShare);
     std::printf("service resident memory per held connection: %.0f KiB\n", g_kibPerConnection);

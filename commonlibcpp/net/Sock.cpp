@@ -1,7 +1,7 @@
 #include "commonlibcpp/net/Sock.h"
 
 #include <arpa/inet.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -519,13 +519,11 @@ BOOL CSock::WaitReadable(int seconds, int microseconds) {
   if (!IsOpen()) return FALSE;
   // A TLS receive waits for its whole buffer by itself.
   if (m_tlsMode) return TRUE;
-  // select() cannot watch a descriptor at or above FD_SETSIZE.
-  if (m_socket >= FD_SETSIZE) return FALSE;
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(m_socket, &readable);
-  timeval timeout{seconds, microseconds};
-  return select(m_socket + 1, &readable, nullptr, nullptr, &timeout) > 0 && FD_ISSET(m_socket, &readable);
+  // poll, not select: select() cannot watch a descriptor at or above FD_SETSIZE, and a service holding
+  // a thousand connections has such descriptors.
+  pollfd watched{m_socket, POLLIN, 0};
+  int milliseconds = seconds * 1000 + (microseconds + 999) / 1000;
+  return poll(&watched, 1, milliseconds) > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 BOOL CSock::IsPeerClosed() {

@@ -95,12 +95,15 @@ BOOL CSockZServerSession::ServerMode(CPDFQueue* pdfQueue, HANDLE stopEvent) {
   DWORD lastFrame = GetTickCount();
   BOOL result = TRUE;
   for (;;) {
-    if (stopEvent && WaitForSingleObject(stopEvent, 10) == WAIT_OBJECT_0) {
+    // The stop event is looked at before every receive step, and the step waits at most 10 ms for data:
+    // an idle session wakes as often as a 10 ms wait on the event would make it, but a frame arriving
+    // in pieces (a 256 KiB frame takes several steps) waits for nothing but its bytes.
+    if (stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0) {
       Log(PRIORITY_INFO, "Stop event has been triggered.");
       break;
     }
     int closed = FALSE;
-    if (!PumpReceive(1, 0, &closed)) {
+    if (!PumpReceive(0, 10000, &closed)) {
       result = FALSE;
       break;
     }

@@ -68,11 +68,13 @@ TEST_F(ServiceReliabilityTest, BrokenFramesAndSilentPeersAreDroppedWhileOthersGo
 }
 
 TEST_F(ServiceReliabilityTest, AThousandConnectionsAtOnceAreServedAndTheNextOneAfterThem) {
+  // More than a thousand: the service's descriptors pass 1,024, which select() could not watch.
+  SetServiceSetting("TrovanelSvcMaxConnections", 1100u);
   StartService();
-  // The client's own connection and 999 more: all get their version answer; one more while they are
-  // held is beyond the limit (1,000) and closed.
-  EXPECT_EQ(Client({"hold", "999"}), "hold 999 closed\n");
-  EXPECT_TRUE(LogHolds("1000 connections are served already: connection "));
+  // The client's own connection and 1,099 more: all get their version answer; one more while they are
+  // held is beyond the limit and closed.
+  EXPECT_EQ(Client({"hold", "1099"}), "hold 1099 closed\n");
+  EXPECT_TRUE(LogHolds("1100 connections are served already: connection "));
   // Once they are gone, the next client is served.
   std::string version;
   for (int i = 0; i < 50 && version.rfind("call 1 ", 0) != 0; ++i) {

@@ -143,8 +143,11 @@ def hold(conn, count):
     for each in held:
         send(each, 9)
     answered = 0
+    # One deadline for all: a connection the service never answers costs no more than the rest.
+    deadline = time.monotonic() + 30
     for each in held:
         try:
+            each.settimeout(max(0.1, deadline - time.monotonic()))
             reply, _ = receive(each)
             answered += reply == 1
         except OSError:
