@@ -36,6 +36,14 @@ class ServiceReliabilityTest : public ::testing::Test {
     }
     return false;
   }
+  // The connections the service closed at once, beyond its limit.
+  std::string Refusals() const {
+    std::string refused, log = Log();
+    for (size_t at = 0; (at = log.find("connections are served already", at)) != std::string::npos; ++at) {
+      refused += log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at));
+    }
+    return refused;
+  }
   void ExpectCleanEnd() {
     double seconds = m_service.Stop();
     EXPECT_GT(seconds, 0.0);
@@ -73,7 +81,7 @@ TEST_F(ServiceReliabilityTest, AThousandConnectionsAtOnceAreServedAndTheNextOneA
   StartService();
   // The client's own connection and 1,099 more: all get their version answer; one more while they are
   // held is beyond the limit and closed.
-  EXPECT_EQ(Client({"hold", "1099"}), "hold 1099 closed\n");
+  EXPECT_EQ(Client({"hold", "1099"}), "hold 1099 closed\n") << Refusals();
   EXPECT_TRUE(LogHolds("1100 connections are served already: connection "));
   // Once they are gone, the next client is served.
   std::string version;

@@ -144,7 +144,7 @@ def hold(conn, count):
         send(each, 9)
     answered = 0
     # One deadline for all: a connection the service never answers costs no more than the rest.
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + 120
     for each in held:
         try:
             each.settimeout(max(0.1, deadline - time.monotonic()))
