@@ -91,6 +91,24 @@ class PeerPolicyServiceTest : public SpoolerFixture {
             "Shared|root", "--", "call", "11", Work() + "/roots.txt", "--", "call", "18", Work() + "/roots.txt", "--",
             "call", "9"};
   }
+  // The answers to RefusedSteps: each refusal's text, then the version.
+  static void ExpectRefused(const ProgramRun& run) {
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 9u) << run.output;
+    const char* const refusals[] = {
+        "call 0 Access denied: path outside the service folders",
+        "call 0 Access denied: path outside the service folders",
+        kExecuteRefused,
+        kStopRefused,
+        kWriteRefused,
+        "call 0 Access denied: printing for 'root' needs an administrator or a print peer",
+        "call 0 Access denied: the file belongs to another account",
+        "call 0 Access denied: the file belongs to another account",
+    };
+    for (size_t i = 0; i < std::size(refusals); ++i) EXPECT_EQ(lines[i], refusals[i]) << "request " << i;
+    EXPECT_EQ(lines[8].rfind("call 1 4.7.0220|", 0), 0u) << lines[8];
+  }
   // Nothing the refused requests asked for happened, and the service runs on.
   void ExpectNothingChanged() {
     EXPECT_EQ(ReadFileBytes(Outside()), "outside");
@@ -122,18 +140,7 @@ class PeerPolicyServiceTest : public SpoolerFixture {
 TEST_F(PeerPolicyServiceTest, ASecondAccountOnLoopbackIsRefusedWhatIsNotItsOwn) {
   StartService();
   ProgramRun run = RunClientAs(kNobody, m_ports.svc, RefusedSteps());
-  ASSERT_EQ(run.status, 0) << run.output;
-  std::vector<std::string> lines = Lines(run.output);
-  ASSERT_EQ(lines.size(), 9u) << run.output;
-  EXPECT_EQ(lines[0], "call 0 Access denied: path outside the service folders");
-  EXPECT_EQ(lines[1], "call 0 Access denied: path outside the service folders");
-  EXPECT_EQ(lines[2], kExecuteRefused);
-  EXPECT_EQ(lines[3], kStopRefused);
-  EXPECT_EQ(lines[4], kWriteRefused);
-  EXPECT_EQ(lines[5], "call 0 Access denied: printing for 'root' needs an administrator or a print peer");
-  EXPECT_EQ(lines[6], "call 0 Access denied: the file belongs to another account");
-  EXPECT_EQ(lines[7], "call 0 Access denied: the file belongs to another account");
-  EXPECT_EQ(lines[8].rfind("call 1 4.7.0220|", 0), 0u) << lines[8];
+  ExpectRefused(run);
   ExpectNothingChanged();
   EXPECT_NE(ServiceLog().find("refused to 127.0.0.1:"), std::string::npos);
   EXPECT_NE(ServiceLog().find("(uid 65534 nobody): Access denied: running a command needs an administrator"),
@@ -144,7 +151,7 @@ TEST_F(PeerPolicyServiceTest, ASecondAccountOnLoopbackIsRefusedWhatIsNotItsOwn) 
                     {"roundtrip", Work() + "/mine.bin", "300000", "--", "rawprint", "Shared", "nobody", "200000", "--",
                      "call", "11", Work() + "/mine.bin", "--", "call", "12"});
   ASSERT_EQ(run.status, 0) << run.output;
-  lines = Lines(run.output);
+  std::vector<std::string> lines = Lines(run.output);
   ASSERT_EQ(lines.size(), 4u) << run.output;
   EXPECT_EQ(lines[0], "roundtrip 300000 262144 True 0:a file is already opened");
   EXPECT_EQ(lines[1].substr(lines[1].rfind(' ') + 1), "1:,1:,1:,1:") << lines[1];
@@ -254,18 +261,7 @@ class RemotePeerPolicyServiceTest : public PeerPolicyServiceTest {
 TEST_F(RemotePeerPolicyServiceTest, ARemotePeerIsKnownByItsAddressOnly) {
   StartService("0.0.0.0");
   ProgramRun run = From(kStranger, RefusedSteps());
-  ASSERT_EQ(run.status, 0) << run.output;
-  std::vector<std::string> lines = Lines(run.output);
-  ASSERT_EQ(lines.size(), 9u) << run.output;
-  EXPECT_EQ(lines[0], "call 0 Access denied: path outside the service folders");
-  EXPECT_EQ(lines[1], "call 0 Access denied: path outside the service folders");
-  EXPECT_EQ(lines[2], kExecuteRefused);
-  EXPECT_EQ(lines[3], kStopRefused);
-  EXPECT_EQ(lines[4], kWriteRefused);
-  EXPECT_EQ(lines[5], "call 0 Access denied: printing for 'root' needs an administrator or a print peer");
-  EXPECT_EQ(lines[6], "call 0 Access denied: the file belongs to another account");
-  EXPECT_EQ(lines[7], "call 0 Access denied: the file belongs to another account");
-  EXPECT_EQ(lines[8].rfind("call 1 4.7.0220|", 0), 0u) << lines[8];
+  ExpectRefused(run);
   // Without an account it acts for nobody and makes no file.
   run = From(kStranger, {"call", "30", "Shared|", "--", "call", "10", Work() + "/new.bin"});
   EXPECT_EQ(run.output,
