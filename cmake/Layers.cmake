@@ -18,6 +18,7 @@ set(TROVANEL_LAYERS
   "trovanel_svc_session  service/session        7"
   "trovanel_svc_program  service/program        8"
   "trovanel_agent        client/agent           6"
+  "trovanel_client_dialogs client/dialogs      7"
   "trovanel_console_config console/config       6"
   "trovanel_console_channel console/channel     7"
   "trovanel_frontends    client/frontends/common 7"
