@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "client/agent/ClientSettings.h"
-#include "client/frontends/tsTrovanel/tests/ChannelHarness.h"
+#include "client/frontends/common/tests/ChannelHarness.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {

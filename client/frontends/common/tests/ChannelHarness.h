@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,11 @@ class ChannelHarness {
   }
   static const CHANNEL_DEF& Channel() { return State().channel; }
   static std::vector<TWrite>& Writes() { return State().writes; }
+  // The writes so far, for a test whose add-in writes from a thread of its own.
+  static std::vector<TWrite> WritesNow() {
+    std::lock_guard<std::mutex> lock(State().lock);
+    return State().writes;
+  }
   static std::string OpenedName() { return State().openedName; }
 
  private:
@@ -84,6 +90,7 @@ class ChannelHarness {
     ULONG forcedOptions = 0;
     std::string openedName;
     std::vector<TWrite> writes;
+    std::mutex lock;
   };
   static TState& State() {
     static TState state;
@@ -111,6 +118,7 @@ class ChannelHarness {
   static UINT Close(DWORD) { return CHANNEL_RC_OK; }
   static UINT Write(DWORD openHandle, LPVOID data, ULONG length, LPVOID userData) {
     EXPECT_EQ(openHandle, 7u);
+    std::lock_guard<std::mutex> lock(State().lock);
     State().writes.push_back({std::string(static_cast<const char*>(data), length), userData});
     return CHANNEL_RC_OK;
   }
