@@ -41,8 +41,11 @@ class CIcaDriver {
 
   CPrintRequests& GetPrintRequests() { return m_requests; }
 
+  // A query or set call of the winstation driver (WDxQUERYINFORMATION, WDxSETINFORMATION) with an
+  // information record; CLIENT_ERROR_NO_OUTBUF when the WD has no such procedure.
+  static int CallWd(PVD vd, int procedure, WDINFOCLASS infoClass, void* record, uint16_t length);
+
  private:
-  int CallWd(PVD vd, int procedure, WDINFOCLASS infoClass, void* record, uint16_t length);
   void LogStart();
   // Sends the reply in hand: 21, or an output-buffer failure (a refused reserve keeps it in hand).
   int SendHeldReply();
