@@ -125,6 +125,27 @@ TEST(Waits, TimeOutsNeverEndEarly) {
   CloseHandle(process);
 }
 
+TEST(Process, AChildEndsOnSigtermThatItsParentBlocksOrIgnores) {
+  sigset_t term, previous;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &term, &previous);
+  struct sigaction ignore{}, former{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTERM, &ignore, &former);
+  DWORD pid = 0;
+  HANDLE process = StartProcess({"sleep", "30"}, nullptr, &pid);
+  sigaction(SIGTERM, &former, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ASSERT_NE(process, nullptr);
+  kill(static_cast<pid_t>(pid), SIGTERM);
+  EXPECT_EQ(WaitForSingleObject(process, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(process, &code));
+  EXPECT_EQ(code, 128u + SIGTERM);
+  CloseHandle(process);
+}
+
 TEST(Module, ProgramPathAndRoot) {
   CString exe = GetModuleFileNameString();
   EXPECT_NE(exe.Find("platform_tests"), -1) << exe.GetString();

@@ -2,6 +2,7 @@
 
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
+#include "service/tunnel/MobileTunnel.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ CServiceConfig::CServiceConfig() { Load(); }
 void CServiceConfig::Load() {
   DebugMode = RegGetHKLMTrovanelSvcDebugMode();
   DiscoverDListenAddr = RegGetHKLMTrovanelSvcDiscoverDListenAddr();
-  HTTPDListenAddr = RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr();
+  HTTPDListenAddr = CMobileTunnel::GetHTTPListenAddress();
   UploadMaxFileSize = RegGetHKLMTrovanelSvcMobileServerUploadMaxFileSizeMB();
   if (UploadMaxFileSize == 0) UploadMaxFileSize = 1;
   SVCListenAddr = RegGetHKLMTrovanelSvcTVDListenAddr();

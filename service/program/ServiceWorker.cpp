@@ -28,6 +28,7 @@
 #include "service/program/ServiceConfig.h"
 #include "service/program/WinService.h"
 #include "service/session/ServiceState.h"
+#include "service/tunnel/MobileTunnel.h"
 
 namespace {
 
@@ -243,6 +244,8 @@ DWORD ServiceWorker(CWinService* service) {
     CArchiveThread::Instance().SetLanguage(config.Language);
     archiveThread = std::thread([stopEvent] { CArchiveThread::Instance().ArchiveThread(stopEvent, NextConnectionNumber()); });
   }
+  if (modules.mobile && CMobileTunnel::IsEnabled())
+    CMobileTunnel::Start(CMobileTunnel::GetFolder(consoleMode), GetServiceLogDir(consoleMode));
   // Whoever waits for readiness can connect from now on.
   NotifyServiceReady();
 
@@ -262,6 +265,7 @@ DWORD ServiceWorker(CWinService* service) {
   svc.Close();
   if (archiveThread.joinable()) archiveThread.join();
   if (printServer) printServer->Stop();
+  if (CMobileTunnel::IsEnabled()) CMobileTunnel::Stop(CMobileTunnel::GetFolder(consoleMode));
   Sleep(2000);
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 135, mainConnection));
   SetEvent(service->GetStoppedEvent());

@@ -1,0 +1,73 @@
+// The HTTPS tunnel as the print service runs it: stunnel4 started with the mobile module and
+// TrovanelMobileServerSSLEnabled, and ended when the service stops.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/Registry.h"
+#include "platform/tests/CupsServer.h"
+#include "productcommon/settings/Settings.h"
+#include "service/program/tests/ServiceProcess.h"
+#include "service/tunnel/MobileTunnel.h"
+
+namespace {
+
+void InstallMobileModule() {
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                 nullptr);
+  DWORD on = 1;
+  RegSetValueEx(key, "TrovanelMobileInstalled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+  RegCloseKey(key);
+}
+
+// Every log file of the console run.
+std::string ServiceLogs(const TempRoot& root) {
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "home/.config/TrovanelSvcLogDir"))
+    text += ReadFileBytes(entry.path().string());
+  return text;
+}
+
+TEST(ServiceTunnel, TheServiceStartsStunnelAndItsStopLeavesNoProcess) {
+  TempRoot root;
+  ServicePorts ports = ConfigureServicePorts();
+  std::string cert = root / "tunnel.pem";
+  ASSERT_EQ(RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-keyout", cert, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"})
+                .status,
+            0);
+  int https = FreePort();
+  InstallMobileModule();
+  RegSetHKLMTrovanelSvcMobileServerSSLEnabled(TRUE);
+  RegSetHKLMTrovanelSvcMobileServerSSLCertificate(cert.c_str());
+  RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(("127.0.0.1:" + std::to_string(https)).c_str());
+  RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(("127.0.0.1:" + std::to_string(FreePort())).c_str());
+
+  ServiceProcess service;
+  service.Start({"-c"});
+  ASSERT_TRUE(service.WaitForPort(ports.svc)) << service.Output();
+  ASSERT_TRUE(service.WaitForPort(https)) << service.Output();
+  CSTunnelService tunnel = CMobileTunnel::Create(CMobileTunnel::GetFolder(TRUE));
+  pid_t pid = 0;
+  ASSERT_TRUE(std::ifstream(tunnel.GetPidPath().GetString()) >> pid) << service.Output();
+  // A failed check must not leave the tunnel running.
+  std::unique_ptr<pid_t, void (*)(pid_t*)> leftover(&pid, [](pid_t* left) {
+    std::error_code gone;
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(*left) + "/exe", gone) == "/usr/bin/stunnel4")
+      kill(*left, SIGKILL);
+  });
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe"), "/usr/bin/stunnel4");
+
+  EXPECT_GE(service.Stop(), 0);
+  std::string logs = ServiceLogs(root);
+  EXPECT_NE(logs.find("STunnel started"), std::string::npos) << logs;
+  EXPECT_NE(logs.find("STunnel stopped"), std::string::npos) << logs;
+  EXPECT_NE(kill(pid, 0), 0);
+  EXPECT_FALSE(Connects(https));
+}
+
+}  // namespace
