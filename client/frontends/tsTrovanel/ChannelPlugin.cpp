@@ -33,6 +33,14 @@ const CClientContext& Context() { return CClientContext::Instance(); }
 
 }  // namespace
 
+int GetProfileIntStub(LPCTSTR section, LPCTSTR key, int defaultValue) {
+  return GetProfileIntDefault(section, key, defaultValue);
+}
+
+int GetProfileStringStub(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPTSTR buffer, int bufferSize) {
+  return GetProfileStringDefault(section, key, defaultValue, buffer, bufferSize);
+}
+
 CChannelPlugin::CChannelPlugin() : m_reassembly(m_logger, &CChannelPlugin::MessageArrived, this) {}
 
 CChannelPlugin& CChannelPlugin::Instance() {
@@ -42,6 +50,8 @@ CChannelPlugin& CChannelPlugin::Instance() {
 
 void CChannelPlugin::StartLogging() {
   CClientContext& context = CClientContext::Instance();
+  context.getProfileInt = GetProfileIntStub;
+  context.getProfileString = GetProfileStringStub;
   context.PublishWorkDir();
   context.ReadStartSettings();
   CString errors;

@@ -11,6 +11,10 @@
 
 #define TROVANEL_CHANNEL_NAME "TROVNL"
 
+// The agent's readers of the ICA client's configuration: these clients have none, so the defaults.
+int GetProfileIntStub(LPCTSTR section, LPCTSTR key, int defaultValue);
+int GetProfileStringStub(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPTSTR buffer, int bufferSize);
+
 // What tells the two deliverables apart.
 struct TPluginBuild {
   LPCTSTR moduleName;  // "tsTrovanel" or "vwTrovanel"

@@ -9,7 +9,6 @@
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/Locale.h"
 #include "platform/SystemTime.h"
-#include "platform/WtsTypes.h"
 #include "productcommon/common/TrovanelCommon.h"
 
 namespace {
@@ -118,7 +117,7 @@ void CIcaGatewayRelay::OpenClientChannel() {
   CCtxApi::Startup();
   m_api = std::make_unique<CCtxApi>();
   auto channel = std::make_unique<CCtxVirtualChannel>(*m_api);
-  if (!channel->Open(WTS_CURRENT_SESSION, m_clientName)) {
+  if (!channel->Open(WF_CURRENT_SESSION, m_clientName)) {
     Log(PRIORITY_ERROR, "Virtual channel could not be opened [%s] (%s)", kModule, GetLastErrorText());
     return;
   }

@@ -13,6 +13,10 @@
 #include "commonlibcpp/base/CtxApi.h"
 #include "commonlibcpp/base/CtxVirtualChannel.h"
 
+// The Citrix server API's current server and session (the wrapper opens on the current server).
+#define WF_CURRENT_SERVER_HANDLE nullptr
+#define WF_CURRENT_SESSION 0xFFFFFFFFu
+
 class CIcaGatewayRelay {
  public:
   CIcaGatewayRelay(CClientContext& context, CClientEngine& engine);

@@ -175,3 +175,16 @@ TEST_F(IndWtsCtxApiTrovanelTest, TextsAreCutToThePayloadAndLimited) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndWtsCtxApiTrovanelTest, WriteLogToClientReportsTheWrite) {
+  ASSERT_TRUE(m_host->ChannelClose());
+  EXPECT_TRUE(m_host->WriteLogToClient(1, "a line for the client"));
+  // A channel that never takes the last byte: the line is written on neither channel.
+  ScopedEnv shortWrites("STANDIN_SHORT_WRITE", "1");
+  m_host->SetReplyTimeout(1);
+  EXPECT_FALSE(m_host->WriteLogToClient(1, "a line for the client"));
+}
+
+}  // namespace
