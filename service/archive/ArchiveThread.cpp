@@ -213,7 +213,16 @@ BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
       ARCHIVE_LOG(PRIORITY_ERROR, "Unable to get registered DeviceIds for {%s}/%s (%s)", record.SID.GetString(),
                   record.OwnerName.GetString(), m_db.GetLastError().GetString());
       passOk = FALSE;
+      continue;
     }
+    // The owner's language is a language id (0x40C); the catalogue is chosen by its primary language.
+    WORD primary = static_cast<WORD>(language & 0x3FF);
+    CString text = CTrovanelCommon::FormatMessageNoLevel(primary, 132, record.OwnerName.GetString(),
+                                                         record.DocumentName.GetString());
+    // A failed notification leaves the record committed; it only delays the next pass.
+    if (!CTrovanelCommon::SendPushNotifications(CArchiveDBCon::Log(), record.SID, record.OwnerName, text,
+                                                static_cast<int>(record.DocumentId), devices, primary, FALSE))
+      passOk = FALSE;
   }
   return passOk;
 }

@@ -16,8 +16,11 @@
 
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/log/tests/CaptureAppender.h"
+#include "commonlibcpp/net/tests/NetPeer.h"
 #include "platform/Event.h"
 #include "platform/Handle.h"
+#include "platform/tests/ScopedEnv.h"
+#include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
 #include "service/archive/ArchiveThread.h"
 #include "service/archive/tests/ArchiveDatabase.h"
@@ -268,6 +271,48 @@ TEST_P(ArchiveThreadTest, NewNamesAreNeverReused) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(names.size(), 20u);
   EXPECT_EQ(names.count(CString()), 0u);
+}
+
+TEST_P(ArchiveThreadTest, ANotifyingRecordPushesToTheOwnersDevicesInTheirLanguage) {
+  if (GetParam() == ArchiveBackend::MariaDB) GTEST_SKIP() << "the notification does not depend on the database";
+  std::string peers = m_databases->Folder() + "/push";
+  std::filesystem::create_directories(peers);
+  ASSERT_EQ(0, RunProgram({TROVANEL_SOURCE_DIR "/commonlibcpp/net/tests/peer/make_test_certs.sh", peers}));
+  ScopedEnv roots("SSL_CERT_FILE", (peers + "/ca.pem").c_str());
+  ChildProcess peer({"python3", TROVANEL_SOURCE_DIR "/productcommon/common/tests/peer/push_peer.py", peers,
+                     peers + "/server.pem", peers + "/server.key"},
+                    true);
+  std::string port = peer.ReadLine(60000);
+  ASSERT_FALSE(port.empty());
+  CTrovanelCommon::SetPushGateways(("https://127.0.0.1:" + port + "/fcm/send").c_str(), nullptr);
+  ASSERT_TRUE(RegSetHKLMTrovanelSvcMobileServerGoogleAppAuthorizationId("server-key-123"));
+  m_archive.ConnectArchiveDB();
+  ASSERT_TRUE(m_archive.IsConnected());
+  CString error, lastLogin, devices;
+  DWORD ownerId = 0;
+  std::string device(40, 'd');
+  ASSERT_TRUE(m_archive.RegisterUserDevice(kAnn, "ann", "android", device.c_str(), 0x40C, ownerId, lastLogin, devices,
+                                           error))
+      << error.GetString();
+
+  // Without the flag nothing is sent.
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("quiet"), error));
+  EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  EXPECT_FALSE(std::filesystem::exists(peers + "/push.body"));
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("report", 1), error));
+  EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  EXPECT_EQ(ReadText(peers + "/push.body"),
+            "{\"to\":\"" + device + "\",\"notification\":{\"body\":\"ann, un nouveau document 'report' est prêt pour "
+            "impression\"}}");
+  // A refused notification fails the pass, and the record stays committed once.
+  std::ofstream(peers + "/push.reply") << R"({"success":0,"failure":1,"results":[{"error":"NotRegistered"}]})";
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("again", 1), error));
+  EXPECT_FALSE(m_archive.CommitArchiveInfos());
+  EXPECT_TRUE(List().empty()) << List();
+  EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  EXPECT_EQ(Documents().GetCount(), 3);
+  m_archive.Disconnect();
+  CTrovanelCommon::SetPushGateways("https://fcm.googleapis.com/fcm/send", nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveThreadTest, ::testing::Values(ArchiveBackend::SQLite, ArchiveBackend::MariaDB),
