@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "client/agent/ClientSettings.h"
+#include "client/installers/ModuleFiles.h"
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
@@ -236,20 +236,6 @@ BOOL SwapModuleIni(const CString& current, const CString& fresh, const CString& 
   return TRUE;
 }
 
-BOOL CopyModuleFile(const CString& source, const CString& target, const char* failure, CInstallerReport& report) {
-  if (CopyFileContent(target, source)) return TRUE;
-  report.Error(failure, source.GetString(), target.GetString(), GetLastErrorText());
-  return FALSE;
-}
-
-BOOL DeleteModuleFile(const CString& target, CInstallerReport& report) {
-  if (!FileExists(target)) return TRUE;
-  LOG_IF_ENABLED(report.Log(), PRIORITY_INFO, "Removing '%s'...", target.GetString());
-  if (DeleteFile(target)) return TRUE;
-  report.Error("Unable to delete file '%s' (%s)", target.GetString(), GetLastErrorText());
-  return FALSE;
-}
-
 }  // namespace
 
 BOOL IniLineHasKey(const char* line, const char* key) {
@@ -295,25 +281,15 @@ BOOL InstallClientModuleIni(const CModuleStep& step, CInstallerReport& report, c
   CString backup = CombinePath(step.clientFolder, kBackupModuleIni);
   if (!UpdateModuleIni(current, fresh, module, step.driverFileName, step.remove, report)) return FALSE;
   if (!SwapModuleIni(current, fresh, backup, report)) return FALSE;
-  CString driverTarget = CombinePath(step.clientFolder, step.driverFileName);
-  CString secondTarget = CombinePath(step.clientFolder, step.secondFileName);
   if (step.remove) {
     LOG_IF_ENABLED(log, PRIORITY_INFO, "Removing client files...");
-    if (!DeleteModuleFile(driverTarget, report)) return FALSE;
-    if (!step.secondFileName.IsEmpty() && !DeleteModuleFile(secondTarget, report)) return FALSE;
+    if (!RemoveModuleFiles(step, report)) return FALSE;
   } else {
-    LOG_IF_ENABLED(log, PRIORITY_INFO, "Updating file '%s'...", step.driverFileName.GetString());
-    if (!CopyModuleFile(step.driverSource, driverTarget, "MAJ du fichier '%s' vers '%s' impossible (%s).", report)) {
+    if (!CopyModuleFiles(step, report, "Updating file '%s'...", "MAJ du fichier '%s' vers '%s' impossible (%s).",
+                         "MAJ du fichier '%s' vers '%s' impossible (%s)")) {
       return FALSE;
     }
-    if (!step.secondFileName.IsEmpty() &&
-        !CopyModuleFile(step.secondSource, secondTarget, "MAJ du fichier '%s' vers '%s' impossible (%s)", report)) {
-      return FALSE;
-    }
-    if (channelName) {
-      RegSetHKLMTrovanelGatewayICAClientVirtualChannelName(channelName);
-      RegSetHKLMTrovanelGatewayICAServerVirtualChannelName(channelName);
-    }
+    if (channelName) WriteGatewayChannelNames(channelName);
   }
   LOG_IF_ENABLED(log, PRIORITY_INFO, "All operations for '%s' have been succesfully executed.", module);
   return TRUE;
