@@ -99,7 +99,49 @@ void MaskMultipart(std::string& text, size_t from) {
   }
 }
 
+// The end of the JSON string whose opening quote is at text[at] (its closing quote), or npos.
+size_t JsonStringEnd(const std::string& text, size_t at) {
+  for (size_t i = at + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// Every string value of a member with a secret name, at any depth: its characters overwritten.
+void MaskJson(std::string& text, size_t from) {
+  for (size_t at = text.find('"', from); at != std::string::npos; at = text.find('"', at + 1)) {
+    size_t end = JsonStringEnd(text, at);
+    if (end == std::string::npos) return;
+    size_t next = text.find_first_not_of(" \t\r\n", end + 1);
+    if (next == std::string::npos || text[next] != ':' ||
+        !IsSecretName(std::string_view(text).substr(at + 1, end - at - 1))) {
+      at = end;
+      continue;
+    }
+    size_t value = text.find_first_not_of(" \t\r\n", next + 1);
+    if (value == std::string::npos || text[value] != '"') {
+      at = end;
+      continue;
+    }
+    size_t valueEnd = JsonStringEnd(text, value);
+    if (valueEnd == std::string::npos) valueEnd = text.size();
+    Overwrite(text, value + 1, valueEnd);
+    at = valueEnd;
+    if (at >= text.size()) return;
+  }
+}
+
+bool LooksLikeJson(const std::string& text, size_t from) {
+  size_t first = text.find_first_not_of(" \t\r\n", from);
+  return first != std::string::npos && (text[first] == '{' || text[first] == '[');
+}
+
 void MaskEntity(std::string& text, size_t from, std::string_view contentType) {
+  if (StartsNoCase(Trimmed(contentType), "application/json") || LooksLikeJson(text, from)) MaskJson(text, from);
   if (StartsNoCase(Trimmed(contentType), "application/x-www-form-urlencoded")) MaskUrlEncoded(text, from);
   if (StartsNoCase(Trimmed(contentType), "multipart/")) MaskMultipart(text, from);
 }
@@ -108,7 +150,7 @@ void MaskEntity(std::string& text, size_t from, std::string_view contentType) {
 
 BOOL IsSecretName(std::string_view name) {
   static const std::string_view kWords[] = {"authorization", "cookie", "password", "passwd", "pwd",
-                                            "secret", "token", "key"};
+                                            "secret", "token", "key", "session"};
   for (std::string_view word : kWords) {
     if (ContainsNoCase(name, word)) return TRUE;
   }

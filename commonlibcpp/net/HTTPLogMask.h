@@ -1,6 +1,8 @@
 // Masking of secrets in the HTTP server's and client's log lines and dumps: the values of
 // Authorization, Proxy-Authorization, cookie, key, token and password headers, and the values of form
-// fields and query parameters whose name (percent-decoded) says password, key, token or secret.
+// fields, query parameters and JSON members (string values, at any depth, in application/json bodies
+// or bodies that begin with '{' or '[') whose name (percent-decoded) says password, key, token, secret
+// or session (the mobile API's session ids).
 // Every dump and value line of both goes through these functions, so no level shows a secret.
 #pragma once
 

@@ -21,11 +21,6 @@ double Ratio(DWORD compressed, DWORD inflated) {
   return inflated == 0 ? 0.0 : static_cast<double>(compressed) * 100.0 / static_cast<double>(inflated);
 }
 
-// Gives back the place the accept reserved for the thread, when the thread ends.
-struct ThreadCount {
-  ~ThreadCount() { --g_connectionThreads; }
-};
-
 void ActOnRequests(const CSockZServerSession& session, UINT connection, CWinService* service) {
   BOOL console = service->IsConsoleMode();
   if (session.IsRestartRequested()) {
@@ -46,6 +41,8 @@ void ActOnRequests(const CSockZServerSession& session, UINT connection, CWinServ
 
 UINT GetConnectionThreadCount() { return g_connectionThreads; }
 
+ConnectionThreadPlace::~ConnectionThreadPlace() { --g_connectionThreads; }
+
 BOOL ReserveConnectionThread(UINT maximum) {
   UINT running = g_connectionThreads.load();
   do {
@@ -55,7 +52,7 @@ BOOL ReserveConnectionThread(UINT maximum) {
 }
 
 void TrovanelDConnectionThread(ConnectionRecord* owned) {
-  ThreadCount counted;
+  ConnectionThreadPlace counted;
   std::unique_ptr<ConnectionRecord> record(owned);
   WORD language = record->config->Language;
   CSockZServerSession session(record->socket,

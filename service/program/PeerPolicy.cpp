@@ -200,6 +200,18 @@ SessionPeer CPeerPolicy::Identify(SOCKET socket) const {
   return peer;
 }
 
+SessionPeer CPeerPolicy::IdentifyAddress(const CString& address, USHORT port) const {
+  SessionPeer peer;
+  peer.address = address;
+  peer.port = port;
+  in_addr parsed{};
+  if (inet_pton(AF_INET, address, &parsed) != 1) return peer;
+  ULONG host = ntohl(parsed.s_addr);
+  peer.administrator = IsOnNetworks(host, m_administrationHosts);
+  peer.printPeer = peer.administrator || IsOnNetworks(host, m_printPeerHosts);
+  return peer;
+}
+
 BOOL CPeerPolicy::MayAnswerDiscovery(ULONG sender, ULONGLONG now) {
   if (!IsOnNetworks(sender, m_localNetworks)) return FALSE;
   std::lock_guard<std::mutex> guard(m_lock);

@@ -40,6 +40,9 @@ class CPeerPolicy {
 
   // The peer of an accepted socket.
   SessionPeer Identify(SOCKET socket) const;
+  // A client known by its address only (the HTTPS tunnel's PROXY line): never local, whatever the
+  // address; an administrator or print peer by the hosts settings (IPv4 text; any other has no rights).
+  SessionPeer IdentifyAddress(const CString& address, USHORT port) const;
   // A discovery datagram from the sender, at the moment now (milliseconds of a monotonic clock).
   BOOL MayAnswerDiscovery(ULONG sender, ULONGLONG now);
 

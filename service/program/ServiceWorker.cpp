@@ -21,6 +21,8 @@
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
 #include "service/archive/ArchiveThread.h"
+#include "service/mobile/HTTPSession.h"
+#include "service/mobile/SockHTTPServerTrovanel.h"
 #include "service/program/EventSource.h"
 #include "service/program/PeerPolicy.h"
 #include "service/program/PrintServerTasks.h"
@@ -143,7 +145,7 @@ void LogResourcesUsage() {
 // The accept step of the service-protocol listener: the connection gets a thread of its own, unless
 // the policy's number of connection threads runs already.
 void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig& config, CWinService* service,
-                      const CPeerPolicy& policy, CPDFQueue* pdfQueue) {
+                      const CPeerPolicy& policy, CPDFQueue* pdfQueue, void (*serve)(ConnectionRecord*)) {
   auto record = std::make_unique<ConnectionRecord>();
   record->pdfQueue = pdfQueue;
   record->connection = NextConnectionNumber();
@@ -165,16 +167,29 @@ void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig
     return;
   }
   SVC_LOG(PRIORITY_DEBUG, "Accept socket id:%u", static_cast<unsigned>(record->socket));
-  std::thread(TrovanelDConnectionThread, record.release()).detach();
+  std::thread(serve, record.release()).detach();
 }
 
-// Waits up to 50 ms for a listener; each one that has something is served once.
-void MainLoopPass(CSock& discovery, CSock& svc, UINT mainConnection, const CServiceConfig& config,
+// Waits up to 50 ms for a listener; each one that has something is served once. A listener that is
+// not there (an invalid socket) is skipped by poll.
+void MainLoopPass(CSock& discovery, CSock& svc, CSock& http, UINT mainConnection, const CServiceConfig& config,
                   CWinService* service, CPeerPolicy& policy, CPDFQueue* pdfQueue) {
-  pollfd waiting[2] = {{discovery.GetSocket(), POLLIN, 0}, {svc.GetSocket(), POLLIN, 0}};
-  if (poll(waiting, 2, 50) <= 0) return;
+  pollfd waiting[3] = {{discovery.GetSocket(), POLLIN, 0}, {svc.GetSocket(), POLLIN, 0}, {http.GetSocket(), POLLIN, 0}};
+  if (poll(waiting, 3, 50) <= 0) return;
   if (waiting[0].revents & POLLIN) ProcessDiscoverRequest(discovery, policy);
-  if (waiting[1].revents & POLLIN) AcceptConnection(svc, mainConnection, config, service, policy, pdfQueue);
+  if (waiting[1].revents & POLLIN) {
+    AcceptConnection(svc, mainConnection, config, service, policy, pdfQueue, TrovanelDConnectionThread);
+  }
+  if (waiting[2].revents & POLLIN) {
+    AcceptConnection(http, mainConnection, config, service, policy, pdfQueue, HTTPDConnectionThread);
+  }
+}
+
+// The HTTP daemon of the mobile module: the image converter of the run, then its listener.
+void StartHTTPDaemon(CSock& http, const CServiceConfig& config, UINT mainConnection) {
+  CSockHTTPServerTrovanel::SetImageConverterPath(RegGetHKLMTrovanelSvcMobileServerImageConverterPath());
+  CString port = GetServiceOverrides().httpPort.IsEmpty() ? config.GetHTTPDPort() : GetServiceOverrides().httpPort;
+  CreateListeningSocket(http, 71, config.Language, mainConnection, GetHTTPDListenHost(config), port);
 }
 
 }  // namespace
@@ -227,7 +242,7 @@ DWORD ServiceWorker(CWinService* service) {
 
   CPeerPolicy policy;
   policy.Load();
-  CSock discovery, svc;
+  CSock discovery, svc, http;
   CreateDiscoverSocket("DiscoverD socket", discovery, config.Language, mainConnection, config.GetDiscoverDHost(),
                        config.GetDiscoverDPort());
   CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
@@ -246,23 +261,29 @@ DWORD ServiceWorker(CWinService* service) {
   }
   if (modules.mobile && CMobileTunnel::IsEnabled())
     CMobileTunnel::Start(CMobileTunnel::GetFolder(consoleMode), GetServiceLogDir(consoleMode));
+  if (modules.mobile) StartHTTPDaemon(http, config, mainConnection);
   // Whoever waits for readiness can connect from now on.
   NotifyServiceReady();
 
-  ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull;
+  ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
   SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");
   while (WaitForSingleObject(stopEvent, 0) != WAIT_OBJECT_0) {
     if (GetTickCount64() >= dumpDue) {
       LogResourcesUsage();
       dumpDue = GetTickCount64() + dumpInterval * 1000ull;
     }
-    MainLoopPass(discovery, svc, mainConnection, config, service, policy, pdfQueue);
+    if (GetTickCount64() >= purgeDue) {
+      PurgeInactiveHTTPSessions();
+      purgeDue = GetTickCount64() + 10000;
+    }
+    MainLoopPass(discovery, svc, http, mainConnection, config, service, policy, pdfQueue);
   }
 
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 134, mainConnection));
   // The listeners go first, so that a new run can bind them at once.
   discovery.Close();
   svc.Close();
+  http.Close();
   if (archiveThread.joinable()) archiveThread.join();
   if (printServer) printServer->Stop();
   if (CMobileTunnel::IsEnabled()) CMobileTunnel::Stop(CMobileTunnel::GetFolder(consoleMode));

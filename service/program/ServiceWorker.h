@@ -53,8 +53,15 @@ struct ConnectionRecord {
   CPDFQueue* pdfQueue = nullptr;
 };
 void TrovanelDConnectionThread(ConnectionRecord* record);
+void HTTPDConnectionThread(ConnectionRecord* record);
+// The host the HTTP listener binds: the host of TrovanelMobileServerHTTPDListenAddr.
+CString GetHTTPDListenHost(const CServiceConfig& config);
 // Connection threads running now (the main loop refuses connections beyond the policy's maximum).
 UINT GetConnectionThreadCount();
 // Counts a connection thread about to start, from its accept on (so a burst of connections never starts
 // more than the maximum); FALSE when the maximum runs already. The thread gives its place back.
 BOOL ReserveConnectionThread(UINT maximum);
+// Gives back the place the accept reserved, when the connection thread that holds it ends.
+struct ConnectionThreadPlace {
+  ~ConnectionThreadPlace();
+};

@@ -58,6 +58,9 @@ class ServiceProcess {
   std::string m_output;
 };
 
+// The MD5 digest of the bytes in lower-case hexadecimal.
+std::string Md5Hex(const std::string& bytes);
+
 // The program and the test folder of the sources.
 std::string ServiceProgram();
 std::string SourcePath(const std::string& relative);

@@ -13,10 +13,12 @@
 #include <sstream>
 #include <thread>
 
+#include "commonlibcpp/base/MD5Hash.h"
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/ServiceProcess.h"
+
 
 extern char** environ;
 
@@ -180,4 +182,11 @@ std::string ServiceProcess::Output() const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string Md5Hex(const std::string& bytes) {
+  CString text;
+  CMD5Hash().HashBuffer(bytes.data(), bytes.size(), text);
+  text.MakeLower();
+  return text.GetString();
 }

@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string Md5Hex(const std::string& bytes) {
-  CString text;
-  CMD5Hash().HashBuffer(bytes.data(), bytes.size(), text);
-  text.MakeLower();
-  return text.GetString();
-}
-
 // A word of a client's line: "<step> <word 1> <word 2> ...".
 std::string Word(const std::string& line, size_t index) {
   std::istringstream words(line);

@@ -1,0 +1,95 @@
+// The thread of one HTTP connection: the daemon's server object with the service's upload limit, the
+// work folder for uploads and who the peer is by the service's peer policy.
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "commonlibcpp/base/SystemUtils.h"
+#include "platform/SystemTime.h"
+#include "service/mobile/SockHTTPServerTrovanel.h"
+#include "service/program/PeerPolicy.h"
+#include "service/program/ServiceConfig.h"
+#include "service/program/ServiceWorker.h"
+#include "service/program/WinService.h"
+#include "service/tunnel/ProxyLine.h"
+
+namespace {
+
+// How long the first bytes of a connection are waited for, to see whether a PROXY line comes.
+const DWORD kProxyLineWait = 5000;
+
+// Answers 400 before any request was read; the unread bytes are taken off (briefly) so that the close
+// does not reset the connection and lose the answer.
+void RefuseConnection(CSockHTTPServerTrovanel& server) {
+  const char body[] = "<HTML>Error 400</HTML>";
+  CHTTPResponseHeader header;
+  header.Build(400, static_cast<int>(sizeof(body) - 1), FALSE, server.GetServerName(), "text/html");
+  server.SendResponse(header.GetText().c_str(), body);
+  shutdown(server.GetSocket(), SHUT_WR);
+  char drained[4096];
+  for (int i = 0; i < 16; ++i) {
+    pollfd wait{server.GetSocket(), POLLIN, 0};
+    if (poll(&wait, 1, 100) <= 0 || recv(server.GetSocket(), drained, sizeof(drained), 0) <= 0) break;
+  }
+}
+
+// The peer by the policy; through the tunnel, the client its PROXY line names. FALSE when the
+// connection starts with a PROXY line that is refused (answered 400 here).
+BOOL IdentifyHTTPPeer(CSockHTTPServerTrovanel& server, const ConnectionRecord& record, SessionPeer& peer) {
+  peer = record.policy->Identify(record.socket);
+  in_addr remote{};
+  inet_pton(AF_INET, peer.address, &remote);
+  BOOL fromTunnel = CProxyLine::IsTunnelPeer(ntohl(remote.s_addr), peer.accountKnown, peer.uid, geteuid());
+  CProxyLine line;
+  CString error;
+  switch (line.Receive(record.socket, fromTunnel, kProxyLineWait, error)) {
+    case CProxyLine::Outcome::Taken:
+      peer = record.policy->IdentifyAddress(line.GetSourceAddress(), line.GetSourcePort());
+      SVC_LOG(PRIORITY_INFO, "[%u] HTTP client through the tunnel: %s", record.connection, peer.Describe().GetString());
+      return TRUE;
+    case CProxyLine::Outcome::Refused:
+      SVC_LOG(PRIORITY_WARN, "[%u] HTTP connection from %s refused: %s", record.connection, peer.Describe().GetString(),
+              error.GetString());
+      RefuseConnection(server);
+      return FALSE;
+    default:
+      return TRUE;
+  }
+}
+
+}  // namespace
+
+CString GetHTTPDListenHost(const CServiceConfig& config) { return config.GetHTTPDHost(); }
+
+void HTTPDConnectionThread(ConnectionRecord* owned) {
+  ConnectionThreadPlace counted;
+  std::unique_ptr<ConnectionRecord> record(owned);
+  ULONGLONG start = GetTickCount64();
+  DWORD limit = record->config->UploadMaxFileSize;
+  CSockHTTPServerTrovanel server(record->connection);
+  server.Attach(record->socket, FALSE, "");
+  server.GetRequest().AllocateBuffer(limit * 1024000u);
+  server.SetUploadLimit(limit);
+  server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
+  server.SetTempPrefix("tvm");
+  SessionPeer client;
+  BOOL accepted = IdentifyHTTPPeer(server, *record, client);
+  server.SetPeer(client);
+  CSockAddress localAddress, peerAddress;
+  CSockPort localPort, peerPort;
+  server.GetSockName(localAddress, localPort);
+  server.GetPeerName(peerAddress, peerPort);
+  CString local = IPv4ToText(localAddress.GetIPv4()), peer = IPv4ToText(peerAddress.GetIPv4());
+  SVC_LOG(PRIORITY_INFO, "[%u] starting a new HTTPD thread %s:%u from %s:%u (UploadMaxFileSize:%uMB)",
+          record->connection, local.GetString(), localPort.GetPort(), peer.GetString(), peerPort.GetPort(), limit);
+  if (accepted && !server.ProcessConnection(record->service->GetStopEvent())) {
+    SVC_LOG(PRIORITY_ERROR, "[%u] HTTP server error (%s)", record->connection, server.GetErrorText().GetString());
+  }
+  server.Close();
+  SVC_LOG(PRIORITY_INFO, "[%u] Ending HTTPD thread - disconnection: local:%s:%u remote:%s:%u (processed in %u ms)",
+          record->connection, local.GetString(), localPort.GetPort(), peer.GetString(), peerPort.GetPort(),
+          static_cast<unsigned>(GetTickCount64() - start));
+}

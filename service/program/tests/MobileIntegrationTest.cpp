@@ -1,0 +1,525 @@
+// The HTTP daemon of a running TrovanelSvc (console run, mobile and archive modules on), asked with
+// curl: the logon through PAM with a service file of the test's own (pam_unix against accounts the
+// test creates), the mobile sessions, the administration gate, and the statistics routes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "commonlibcpp/base/JSon.h"
+#include "commonlibcpp/base/MD5Hash.h"
+#include "commonlibcpp/base/SystemUtils.h"
+#include "productcommon/common/ArchiveFileInfos.h"
+#include "platform/Registry.h"
+#include "platform/tests/CupsServer.h"
+#include "platform/tests/SpoolerFixture.h"
+#include "productcommon/settings/Settings.h"
+#include "service/program/tests/ServiceProcess.h"
+
+namespace {
+
+struct Reply {
+  int code = 0;
+  std::string body;
+};
+
+// A local account with a password, removed again at the end.
+class TestAccount {
+ public:
+  TestAccount(const std::string& suffix, const std::string& password)
+      : m_name("tvm" + std::to_string(getpid()) + suffix) {
+    std::string hash = RunProgram({"openssl", "passwd", "-6", password}).output;
+    if (!hash.empty() && hash.back() == '\n') hash.pop_back();
+    RunProgram({"userdel", m_name});
+    m_created = RunProgram({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-p", hash, m_name}).status == 0;
+  }
+  ~TestAccount() { RunProgram({"userdel", m_name}); }
+  const std::string& Name() const { return m_name; }
+  bool Created() const { return m_created; }
+
+ private:
+  std::string m_name;
+  bool m_created = false;
+};
+
+std::string Field(const std::string& json, const char* name) {
+  CJSon parsed;
+  parsed.Parse(json.c_str());
+  return parsed.GetString(name).GetString();
+}
+
+int Token(const std::string& json) {
+  CJSon parsed;
+  parsed.Parse(json.c_str());
+  return parsed.GetInt("successToken");
+}
+
+// The members of the reply's object in their order.
+std::vector<std::string> Keys(const std::string& json) {
+  CJSon parsed;
+  parsed.Parse(json.c_str());
+  std::vector<std::string> keys;
+  for (const JSonNode* child = parsed.GetNode() ? parsed.GetNode()->child : nullptr; child; child = child->next) {
+    keys.push_back(child->key);
+  }
+  return keys;
+}
+
+class MobileTest : public SpoolerFixture {
+ protected:
+  void SetUp() override {
+    SpoolerFixture::SetUp();
+    std::filesystem::create_directories(m_root / "etc/pam.d");
+    std::ofstream(m_root / "etc/pam.d/trovanel") << "auth required pam_unix.so\naccount required pam_unix.so\n";
+    std::ofstream(m_root / "home/TrovanelSvc.log4cpp.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<logger:configuration replace=\"false\">\r\n"
+           "  <appender name=\"DefaultAppender\" class=\"RollingFileAppender\">\r\n"
+           "    <param name=File value=\"%TROVANELSVCLOGDIR%/TrovanelSvc.log\"/>\r\n"
+           "    <layout class=\"PatternLayout\">\r\n      <param name=ConversionPattern value=\"%m%n\"/>\r\n"
+           "    </layout>\r\n  </appender>\r\n"
+           "  <category name=\"net.brevok.Trovanel\" additivity=\"false\">\r\n    <priority value=\"Trace\"/>\r\n"
+           "    <appender-ref ref=\"DefaultAppender\"/>\r\n  </category>\r\n"
+           "  <root>\r\n    <priority value=\"error\"/>\r\n  </root>\r\n</logger:configuration>\r\n";
+    m_ports = ConfigureServicePorts();
+    m_http = FreePort();
+    SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "127.0.0.1:" + std::to_string(m_http));
+    SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
+    SetModule("TrovanelMobileInstalled");
+    SetModule("TrovanelArchiveInstalled");
+  }
+  void Start() {
+    m_service.Start({"-c"});
+    ASSERT_TRUE(m_service.WaitForPort(m_http)) << m_service.Output();
+    ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+  }
+  static void SetModule(const char* name) {
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                   nullptr);
+    DWORD one = 1;
+    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+    RegCloseKey(key);
+  }
+  // curl as root (or as the account), the status code after the body.
+  Reply Curl(const std::vector<std::string>& arguments, const std::string& account = "") {
+    std::vector<std::string> argv;
+    if (!account.empty()) argv = {"runuser", "-u", account, "--"};
+    // A conversion may take up to its limit (120 s) on a loaded machine.
+    argv.insert(argv.end(), {"curl", "-s", "--max-time", "300", "-w", "\n%{http_code}"});
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ProgramRun run = RunProgram(argv);
+    Reply reply;
+    size_t cut = run.output.rfind('\n');
+    if (cut == std::string::npos) return reply;
+    reply.code = std::atoi(run.output.c_str() + cut + 1);
+    reply.body = run.output.substr(0, cut);
+    return reply;
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_http) + path; }
+  Reply Mobile(const std::string& request, const std::string& json, const std::string& account = "") {
+    return Curl({"-H", "Content-Type: application/json", "--data-binary", json, Url("/tvmobile/" + request)}, account);
+  }
+  Reply Login(const std::string& user, const std::string& password) {
+    return Mobile("login", "{\"username\":\"" + user + "\",\"password\":\"" + password +
+                               "\",\"deviceId\":\"dev-1\",\"lang\":\"en\"}");
+  }
+  std::string Log() const {
+    std::ifstream in(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  ServicePorts m_ports;
+  int m_http = 0;
+  ServiceProcess m_service;
+};
+
+TEST_F(MobileTest, LoginGivesRandomIdsAndTheAdministrationGateFollowsThePeerPolicy) {
+  TestAccount first("a", "pässwörd€"), second("b", "other-secret");
+  ASSERT_TRUE(first.Created() && second.Created());
+  Start();
+
+  Reply ok = Login(first.Name(), "pässwörd€");
+  ASSERT_EQ(ok.code, 200) << ok.body;
+  EXPECT_EQ(Token(ok.body), 1) << ok.body;
+  std::string id = Field(ok.body, "sessionId");
+  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{96}"))) << id;
+  std::vector<std::string> keys = Keys(ok.body);
+  ASSERT_GE(keys.size(), 2u);
+  EXPECT_EQ(keys[keys.size() - 2], "successToken");
+  EXPECT_EQ(keys.back(), "message");
+  EXPECT_EQ(Field(ok.body, "message"), "User '" + first.Name() + "' authenticated successfully.");
+
+  Reply wrong = Login(second.Name(), "not-it");
+  EXPECT_EQ(Token(wrong.body), 2);
+  EXPECT_EQ(Field(wrong.body, "message"), "Unable to authenticate '" + second.Name() + "' user");
+  std::string other = Field(Login(second.Name(), "other-secret").body, "sessionId");
+  ASSERT_EQ(other.size(), 96u);
+  size_t same = 0;
+  for (size_t i = 0; i < 96; ++i) same += id[i] == other[i];
+  EXPECT_LT(same, 24u) << "two accounts' ids share too much: " << id << " " << other;
+
+  Reply unknown = Mobile("login", "{}");
+  unknown = Curl({"--data-binary", "{}", Url("/TvMobile/login")});
+  EXPECT_EQ(unknown.code, 404);
+  EXPECT_EQ(unknown.body, "<HTML>Error 404</HTML>");
+
+  Reply page = Curl({Url("/sessions")});
+  EXPECT_EQ(page.code, 200);
+  EXPECT_NE(page.body.find("Sessions count : 2<br>"), std::string::npos) << page.body;
+  EXPECT_NE(page.body.find("SessionId:" + id.substr(0, 4) + std::string(88, 'x') + id.substr(92) + "<br>"),
+            std::string::npos) << page.body;
+  EXPECT_EQ(page.body.find(id), std::string::npos);
+  // A local account that is no administrator gets the unknown route's answer, for every gated route.
+  EXPECT_EQ(Curl({Url("/sessions")}, first.Name()).code, 404);
+  Reply config = Mobile("config", "{}", first.Name());
+  EXPECT_EQ(config.code, 404);
+  EXPECT_EQ(config.body, "Unknown SOR 'config'");
+  Reply rootConfig = Mobile("config", "{}");
+  EXPECT_EQ(rootConfig.code, 200);
+  EXPECT_EQ(Field(rootConfig.body, "trovanelServers"), "127.0.0.1:" + std::to_string(m_ports.svc));
+}
+
+TEST_F(MobileTest, SessionRequestsAndNoSecretInTheTraceLog) {
+  TestAccount account("c", "trace-secret-pw");
+  ASSERT_TRUE(account.Created());
+  Start();
+  std::string id = Field(Login(account.Name(), "trace-secret-pw").body, "sessionId");
+  ASSERT_EQ(id.size(), 96u);
+  std::string session = "\"sessionId\":\"" + id + "\"";
+
+  Reply valid = Mobile("validateSession", "{" + session + ",\"username\":\"x\"}");
+  EXPECT_EQ(Token(valid.body), 1);
+  EXPECT_NE(valid.body.find("\"validity\":\ttrue"), std::string::npos) << valid.body;
+  Reply version = Mobile("version", "{" + session + "}");
+  EXPECT_EQ(Token(version.body), 1);
+  EXPECT_EQ(Field(version.body, "serverVersion"), "4.7.0220");
+  EXPECT_EQ(Token(Mobile("version", "{\"sessionId\":\"nope\"}").body), 2);
+  Reply files = Mobile("listfiles", "{" + session + "}");
+  EXPECT_EQ(Token(files.body), 1) << files.body;
+  EXPECT_NE(files.body.find("\"fileList\":\t[]"), std::string::npos) << files.body;
+  EXPECT_EQ(Field(files.body, "message").rfind("0 files got for '" + account.Name() + "'", 0), 0u) << files.body;
+  Reply deleted = Mobile("deletefile", "{" + session + ",\"fileId\":\"7\"}");
+  EXPECT_EQ(Token(deleted.body), 3) << deleted.body;
+  EXPECT_EQ(Field(deleted.body, "message").rfind("Error while deleting user's file '7'", 0), 0u) << deleted.body;
+
+  Reply sessions = Mobile("listSessions", "{}");
+  EXPECT_EQ(sessions.code, 200);
+  EXPECT_NE(sessions.body.find(id.substr(0, 4) + std::string(88, 'x') + id.substr(92)), std::string::npos);
+  EXPECT_EQ(sessions.body.find(id), std::string::npos);
+  EXPECT_NE(sessions.body.find("\"SOR\":\t\"listfiles\""), std::string::npos) << sessions.body;
+
+  std::string upper = account.Name();
+  upper[0] = 'T';
+  Reply refused = Mobile("logout", "{" + session + ",\"username\":\"" + upper + "\"}");
+  EXPECT_EQ(Token(refused.body), 2);
+  EXPECT_EQ(Field(refused.body, "message"), "Username '" + upper + "' doesn't match session");
+  Reply out = Mobile("logout", "{" + session + ",\"username\":\"" + account.Name() + "\"}");
+  EXPECT_EQ(Token(out.body), 1);
+  EXPECT_EQ(Field(out.body, "message"), "Session closed successfully");
+  EXPECT_EQ(Token(Mobile("validateSession", "{" + session + ",\"username\":\"x\"}").body), 2);
+  EXPECT_EQ(Mobile("nothing", "{}").body, "Unknown SOR 'nothing'");
+  EXPECT_EQ(Mobile("login", "{not json").body, "Bad JSON data provided");
+
+  std::string log = Log();
+  EXPECT_NE(log.find("Body request content"), std::string::npos) << "no Trace dump in the log";
+  EXPECT_EQ(log.find("trace-secret-pw"), std::string::npos);
+  EXPECT_EQ(log.find(id), std::string::npos);
+  EXPECT_EQ(log.find(id.substr(10, 40)), std::string::npos);
+}
+
+// Through the tunnel (a PROXY line from the service's own account, as stunnel sends it) the client is
+// known by the line's address only, never as a local account; anyone else's PROXY line is refused.
+TEST_F(MobileTest, ProxyLineClientsAreNeverLocal) {
+  TestAccount account("p", "proxy-pw");
+  ASSERT_TRUE(account.Created());
+  Start();
+  EXPECT_EQ(Curl({Url("/sessions")}).code, 200);
+  EXPECT_EQ(Curl({"--haproxy-protocol", Url("/sessions")}).code, 404);
+  Reply refused = Curl({"--haproxy-protocol", Url("/version")}, account.Name());
+  EXPECT_EQ(refused.body, "<HTML>Error 400</HTML>");
+  EXPECT_EQ(Curl({"--haproxy-protocol", Url("/version")}).code, 200);
+  m_service.Stop();
+
+  SetServiceSetting("TrovanelSvcAdministrationHosts", std::string("127.0.0.1/32"));
+  Start();
+  EXPECT_EQ(Curl({"--haproxy-protocol", Url("/sessions")}).code, 200);
+}
+
+// A peer on another address of the host (a test address on the loopback of a network namespace of
+// the test's own, service and client inside it) is no local account: the gated routes are not there.
+TEST_F(MobileTest, AnotherAddressOfTheHostIsNoAdministrator) {
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(m_http));
+  m_service.Start({"-c"}, {},
+                  {"unshare", "-n", "/usr/bin/python3", "-c",
+                   "import os, subprocess, sys\n"
+                   "subprocess.run(['ip', 'link', 'set', 'lo', 'up'], check=True)\n"
+                   "subprocess.run(['ip', 'addr', 'add', '10.1.2.3/32', 'dev', 'lo'], check=True)\n"
+                   "os.execv(sys.argv[1], sys.argv[1:])\n"});
+  std::string pid = std::to_string(m_service.Pid());
+  auto inside = [&](const std::string& host, const std::string& path) {
+    return RunProgram({"nsenter", "-t", pid, "-n", "curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                       "--interface", host, "http://" + host + ":" + std::to_string(m_http) + path})
+        .output;
+  };
+  for (int i = 0; i < 200 && inside("127.0.0.1", "/version") != "200"; ++i) usleep(100000);
+  ASSERT_EQ(inside("127.0.0.1", "/version"), "200") << m_service.Output();
+  EXPECT_EQ(inside("127.0.0.1", "/sessions"), "200");
+  EXPECT_EQ(inside("10.1.2.3", "/version"), "200");
+  EXPECT_EQ(inside("10.1.2.3", "/sessions"), "404");
+  EXPECT_EQ(inside("10.1.2.3", "/api/getStats?year=2020&month=05"), "404");
+}
+
+// An archived document (command 50's file name, its bytes, command 51's record) fetched by its owner;
+// another account's document is refused.
+TEST_F(MobileTest, FetchFileSendsTheOwnersArchivedDocumentOnly) {
+  TestAccount owner("o", "owner-pw"), other("q", "other-pw");
+  ASSERT_TRUE(owner.Created() && other.Created());
+  std::filesystem::create_directories(m_root / "archive");
+  RegSetHKLMTrovanelArcArchiveDir((m_root / "archive").c_str());
+  Start();
+  auto archive = [&](const TestAccount& account, const std::string& bytes) {
+    std::string line = RunClient(m_ports.svc, {"call", "50", account.Name()}).output;
+    EXPECT_EQ(line.rfind("call 1 ", 0), 0u) << line;
+    std::string path = line.substr(7, line.size() - 8);
+    std::ofstream(path, std::ios::binary) << bytes;
+    CArchiveFileInfos record;
+    EXPECT_TRUE(GetAccountSidString(account.Name().c_str(), record.SID));
+    record.OwnerName = account.Name().c_str();
+    record.DocumentName = "doc.pdf";
+    record.OriginalFileName = "doc.pdf";
+    record.ArchiveFileName = path.c_str();
+    record.FileSize = static_cast<DWORD>(bytes.size());
+    record.Year = 2024;
+    record.Month = record.Day = 1;
+    EXPECT_EQ(RunClient(m_ports.svc, {"call", "51", record.ToText().GetString()}).output, "call 1 OK\n");
+  };
+  std::string bytes = SomeBytes(200000);
+  archive(owner, bytes);
+  archive(other, "not yours");
+  std::string mine = "\"sessionId\":\"" + Field(Login(owner.Name(), "owner-pw").body, "sessionId") + "\"";
+  std::string theirs = "\"sessionId\":\"" + Field(Login(other.Name(), "other-pw").body, "sessionId") + "\"";
+  auto firstId = [&](const std::string& session) {
+    for (int i = 0; i < 100; ++i) {
+      CJSon parsed;
+      parsed.Parse(Mobile("listfiles", "{" + session + "}").body.c_str());
+      CJSon list(parsed, "fileList");
+      if (list.GetCount() > 0) {
+        CJSon item;
+        item.ReferTo(list, 0);
+        return std::to_string(item.GetInt("oid"));
+      }
+      usleep(100000);
+    }
+    return std::string();
+  };
+  std::string id = firstId(mine), foreign = firstId(theirs);
+  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(foreign.empty());
+  Reply fetched = Mobile("fetchfile", "{" + mine + ",\"fileId\":\"" + id + "\"}");
+  EXPECT_EQ(fetched.code, 200);
+  EXPECT_EQ(fetched.body.size(), bytes.size());
+  EXPECT_EQ(Md5Hex(fetched.body), Md5Hex(bytes));
+  Reply refused = Mobile("fetchfile", "{" + mine + ",\"fileId\":\"" + foreign + "\"}");
+  EXPECT_EQ(refused.code, 404);
+  EXPECT_EQ(refused.body, "Invalid file id:'" + foreign + "'");
+  EXPECT_EQ(Mobile("fetchfile", "{" + mine + "}").code, 500);
+  // The per-request copies are gone.
+  for (const auto& entry : std::filesystem::directory_iterator(m_root / "home/.config/TrovanelSvcWorkDir")) {
+    EXPECT_NE(entry.path().filename().string().rfind("fetch-", 0), 0u) << entry.path();
+  }
+}
+
+TEST_F(MobileTest, StatisticsApiAndWebFiles) {
+  std::string stats = m_root / "stats", web = m_root / "web";
+  std::filesystem::create_directories(stats);
+  std::filesystem::create_directories(web + "/js");
+  std::ofstream(stats + "/TrovanelMon.stat.2020-05.csv") << "Date;Printer;Pages\r\n2020-05-01;P1;3\r\n2020-05-02;P1;4\r\n";
+  std::ofstream(stats + "/TrovanelMon.stat.2020-05-b.csv") << "Date;Printer;Pages\r\n2020-05-09;P2;1\r\n";
+  std::ofstream(stats + "/TrovanelMon.stat.2020-06.csv") << "Date;Printer;Pages\r\n2020-06-01;P3;9\r\n";
+  std::ofstream(web + "/index.html") << "<html>stats</html>";
+  std::ofstream(web + "/js/app.js") << "var a = 1;";
+  std::ofstream(m_root / "secret.txt") << "secret";
+  RegSetHKLMTrovanelMonLogDir(stats.c_str());
+  RegSetHKLMTrovanelSvcTrovanelStatsBaseDir(web.c_str());
+  // Every HTTP connection gives its place back: more requests than places one after the other.
+  SetServiceSetting("TrovanelSvcMaxConnections", 2u);
+  Start();
+
+  Reply csv = Curl({"-D", "-", Url("/api/getStats?year=2020&month=05")});
+  EXPECT_EQ(csv.code, 200);
+  EXPECT_NE(csv.body.find("Content-Type: text/csv\r\n"), std::string::npos) << csv.body;
+  std::string body = csv.body.substr(csv.body.find("\r\n\r\n") + 4);
+  std::istringstream lines(body);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 4u) << body;
+  EXPECT_EQ(got[0], "Date;Printer;Pages");
+  std::sort(got.begin() + 1, got.end());
+  EXPECT_EQ(got[1], "2020-05-01;P1;3");
+  EXPECT_EQ(got[2], "2020-05-02;P1;4");
+  EXPECT_EQ(got[3], "2020-05-09;P2;1");
+  Reply yearOnly = Curl({Url("/api/getStats?year=2020")});
+  EXPECT_EQ(yearOnly.code, 400);
+  EXPECT_EQ(yearOnly.body, "Not enough parameters provided ('month' and/or 'year' are missing)");
+  EXPECT_EQ(Curl({Url("/api/getStats?year=2021&month=01")}).body, "No data available for selected time");
+
+  Reply redirect = Curl({"-D", "-", Url("/trovanelstats")});
+  EXPECT_EQ(redirect.code, 301);
+  EXPECT_NE(redirect.body.find("Location: /trovanelstats/\r\n"), std::string::npos) << redirect.body;
+  EXPECT_EQ(Curl({Url("/trovanelstats/")}).body, "<html>stats</html>");
+  EXPECT_EQ(Curl({Url("/trovanelstats/js/app.js")}).body, "var a = 1;");
+  Reply outside = Curl({"--path-as-is", Url("/trovanelstats/../secret.txt")});
+  EXPECT_EQ(outside.code, 404);
+  EXPECT_EQ(outside.body, "Resource '../secret.txt' not found [" + web + "/../secret.txt]");
+  EXPECT_EQ(Curl({Url("/version/anything")}).body.rfind("4.7.0220 running on ", 0), 0u);
+  Reply users = Curl({"-D", "-", Url("/users")});
+  EXPECT_EQ(users.code, 200);
+  EXPECT_NE(users.body.find("Content-Length: 0\r\n"), std::string::npos) << users.body;
+}
+
+// File printing: the service's PDF queue prints through a recorder program that keeps a copy of each
+// PDF it gets.
+class MobilePrintTest : public MobileTest {
+ protected:
+  void SetUp() override {
+    MobileTest::SetUp();
+    SetModule("TrovanelDInstalled");
+    SetServiceSetting("TrovanelMobileServerUploadMaxFileSize", 3u);
+    AddLocalPort(m_root / "q.prn");
+    AddTestPrinter("Q", m_root / "q.prn");
+    std::filesystem::create_directories(m_printed);
+    std::ofstream(m_recorder) << "#!/bin/sh\nn=$(ls " + m_printed + " | wc -l)\ncp \"$1\" " + m_printed +
+                                     "/$n.pdf\nprintf '%s|%s|\\n' \"$1\" \"$2\" >> " + m_record + "\n";
+    std::filesystem::permissions(m_recorder, std::filesystem::perms(0755));
+    SetServiceSetting("TrovanelSvcPDFReaderCommandLine", m_recorder + " %1 %2");
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", SourcePath("service/program/tests/peer/make_uploads.py"), m_root.Path()})
+                  .status,
+              0);
+    std::ofstream(m_root / "note.txt") << "A line of text to print\n";
+    ASSERT_EQ(RunProgram({"convert", "-size", "40x30", "xc:red", m_root / "red.png"}).status, 0);
+  }
+  // Logs the account in with its printers; the index of Q.
+  void SignIn(const TestAccount& account, const std::string& password) {
+    Reply login = Mobile("login", "{\"username\":\"" + account.Name() + "\",\"password\":\"" + password +
+                                      "\",\"listPrinters\":true}");
+    ASSERT_EQ(Token(login.body), 1) << login.body;
+    m_session = Field(login.body, "sessionId");
+    CJSon parsed;
+    parsed.Parse(login.body.c_str());
+    CJSon printers(parsed, "printerList");
+    for (int i = 0; i < printers.GetCount(); ++i) {
+      CJSon item;
+      item.ReferTo(printers, i);
+      if (item.GetString("printerName") == CString("Q")) m_printer = std::to_string(item.GetInt("printerId"));
+    }
+    ASSERT_FALSE(m_printer.empty()) << login.body;
+  }
+  Reply Print(const std::string& path, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments{"-F", "sessionId=" + m_session, "-F", "printerId=" + m_printer,
+                                       "-F", "file=@" + path};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back(Url("/tvmobile/fileprint"));
+    return Curl(arguments);
+  }
+  size_t Printed() const {
+    std::ifstream in(m_record);
+    return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  }
+  bool WaitPrinted(size_t count) const {
+    for (int i = 0; i < 600 && Printed() < count; ++i) usleep(100000);
+    return Printed() >= count;
+  }
+  // The request folders and temporary uploads left in the work folder (the print service's own copies
+  // of the jobs, "<user>-...", are its to remove).
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root / "home/.config/TrovanelSvcWorkDir", ignored)) {
+      std::string name = entry.path().filename();
+      if (name.rfind("tvm-", 0) == 0 || (name.rfind("tvm", 0) == 0 && name.find(".TMP") != std::string::npos)) {
+        names.push_back(name);
+      }
+    }
+    return names;
+  }
+
+  std::string m_printed = m_root / "printed";
+  std::string m_recorder = m_root / "recorder.sh";
+  std::string m_record = m_root / "record.txt";
+  std::string m_session, m_printer;
+};
+
+TEST_F(MobilePrintTest, UploadsAreConvertedAndQueuedAsPdfJobs) {
+  TestAccount account("f", "print-pw");
+  ASSERT_TRUE(account.Created());
+  Start();
+  SignIn(account, "print-pw");
+
+  Reply text = Print(m_root / "note.txt");
+  EXPECT_EQ(Token(text.body), 1) << text.body;
+  EXPECT_EQ(Field(text.body, "message").rfind("File 'note.txt' converted and printed successfully on 'Q' (", 0), 0u)
+      << text.body;
+  ASSERT_TRUE(WaitPrinted(1)) << m_service.Output();
+  EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/0.pdf"}).status, 0);
+  std::string record;
+  std::getline(std::ifstream(m_record), record);
+  EXPECT_NE(record.find("/" + account.Name() + "-"), std::string::npos) << record;
+  EXPECT_NE(record.find("-note.pdf|Q|"), std::string::npos) << record;
+
+  EXPECT_EQ(Token(Print(m_root / "red.png").body), 1);
+  EXPECT_EQ(Token(Print(m_root / "a.docx").body), 1);
+  Reply sheet = Print(m_root / "a.xlsx");
+  EXPECT_EQ(Token(sheet.body), 1) << sheet.body;
+  Reply three = Print(m_root / "three.zip");
+  EXPECT_EQ(Field(three.body, "message"), "3 file(s) converted and printed : \"a.txt\",\"b.txt\",\"c.pdf\"")
+      << three.body;
+  ASSERT_TRUE(WaitPrinted(7)) << m_service.Output();
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/" + std::to_string(i) + ".pdf"}).status, 0) << i;
+  }
+  EXPECT_EQ(Token(Print(m_root / "note.txt", {"-F", "fileId=12"}).body), 2);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(MobilePrintTest, HostileArchivesAreRefusedAndSameNamesNeverMeet) {
+  TestAccount account("g", "print-pw");
+  ASSERT_TRUE(account.Created());
+  Start();
+  SignIn(account, "print-pw");
+
+  Reply slip = Print(m_root / "slip.zip");
+  EXPECT_EQ(Token(slip.body), 4) << slip.body;
+  EXPECT_EQ(Field(slip.body, "message").rfind("Error while unzipping file '../x' (", 0), 0u) << slip.body;
+  Reply bomb = Print(m_root / "bomb.zip");
+  EXPECT_EQ(Token(bomb.body), 4) << bomb.body;
+  EXPECT_NE(Field(bomb.body, "message").find("passes the upload limit"), std::string::npos) << bomb.body;
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_FALSE(std::filesystem::exists(m_root / "home/.config/x"));
+  EXPECT_EQ(Printed(), 0u);
+
+  // Two uploads of one name at once: two documents.
+  std::ofstream(m_root / "same.txt") << "the same name\n";
+  Reply first, second;
+  std::thread one([&] { first = Print(m_root / "same.txt"); });
+  std::thread two([&] { second = Print(m_root / "same.txt"); });
+  one.join();
+  two.join();
+  EXPECT_EQ(Token(first.body), 1) << first.body;
+  EXPECT_EQ(Token(second.body), 1) << second.body;
+  ASSERT_TRUE(WaitPrinted(2)) << m_service.Output();
+  std::ifstream in(m_record);
+  std::string a, b;
+  std::getline(in, a);
+  std::getline(in, b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/0.pdf"}).status, 0);
+  EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/1.pdf"}).status, 0);
+}
+
+}  // namespace
