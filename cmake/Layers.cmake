@@ -27,6 +27,7 @@ set(TROVANEL_LAYERS
   "trovanel_tsgateway    client/frontends/tsTrovanelG 8"
   "trovanel_icagateway   client/frontends/vdTrvnlG 8"
   "trovanel_installers   client/installers      7"
+  "trovanel_tray         client/tray            8"
 )
 
 # Every trovanel_* library of the tree with the libraries of ours it links directly, one line each:
