@@ -12,6 +12,15 @@ for program in $(find "$build/bench" -maxdepth 1 -name '*_bench' -type f -perm -
   echo "== $(basename "$program")"
   "$program" --benchmark_color=false "$@" | tee -a "$ratios"
 done
+# The print road over real RDP (root only: a test user, xrdp, the client's add-in folder): 16 MiB by
+# PrintFile into a queue of a private cupsd, over the same bytes to the bare add-in.
+if [ "$(id -u)" = 0 ]; then
+  echo "== rdp print road"
+  /usr/bin/python3 "$here/client/frontends/tsTrovanel/tests/road/print_road.py" \
+    --plugin "$build/client/frontends/tsTrovanel/libtrovnl-client.so" \
+    --host "$build/client/frontends/tsTrovanel/RoadHost" \
+    --bench "$build/bench/libtrovnlbare-client.so" | tee -a "$ratios" || true
+fi
 echo
 grep '^ratio ' "$ratios" || echo "no ratio was measured"
 rm -f "$ratios"

@@ -1,7 +1,11 @@
 // The session host's side of the print road test: started inside the xrdp session by the session
 // manager's window-manager script, it drives the client print agent through CIndWtsCtxApiTrovanel and
 // writes one "<step> ok|FAIL <detail>" line per step to the results file, then "DONE".
-// Usage: RoadHost <results> <device work folder> <raw file> <pdf file>
+// Usage: RoadHost <results> <device work folder> <raw file> <pdf file> [bench-print | bench-raw]
+// The benchmark modes time one transfer of the raw file instead: PrintFile to "roadplain" (ended by an
+// acknowledged command), or the bare file through the channel to the benchmark's bare add-in (ended by
+// its 8-byte answer); the line is "<mode> ok <seconds>".
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <thread>
 
 #include "console/channel/IndWtsCtxApiTrovanel.h"
+#include "platform/WinError.h"
 
 namespace {
 
@@ -80,15 +85,53 @@ void EnumAndPrintPdf(CIndWtsCtxApiTrovanel& host, const std::string& workDir, co
   Report("print-pdf", ok, error.str());
 }
 
+bool SendBare(CIndWtsCtxApiTrovanel& host, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    DWORD written = 0;
+    size_t piece = std::min<size_t>(VC_FRAME_MAX, bytes.size() - at);
+    if (!host.VirtualChannelWrite(bytes.data() + at, static_cast<DWORD>(piece), &written) && written == 0 &&
+        GetLastError() != ERROR_SUCCESS) {
+      return false;
+    }
+    at += written;
+    if (written == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  char answer[8];
+  for (DWORD got = 0; got < sizeof(answer);) {
+    DWORD read = 0;
+    if (!host.VirtualChannelRead(60000, answer + got, sizeof(answer) - got, &read)) return false;
+    got += read;
+  }
+  return true;
+}
+
+void Bench(CIndWtsCtxApiTrovanel& host, const std::string& mode, const std::string& raw) {
+  auto start = std::chrono::steady_clock::now();
+  bool ok;
+  if (mode == "bench-raw") {
+    ok = SendBare(host, ReadAll(raw));
+  } else {
+    DWORD rawBytes = 0, sent = 0;
+    CString error, version;
+    ok = host.PrintFile(raw.c_str(), "roadplain", "road bench", FALSE, 0, rawBytes, sent, error) &&
+         host.GetClientVersion(version);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Report(mode.c_str(), ok, std::to_string(seconds));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return 2;
+  if (argc != 5 && argc != 6) return 2;
   std::string results = argv[1], workDir = argv[2], raw = argv[3], pdf = argv[4];
   s_results.open(results + ".part");
   CIndWtsCtxApiTrovanel host;
   if (!OpenWithRetry(host)) {
     Report("open", false, host.GetLastErrorText().str());
+  } else if (argc == 6) {
+    Bench(host, argv[5], raw);
+    host.ChannelClose();
   } else {
     CString version;
     Report("version", host.GetClientVersion(version), version.str());

@@ -160,14 +160,14 @@ class Road:
         self.work_dir = os.path.join(run, "TrovanelClient")
         return env
 
-    def install_addin(self):
+    def install_addin(self, library=None):
         os.makedirs(ADDIN_DIR, exist_ok=True)
         target = os.path.join(ADDIN_DIR, ADDIN_NAME)
         if os.path.lexists(target):
             if not os.path.islink(target):
                 raise RuntimeError(f"{target} exists and is not ours")
             os.unlink(target)
-        os.symlink(os.path.abspath(self.args.plugin), target)
+        os.symlink(os.path.abspath(library or self.args.plugin), target)
         self.addin_link = target
 
     # --- host side ---------------------------------------------------------------------------
@@ -191,8 +191,9 @@ class Road:
         write(session_script,
               "#!/bin/sh\n"
               "export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1\n"
+              f"mode=$(cat '{self.path('mode')}' 2>/dev/null)\n"
               f"exec '{os.path.abspath(self.args.host)}' '{self.path('results', 'host.txt')}' '{self.work_dir}' '{raw}' '{pdf}' "
-              f"> '{self.path('results', 'host.out')}' 2>&1\n", 0o755)
+              f"$mode > '{self.path('results', 'host.out')}' 2>&1\n", 0o755)
         write(self.path("xrdp.ini"), ini_with("/etc/xrdp/xrdp.ini", {
             "Globals": {"port": f"tcp://127.0.0.1:{self.rdp_port}", "autorun": "Xvnc", "security_layer": "tls",
                         "fork": "false", "certificate": "", "key_file": ""},
@@ -232,6 +233,9 @@ class Road:
 
     def wait_results(self, seconds):
         path = self.path("results", "host.txt")
+        return self.wait_file(path, seconds)
+
+    def wait_file(self, path, seconds):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             if os.path.exists(path):
@@ -290,8 +294,33 @@ class Road:
                     print(open(os.path.join(root, name), errors="replace").read()[-6000:], file=sys.stderr)
 
 
-def make_sources(road):
-    raw = os.urandom(512 * 1024) + bytes(range(256)) * 2048  # half noise, half compressible
+def run_bench(road, args, env):
+    """Two sessions: the bare file to the bare add-in, then PrintFile to the device's queue."""
+    size = os.path.getsize(road.path("job.prn"))
+    env = dict(env, TROVANEL_BENCH_BYTES=str(size))
+    seconds = {}
+    for mode, library in (("bench-raw", args.bare), ("bench-print", args.plugin)):
+        write(road.path("mode"), mode)
+        results = road.path("results", "host.txt")
+        if os.path.exists(results):
+            os.unlink(results)
+        road.install_addin(library)
+        road.connect(env)
+        lines = road.wait_results(300)
+        road.client.terminate()
+        road.client.wait(10)
+        line = next((l for l in lines if l.startswith(mode + " ok ")), None)
+        if not line:
+            raise RuntimeError(f"{mode}: {lines}")
+        seconds[mode] = float(line.split()[2])
+    mib = size / (1024 * 1024)
+    print(f"rdp road PrintFile: {mib / seconds['bench-print']:.1f} MiB/s, bare channel: "
+          f"{mib / seconds['bench-raw']:.1f} MiB/s")
+    print(f"ratio rdp_printfile_vs_raw_channel {seconds['bench-raw'] / seconds['bench-print']:.3f}")
+
+
+def make_sources(road, size=1024 * 1024):
+    raw = os.urandom(size // 2) + bytes(range(256)) * (size // 512)  # half noise, half compressible
     with open(road.path("job.prn"), "wb") as f:
         f.write(raw)
     pdf = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>"
@@ -308,6 +337,8 @@ def main():
     parser.add_argument("--plugin", required=True)
     parser.add_argument("--host", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the test folder")
+    parser.add_argument("--bench", metavar="BARE_ADDIN", dest="bare",
+                        help="the benchmark: 16 MiB by PrintFile against the bare add-in")
     args = parser.parse_args()
     if os.geteuid() != 0:
         print("skipped: the road test needs root (a test user, xrdp, the client's add-in folder)")
@@ -320,13 +351,18 @@ def main():
     road = Road(args)
     failures = []
     try:
-        raw_md5, pdf_md5 = make_sources(road)
+        raw_md5, pdf_md5 = make_sources(road, 16 * 1024 * 1024 if args.bare else 1024 * 1024)
         road.start_cups()
         road.start_xvfb()
         env = road.device_env()
         road.install_addin()
         road.make_user()
         road.start_xrdp()
+        if args.bare:
+            run_bench(road, args, env)
+            road.stop()
+            shutil.rmtree(road.dir, ignore_errors=True)
+            return 0
         road.connect(env)
         lines = road.wait_results(120)
         print("\n".join(lines))
