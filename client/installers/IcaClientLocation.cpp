@@ -53,3 +53,12 @@ CString FindIcaClientFromIcaAssociation(CLogger*) {
   if (text.GetLength() < cut + (quoted ? 1 : 0)) return CString();
   return quoted ? text.Mid(1, text.GetLength() - cut - 1) : text.Left(text.GetLength() - cut);
 }
+
+CString LocateIcaClient(HKEY& root, BOOL& registry, CLogger* log) {
+  LOG_IF_ENABLED(log, PRIORITY_INFO, "Checking if REG/ICA Client v10.0 or upper installed...");
+  CString folder = FindIcaClientInstallLocation(root, log);
+  registry = !folder.IsEmpty();
+  if (registry) return folder;
+  LOG_IF_ENABLED(log, PRIORITY_INFO, "Checking if INI/ICA Client installed...");
+  return FindIcaClientFromIcaAssociation(log);
+}

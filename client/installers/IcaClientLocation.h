@@ -15,3 +15,7 @@
 CString FindIcaClientInstallLocation(HKEY& root, CLogger* log);
 // The folder of the ".ica" open command, empty when any read fails or the command is too short.
 CString FindIcaClientFromIcaAssociation(CLogger* log);
+
+// The installers' search: the install location (a registry client at root), else the association (an
+// INI client, registry FALSE); each step logged. Empty when neither finds a folder.
+CString LocateIcaClient(HKEY& root, BOOL& registry, CLogger* log);

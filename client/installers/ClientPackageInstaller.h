@@ -1,0 +1,25 @@
+// The client package installer: carries the tray program (RES_EXE 101, when the build has it), the
+// product's ICA driver (102) and the compatible driver (103), installs them into the found ICA client
+// as modules "Trovanel" and "Delvane", remembers the client folder and registers itself as the package's
+// uninstaller; at uninstallation it removes all of it. In installer mode it first copies itself into a
+// per-machine or per-user folder and starts that copy, through a /bin/sh script given its arguments
+// as a vector, to do the work.
+#pragma once
+
+#include "commonlibcpp/log/Logger.h"
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+#define CLIENT_ICA_KEY "Software\\Brevok\\Trovanel\\TrovanelClientICA"
+
+// Logging set up, the installer run, a failure recorded as InstallReturnCode; the exit code.
+int RunClientPackageInstaller(CString& errorText, int count, const char* const* arguments);
+// 0 on success, 1 on a failure or after the help.
+int ClientPackageInstallerMain(CString& errorText, int count, const char* const* arguments);
+
+// Root, or a member of the administration group ("sudo") among the process's own groups.
+BOOL IsCurrentUserLocalAdmin();
+// Removes the uninstall entry and the installer's key, then starts the script that removes the
+// program's own file and folder after it has ended.
+BOOL AutoRemoveInstaller(BOOL localAdmin, const char* displayName, const char* keyName, CString& errorText,
+                         CLogger* log);

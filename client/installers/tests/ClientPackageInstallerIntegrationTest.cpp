@@ -1,0 +1,93 @@
+// The client package installer program (a copy of it, which its auto-removal deletes) against the
+// registry store and a fixture ICA client folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "client/agent/ClientSettings.h"
+#include "client/installers/ClientPackageInstaller.h"
+#include "client/installers/IcaClientLocation.h"
+#include "commonlibcpp/base/Registry.h"
+#include "platform/tests/ScopedEnv.h"
+#include "platform/tests/TempRoot.h"
+
+namespace {
+
+const char kUninstallEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TrovanelClientICA";
+
+void Write(HKEY root, const char* key, const char* name, const char* value) {
+  CRegistry registry(root, key);
+  ASSERT_TRUE(registry.Open(TRUE));
+  ASSERT_TRUE(registry.SetValue(name, value));
+}
+
+CString Read(HKEY root, const char* key, const char* name) {
+  CRegistry registry(root, key, nullptr, KEY_READ);
+  CString value("<none>");
+  if (registry.Open(FALSE)) registry.QueryValue(name, value);
+  return value;
+}
+
+struct PackageFixture : ::testing::Test {
+  PackageFixture() : runtime("XDG_RUNTIME_DIR", (root / "run").c_str()) {
+    std::filesystem::create_directories(client);
+    std::filesystem::create_directories(root / "bin");
+    mkdir((root / "run").c_str(), 0700);
+    std::filesystem::copy_file(TROVANEL_PACKAGE_INSTALLER, program);
+  }
+  int Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program);
+    return RunToEnd(arguments);
+  }
+  void RegistryClient() {
+    Write(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver", "Thinwire3.0");
+    Write(HKEY_LOCAL_MACHINE, ICA_INSTALL_RECORD_KEY, "InstallLocation", client.c_str());
+  }
+  TempRoot root;
+  ScopedEnv runtime;
+  std::string client = root / "ica";
+  std::string program = root / "bin/TrovanelClientICA";
+};
+
+TEST_F(PackageFixture, InstallsRegistersAndUninstallsItself) {
+  RegistryClient();
+  ASSERT_EQ(Run({"-InstallerMode", "No", "-RegisterUninstaller", "-RegisterReaderInHKLM", "/opt/a reader/bin"}), 0);
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, CLIENT_ICA_KEY, "ICAInstallDir"), client.c_str());
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayName"), "Trovanel Client ICA 4.7");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString"), ("\"" + program + "\" -uninstall -autoremove").c_str());
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayIcon"), ("\"" + program + "\",0").c_str());
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayVersion"), "4.7.0220");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, kUninstallEntry, "Publisher"), "Brevok");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver"), "Thinwire3.0,Trovanel,Delvane");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_MODULES_KEY "\\Trovanel", "DriverNameWin32"), "vdTrvnlN.so");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_MODULES_KEY "\\Delvane", "DriverNameWin32"), "vdDlvneN.so");
+  EXPECT_EQ(ReadFileBytes(client + "/vdTrvnlN.so"), ReadFileBytes(TROVANEL_PRODUCT_DRIVER));
+  EXPECT_EQ(ReadFileBytes(client + "/vdDlvneN.so"), ReadFileBytes(TROVANEL_COMPATIBLE_DRIVER));
+  EXPECT_EQ(RegGetHKLMTrovanelClientReader(), 99);
+  EXPECT_EQ(RegGetHKLMTrovanelClientSpecificReader(), "/opt/a reader/bin");
+
+  ASSERT_EQ(Run({"-uninstall", "-autoremove"}), 0);
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver"), "Thinwire3.0");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_MODULES_KEY "\\Trovanel", "DriverNameWin32"), "<none>");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_MODULES_KEY "\\Delvane", "DriverNameWin32"), "<none>");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayName"), "<none>");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, CLIENT_ICA_KEY, "ICAInstallDir"), "<none>");
+  EXPECT_FALSE(std::filesystem::exists(client + "/vdTrvnlN.so"));
+  EXPECT_FALSE(std::filesystem::exists(client + "/vdDlvneN.so"));
+  // The auto-remove script deletes the program after it has ended.
+  for (int i = 0; i < 100 && std::filesystem::exists(program); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(program));
+}
+
+TEST_F(PackageFixture, FailuresExitWithOneAndAreRecorded) {
+  EXPECT_EQ(Run({"-InstallerMode"}), 1);
+  EXPECT_EQ(Read(HKEY_CURRENT_USER, CLIENT_ICA_KEY, "InstallReturnCode"), "");
+  EXPECT_EQ(Run({"-InstallerMode", "No"}), 1);
+  EXPECT_EQ(Read(HKEY_CURRENT_USER, CLIENT_ICA_KEY, "InstallReturnCode"), "No ICA client installation found.");
+  EXPECT_EQ(Run({"-IsLocalAdmin"}), 0);
+}
+
+}  // namespace
