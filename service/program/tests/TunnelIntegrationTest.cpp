@@ -1,5 +1,6 @@
 // The HTTPS tunnel as the print service runs it: stunnel4 started with the mobile module and
-// TrovanelMobileServerSSLEnabled, and ended when the service stops.
+// TrovanelMobileServerSSLEnabled in front of the HTTP daemon, curl as the client, and ended when the
+// service stops.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,6 +10,7 @@
 
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/OtherAccount.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/ServiceProcess.h"
 #include "service/tunnel/MobileTunnel.h"
@@ -37,7 +39,8 @@ TEST(ServiceTunnel, TheServiceStartsStunnelAndItsStopLeavesNoProcess) {
   ServicePorts ports = ConfigureServicePorts();
   std::string cert = root / "tunnel.pem";
   ASSERT_EQ(RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                        "-nodes", "-keyout", cert, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"})
+                        "-nodes", "-keyout", cert, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                        "subjectAltName=IP:127.0.0.1"})
                 .status,
             0);
   int https = FreePort();
@@ -45,7 +48,8 @@ TEST(ServiceTunnel, TheServiceStartsStunnelAndItsStopLeavesNoProcess) {
   RegSetHKLMTrovanelSvcMobileServerSSLEnabled(TRUE);
   RegSetHKLMTrovanelSvcMobileServerSSLCertificate(cert.c_str());
   RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(("127.0.0.1:" + std::to_string(https)).c_str());
-  RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(("127.0.0.1:" + std::to_string(FreePort())).c_str());
+  int http = FreePort();
+  RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(("127.0.0.1:" + std::to_string(http)).c_str());
 
   ServiceProcess service;
   service.Start({"-c"});
@@ -62,8 +66,36 @@ TEST(ServiceTunnel, TheServiceStartsStunnelAndItsStopLeavesNoProcess) {
   });
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe"), "/usr/bin/stunnel4");
 
+  ASSERT_TRUE(service.WaitForPort(http)) << service.Output();
+
+  // The version page over HTTPS; the daemon names the client by the tunnel's PROXY line.
+  int clientPort = FreePort();
+  ProgramRun page = RunProgram({"curl", "-sS", "--max-time", "30", "--cacert", cert, "--local-port",
+                                std::to_string(clientPort), "https://127.0.0.1:" + std::to_string(https) + "/version"});
+  EXPECT_EQ(page.status, 0);
+  EXPECT_NE(page.output.find(" running on "), std::string::npos) << page.output;
+  // Straight to the HTTP port a PROXY line from another account is a bad request.
+  int answer = InChild([http] {
+    if (!BecomeNobody()) return 2;
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(http));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return 3;
+    const char forged[] = "PROXY TCP4 192.0.2.1 127.0.0.1 1234 80\r\nGET /version HTTP/1.0\r\n\r\n";
+    send(fd, forged, sizeof(forged) - 1, 0);
+    char reply[64] = {};
+    recv(fd, reply, sizeof(reply) - 1, MSG_WAITALL);
+    close(fd);
+    return std::string(reply).rfind("HTTP/1.1 400", 0) == 0 || std::string(reply).rfind("HTTP/1.0 400", 0) == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(answer, 0);
+
   EXPECT_GE(service.Stop(), 0);
   std::string logs = ServiceLogs(root);
+  EXPECT_NE(logs.find("HTTP client through the tunnel: 127.0.0.1:" + std::to_string(clientPort)), std::string::npos)
+      << logs;
   EXPECT_NE(logs.find("STunnel started"), std::string::npos) << logs;
   EXPECT_NE(logs.find("STunnel stopped"), std::string::npos) << logs;
   EXPECT_NE(kill(pid, 0), 0);
