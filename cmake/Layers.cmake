@@ -22,6 +22,7 @@ set(TROVANEL_LAYERS
   "trovanel_client_dialogs client/dialogs      7"
   "trovanel_console_config console/config       6"
   "trovanel_console_channel console/channel     7"
+  "trovanel_console_ui   console/ui             8"
   "trovanel_frontends    client/frontends/common 7"
   "trovanel_tsplugin     client/frontends/tsTrovanel 8"
   "trovanel_tsgateway    client/frontends/tsTrovanelG 8"

@@ -1,6 +1,6 @@
-// The rows of the console's message catalogue that its configuration files report with: result texts
-// of the configuration export and import, in English and French (language 12; Spanish 10 for the
-// caption). The console's windows bring the rest of the catalogue; its lookups and fallbacks are these.
+// The console's message catalogue: every text its windows, pages and result boxes show, by message index,
+// language (French 12, Spanish 10, Italian 16, else English) and level. Constant data
+// (ConsoleMessagesTable.h); any thread may call it. The export and import results use it below the windows.
 #pragma once
 
 #include "platform/String.h"

@@ -1,0 +1,150 @@
+// The console's windows under a virtual X server of the test's own; each window's screenshot is kept in
+// TROVANEL_SCREENSHOT_DIR (<build>/artifacts/screenshots/<window>.png).
+// Ours first: the toolkit's headers then keep their own _T.
+#include "platform/Win32Types.h"
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include "commonlibcpp/base/Registry.h"
+#include "console/ui/ComboBoxBandwidth.h"
+#include "console/ui/ComboBoxClientCompatibility.h"
+#include "console/ui/ComboBoxCompressionLevel.h"
+#include "console/ui/ComboBoxDrive.h"
+#include "console/ui/ComboBoxReader.h"
+#include "console/ui/WindowHelpers.h"
+#include "platform/tests/ScopedEnv.h"
+#include "platform/tests/TempRoot.h"
+#include "platform/tests/XvfbServer.h"
+#include "platform/tests/WindowTestSupport.h"
+
+using namespace window_test;
+
+namespace {
+
+constexpr const char* kPlaceKey = "Software\\Brevok\\Trovanel\\ConsoleTest";
+
+class ConsoleWindowsGuiTest : public ::testing::Test {
+ protected:
+  // One X server for the process: the toolkit stays on the display it started on.
+  static XvfbServer& X() {
+    static XvfbServer server;
+    return server;
+  }
+  ConsoleWindowsGuiTest() : m_display("DISPLAY", X().Display().c_str()) {}
+  void SetUp() override {
+    ASSERT_FALSE(X().Display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(StartToolkit());
+  }
+
+  TempRoot m_root;
+  ScopedEnv m_display;
+};
+
+TEST_F(ConsoleWindowsGuiTest, ComboBoxesShowAndReadBackTheirValues) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Console controls");
+  auto* panel = new wxPanel(frame);
+  auto* bandwidth = new CComboBoxBandwidth(panel, wxID_ANY);
+  auto* compatibility = new CComboBoxClientCompatibility(panel, wxID_ANY);
+  auto* compression = new CComboBoxCompressionLevel(panel, wxID_ANY);
+  auto* drive = new CComboBoxDrive(panel, wxID_ANY);
+  auto* reader = new CComboBoxReader(panel, wxID_ANY);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  for (wxWindow* box : std::initializer_list<wxWindow*>{bandwidth, compatibility, compression, drive, reader}) {
+    sizer->Add(box, 0, wxEXPAND | wxALL, 4);
+  }
+  panel->SetSizer(sizer);
+  bandwidth->Fill(12, 100);
+  compatibility->Fill(2);
+  compression->Fill(9, 5);
+  drive->Fill("/mnt/kept");
+  reader->Fill(9, 99);
+  sizer->SetSizeHints(frame);
+  frame->Show();
+  EXPECT_TRUE(SaveScreenshot(*frame, "ConsoleComboBoxes"));
+
+  EXPECT_EQ(100, bandwidth->GetSelectedBandwidth());
+  EXPECT_EQ("illimitée", bandwidth->GetString(0).utf8_string());
+  bandwidth->SetSelection(0);
+  EXPECT_EQ(0, bandwidth->GetSelectedBandwidth());
+  EXPECT_EQ(2, compatibility->GetSelectedCompatibility());
+  EXPECT_EQ(5, compression->GetSelectedLevel());
+  compression->SetSelection(0);
+  EXPECT_EQ(-1, compression->GetSelectedLevel());
+  EXPECT_EQ("/mnt/kept", drive->GetValue().utf8_string());
+  EXPECT_EQ(99, reader->GetSelectedReader());
+  reader->SelectReader(50);
+  EXPECT_EQ(99, reader->GetSelectedReader());
+  reader->SelectReader(89);
+  EXPECT_EQ(89, reader->GetSelectedReader());
+  frame->Destroy();
+  wxTheApp->Yield(true);
+}
+
+TEST_F(ConsoleWindowsGuiTest, WindowPlaceTitleTopMostAndClipboard) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Trovanel place test", wxPoint(40, 50), wxSize(300, 200));
+  frame->Show();
+  Settle(*frame);
+  ASSERT_TRUE(SaveWindowRect(*frame, kPlaceKey, HKEY_LOCAL_MACHINE));
+  wxRect saved = frame->GetRect();
+  {
+    CRegistry key(HKEY_LOCAL_MACHINE, kPlaceKey);
+    ASSERT_TRUE(key.Open());
+    DWORD left = 0, right = 0;
+    EXPECT_TRUE(key.QueryValue("Left", left));
+    EXPECT_TRUE(key.QueryValue("Right", right));
+    EXPECT_EQ(static_cast<DWORD>(saved.GetLeft()), left);
+    EXPECT_EQ(static_cast<DWORD>(saved.GetLeft() + saved.GetWidth()), right);
+  }
+  frame->SetSize(200, 220, 250, 150);
+  Settle(*frame);
+  EXPECT_TRUE(RestoreWindowRect(*frame, kPlaceKey, HKEY_LOCAL_MACHINE));
+  Settle(*frame);
+  EXPECT_EQ(saved.GetSize(), frame->GetSize());
+
+  // Only "Left" stored: nothing moves.
+  const char* onlyLeft = "Software\\Brevok\\Trovanel\\ConsoleTestLeft";
+  {
+    CRegistry key(HKEY_LOCAL_MACHINE, onlyLeft);
+    ASSERT_TRUE(key.Open(TRUE));
+    ASSERT_TRUE(key.SetValue("Left", static_cast<DWORD>(5)));
+  }
+  wxPoint before = frame->GetPosition();
+  EXPECT_FALSE(RestoreWindowPosition(*frame, onlyLeft, HKEY_LOCAL_MACHINE));
+  EXPECT_FALSE(RestoreWindowPosition(*frame, "Software\\Brevok\\Trovanel\\NoSuchKey", HKEY_LOCAL_MACHINE));
+  EXPECT_EQ(before, frame->GetPosition());
+
+  SetTopMost(*frame, TRUE);
+  EXPECT_TRUE(frame->GetWindowStyleFlag() & wxSTAY_ON_TOP);
+  SetTopMost(*frame, FALSE);
+  EXPECT_FALSE(frame->GetWindowStyleFlag() & wxSTAY_ON_TOP);
+
+  frame->Iconize(true);
+  EXPECT_TRUE(ActivateWindowByTitle("Trovanel place test", FALSE));
+  EXPECT_FALSE(frame->IsIconized());
+  EXPECT_FALSE(ActivateWindowByTitle("Trovanel place", FALSE));
+
+  ASSERT_TRUE(CopyTextToClipboard("copied text é"));
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTextDataObject data;
+  EXPECT_TRUE(wxTheClipboard->GetData(data));
+  wxTheClipboard->Close();
+  EXPECT_EQ("copied text é", data.GetText().utf8_string());
+
+  wxString caption;
+  WhenShown box(ShownDialog, [&](wxDialog& dialog) {
+    caption = dialog.GetTitle();
+    EXPECT_TRUE(SaveScreenshot(dialog, "ConsoleMessageBox"));
+  });
+  ConsoleMessageBox(frame, "Save changes ?", wxYES_NO | wxICON_QUESTION, 12);
+  EXPECT_TRUE(box.Ran());
+  EXPECT_EQ("Trovanel Administration", caption.utf8_string());
+  frame->Destroy();
+  wxTheApp->Yield(true);
+}
+
+}  // namespace
