@@ -76,6 +76,24 @@ inline void Click(wxWindow& button) {
   button.GetEventHandler()->ProcessEvent(click);
 }
 
+// The dialog of the id, else none.
+inline wxDialog* FindDialog(int id) {
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->GetId() == id) return dialog;
+  }
+  return nullptr;
+}
+
+// A control of the dialog by its id.
+template <class T>
+T* Control(wxDialog& dialog, int id) {
+  for (wxWindow* child : dialog.GetChildren()) {
+    if (child->GetId() == id) return dynamic_cast<T*>(child);
+  }
+  return nullptr;
+}
+
 // Runs the action inside the modal loop once a dialog the test names is on screen; a dialog that never
 // shows is a failure after 10 s. The dialog still modal afterwards is cancelled.
 class WhenShown {
@@ -85,6 +103,8 @@ class WhenShown {
     m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
     m_timer.Start(50);
   }
+  WhenShown(int id, std::function<void(wxDialog&)> action)
+      : WhenShown([id] { return FindDialog(id); }, std::move(action)) {}
   bool Ran() const { return m_ran; }
 
  private:

@@ -11,13 +11,8 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
-#include <wx/image.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
-
-#include <filesystem>
-#include <functional>
 
 #include "client/dialogs/ChoosePrinterDlg.h"
 #include "client/dialogs/ClientDialogs.h"
@@ -26,102 +21,10 @@
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/SpoolerFixture.h"
 #include "platform/tests/XvfbServer.h"
+// Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
+#include "platform/tests/WindowTestSupport.h"
 
-// Last: Xlib's macros (None, Status, Bool) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-namespace {
-
-// The dialog of the id, else none.
-wxDialog* FindDialog(int id) {
-  for (wxWindow* window : wxTopLevelWindows) {
-    auto* dialog = dynamic_cast<wxDialog*>(window);
-    if (dialog && dialog->GetId() == id) return dialog;
-  }
-  return nullptr;
-}
-
-// A control of the dialog (the text question's edit has the dialog's own id, 2000).
-template <class T>
-T* Control(wxDialog& dialog, int id) {
-  for (wxWindow* child : dialog.GetChildren()) {
-    if (child->GetId() == id) return dynamic_cast<T*>(child);
-  }
-  return nullptr;
-}
-
-// The window's pixels as the X server shows them, saved as PNG, once its repaints are done.
-bool SaveScreenshot(wxWindow& window, const std::string& name) {
-  for (int i = 0; i < 10; ++i) {
-    window.Refresh();
-    window.Update();
-    wxTheApp->Yield(true);
-    wxMilliSleep(30);
-  }
-  std::filesystem::create_directories(TROVANEL_SCREENSHOT_DIR);
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  wxRect rect = window.GetScreenRect();
-  XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
-                            static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
-  bool saved = false;
-  if (image) {
-    wxImage picture(rect.width, rect.height);
-    for (int y = 0; y < rect.height; ++y) {
-      for (int x = 0; x < rect.width; ++x) {
-        unsigned long pixel = XGetPixel(image, x, y);
-        picture.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-      }
-    }
-    XDestroyImage(image);
-    saved = picture.SaveFile(std::string(TROVANEL_SCREENSHOT_DIR) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
-  }
-  XCloseDisplay(display);
-  return saved;
-}
-
-void Click(wxWindow& button) {
-  wxCommandEvent click(wxEVT_BUTTON, button.GetId());
-  click.SetEventObject(&button);
-  button.GetEventHandler()->ProcessEvent(click);
-}
-
-// Runs the action inside the modal loop once the dialog of the id has been shown for a moment.
-class WhenShown {
- public:
-  WhenShown(int id, std::function<void(wxDialog&)> action) : m_id(id), m_action(std::move(action)) {
-    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
-    m_timer.Start(50);
-  }
-  bool Ran() const { return m_ran; }
-
- private:
-  // A few ticks on screen first (painted); a dialog that never shows is closed after 10 s.
-  void Tick() {
-    wxDialog* dialog = FindDialog(m_id);
-    ++m_ticks;
-    if (dialog && dialog->IsShownOnScreen() && ++m_shownTicks >= 6) {
-      m_timer.Stop();
-      m_ran = true;
-      m_action(*dialog);
-      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    } else if (m_ticks > 200) {
-      m_timer.Stop();
-      ADD_FAILURE() << "dialog " << m_id << " not shown";
-      if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    }
-  }
-
-  int m_id;
-  std::function<void(wxDialog&)> m_action;
-  wxTimer m_timer;
-  int m_ticks = 0;
-  int m_shownTicks = 0;
-  bool m_ran = false;
-};
-
-}  // namespace
+using namespace window_test;
 
 class DialogsGuiTest : public SpoolerFixture {
  protected:

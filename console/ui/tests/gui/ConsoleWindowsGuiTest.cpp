@@ -20,6 +20,7 @@
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 #include "platform/tests/XvfbServer.h"
+// Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
 #include "platform/tests/WindowTestSupport.h"
 
 using namespace window_test;
