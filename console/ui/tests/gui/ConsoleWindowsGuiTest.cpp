@@ -16,6 +16,7 @@
 #include "console/ui/ComboBoxCompressionLevel.h"
 #include "console/ui/ComboBoxDrive.h"
 #include "console/ui/ComboBoxReader.h"
+#include "console/ui/ListCtrlEx2.h"
 #include "console/ui/WindowHelpers.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
@@ -144,6 +145,63 @@ TEST_F(ConsoleWindowsGuiTest, WindowPlaceTitleTopMostAndClipboard) {
   ConsoleMessageBox(frame, "Save changes ?", wxYES_NO | wxICON_QUESTION, 12);
   EXPECT_TRUE(box.Ran());
   EXPECT_EQ("Trovanel Administration", caption.utf8_string());
+  frame->Destroy();
+  wxTheApp->Yield(true);
+}
+
+TEST_F(ConsoleWindowsGuiTest, SortableListShowsCellsTogglesChecksAndSortsOnTitleClicks) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Console list", wxDefaultPosition, wxSize(360, 200));
+  auto* list = new CListCtrlEx2(frame, wxID_ANY);
+  list->InsertColumn(0, "Printer", wxLIST_FORMAT_LEFT, 150);
+  list->InsertColumn(1, "Rights", wxLIST_FORMAT_LEFT, 150);
+  frame->Show();
+  EXPECT_TRUE(SaveScreenshot(*frame, "ConsoleListEmpty"));
+
+  CListCells& cells = list->Cells();
+  for (const char* name : {"office", "Accounts", "lab"}) cells.InsertItem(cells.GetItemCount(), name);
+  cells.SetCellText(0, 1, "print");
+  cells.SetCellChecked(0, 1, TRUE);
+  cells.SetCellChecked(1, 1, FALSE);
+  cells.SetCellChecked(2, 1, TRUE);
+  cells.SetCellLocked(2, 1, 1);
+  cells.SetItemBold(1, TRUE);
+  cells.SetCellColors(2, 0, RGB(200, 0, 0), LISTCELL_DEFAULT_COLOR);
+  list->Refresh();
+  EXPECT_EQ(3, list->GetItemCount());
+  EXPECT_EQ("office", list->GetItemText(0).utf8_string());
+  EXPECT_TRUE(SaveScreenshot(*frame, "ConsoleList"));
+
+  std::vector<std::pair<int, long>> clicked;
+  frame->Bind(wxEVT_LISTCTRLEX_CHECKBOX_CLICKED,
+              [&](wxCommandEvent& event) { clicked.push_back({event.GetInt(), event.GetExtraLong()}); });
+  wxWindow* rows = list->GetRowsWindow();
+  ASSERT_NE(list, rows);
+  auto click = [&](int item) {
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(item, rect));
+    wxPoint inRows = rows->ScreenToClient(list->ClientToScreen(rect.GetPosition()));
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetPosition(wxPoint(150 + 8, inRows.y + rect.height / 2));
+    down.SetEventObject(rows);
+    rows->GetEventHandler()->ProcessEvent(down);
+  };
+  click(1);
+  click(2);  // locked: selected, not toggled
+  EXPECT_TRUE(cells.IsCellChecked(1, 1));
+  EXPECT_TRUE(cells.IsCellChecked(2, 1));
+  EXPECT_EQ(2, cells.GetFirstSelectedItem());
+  EXPECT_EQ((std::vector<std::pair<int, long>>{{1, 1}}), clicked);
+
+  list->EnableSort(TRUE);
+  wxListEvent title(wxEVT_LIST_COL_CLICK, list->GetId());
+  title.m_col = 0;
+  title.SetEventObject(list);
+  list->GetEventHandler()->ProcessEvent(title);
+  EXPECT_EQ("Accounts", list->GetItemText(0).utf8_string());
+  list->GetEventHandler()->ProcessEvent(title);
+  EXPECT_EQ("office", list->GetItemText(0).utf8_string());
+  EXPECT_FALSE(list->IsSortAscending());
+  EXPECT_EQ(0, list->SetHighlightMode(3));
   frame->Destroy();
   wxTheApp->Yield(true);
 }

@@ -1,0 +1,161 @@
+#include "console/ui/ListCtrlEx.h"
+
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+wxDEFINE_EVENT(wxEVT_LISTCTRLEX_CHECKBOX_CLICKED, wxCommandEvent);
+
+namespace {
+
+constexpr int kBox = 13;
+
+wxColour Colour(COLORREF color) { return wxColour(GetRValue(color), GetGValue(color), GetBValue(color)); }
+
+// A sunken box with or without the eight strokes of the mark.
+wxBitmap CheckBitmap(bool checked, const wxColour& mark) {
+  wxBitmap bitmap(kBox + 2, kBox + 2);
+  wxMemoryDC dc(bitmap);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetPen(*wxGREY_PEN);
+  dc.SetBrush(*wxWHITE_BRUSH);
+  dc.DrawRectangle(1, 1, kBox, kBox);
+  if (checked) {
+    dc.SetPen(wxPen(mark));
+    const int x0 = 1 + 10, y0 = 1 + 3;
+    for (int k = 0; k < 8; ++k) {
+      int y = k <= 4 ? y0 + k : y0 + 8 - k;
+      dc.DrawLine(x0 - k, y, x0 - k, y + 3);
+    }
+  }
+  dc.SelectObject(wxNullBitmap);
+  return bitmap;
+}
+
+}  // namespace
+
+CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : wxListCtrl(parent, id, pos, size, style | wxLC_REPORT | wxLC_VIRTUAL), m_images(kBox + 2, kBox + 2) {
+  m_images.Add(CheckBitmap(false, *wxBLACK));
+  m_images.Add(CheckBitmap(true, *wxBLACK));
+  m_images.Add(CheckBitmap(true, *wxRED));
+  SetImageList(&m_images, wxIMAGE_LIST_SMALL);
+  // The generic list makes its rows' window first, then the header.
+  m_rows = GetChildren().IsEmpty() ? static_cast<wxWindow*>(this) : GetChildren().GetFirst()->GetData();
+  m_empty = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(m_cells.GetEmptyText().GetString()),
+                             wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+  m_rows->Bind(wxEVT_LEFT_DOWN, &CListCtrlEx::OnLeftDown, this);
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CListCtrlEx::OnSelection, this);
+  Bind(wxEVT_LIST_ITEM_DESELECTED, &CListCtrlEx::OnSelection, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    PlaceEmptyText();
+    event.Skip();
+  });
+  PlaceEmptyText();
+}
+
+int CListCtrlEx::InsertColumn(int index, const CString& title, int format, int width) {
+  m_cells.InsertColumn(index, title, format, width);
+  return static_cast<int>(wxListCtrl::InsertColumn(index, wxString::FromUTF8(title.GetString()), format, width));
+}
+
+int CListCtrlEx::CheckImage(int state, BOOL locked) {
+  if (state == -1) return -1;
+  if (state != 1) return 0;
+  return locked ? 2 : 1;
+}
+
+void CListCtrlEx::Refresh(bool eraseBackground, const wxRect* rect) {
+  m_showing = TRUE;
+  SetItemCount(m_cells.GetItemCount());
+  for (int i = 0; i < m_cells.GetItemCount(); ++i) {
+    long state = (m_cells.IsItemSelected(i) ? wxLIST_STATE_SELECTED : 0) |
+                 (m_cells.GetFocusedItem() == i ? wxLIST_STATE_FOCUSED : 0);
+    SetItemState(i, state, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  }
+  m_showing = FALSE;
+  PlaceEmptyText();
+  wxListCtrl::Refresh(eraseBackground, rect);
+}
+
+void CListCtrlEx::SetEmptyText(LPCTSTR text) {
+  m_cells.SetEmptyText(text);
+  m_empty->SetLabel(wxString::FromUTF8(m_cells.GetEmptyText().GetString()));
+  PlaceEmptyText();
+}
+
+// Centred, 10 pixels under the header; shown only while the list has no item.
+void CListCtrlEx::PlaceEmptyText() {
+  if (!m_empty) return;
+  wxSize client = GetClientSize();
+  int top = client.GetHeight() - m_rows->GetClientSize().GetHeight() + 10;
+  m_empty->SetSize(0, top, client.GetWidth(), m_empty->GetBestSize().GetHeight());
+  m_empty->Show(m_cells.GetItemCount() == 0);
+}
+
+wxString CListCtrlEx::OnGetItemText(long item, long column) const {
+  return wxString::FromUTF8(m_cells.GetCellText(static_cast<int>(item), static_cast<int>(column)).GetString());
+}
+
+int CListCtrlEx::OnGetItemColumnImage(long item, long column) const {
+  const TListCellInfo* cell = m_cells.GetCell(static_cast<int>(item), static_cast<int>(column));
+  if (!cell) return -1;
+  int check = CheckImage(cell->check, cell->checkLocked);
+  return check != -1 ? check : (cell->image >= 0 ? cell->image + 3 : -1);
+}
+
+wxItemAttr* CListCtrlEx::OnGetItemColumnAttr(long item, long column) const {
+  const TListCellInfo* cell = m_cells.GetCell(static_cast<int>(item), static_cast<int>(column));
+  if (!cell) return nullptr;
+  BOOL enabled = m_cells.IsItemEnabled(static_cast<int>(item));
+  m_attr.SetTextColour(enabled ? Colour(cell->textColor) : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+  m_attr.SetBackgroundColour(Colour(cell->backColor));
+  wxFont font = GetFont();
+  if (cell->bold) font.MakeBold();
+  m_attr.SetFont(font);
+  return &m_attr;
+}
+
+int CListCtrlEx::ColumnAt(int x) const {
+  int left = 0;
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    int width = GetColumnWidth(column);
+    if (x >= left && x < left + width) return column;
+    left += width;
+  }
+  return -1;
+}
+
+// A click outside every row is swallowed; a click on a check box's image toggles it.
+void CListCtrlEx::OnLeftDown(wxMouseEvent& event) {
+  int flags = 0;
+  long item = HitTest(event.GetPosition(), flags);
+  if (item == wxNOT_FOUND) return;
+  int x = event.GetPosition().x + GetScrollPos(wxHORIZONTAL);
+  int column = ColumnAt(x);
+  int left = 0;
+  for (int c = 0; c < column; ++c) left += GetColumnWidth(c);
+  BOOL onBox = !m_checksReadOnly && column != -1 && x - left < kBox + 6;
+  m_cells.SelectOnlyItem(static_cast<int>(item));
+  m_cells.SelectAndFocusItem(static_cast<int>(item));
+  BOOL toggled = onBox && m_cells.ClickCheckBox(static_cast<int>(item), column);
+  Refresh();
+  if (column == -1) return;
+  if (toggled) {
+    wxCommandEvent clicked(wxEVT_LISTCTRLEX_CHECKBOX_CLICKED, GetId());
+    clicked.SetEventObject(this);
+    clicked.SetInt(static_cast<int>(item));
+    clicked.SetExtraLong(column);
+    if (GetParent()) GetParent()->GetEventHandler()->ProcessEvent(clicked);
+  }
+  event.Skip();
+}
+
+// The control's own selection changes (keyboard, default clicks) kept in the cells.
+void CListCtrlEx::OnSelection(wxListEvent& event) {
+  event.Skip();
+  if (m_showing) return;
+  for (int i = 0; i < m_cells.GetItemCount(); ++i) {
+    m_cells.SelectItem(i, GetItemState(i, wxLIST_STATE_SELECTED) != 0);
+  }
+}

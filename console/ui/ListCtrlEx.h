@@ -1,0 +1,51 @@
+// The console's extended list: a report-view virtual wxListCtrl that shows the rows of its CListCells
+// (cell colours, bold cells, check boxes as images: unchecked, checked, checked and locked in red), the
+// empty-list text centred under the header, and toggles a cell's check box on a click on its image.
+// After a toggle the parent gets wxEVT_LISTCTRLEX_CHECKBOX_CLICKED with the item (GetInt) and the
+// column (GetExtraLong). Derived lists change Cells() and then call Refresh() to show it.
+#pragma once
+
+#include "console/ui/ListCells.h"
+
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+
+wxDECLARE_EVENT(wxEVT_LISTCTRLEX_CHECKBOX_CLICKED, wxCommandEvent);
+
+class CListCtrlEx : public wxListCtrl {
+ public:
+  CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxDefaultSize, long style = 0);
+
+  CListCells& Cells() { return m_cells; }
+  int InsertColumn(int index, const CString& title, int format = wxLIST_FORMAT_LEFT, int width = 80);
+  // The rows and the selection of the cells shown again.
+  void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+  void SetEmptyText(LPCTSTR text);
+  // The window that shows the rows and takes their clicks.
+  wxWindow* GetRowsWindow() const { return m_rows; }
+
+  // The image of a check state (-1 none) and lock.
+  static int CheckImage(int state, BOOL locked);
+
+ protected:
+  BOOL m_checksReadOnly = FALSE;  // clicks leave the check boxes as they are
+
+  wxString OnGetItemText(long item, long column) const override;
+  int OnGetItemColumnImage(long item, long column) const override;
+  wxItemAttr* OnGetItemColumnAttr(long item, long column) const override;
+
+ private:
+  void OnLeftDown(wxMouseEvent& event);
+  void OnSelection(wxListEvent& event);
+  int ColumnAt(int x) const;
+  void PlaceEmptyText();
+
+  CListCells m_cells;
+  wxImageList m_images;
+  mutable wxItemAttr m_attr;
+  wxWindow* m_rows = nullptr;
+  wxStaticText* m_empty = nullptr;
+  BOOL m_showing = FALSE;  // Refresh puts the cells' selection into the control
+};
