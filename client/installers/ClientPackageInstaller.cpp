@@ -83,7 +83,9 @@ BOOL NamedUninstaller() {
   return name.Find("_uninstall") >= 0 ? TRUE : FALSE;
 }
 
-void DeclareOptions(CommandLineParser& parser, BOOL namedUninstaller) {
+}  // namespace
+
+void DeclareClientPackageOptions(CommandLineParser& parser, BOOL namedUninstaller) {
   if (!namedUninstaller) parser.AddOption("uninstall", "Uninstall Trovanel Client", FALSE, FALSE, "u");
   parser.AddOption("RemoveOldDelvane",
                    "<No(Default)|Yes> Remove a previous install of Delvane if existing (Old DLL vdDelvaneN.dll)", TRUE,
@@ -104,6 +106,8 @@ void DeclareOptions(CommandLineParser& parser, BOOL namedUninstaller) {
   parser.AddOption("IsLocalAdmin", "Check if current user is local administrator", FALSE, FALSE, "isadmin",
                    "isuserlocaladmin", "isadm");
 }
+
+namespace {
 
 RunState DeriveState(const CommandLineParser& parser, BOOL namedUninstaller) {
   RunState state;
@@ -365,7 +369,7 @@ BOOL AutoRemoveInstaller(BOOL localAdmin, const char* displayName, const char* k
 int ClientPackageInstallerMain(CString& errorText, int count, const char* const* arguments) {
   BOOL namedUninstaller = NamedUninstaller();
   CommandLineParser parser;
-  DeclareOptions(parser, namedUninstaller);
+  DeclareClientPackageOptions(parser, namedUninstaller);
   if (!parser.Parse(count, arguments)) {
     if (s_log && s_log->GetLevel() >= PRIORITY_ERROR) {
       s_log->Error("%s\n", parser.Usage().GetString());

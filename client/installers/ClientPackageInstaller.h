@@ -10,8 +10,12 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
+class CommandLineParser;
+
 #define CLIENT_ICA_KEY "Software\\Brevok\\Trovanel\\TrovanelClientICA"
 
+// The options in their order; uninstall and DelvaneCompatibility only for a program not named "_uninstall".
+void DeclareClientPackageOptions(CommandLineParser& parser, BOOL namedUninstaller);
 // Logging set up, the installer run, a failure recorded as InstallReturnCode; the exit code.
 int RunClientPackageInstaller(CString& errorText, int count, const char* const* arguments);
 // 0 on success, 1 on a failure or after the help.

@@ -10,26 +10,13 @@
 #include "client/agent/ClientSettings.h"
 #include "client/installers/ClientPackageInstaller.h"
 #include "client/installers/IcaClientLocation.h"
-#include "commonlibcpp/base/Registry.h"
+#include "client/installers/tests/RegistryValues.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
 
 const char kUninstallEntry[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TrovanelClientICA";
-
-void Write(HKEY root, const char* key, const char* name, const char* value) {
-  CRegistry registry(root, key);
-  ASSERT_TRUE(registry.Open(TRUE));
-  ASSERT_TRUE(registry.SetValue(name, value));
-}
-
-CString Read(HKEY root, const char* key, const char* name) {
-  CRegistry registry(root, key, nullptr, KEY_READ);
-  CString value("<none>");
-  if (registry.Open(FALSE)) registry.QueryValue(name, value);
-  return value;
-}
 
 struct PackageFixture : ::testing::Test {
   PackageFixture() : runtime("XDG_RUNTIME_DIR", (root / "run").c_str()) {

@@ -7,24 +7,11 @@
 
 #include "client/agent/ClientSettings.h"
 #include "client/installers/IcaClientLocation.h"
-#include "commonlibcpp/base/Registry.h"
+#include "client/installers/tests/RegistryValues.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
-
-void Write(HKEY root, const char* key, const char* name, const char* value) {
-  CRegistry registry(root, key);
-  ASSERT_TRUE(registry.Open(TRUE));
-  ASSERT_TRUE(registry.SetValue(name, value));
-}
-
-CString Read(HKEY root, const char* key, const char* name) {
-  CRegistry registry(root, key, nullptr, KEY_READ);
-  CString value("<none>");
-  if (registry.Open(FALSE)) registry.QueryValue(name, value);
-  return value;
-}
 
 struct GatewayFixture : ::testing::Test {
   GatewayFixture() : runtime("XDG_RUNTIME_DIR", (root / "run").c_str()) {

@@ -6,23 +6,10 @@
 #include <fstream>
 
 #include "client/installers/IcaClientLocation.h"
-#include "commonlibcpp/base/Registry.h"
+#include "client/installers/tests/RegistryValues.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
-
-CString Read(HKEY root, const char* key, const char* name) {
-  CRegistry registry(root, key, nullptr, KEY_READ);
-  CString value("<none>");
-  if (registry.Open(FALSE)) registry.QueryValue(name, value);
-  return value;
-}
-
-void Write(HKEY root, const char* key, const char* name, const char* value) {
-  CRegistry registry(root, key);
-  ASSERT_TRUE(registry.Open(TRUE));
-  ASSERT_TRUE(registry.SetValue(name, value));
-}
 
 struct RegistryClient {
   RegistryClient() {
