@@ -1,3 +1,4 @@
+// TrovanelClientPackageForICA: the client package installer program.
 #include "client/installers/ClientPackageInstaller.h"
 
 int main(int argc, char** argv) {

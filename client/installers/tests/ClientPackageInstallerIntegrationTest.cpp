@@ -77,4 +77,25 @@ TEST_F(PackageFixture, FailuresExitWithOneAndAreRecorded) {
   EXPECT_EQ(Run({"-IsLocalAdmin"}), 0);
 }
 
+TEST_F(PackageFixture, ProgramNamedUninstallRemovesWithoutOptions) {
+  RegistryClient();
+  ASSERT_EQ(Run({"-InstallerMode", "No", "-DelvaneCompatibility", "No"}), 0);
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver"), "Thinwire3.0,Trovanel");
+  EXPECT_FALSE(std::filesystem::exists(client + "/vdDlvneN.so"));
+  std::string uninstaller = root / "bin/TrovanelClientICA_Uninstall";
+  std::filesystem::copy_file(program, uninstaller);
+  EXPECT_EQ(RunToEnd({uninstaller}), 0);
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver"), "Thinwire3.0");
+  EXPECT_FALSE(std::filesystem::exists(client + "/vdTrvnlN.so"));
+}
+
+TEST_F(PackageFixture, RemovedClientFolderEndsTheUninstallationWithZero) {
+  RegistryClient();
+  ASSERT_EQ(Run({"-InstallerMode", "No", "-RegisterUninstaller"}), 0);
+  std::filesystem::remove_all(client);
+  EXPECT_EQ(Run({"-uninstall"}), 0);
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayName"), "<none>");
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, CLIENT_ICA_KEY, "ICAInstallDir"), "<none>");
+}
+
 }  // namespace
