@@ -15,6 +15,9 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
+// The value in decimal ("%u"), as the file writes its numbers.
+CString FormatUInt(DWORD value);
+
 // Exclusion keys (module word, '/', name) and printer names are compared without regard to case.
 // TRUE when the file was written.
 BOOL ExportLocalServerConfigXml(CLogger* logger, LPCTSTR file, const CStringArray& excludedParameters,

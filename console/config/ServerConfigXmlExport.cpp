@@ -11,6 +11,8 @@
 #include "productcommon/common/PrinterConfig.h"
 #include "productcommon/settings/ConfigSections.h"
 
+CString FormatUInt(DWORD value) { return FormatString("%u", value); }
+
 namespace {
 
 BOOL Listed(const CStringArray& list, const CString& text) {
@@ -20,7 +22,7 @@ BOOL Listed(const CStringArray& list, const CString& text) {
   return FALSE;
 }
 
-CString Flag(BOOL value) { return FormatString("%u", static_cast<unsigned>(value)); }
+CString Flag(BOOL value) { return FormatUInt(static_cast<DWORD>(value)); }
 
 void AddAttribute(CLogger* logger, CXmlNode& node, LPCTSTR name, const CString& value) {
   LOG_IF_ENABLED(logger, PRIORITY_INFO, "   %-23s : %s", name, value.GetString());
@@ -99,7 +101,7 @@ void ExportPrinter(CLogger* logger, CXmlNode& printers, LPCTSTR name) {
   AddAttribute(logger, printer, "PortNoCompression", Flag(port.IsNoCompression()));
   AddAttribute(logger, printer, "PortRemoteHostsList", port.GetRemoteHost());
   AddAttribute(logger, printer, "PortRemotePrinter", port.GetRemotePrinter());
-  AddAttribute(logger, printer, "PortMaxBandWidth", FormatString("%u", static_cast<unsigned>(port.GetMaxBandwidth())));
+  AddAttribute(logger, printer, "PortMaxBandWidth", FormatUInt(static_cast<DWORD>(port.GetMaxBandwidth())));
   AddAttribute(logger, printer, "PortDynamicHosting", Flag(port.IsDynamicHosting()));
   AddAttribute(logger, printer, "PortDynamicIdentifier", port.GetDynamicIdentifier());
   AddAttribute(logger, printer, "PortDynamicHostsList", port.GetDynamicHostsList());

@@ -2,6 +2,7 @@
 
 #include "commonlibcpp/base/TextUtils.h"
 #include "console/config/ConsoleSettings.h"
+#include "console/config/ServerConfigXml.h"
 #include "console/config/XmlConfigSettingsTable.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/ModuleFlags.h"
@@ -17,7 +18,7 @@ CString FormatSetting(const T& value) {
   if constexpr (Form == XmlFormText) {
     return value;
   } else if constexpr (Form == XmlFormUnsigned) {
-    return FormatString("%u", static_cast<DWORD>(value));
+    return FormatUInt(static_cast<DWORD>(value));
   } else {
     return FormatString("%d", static_cast<int>(static_cast<DWORD>(value)));
   }

@@ -35,6 +35,8 @@ class CListCtrlEx : public wxListCtrl {
   wxString OnGetItemText(long item, long column) const override;
   int OnGetItemColumnImage(long item, long column) const override;
   wxItemAttr* OnGetItemColumnAttr(long item, long column) const override;
+  // The generic list asks for one attribute a row: the first cell's.
+  wxItemAttr* OnGetItemAttr(long item) const override { return OnGetItemColumnAttr(item, 0); }
 
  private:
   void OnLeftDown(wxMouseEvent& event);

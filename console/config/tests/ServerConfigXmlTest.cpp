@@ -222,4 +222,9 @@ TEST_F(ServerConfigXmlTest, ASecretWrittenInAFileIsStoredEncrypted) {
   EXPECT_EQ("plain-secret", plain);
 }
 
+TEST(ServerConfigXmlNumbersTest, WrittenUnsigned) {
+  EXPECT_EQ("4294967295", FormatUInt(4294967295u));
+  EXPECT_EQ("0", FormatUInt(0));
+}
+
 }  // namespace
