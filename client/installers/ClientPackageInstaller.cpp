@@ -399,6 +399,7 @@ int ClientPackageInstallerMain(CString& errorText, int count, const char* const*
 }
 
 int RunClientPackageInstaller(CString& errorText, int count, const char* const* arguments) {
+  PublishPrivateTemp();
   CLogFactory& factory = CLogFactory::Instance();
   CString errors;
   if (!factory.LoadConfiguration(kBuildName, CTrovanelCommon::GetLoggerConfigClientICA(), errors, TRUE)) {

@@ -18,6 +18,7 @@ namespace {
 const char kDriverFileName[] = "vdTrvnlG.so";
 
 BOOL StartLogging() {
+  PublishPrivateTemp();
   CLogFactory& factory = CLogFactory::Instance();
   CString errors;
   if (!factory.LoadConfiguration("TrovanelGatewayICA", CTrovanelCommon::GetLoggerConfigGatewayICA(), errors, TRUE)) {

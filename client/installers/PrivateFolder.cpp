@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/SystemUtils.h"
 #include "platform/Environment.h"
 #include "platform/WinError.h"
 
@@ -24,3 +25,10 @@ CPrivateFolder::~CPrivateFolder() {
 }
 
 CString CPrivateFolder::File(const char* name) const { return CombinePath(m_path, name); }
+
+void PublishPrivateTemp() {
+  CString temp = GetPrivateTempFolder();
+  if (temp.IsEmpty()) return;
+  SetEnvVar("TEMP", temp);
+  SetEnvVar("TMP", temp);
+}

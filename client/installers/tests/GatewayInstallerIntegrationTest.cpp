@@ -58,6 +58,8 @@ TEST_F(GatewayFixture, RegistryClientKeyNamingAnotherDriverIsOverwritten) {
 
 TEST_F(GatewayFixture, RefusalsExitWithOne) {
   EXPECT_EQ(Run({"-uninstall", "Yes"}), 1);
+  // The log goes to the user's private folder.
+  EXPECT_NE(ReadFileBytes(root / "run/TrovanelClient/TrovanelGatewayICA.log").find("Usage: TrovanelGatewayICA"), std::string::npos);
   EXPECT_EQ(Run({"-help"}), 1);
   EXPECT_EQ(Run({}), 1);  // no ICA client
 }
