@@ -3,6 +3,7 @@
 #include "client/agent/ClientCommon.h"
 #include "client/agent/ClientMessages.h"
 #include "client/agent/ClientSettings.h"
+#include "client/agent/ReaderWindow.h"
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/SystemUtils.h"
@@ -79,4 +80,13 @@ BOOL CClientStartup::RunClientStartupActions(const CString& moduleFolder) {
   }
   m_context.Log(PRIORITY_ERROR, "%s", CClientMessages::FormatMessageNoLevel(language, 77));
   return FALSE;
+}
+
+HWND CClientStartup::FindTrayWindow() {
+  CX11Windows windows;
+  HWND found = nullptr;
+  for (HWND window : windows.TopLevelWindows()) {
+    if (!CReaderWindow::FindFirstAppWindowProc(windows, window, &found)) break;
+  }
+  return found;
 }

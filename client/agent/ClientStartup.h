@@ -23,6 +23,8 @@ class CClientStartup {
   // given). TRUE when a tray program started.
   BOOL RunClientStartupActions();
   BOOL RunClientStartupActions(const CString& moduleFolder);
+  // The tray program's window on the X display (title "TrovanelTray...", class "#32770"), or none.
+  static HWND FindTrayWindow();
 
  private:
   void Purge(const CString& pattern, LPCTSTR line) const;

@@ -22,10 +22,12 @@ CChoosePrinterWindow::CChoosePrinterWindow(CChoosePrinterDlg& dialog)
   m_dialog.OnInitDialog();
   SetTitle(CClientDialogs::Text(m_dialog.GetTitle()));
   label->SetLabel(CClientDialogs::Text(m_dialog.GetLabel()));
-  m_dialog.GetCombo().Bind(m_combo);
+  DoDataExchange();
   Bind(wxEVT_BUTTON, &CChoosePrinterWindow::OnOK, this, wxID_OK);
   Raise();
 }
+
+void CChoosePrinterWindow::DoDataExchange() { m_dialog.GetCombo().Bind(m_combo); }
 
 CChoosePrinterWindow::~CChoosePrinterWindow() { m_dialog.GetCombo().Bind(nullptr); }
 

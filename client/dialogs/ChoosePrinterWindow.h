@@ -16,6 +16,8 @@ class CChoosePrinterWindow : public wxDialog {
   ~CChoosePrinterWindow() override;
 
  private:
+  // The list 2003 bound to the dialog's printer combo.
+  void DoDataExchange();
   void OnOK(wxCommandEvent& event);
 
   CChoosePrinterDlg& m_dialog;

@@ -9,6 +9,7 @@
 
 class CDialogText;
 class wxButton;
+class wxStaticText;
 class wxTextCtrl;
 
 class CDialogTextWindow : public wxDialog {
@@ -16,10 +17,13 @@ class CDialogTextWindow : public wxDialog {
   explicit CDialogTextWindow(CDialogText& dialog);
 
  private:
+  // Edit 2000 with the text and static 2001 with the label: to the controls, or (save) back.
+  void DoDataExchange(bool save);
   void OnChangeText(wxCommandEvent& event);
   void OnOK(wxCommandEvent& event);
 
   CDialogText& m_dialog;
+  wxStaticText* m_label;
   wxTextCtrl* m_edit;
   wxButton* m_ok;
 };
