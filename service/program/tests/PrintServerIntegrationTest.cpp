@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -255,11 +256,21 @@ TEST_F(PrintServerTest, IdentificationAttachesTheAddressAtASecondServiceAndLists
       return log.find("TrovanelDIdent : next sending for identification : ") != std::string::npos;
     }));
     EXPECT_NE(log.find("TrovanelDIdent : attached port for 'Branch-7' is 'TVH001'"), std::string::npos) << log;
+    // The next pass is due 300 s after the first one.
+    std::string marker = "next sending for identification : ";
+    tm next{};
+    ASSERT_TRUE(strptime(log.substr(log.find(marker) + marker.size(), 19).c_str(), "%Y/%m/%d %H:%M:%S", &next));
+    next.tm_isdst = -1;
+    double ahead = difftime(mktime(&next), time(nullptr));
+    EXPECT_GT(ahead, 280);
+    EXPECT_LE(ahead, 301);
     EXPECT_NE(log.find("with identifier 'Branch-7'[%TROVANEL_TEST_BRANCH%] (Local listening: 127.0.0.1:" +
                        std::to_string(m_ports.svc) + ")"),
               std::string::npos)
         << log;
-    // The empty item is skipped; the unreachable third one is logged.
+    // The empty item is skipped; the unreachable third one keeps its position.
+    EXPECT_NE(log.find("Sending TrovanelD Ident to '127.0.0.1:" + std::to_string(closed) + "'(host:3)"),
+              std::string::npos);
     EXPECT_NE(log.find("TrovanelDIdent : unable to connect to '127.0.0.1:" + std::to_string(closed) + "'"),
               std::string::npos);
   }
