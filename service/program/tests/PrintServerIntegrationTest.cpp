@@ -171,7 +171,9 @@ TEST_F(PrintServerTest, RawPortStartedByTheServiceMakesOneJobOfTheStream) {
   SetServiceSetting("TrovanelSvcLPDRedirectPrinter", "Q");
   ServiceProcess service;
   StartService(service);
-  ASSERT_TRUE(service.WaitForPort(rawPort)) << service.Output();
+  // A probe connection would be a job of its own (an empty one, which could end after the real one).
+  ASSERT_TRUE(WaitFor([&] { return service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }))
+      << service.Output();
   std::string bytes = SomeBytes(1000000);
   int peer = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
