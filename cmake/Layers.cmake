@@ -29,6 +29,7 @@ set(TROVANEL_LAYERS
   "trovanel_icagateway   client/frontends/vdTrvnlG 8"
   "trovanel_installers   client/installers      7"
   "trovanel_tray         client/tray            8"
+  "trovanel_console_setup console/setup         7"
 )
 
 # Every trovanel_* library of the tree with the libraries of ours it links directly, one line each:

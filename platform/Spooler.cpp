@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -393,6 +394,52 @@ BOOL Pack(LPBYTE buffer, DWORD size, LPDWORD needed, Fill fill) {
   if (measure.Needed() > 0 && (!buffer || size < measure.Needed())) return Fail(ERROR_INSUFFICIENT_BUFFER);
   Packer packer(buffer, size);
   fill(packer);
+  return TRUE;
+}
+
+bool IsSpoolerEnvironment(LPCTSTR environment) {
+  return !environment || !*environment || CString(environment).CompareNoCase(SPOOLER_ENVIRONMENT) == 0;
+}
+
+// The bytes of a multi-string up to its empty text, with the NUL that ends the list.
+std::string MultiString(LPCTSTR list) {
+  std::string bytes;
+  for (LPCTSTR at = list; at && *at; at += strlen(at) + 1) bytes.append(at, strlen(at) + 1);
+  return bytes + '\0';
+}
+
+void FillDriver(Packer& p, DWORD level, DRIVER_INFO_3* info, const CString& name) {
+  CString key = CString(kDriversKey) + "\\" + name;
+  info->cVersion = SpoolerStore::GetDword(key, "Version", 3);
+  info->pName = p.Text(name);
+  if (level == 1) return;
+  info->pEnvironment = p.Text(SPOOLER_ENVIRONMENT);
+  info->pDriverPath = p.Text(SpoolerStore::GetString(key, "Driver"));
+  info->pDataFile = p.Text(SpoolerStore::GetString(key, "Data File"));
+  info->pConfigFile = p.Text(SpoolerStore::GetString(key, "Configuration File"));
+  if (level == 2) return;
+  info->pHelpFile = p.Text(SpoolerStore::GetString(key, "Help File"));
+  DWORD type = 0;
+  std::string files;
+  SpoolerStore::GetValue(key, "Dependent Files", type, files);
+  info->pDependentFiles = reinterpret_cast<LPTSTR>(p.Blob(files + std::string(2, '\0')));
+  info->pMonitorName = nullptr;
+  info->pDefaultDataType = p.Text(SpoolerStore::GetString(key, "Datatype"));
+}
+
+// The spooler folder of the machine's environment under $TROVANEL_ROOT, created when missing.
+BOOL SpoolerFolder(LPTSTR serverName, LPTSTR environment, DWORD level, const char* base, LPBYTE buffer, DWORD size,
+                   LPDWORD needed) {
+  if (!IsLocalServer(Text(serverName))) return Fail(ERROR_INVALID_NAME);
+  if (level != 1) return Fail(ERROR_INVALID_LEVEL);
+  if (!IsSpoolerEnvironment(environment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+  CString folder = TrovanelRootPath((CString(base) + "linux-x86-64").GetString());
+  std::error_code ignored;
+  std::filesystem::create_directories(folder.GetString(), ignored);
+  DWORD length = static_cast<DWORD>(folder.GetLength()) + 1;
+  if (needed) *needed = length;
+  if (!buffer || size < length) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(buffer, folder.GetString(), length);
   return TRUE;
 }
 
@@ -785,51 +832,116 @@ BOOL EnumPrinters(DWORD flags, LPTSTR name, DWORD level, LPBYTE buffer, DWORD si
 
 BOOL AddPrinterDriver(LPTSTR serverName, DWORD level, LPBYTE buffer) {
   if (!IsLocalServer(Text(serverName))) return Fail(ERROR_INVALID_NAME);
-  if (level != 2) return Fail(ERROR_INVALID_LEVEL);
+  if (level != 2 && level != 3) return Fail(ERROR_INVALID_LEVEL);
   if (!buffer) return Fail(ERROR_INVALID_PARAMETER);
   if (!CallerIsAdministrator()) return Fail(ERROR_ACCESS_DENIED);
-  const DRIVER_INFO_2& info = *reinterpret_cast<DRIVER_INFO_2*>(buffer);
+  // DRIVER_INFO_3 begins with the members of DRIVER_INFO_2.
+  const DRIVER_INFO_3& info = *reinterpret_cast<DRIVER_INFO_3*>(buffer);
   CString name = Text(info.pName);
   if (name.IsEmpty() || name.Find('\\') >= 0) return Fail(ERROR_INVALID_PARAMETER);
-  if (info.pEnvironment && *info.pEnvironment && CString(info.pEnvironment).CompareNoCase(SPOOLER_ENVIRONMENT) != 0) {
-    return Fail(ERROR_INVALID_ENVIRONMENT);
-  }
+  if (!IsSpoolerEnvironment(info.pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
   EnsureDefaults();
   CString key = CString(kDriversKey) + "\\" + name;
   DWORD rc = SpoolerStore::SetDword(key, "Version", info.cVersion);
   if (rc == ERROR_SUCCESS) rc = SpoolerStore::SetString(key, "Driver", Text(info.pDriverPath));
   if (rc == ERROR_SUCCESS) rc = SpoolerStore::SetString(key, "Data File", Text(info.pDataFile));
   if (rc == ERROR_SUCCESS) rc = SpoolerStore::SetString(key, "Configuration File", Text(info.pConfigFile));
+  if (rc == ERROR_SUCCESS && level == 3) {
+    rc = SpoolerStore::SetString(key, "Help File", Text(info.pHelpFile));
+    if (rc == ERROR_SUCCESS) rc = SpoolerStore::SetValue(key, "Dependent Files", REG_MULTI_SZ, MultiString(info.pDependentFiles));
+    if (rc == ERROR_SUCCESS) rc = SpoolerStore::SetString(key, "Datatype", Text(info.pDefaultDataType));
+  }
   return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
+}
+
+BOOL AddPrinterDriverEx(LPTSTR serverName, DWORD level, LPBYTE buffer, DWORD) {
+  return AddPrinterDriver(serverName, level, buffer);
 }
 
 BOOL EnumPrinterDrivers(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
                         LPDWORD needed, LPDWORD returned) {
   if (!IsLocalServer(Text(serverName))) return Fail(ERROR_INVALID_NAME);
-  if (level != 2) return Fail(ERROR_INVALID_LEVEL);
+  if (level < 1 || level > 3) return Fail(ERROR_INVALID_LEVEL);
   if (!returned) return Fail(ERROR_INVALID_PARAMETER);
-  if (environment && *environment && CString(environment).CompareNoCase(SPOOLER_ENVIRONMENT) != 0) {
-    return Fail(ERROR_INVALID_ENVIRONMENT);
-  }
-  *returned = 0;
+  if (!IsSpoolerEnvironment(environment)) return Fail(ERROR_INVALID_ENVIRONMENT);
   CStringArray names = SpoolerStore::SubKeys(kDriversKey);
+  *returned = 0;
   if (!Pack(buffer, size, needed, [&](Packer& p) {
-        std::vector<DRIVER_INFO_2*> infos;
-        for (int i = 0; i < names.GetSize(); ++i) infos.push_back(p.Struct<DRIVER_INFO_2>());
+        std::vector<DRIVER_INFO_3*> infos;
         for (int i = 0; i < names.GetSize(); ++i) {
-          CString key = CString(kDriversKey) + "\\" + names[i];
-          infos[i]->cVersion = SpoolerStore::GetDword(key, "Version");
-          infos[i]->pName = p.Text(names[i]);
-          infos[i]->pEnvironment = p.Text(SPOOLER_ENVIRONMENT);
-          infos[i]->pDriverPath = p.Text(SpoolerStore::GetString(key, "Driver"));
-          infos[i]->pDataFile = p.Text(SpoolerStore::GetString(key, "Data File"));
-          infos[i]->pConfigFile = p.Text(SpoolerStore::GetString(key, "Configuration File"));
+          infos.push_back(level == 1   ? reinterpret_cast<DRIVER_INFO_3*>(p.Struct<DRIVER_INFO_1>())
+                          : level == 2 ? reinterpret_cast<DRIVER_INFO_3*>(p.Struct<DRIVER_INFO_2>())
+                                       : p.Struct<DRIVER_INFO_3>());
         }
+        for (int i = 0; i < names.GetSize(); ++i) FillDriver(p, level, infos[static_cast<size_t>(i)], names[i]);
       })) {
     return FALSE;
   }
   *returned = static_cast<DWORD>(names.GetSize());
   return TRUE;
+}
+
+BOOL DeletePrinterDriver(LPTSTR serverName, LPTSTR environment, LPTSTR driverName) {
+  if (!IsLocalServer(Text(serverName))) return Fail(ERROR_INVALID_NAME);
+  if (!IsSpoolerEnvironment(environment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+  if (!CallerIsAdministrator()) return Fail(ERROR_ACCESS_DENIED);
+  CString stored = SpoolerStore::FindSubKey(kDriversKey, Text(driverName));
+  if (stored.IsEmpty()) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+  for (const PrinterRecord& printer : AllPrinters()) {
+    if (printer.driver.CompareNoCase(stored) == 0) return Fail(ERROR_PRINTER_DRIVER_IN_USE);
+  }
+  DWORD rc = SpoolerStore::DeleteKey(CString(kDriversKey) + "\\" + stored);
+  return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
+}
+
+BOOL GetPrinterDriverDirectory(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                               LPDWORD needed) {
+  return SpoolerFolder(serverName, environment, level, "var/lib/trovanel/spool/drivers/", buffer, size, needed);
+}
+
+BOOL AddMonitor(LPTSTR serverName, DWORD level, LPBYTE monitors) {
+  if (!IsLocalServer(Text(serverName))) return Fail(ERROR_INVALID_NAME);
+  if (level != 2) return Fail(ERROR_INVALID_LEVEL);
+  if (!monitors) return Fail(ERROR_INVALID_PARAMETER);
+  if (!CallerIsAdministrator()) return Fail(ERROR_ACCESS_DENIED);
+  const MONITOR_INFO_2& info = *reinterpret_cast<MONITOR_INFO_2*>(monitors);
+  if (!IsSpoolerEnvironment(info.pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+  PortMonitor* monitor = FindMonitor(Text(info.pName));
+  if (!monitor) return Fail(ERROR_MOD_NOT_FOUND);
+  CString key = CString("Monitors\\") + monitor->Name();
+  if (!SpoolerStore::GetString(key, "Driver").IsEmpty()) return Fail(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
+  CString file = Text(info.pDLLName);
+  DWORD rc = SpoolerStore::SetString(key, "Driver", file.IsEmpty() ? CString(monitor->DllName()) : file);
+  return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
+}
+
+BOOL DeleteMonitor(LPTSTR serverName, LPTSTR environment, LPTSTR monitorName) {
+  if (!IsLocalServer(Text(serverName))) return Fail(ERROR_INVALID_NAME);
+  if (!IsSpoolerEnvironment(environment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+  if (!CallerIsAdministrator()) return Fail(ERROR_ACCESS_DENIED);
+  PortMonitor* monitor = FindMonitor(Text(monitorName));
+  CString key = monitor ? CString("Monitors\\") + monitor->Name() : CString();
+  if (!monitor || !SpoolerStore::KeyExists(key)) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
+  for (const PrinterRecord& printer : AllPrinters()) {
+    CString port;
+    if (PrinterMonitor(printer, port) == monitor) return Fail(ERROR_PRINT_MONITOR_IN_USE);
+  }
+  DWORD rc = SpoolerStore::DeleteKey(key);
+  return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
+}
+
+BOOL SetDefaultPrinter(LPCTSTR printerName) {
+  std::optional<PrinterRecord> record = FindPrinter(Text(printerName));
+  if (!record) return Fail(ERROR_INVALID_PRINTER_NAME);
+  HKEY key = nullptr;
+  LONG rc = RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return Fail(static_cast<DWORD>(rc));
+  CString device = record->name + ",winspool";
+  rc = RegSetValueEx(key, "Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(device.GetString()),
+                     static_cast<DWORD>(device.GetLength() + 1));
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(rc));
 }
 
 DWORD SetPrinterData(HANDLE printer, LPTSTR valueName, DWORD type, LPBYTE data, DWORD size) {

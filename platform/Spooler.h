@@ -117,6 +117,29 @@ struct DRIVER_INFO_2 {
   LPTSTR pConfigFile;
 };
 
+struct DRIVER_INFO_1 {
+  LPTSTR pName;
+};
+
+// pDependentFiles: file names each ended by a NUL, the list by a second NUL.
+struct DRIVER_INFO_3 {
+  DWORD cVersion;
+  LPTSTR pName;
+  LPTSTR pEnvironment;
+  LPTSTR pDriverPath;
+  LPTSTR pDataFile;
+  LPTSTR pConfigFile;
+  LPTSTR pHelpFile;
+  LPTSTR pDependentFiles;
+  LPTSTR pMonitorName;
+  LPTSTR pDefaultDataType;
+};
+
+#define APD_STRICT_UPGRADE 0x00000001
+#define APD_STRICT_DOWNGRADE 0x00000002
+#define APD_COPY_ALL_FILES 0x00000004
+#define APD_COPY_NEW_FILES 0x00000008
+
 #define ERROR_INVALID_LEVEL 124L
 #define ERROR_INVALID_PRINTER_STATE 1906L
 
@@ -215,9 +238,6 @@ BOOL EnumPrinters(DWORD flags, LPTSTR name, DWORD level, LPBYTE buffer, DWORD si
 BOOL GetDefaultPrinter(LPTSTR buffer, LPDWORD size);
 
 BOOL AddPrinterDriver(LPTSTR serverName, DWORD level, LPBYTE buffer);
-// Level 2, the drivers of this machine's environment (NULL, "" or SPOOLER_ENVIRONMENT), in the store's order.
-BOOL EnumPrinterDrivers(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
-                        LPDWORD needed, LPDWORD returned);
 
 // Printer data, under the printer's PrinterDriverData key.
 DWORD SetPrinterData(HANDLE printer, LPTSTR valueName, DWORD type, LPBYTE data, DWORD size);
@@ -254,3 +274,30 @@ BOOL DeletePort(LPTSTR serverName, HWND window, LPTSTR portName);
 // A command to the monitor of an Xcv handle; *status is the monitor's Win32 answer.
 BOOL XcvData(HANDLE xcv, LPCTSTR dataName, LPBYTE input, DWORD inputSize, LPBYTE output, DWORD outputSize,
              LPDWORD outputNeeded, LPDWORD status);
+
+// Drivers (levels 1, 2 and 3). A driver's files are file names of the driver directory
+// ($TROVANEL_ROOT/var/lib/trovanel/spool/drivers/<environment>), which the installer copies there
+// first: nothing of a driver is ever run. The environment is SPOOLER_ENVIRONMENT (or NULL, ""); the
+// listing is in the store's order.
+BOOL AddPrinterDriverEx(LPTSTR serverName, DWORD level, LPBYTE buffer, DWORD fileCopyFlags);
+BOOL EnumPrinterDrivers(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                        LPDWORD needed, LPDWORD returned);
+// ERROR_UNKNOWN_PRINTER_DRIVER for a driver not installed, ERROR_PRINTER_DRIVER_IN_USE while a
+// printer uses it. The driver's files stay.
+BOOL DeletePrinterDriver(LPTSTR serverName, LPTSTR environment, LPTSTR driverName);
+// Level 1: the folder's path; *needed and the buffer's size count bytes.
+BOOL GetPrinterDriverDirectory(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                               LPDWORD needed);
+
+// Monitors are the spooler's own (Spooler.h's list); installing one records it under
+// Monitors\<name> with its file ("Driver"): ERROR_MOD_NOT_FOUND for a monitor the spooler does not
+// have, ERROR_PRINT_MONITOR_ALREADY_INSTALLED when it is recorded. Deleting removes that record with
+// its ports: ERROR_UNKNOWN_PRINT_MONITOR when none, ERROR_PRINT_MONITOR_IN_USE while a printer uses
+// one of its ports.
+BOOL AddMonitor(LPTSTR serverName, DWORD level, LPBYTE monitors);
+BOOL DeleteMonitor(LPTSTR serverName, LPTSTR environment, LPTSTR monitorName);
+
+// The user's default printer: "Device" = "<printer>,winspool" under HKCU
+// Software\Microsoft\Windows NT\CurrentVersion\Windows; ERROR_INVALID_PRINTER_NAME for a printer the
+// spooler does not know.
+BOOL SetDefaultPrinter(LPCTSTR printerName);

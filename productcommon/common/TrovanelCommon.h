@@ -100,6 +100,15 @@ class CTrovanelCommon {
   static BOOL IsServerOS();
   static BOOL IsWinlogonServerSet();
 
+  // ---- the per-session user programs
+
+  // Sends the 2200-byte close request to TCP TrovanelPortMonUsrBase + session on localhost; a missing
+  // listener is a Warn line. A port beyond 65535 gets no connection (a Warn line). Always TRUE.
+  static BOOL CloseUserProgram(DWORD sessionId);
+  // CloseUserProgram for every listed session below 32768 whose user, client name and protocol read
+  // (the session API's library, else logind's sessions); FALSE only when the sessions cannot be listed.
+  static BOOL CloseAllUserPrograms();
+
   // ---- process and file utilities
 
   static BOOL GetResourcesUsage(TResourcesUsage& usage);

@@ -9,6 +9,7 @@
 //   STANDIN_OEM_BYTES       size of the OEM identifier block (default 2)
 //   STANDIN_FAIL_QUERIES    set: every session query fails
 //   STANDIN_SHORT_WRITE     set: writes send one byte less than asked, and say so
+//   STANDIN_SESSIONS        the session ids the enumeration lists ("3,7"), none by default
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -231,7 +232,29 @@ EXPORT BOOL API(ShutdownSystem)(void*, DWORD) { return 1; }
 EXPORT BOOL API(WaitSystemEvent)(void*, DWORD, DWORD* flags) { return *flags = 0, 1; }
 EXPORT BOOL API(EnumerateServersW)(const WCHAR*, DWORD, DWORD, void** list, DWORD* count) { return *list = nullptr, *count = 0, 1; }
 EXPORT void* API(OpenServerW)(const WCHAR*) { return reinterpret_cast<void*>(0x5e5); }
-EXPORT BOOL API(EnumerateSessionsW)(void*, DWORD, DWORD, void** list, DWORD* count) { return *list = nullptr, *count = 0, 1; }
+// The sessions of STANDIN_SESSIONS ("3,7": ids separated by commas), none without it; one block.
+EXPORT BOOL API(EnumerateSessionsW)(void*, DWORD, DWORD, void** list, DWORD* count) {
+  struct Session {
+    DWORD id;
+    WCHAR* station;
+    DWORD state;
+  };
+  static WCHAR station[] = u"RDP-Tcp";
+  const char* text = getenv("STANDIN_SESSIONS");
+  std::string ids = text ? text : "";
+  size_t sessions = ids.empty() ? 0 : 1;
+  for (char c : ids) sessions += c == ',';
+  Session* block = static_cast<Session*>(calloc(sessions + 1, sizeof(Session)));
+  const char* at = ids.c_str();
+  for (size_t i = 0; i < sessions; ++i) {
+    char* end = nullptr;
+    block[i] = {static_cast<DWORD>(strtoul(at, &end, 10)), station, 0};
+    at = *end ? end + 1 : end;
+  }
+  *list = block;
+  *count = static_cast<DWORD>(sessions);
+  return 1;
+}
 EXPORT BOOL API(EnumerateProcessesW)(void*, DWORD, DWORD, void** list, DWORD* count) { return *list = nullptr, *count = 0, 1; }
 EXPORT BOOL API(QueryUserConfigW)(const WCHAR*, const WCHAR*, DWORD, WCHAR**, DWORD*) { return 0; }
 EXPORT BOOL API(SetUserConfigW)(const WCHAR*, const WCHAR*, DWORD, const WCHAR*, DWORD) { return 1; }

@@ -1,4 +1,4 @@
-#include "service/program/EventSource.h"
+#include "productcommon/common/EventSource.h"
 
 #include <cstring>
 

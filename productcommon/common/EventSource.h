@@ -1,4 +1,4 @@
-// The event source of the print service: its registry record under
+// An event source of the product (the print service, the console): its registry record under
 // HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\<source>, written (failures unreported)
 // when the object is made, and the source's handle, deregistered when the object goes.
 #pragma once

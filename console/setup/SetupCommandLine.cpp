@@ -1,0 +1,320 @@
+// The command-line setup engine: the options, read in order (some carried out at once), then the
+// installation or the uninstallation sequence.
+#include <functional>
+
+#include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/Registry.h"
+#include "commonlibcpp/base/SystemUtils.h"
+#include "console/setup/SetupArguments.h"
+#include "console/setup/SetupLog.h"
+#include "console/setup/TrovanelAdmApp.h"
+#include "platform/EventLog.h"
+#include "productcommon/common/EventSource.h"
+#include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/ModuleFlags.h"
+#include "productcommon/settings/Settings.h"
+
+struct CTrovanelAdmApp::TSetupRequest {
+  BOOL install = FALSE;
+  BOOL uninstall = FALSE;
+  CString installDir, supportDir;
+  BOOL archive = FALSE, trovanelD = FALSE, trovanelS = FALSE, thin = FALSE, mobile = FALSE;
+  CString identifier, serverHost;
+  std::vector<CPrinterParams> printers;
+  CString apiAddress, apiPort, serverHostName, certificate, httpsAddress, httpsPort;
+};
+
+namespace {
+
+enum EFailureKind { kLoggedAndShown, kLogged };
+
+using TApply = std::function<void(CTrovanelAdmApp&, CTrovanelAdmApp::TSetupRequest&, const std::vector<CString>&)>;
+
+const char kDirMissing[] = "install dir. not specified";
+const char kSupportMissing[] = "support dir. not specified";
+const char kRegisterMissing[] = "register value not specified";
+
+CString ProductStamp(LPCTSTR format) {
+  return FormatString(format, "Trovanel", TROVANEL_ADM_VERSION, TROVANEL_ADM_BUILD_STAMP);
+}
+
+TApply Select(BOOL CTrovanelAdmApp::TSetupRequest::*module) {
+  return [module](CTrovanelAdmApp&, CTrovanelAdmApp::TSetupRequest& request, const std::vector<CString>& values) {
+    if (values[0] == "1") request.*module = TRUE;
+  };
+}
+
+TApply Keep(CString CTrovanelAdmApp::TSetupRequest::*field) {
+  return [field](CTrovanelAdmApp&, CTrovanelAdmApp::TSetupRequest& request, const std::vector<CString>& values) {
+    request.*field = values[0];
+  };
+}
+
+TApply Folders(BOOL CTrovanelAdmApp::TSetupRequest::*flag, LPCTSTR line) {
+  return [flag, line](CTrovanelAdmApp&, CTrovanelAdmApp::TSetupRequest& request, const std::vector<CString>& values) {
+    request.*flag = TRUE;
+    request.installDir = values[0];
+    request.supportDir = values[1];
+    ADM_LOG(PRIORITY_INFO, Info, "%s", line);
+  };
+}
+
+void AddPrinter(CTrovanelAdmApp&, CTrovanelAdmApp::TSetupRequest& request, const std::vector<CString>& values) {
+  CPrinterParams printer;
+  printer.m_createPrinter = values[0] == "1";
+  printer.m_installDir = values[1];
+  printer.m_supportDir = values[2];
+  printer.m_driverName = values[3];
+  printer.m_printerName = values[4];
+  printer.m_printerType = values[5];
+  if (values.size() > 6) printer.m_driverDir = values[6];
+  request.printers.push_back(printer);
+}
+
+void CleanRegister(CTrovanelAdmApp&, CTrovanelAdmApp::TSetupRequest&, const std::vector<CString>&) {
+  CRegistry key(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", nullptr, KEY_ALL_ACCESS);
+  if (key.Open(TRUE)) {
+    key.DeleteAllValues();
+    key.DeleteSubKeys();
+  }
+}
+
+}  // namespace
+
+struct CTrovanelAdmApp::TOptionSpec {
+  LPCTSTR name;
+  std::vector<LPCTSTR> missing;  // the text of each required value, in order
+  EFailureKind kind;
+  size_t optionalValues;  // taken whenever that many more arguments exist
+  TApply apply;
+};
+
+namespace {
+
+// Writes a stored secret ("{CRYPTED_VALUE}" form); nothing is stored without the installation key.
+BOOL StoreCrypted(LPCTSTR value, BOOL (*setter)(const CString&)) {
+  CString crypted = CTrovanelCommon::GetCryptedValue(value);
+  return !crypted.IsEmpty() && setter(crypted);
+}
+
+}  // namespace
+
+BOOL CTrovanelAdmApp::RunCommandLine() {
+  TSetupRequest request;
+  if (!ReadArguments(request)) return FALSE;
+  if (request.install) {
+    RunInstallation(request);
+  } else if (request.uninstall) {
+    RunUninstallation(request);
+  }
+  return TRUE;
+}
+
+BOOL CTrovanelAdmApp::ReadArguments(TSetupRequest& request) {
+  const TOptionSpec options[] = {
+      {"install", {kDirMissing, kSupportMissing}, kLoggedAndShown, 0,
+       Folders(&TSetupRequest::install, "Trovanel install...")},
+      {"uninstall", {kDirMissing, kSupportMissing}, kLoggedAndShown, 0,
+       Folders(&TSetupRequest::uninstall, "Trovanel uninstall...")},
+      {"registerTrovanelD", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::trovanelD)},
+      {"registerTrovanelS", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::trovanelS)},
+      {"registerTrovanelThin", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::thin)},
+      {"registerTrovanelArchive", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::archive)},
+      {"registerTrovanelMobile", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::mobile)},
+      {"trovanelDIdent", {"TrovanelD Identifier not specified"}, kLogged, 0,
+       [](CTrovanelAdmApp&, TSetupRequest& r, const std::vector<CString>& v) {
+         r.identifier = ExpandEnvVars(v[0], FALSE);
+         ADM_LOG(PRIORITY_INFO, Info, "TrovanelD Identifier: '%s'.", r.identifier.GetString());
+       }},
+      {"trovanelSHost", {"TrovanelS host not specified"}, kLogged, 0,
+       [](CTrovanelAdmApp&, TSetupRequest& r, const std::vector<CString>& v) {
+         r.serverHost = ExpandEnvVars(v[0], FALSE);
+         ADM_LOG(PRIORITY_INFO, Info, "TrovanelS host: '%s'.", r.serverHost.GetString());
+       }},
+      {"addPrinter",
+       {"install printer not specified", kDirMissing, kSupportMissing, "driver name not specified",
+        "printer name not specified", "printer type not specified"},
+       kLoggedAndShown, 1, AddPrinter},
+      {"installSQLiteODBCDriver", {kDirMissing, kSupportMissing}, kLoggedAndShown, 0,
+       [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) { app.InstallSQLiteODBCDriver(v[1]); }},
+      {"dbUser", {"DBUser not specified"}, kLoggedAndShown, 0,
+       [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) {
+         ADM_LOG(PRIORITY_INFO, Info, "Registering DBUser '%s'...", v[0].GetString());
+         if (!StoreCrypted(v[0], &RegSetHKLMTrovanelArcDBUserCrypted)) app.StepError("Unable to register DBUser");
+       }},
+      {"dbPassword", {"DBPassword not specified"}, kLoggedAndShown, 0,
+       [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) {
+         ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering DBPassword '******'...");
+         if (!StoreCrypted(v[0], &RegSetHKLMTrovanelArcDBPwdCrypted)) app.StepError("Unable to register DBPassword");
+       }},
+      {"dbName", {"DBName not specified"}, kLoggedAndShown, 0,
+       [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) {
+         ADM_LOG(PRIORITY_INFO, Info, "Registering DBName '%s'...", v[0].GetString());
+         if (!RegSetHKLMTrovanelArcDBName(v[0])) app.StepError("Unable to register DBName");
+       }},
+      {"registerShortcuts", {}, kLogged, 0,
+       [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>&) { app.SetStartMenuShortcuts(FALSE, TRUE); }},
+      {"unregisterShortcuts", {}, kLogged, 0,
+       [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>&) {
+         app.SetStartMenuShortcuts(FALSE, FALSE);
+       }},
+      {"cleanRegister", {}, kLogged, 0, CleanRegister},
+      {"mobileAPIListenAddress", {"mobileAPIListenAddress not specified"}, kLoggedAndShown, 0,
+       Keep(&TSetupRequest::apiAddress)},
+      {"mobileAPIListenPort", {"mobileAPIListenPort not specified"}, kLoggedAndShown, 0, Keep(&TSetupRequest::apiPort)},
+      {"mobileServerHostName", {"mobileServerHostName not specified"}, kLoggedAndShown, 0,
+       Keep(&TSetupRequest::serverHostName)},
+      {"mobileSSLCertificate", {"mobileSSLCertificate not specified"}, kLoggedAndShown, 0,
+       Keep(&TSetupRequest::certificate)},
+      {"mobileHTTPSListenAddress", {"mobileHTTPSListenAddress not specified"}, kLoggedAndShown, 0,
+       Keep(&TSetupRequest::httpsAddress)},
+      {"mobileHTTPSListenPort", {"mobileHTTPSListenPort  not specified"}, kLoggedAndShown, 0,
+       Keep(&TSetupRequest::httpsPort)},
+  };
+  for (size_t i = 1; i < m_arguments.size(); ++i) {
+    ADM_LOG(PRIORITY_DEBUG, Debug, "Argument[%02d]=%s", static_cast<int>(i), MaskedArgument(m_arguments, i).GetString());
+  }
+  for (size_t index = 1; index < m_arguments.size();) {
+    const CString& argument = m_arguments[index];
+    if (argument.Left(1) != "-" && argument.Left(1) != "/") {
+      SetupMessageBox(FormatString("no option char '%s'", argument.GetString()), TROVANEL_ADM_NAME, MB_ICONERROR,
+                      FALSE);
+      return FALSE;
+    }
+    const TOptionSpec* found = nullptr;
+    for (const TOptionSpec& option : options) {
+      if (argument.Mid(1).CompareNoCase(option.name) == 0) found = &option;
+    }
+    if (!found) {
+      SetupMessageBox(FormatString("bad option '%s'", MaskedArgument(m_arguments, index).GetString()),
+                      TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
+      return FALSE;
+    }
+    if (!ApplyOption(*found, request, index)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CTrovanelAdmApp::ApplyOption(const TOptionSpec& option, TSetupRequest& request, size_t& index) {
+  std::vector<CString> values;
+  for (LPCTSTR missing : option.missing) {
+    if (++index >= m_arguments.size()) {
+      ADM_LOG(PRIORITY_ERROR, Error, "%s", missing);
+      if (option.kind == kLoggedAndShown) SetupMessageBox(missing, TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
+      return FALSE;
+    }
+    values.push_back(m_arguments[index]);
+  }
+  for (size_t i = 0; i < option.optionalValues && index + 1 < m_arguments.size(); ++i) {
+    values.push_back(m_arguments[++index]);
+  }
+  ++index;
+  option.apply(*this, request, values);
+  return TRUE;
+}
+
+void CTrovanelAdmApp::RunInstallation(const TSetupRequest& request) {
+  LPCTSTR installDir = request.installDir, supportDir = request.supportDir;
+  ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Installation started for %s-%s[%s]"));
+  ADM_LOG(PRIORITY_INFO, Info, "Installing Trovanel within directory '%s'", installDir);
+  if (!RegSetHKLMTrovanelInstallDir(request.installDir)) StepError("Unable to set TrovanelInstallDir");
+  if (request.archive) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering archive server...");
+    RegSetHKLMTrovanelArchiveInstalled(TRUE);
+    RegisterArchiveServer(installDir, supportDir);
+  }
+  if (request.trovanelD) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering TrovanelD...");
+    RegSetHKLMTrovanelDInstalled(TRUE);
+    RegisterTrovanelDIdentification(installDir, supportDir, request.serverHost, request.identifier);
+  }
+  if (request.trovanelS) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering TrovanelS...");
+    RegSetHKLMTrovanelSInstalled(TRUE);
+  }
+  if (request.mobile) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering TrovanelMobile...");
+    RegSetHKLMTrovanelMobileInstalled(TRUE);
+    InstallTrovanelMobileServer(installDir, supportDir, request.apiAddress, request.apiPort, request.serverHostName,
+                                request.certificate, request.httpsAddress, request.httpsPort);
+  }
+  if (request.thin) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering TrovanelThin ...");
+    RegSetHKLMTrovanelThinInstalled(TRUE);
+    RegisterThinServer(installDir, supportDir);
+  }
+  if (request.trovanelS || request.thin) {
+    CopySupportFile("TrovanelMonMngr.exe", installDir, supportDir);
+    RegisterTrovanelMon(installDir, supportDir);
+  }
+  if (request.archive || request.trovanelS || request.trovanelD || request.thin) {
+    RegisterTrovanelSvc(installDir, supportDir);
+  }
+  if (request.archive || request.thin) CopySupportFile("TrovanelUtil.exe", installDir, supportDir);
+  if (request.thin && !request.printers.empty() && !InstallPrinters(request.printers)) return;
+  SetStartMenuShortcuts(request.trovanelD, TRUE);
+  ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Installation finished for %s-%s[%s]"));
+}
+
+void CTrovanelAdmApp::RunUninstallation(const TSetupRequest& request) {
+  LPCTSTR installDir = request.installDir, supportDir = request.supportDir;
+  ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Uninstallation started for %s-%s[%s]"));
+  ADM_LOG(PRIORITY_INFO, Info, "Uninstalling Trovanel from directory '%s'", installDir);
+  BOOL removeService = FALSE, removeMonitor = FALSE;
+  if (CTrovanelCommon::IsTrovanelArchiveInstalled()) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s", "Unregistering archive server...");
+    UnregisterArchiveServer(installDir, supportDir);
+    RegSetHKLMTrovanelArchiveInstalled(FALSE);
+    removeService = TRUE;
+  }
+  BOOL trovanelD = request.trovanelD;
+  if (CTrovanelCommon::IsTrovanelDInstalled()) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s", "Unregistering TrovanelD...");
+    RegSetHKLMTrovanelDInstalled(FALSE);
+    removeService = trovanelD = TRUE;
+  }
+  if (CTrovanelCommon::IsTrovanelSInstalled()) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s", "Unregistering TrovanelS...");
+    RegSetHKLMTrovanelSInstalled(FALSE);
+    removeService = removeMonitor = TRUE;
+  }
+  if (CTrovanelCommon::IsTrovanelThinInstalled()) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s", "Unregistering TrovanelThin ...");
+    UnregisterThinServer(installDir, supportDir);
+    RegSetHKLMTrovanelThinInstalled(FALSE);
+    removeService = removeMonitor = TRUE;
+  }
+  if (removeMonitor) UnregisterTrovanelMon(installDir, supportDir);
+  if (removeService) UnregisterTrovanelSvc(installDir, supportDir);
+  SetStartMenuShortcuts(trovanelD, FALSE);
+  for (LPCTSTR source : {TROVANEL_ADM_EVENT_SOURCE, "Trovanel Monitor", "Trovanel Server Service"}) {
+    RemoveEventSource(source);
+  }
+  ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Uninstallation finished for %s-%s[%s]"));
+}
+
+void CTrovanelAdmApp::ReportInfoEvent(LPCTSTR sourceName, LPCTSTR text) {
+  CEventSource source(sourceName);
+  HANDLE log = source.Register();
+  if (!log) return;
+  const char* strings[] = {text};
+  ReportEvent(log, EVENTLOG_INFORMATION_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+}
+
+BOOL CTrovanelAdmApp::RemoveEventSource(LPCTSTR sourceName) {
+  CString subKey = FormatString("SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\%s", sourceName);
+  if (subKey.GetLength() >= MAX_PATH) return FALSE;
+  CRegistry key(HKEY_LOCAL_MACHINE, "", nullptr, KEY_ALL_ACCESS);
+  return key.Open() && key.DeleteKeyAndSubKeys(subKey);
+}
+
+void CTrovanelAdmApp::StepError(LPCTSTR format, ...) {
+  ++m_failedSteps;
+  if (SetupLog()->GetLevel() < PRIORITY_ERROR) return;
+  va_list args;
+  va_start(args, format);
+  CString text;
+  text.FormatV(format, args);
+  va_end(args);
+  SetupLog()->Error("%s", text.GetString());
+}

@@ -1,0 +1,225 @@
+// The installation steps of the modules, the SQLite ODBC driver and the menu shortcuts.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "commonlibcpp/base/ErrorText.h"
+#include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/StringArrayEx.h"
+#include "console/setup/SetupFiles.h"
+#include "console/setup/SetupLog.h"
+#include "console/setup/Shortcuts.h"
+#include "console/setup/SpecialFolders.h"
+#include "console/setup/TrovanelAdmApp.h"
+#include "platform/Environment.h"
+#include "productcommon/settings/ModuleFlags.h"
+#include "productcommon/settings/Settings.h"
+
+namespace {
+
+const char kSQLiteDriverName[] = "SQLite3 ODBC Driver";
+const char kSQLiteDsnName[] = "TrovanelArchiveSQLite";
+const char kWinlogonKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const char kLogonCommand[] = "TrovanelServer.cmd";
+
+// libsqliteodbc's driver.
+CString SQLiteDriverPath() { return "/usr/lib/" TROVANEL_LIBRARY_ARCHITECTURE "/odbc/libsqlite3odbc.so"; }
+
+// "address:port" with one part replaced; the text unchanged when it has no ':'.
+CString ReplaceAddressPart(const CString& text, LPCTSTR value, int part) {
+  CStringArrayEx parts;
+  parts.Split(text, ":");
+  if (parts.GetSize() < 2) return text;
+  return part == 0 ? FormatString("%s:%s", value, parts[1].GetString())
+                   : FormatString("%s:%s", parts[0].GetString(), value);
+}
+
+// odbcinst with a template file of the caller's private folder (0600), removed afterwards.
+BOOL RunOdbcinst(std::vector<CString> argv, const CString& templateText, CString& error) {
+  CString path = CombinePath(GetPrivateTempFolder(), "TrovanelAdm-odbc-XXXXXX");
+  int fd = mkstemp(path.GetBuffer(path.GetLength()));
+  path.ReleaseBuffer();
+  if (fd < 0) {
+    error = GetLastErrorText();
+    return FALSE;
+  }
+  BOOL written = write(fd, templateText.GetString(), templateText.GetLength()) == templateText.GetLength();
+  close(fd);
+  argv.push_back(path);
+  DWORD exitCode = 1;
+  BOOL ran = written && CSetupFiles::RunProgram(argv, nullptr, exitCode);
+  if (!ran) error = GetLastErrorText();
+  if (ran && exitCode != 0) error.Format("odbcinst ended with exit code %u", exitCode);
+  unlink(path);
+  return ran && exitCode == 0;
+}
+
+}  // namespace
+
+BOOL CTrovanelAdmApp::RunSetupScript(LPCTSTR scriptName, LPCTSTR installDir, LPCTSTR supportDir) {
+  std::vector<CString> argv = CSetupFiles::ScriptArguments(scriptName, installDir, supportDir);
+  CString line = CSetupFiles::ArgumentsText(argv), reason;
+  ADM_LOG(PRIORITY_INFO, Info, "Executing '%s'...", line.GetString());
+  if (!CSetupFiles::IsProtectedFile(argv[1], reason)) {
+    StepError("Unable to execute '%s' (%s)", line.GetString(), reason.GetString());
+    return FALSE;
+  }
+  DWORD exitCode = 0;
+  if (!CSetupFiles::RunProgram(argv, supportDir, exitCode)) {
+    StepError("Unable to execute '%s' (%s)", line.GetString(), GetLastErrorText());
+    return FALSE;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "%s", "Command successfully executed.");
+  if (exitCode != 0) StepError("'%s' ended with exit code %u", line.GetString(), exitCode);
+  return TRUE;
+}
+
+void CTrovanelAdmApp::CopySupportFile(LPCTSTR fileName, LPCTSTR installDir, LPCTSTR supportDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Copying file %s to %s...", fileName, installDir);
+  CString reason;
+  if (!DirectoryExists(installDir)) CreateDirectoryTree(installDir);
+  if (!CSetupFiles::InstallFile(CombinePath(supportDir, fileName), CombinePath(installDir, fileName),
+                                CSetupFiles::FileMode(fileName), reason)) {
+    StepError("Unable to copy file %s to %s (%s)", fileName, installDir, reason.GetString());
+    return;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "file %s successfully copied to %s.", fileName, installDir);
+}
+
+void CTrovanelAdmApp::RegisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Registering archive server with install dir '%s'...", installDir);
+  RunSetupScript("TrovanelArchive_Install.cmd", installDir, supportDir);
+}
+
+void CTrovanelAdmApp::RegisterTrovanelDIdentification(LPCTSTR, LPCTSTR, LPCTSTR serverHost, LPCTSTR identifier) {
+  if (!*serverHost && !*identifier) return;
+  ADM_LOG(PRIORITY_INFO, Info, "Registering TrovanelS host '%s' and TrovanelD identifier '%s'...", serverHost,
+          identifier);
+  if (!RegSetHKLMTrovanelSvcTrovanelDIdentActivated(TRUE) || !RegSetHKLMTrovanelSvcTrovanelSHost(serverHost) ||
+      !RegSetHKLMTrovanelSvcTrovanelDIdentifier(identifier)) {
+    StepError("Unable to register TrovanelD identification");
+  }
+}
+
+void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR supportDir, LPCTSTR apiAddress,
+                                                  LPCTSTR apiPort, LPCTSTR serverHostName, LPCTSTR certificate,
+                                                  LPCTSTR httpsAddress, LPCTSTR httpsPort) {
+  ADM_LOG(PRIORITY_INFO, Info,
+          "Installing TrovanelMobile server with install dir '%s', support dir '%s', MobileAPIListenAddrPort: %s:%s, "
+          "MobileServerHostName:%s, MobileAPISSLCertificate:%s, MobileHTTPSListenAddrPort: %s:%s...",
+          installDir, supportDir, apiAddress, apiPort, serverHostName, certificate, httpsAddress, httpsPort);
+  CopySupportFile("TrovanelMobileServer.cmd", installDir, supportDir);
+  if (*apiAddress) {
+    CString value = ReplaceAddressPart(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), apiAddress, 0);
+    ADM_LOG(PRIORITY_INFO, Info, "Overridding Mobile API address with '%s'...", value.GetString());
+    RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(value);
+  }
+  if (*apiPort) {
+    CString value = ReplaceAddressPart(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), apiPort, 1);
+    ADM_LOG(PRIORITY_INFO, Info, "Overridding Mobile API port with '%s'...", value.GetString());
+    RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(value);
+  }
+  if (*serverHostName) RegSetHKLMTrovanelSvcMobileServerTrovanelServers(serverHostName);
+  CString https = "0.0.0.0:443";
+  if (*httpsAddress) {
+    https = ReplaceAddressPart(https, httpsAddress, 0);
+    ADM_LOG(PRIORITY_INFO, Info, "Overridding HTTPS Mobile API address with '%s'...", https.GetString());
+  }
+  if (*httpsPort) {
+    https = ReplaceAddressPart(https, httpsPort, 1);
+    ADM_LOG(PRIORITY_INFO, Info, "Overridding HTTPS Mobile API port with '%s'...", https.GetString());
+  }
+  if (*certificate) {
+    ADM_LOG(PRIORITY_INFO, Info, "Registering STunnel service with certificate:%s, HTTPS listening %s...", certificate,
+            https.GetString());
+    RegSetHKLMTrovanelSvcMobileServerSSLEnabled(TRUE);
+    RegSetHKLMTrovanelSvcMobileServerSSLCertificate(certificate);
+    RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(https);
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "%s", "End of installing TrovanelMobile");
+}
+
+// The logon command of the user sessions: the configuration store's value and an autostart entry of
+// every user's sessions that runs it.
+void CTrovanelAdmApp::RegisterLogonCommand(LPCTSTR installDir, BOOL remove) {
+  CString path = CombinePath(installDir, CSetupFiles::ScriptName(kLogonCommand));
+  CString name = CSetupFiles::ScriptName(kLogonCommand);
+  ADM_LOG(PRIORITY_INFO, Info, remove ? "Unregistering '%s' in '%s'..." : "Registering '%s' in '%s'...",
+          path.GetString(), kWinlogonKey);
+  BOOL stored = RegSetHKLMWinlogonTrovanelServer(remove, path) || remove;
+  BOOL linked = SetShortcut(CSIDL_COMMON_STARTUP, "TrovanelServer", path, installDir, nullptr, nullptr, !remove);
+  if (stored && linked) {
+    ADM_LOG(PRIORITY_INFO, Info, remove ? "'%s' in '%s' successfully unregistered." : "'%s' in '%s' successfully registered.",
+            name.GetString(), kWinlogonKey);
+  } else {
+    StepError(remove ? "'%s' in '%s' not successfully unregistered." : "'%s' in '%s' not successfully registered.",
+              name.GetString(), kWinlogonKey);
+  }
+}
+
+void CTrovanelAdmApp::RegisterThinServer(LPCTSTR installDir, LPCTSTR supportDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Registering thin server with install dir '%s'...", installDir);
+  RegisterLogonCommand(installDir, FALSE);
+  for (LPCTSTR file : {"TrovanelUSR.exe", "TrovanelSendTo.exe", "TrovanelCopy.exe"}) {
+    CopySupportFile(file, installDir, supportDir);
+  }
+  RunSetupScript("TrovanelThin_Install.cmd", installDir, supportDir);
+}
+
+void CTrovanelAdmApp::RegisterTrovanelMon(LPCTSTR installDir, LPCTSTR supportDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Registering TrovanelMon with install dir '%s'...", installDir);
+  RunSetupScript("TrovanelMon_Install.cmd", installDir, supportDir);
+}
+
+void CTrovanelAdmApp::RegisterTrovanelSvc(LPCTSTR installDir, LPCTSTR supportDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Registering TrovanelSvc with install dir '%s'...", installDir);
+  RunSetupScript("TrovanelSvc_Install.cmd", installDir, supportDir);
+}
+
+BOOL CTrovanelAdmApp::InstallSQLiteODBCDriver(LPCTSTR) {
+  CString driver = SQLiteDriverPath(), error;
+  ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering SQLite3 ODBC driver...");
+  if (!FileExists(driver)) {
+    StepError("Unable to register '%s' driver (%s not found)", kSQLiteDriverName, driver.GetString());
+    return FALSE;
+  }
+  CString text = FormatString("[%s]\nDescription=%s\nDriver=%s\nSetup=%s\n", kSQLiteDriverName, kSQLiteDriverName,
+                              driver.GetString(), driver.GetString());
+  if (!RunOdbcinst({"odbcinst", "-i", "-d", "-f"}, text, error)) {
+    StepError("Unable to register '%s' driver (%s)", kSQLiteDriverName, error.GetString());
+    return FALSE;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "Driver successfully '%s' installed.", kSQLiteDriverName);
+  ADM_LOG(PRIORITY_INFO, Info, "%s", "SQLite 3 ODBC driver successfully installed.");
+  return TRUE;
+}
+
+BOOL CTrovanelAdmApp::AddSQLiteSystemDsn(LPCTSTR dataDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Querying for ODBC driver '%s'...", kSQLiteDriverName);
+  DWORD exitCode = 1;
+  if (!CSetupFiles::RunProgram({"odbcinst", "-q", "-d", "-n", kSQLiteDriverName}, nullptr, exitCode) || exitCode) {
+    StepError("'%s' driver not registered (%s)", kSQLiteDriverName, "odbcinst -q");
+    return FALSE;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "Adding ODBC system DSN '%s'...", kSQLiteDsnName);
+  CString text = FormatString("[%s]\nDriver=%s\nDatabase=%s/TrovanelArchiveDB/TrovanelArchive.sql3\n", kSQLiteDsnName,
+                              kSQLiteDriverName, dataDir);
+  CString error;
+  if (!RunOdbcinst({"odbcinst", "-i", "-s", "-l", "-f"}, text, error)) {
+    StepError("Unable to set value 'Database' (%s)", error.GetString());
+    return FALSE;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "ODBC system DSN '%s' successfully added.", kSQLiteDsnName);
+  return TRUE;
+}
+
+void CTrovanelAdmApp::SetStartMenuShortcuts(BOOL trovanelD, BOOL create) {
+  ADM_LOG(PRIORITY_INFO, Info, "%s shortcuts in StartMenu for All Users...", create ? "Registering" : "Unregistering");
+  LPCTSTR folder = trovanelD ? "Brevok\\Trovanel D" : "Brevok\\Trovanel Server";
+  CString program = GetModulePath(), installDir = RegGetHKLMTrovanelInstallDir();
+  CString uninstall = FormatString("-uninstall \"%s\" \"%s\"", installDir.GetString(), installDir.GetString());
+  if (!SetCommonProgramsShortcut("Trovanel Administrator", program, nullptr, nullptr, folder, create) ||
+      !SetCommonProgramsShortcut("Uninstall Trovanel", program, nullptr, uninstall, folder, create)) {
+    StepError("Unable to %s the shortcuts in '%s'", create ? "create" : "remove", folder);
+  }
+}

@@ -1,0 +1,82 @@
+// The console program's application object: the start-up both modes share (administrator check,
+// logging, the start-up event, identification lines) and the command-line setup engine with its
+// installation and uninstallation steps. Everything runs on the program's one thread; the steps log
+// through "net.brevok.Trovanel.TrovanelAdm.Main" and go on after a failure, which they count so that
+// the program's exit code tells a run with a failed step from a clean one.
+#pragma once
+
+#include <vector>
+
+#include "console/setup/PrinterParams.h"
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+#define TROVANEL_ADM_VERSION "4.7.0220"
+#define TROVANEL_ADM_SHORT_VERSION "4.7"
+#define TROVANEL_ADM_NAME "TrovanelAdm"
+#define TROVANEL_ADM_EVENT_SOURCE "Trovanel Administrator"
+#define TROVANEL_ADM_BUILD_STAMP "Aug 11 2020-13:47:13"
+
+class CTrovanelAdmApp {
+ public:
+  // The argument vector of the run (argument 0 the program name).
+  void SetArguments(int argc, char** argv);
+  // The whole program; FALSE in every case, as the framework it was written for expects.
+  BOOL InitInstance();
+  // 0 after a run whose arguments were accepted and whose steps all succeeded; 1 otherwise.
+  int GetExitCode() const { return m_exitCode; }
+
+  // ---- command-line setup engine
+  BOOL RunCommandLine();
+  static void ReportInfoEvent(LPCTSTR sourceName, LPCTSTR text);
+  static BOOL RemoveEventSource(LPCTSTR sourceName);
+
+  // ---- installation steps (the support folder holds the setup scripts and files)
+  // TRUE when the script was started (an exit code other than 0 still counts as a failed step).
+  BOOL RunSetupScript(LPCTSTR scriptName, LPCTSTR installDir, LPCTSTR supportDir);
+  void CopySupportFile(LPCTSTR fileName, LPCTSTR installDir, LPCTSTR supportDir);
+  void RegisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir);
+  void RegisterTrovanelDIdentification(LPCTSTR installDir, LPCTSTR supportDir, LPCTSTR serverHost,
+                                       LPCTSTR identifier);
+  void InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR supportDir, LPCTSTR apiAddress, LPCTSTR apiPort,
+                                   LPCTSTR serverHostName, LPCTSTR certificate, LPCTSTR httpsAddress,
+                                   LPCTSTR httpsPort);
+  void RegisterThinServer(LPCTSTR installDir, LPCTSTR supportDir);
+  void RegisterTrovanelMon(LPCTSTR installDir, LPCTSTR supportDir);
+  void RegisterTrovanelSvc(LPCTSTR installDir, LPCTSTR supportDir);
+  BOOL InstallSQLiteODBCDriver(LPCTSTR supportDir);
+  BOOL AddSQLiteSystemDsn(LPCTSTR dataDir);
+  void SetStartMenuShortcuts(BOOL trovanelD, BOOL create);
+
+  // ---- printer drivers and printers
+  BOOL InstallPrinterAndDriver(LPCTSTR printerName, LPCTSTR printerType, LPCTSTR supportDir, LPCTSTR driverName,
+                               LPCTSTR driverDir);
+
+  // ---- uninstallation steps
+  void UnregisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir);
+  void UnregisterTrovanelMon(LPCTSTR installDir, LPCTSTR supportDir);
+  void UnregisterTrovanelSvc(LPCTSTR installDir, LPCTSTR supportDir);
+  void UnregisterThinServer(LPCTSTR installDir, LPCTSTR supportDir);
+
+  // The count of steps that failed in this run.
+  int GetFailedSteps() const { return m_failedSteps; }
+
+  // What the command line asked for, and one option of its table.
+  struct TSetupRequest;
+  struct TOptionSpec;
+
+ private:
+
+  BOOL ReadArguments(TSetupRequest& request);
+  void RunInstallation(const TSetupRequest& request);
+  void RunUninstallation(const TSetupRequest& request);
+  BOOL InstallPrinters(const std::vector<CPrinterParams>& printers);
+  void RegisterLogonCommand(LPCTSTR installDir, BOOL remove);
+  BOOL ApplyOption(const TOptionSpec& option, TSetupRequest& request, size_t& index);
+  // An Error line that also counts the step as failed.
+  void StepError(LPCTSTR format, ...);
+
+  std::vector<CString> m_arguments;
+  int m_failedSteps = 0;
+  int m_exitCode = 1;
+};

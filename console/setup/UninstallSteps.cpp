@@ -1,0 +1,30 @@
+// The uninstallation steps of the modules.
+#include "commonlibcpp/base/PathUtils.h"
+#include "console/setup/SetupLog.h"
+#include "console/setup/TrovanelAdmApp.h"
+#include "productcommon/common/TrovanelCommon.h"
+
+void CTrovanelAdmApp::UnregisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Unregistering archive server with install dir '%s'...", installDir);
+  RunSetupScript("TrovanelArchive_Uninstall.cmd", installDir, supportDir);
+}
+
+void CTrovanelAdmApp::UnregisterTrovanelMon(LPCTSTR installDir, LPCTSTR supportDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Unegistering TrovanelMon with install dir '%s'...", installDir);
+  RunSetupScript("TrovanelMon_Uninstall.cmd", installDir, supportDir);
+  ADM_LOG(PRIORITY_INFO, Info, "%s", "Removing log and work directory...");
+  for (LPCTSTR folder : {"TrovanelMonLogDir", "TrovanelMonWorkDir"}) RemoveDirectoryTree(CombinePath(installDir, folder));
+}
+
+void CTrovanelAdmApp::UnregisterTrovanelSvc(LPCTSTR installDir, LPCTSTR supportDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Unegistering TrovanelSvc with install dir '%s'...", installDir);
+  RunSetupScript("TrovanelSvc_Uninstall.cmd", installDir, supportDir);
+}
+
+void CTrovanelAdmApp::UnregisterThinServer(LPCTSTR installDir, LPCTSTR supportDir) {
+  ADM_LOG(PRIORITY_INFO, Info, "Unregistering thin server with install dir '%s'...", installDir);
+  if (!RunSetupScript("TrovanelThin_Uninstall.cmd", installDir, supportDir)) return;
+  RegisterLogonCommand(installDir, TRUE);
+  ADM_LOG(PRIORITY_INFO, Info, "%s", "Closing all remaining TrovanelUSR sessions...");
+  CTrovanelCommon::CloseAllUserPrograms();
+}
