@@ -408,11 +408,15 @@ std::string MultiString(LPCTSTR list) {
   return bytes + '\0';
 }
 
+// info points at a record of the level (the first members of DRIVER_INFO_3 are those of level 2).
 void FillDriver(Packer& p, DWORD level, DRIVER_INFO_3* info, const CString& name) {
+  if (level == 1) {
+    reinterpret_cast<DRIVER_INFO_1*>(info)->pName = p.Text(name);
+    return;
+  }
   CString key = CString(kDriversKey) + "\\" + name;
   info->cVersion = SpoolerStore::GetDword(key, "Version", 3);
   info->pName = p.Text(name);
-  if (level == 1) return;
   info->pEnvironment = p.Text(SPOOLER_ENVIRONMENT);
   info->pDriverPath = p.Text(SpoolerStore::GetString(key, "Driver"));
   info->pDataFile = p.Text(SpoolerStore::GetString(key, "Data File"));

@@ -70,7 +70,9 @@ BOOL DependentPaths(LPCTSTR argument, LPCTSTR const* mainFiles, CStringArray& pa
   while (file.Gets(name, 2 * 261, length)) {
     name.Trim();
     BOOL repeated = name.IsEmpty();
-    for (int i = 0; i < 4 && !repeated; ++i) repeated = name.CompareNoCase(mainFiles[i]) == 0;
+    for (int i = 0; i < 4 && !repeated; ++i) {
+      repeated = name.CompareNoCase(mainFiles[i]) == 0 || name.CompareNoCase(FileNameOf(mainFiles[i])) == 0;
+    }
     if (repeated) continue;
     MM_LOG(PRIORITY_DEBUG, Debug, "Adding file '%s'...", name.GetString());
     paths.Add(CombinePath(base, name));
@@ -153,7 +155,9 @@ CString MonitorManager::GetDriverVersionName(DWORD version) {
 
 CString MonitorManager::GetSystemErrorText() {
   DWORD code = GetLastError();
-  return FormatString("%s (%08lXh)", GetErrorText(code), static_cast<unsigned long>(code));
+  const char* message = FindSystemMessage(code);
+  if (!message) return FormatString("Error code %u (%s)", static_cast<UINT>(code), GetErrorText(code));
+  return FormatString("%s (%08lXh)", message, static_cast<unsigned long>(code));
 }
 
 BOOL MonitorManager::FindPrinterDriver(LPCTSTR driverName, CString& installedName) {

@@ -6,6 +6,7 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/StringArrayEx.h"
+#include "commonlibcpp/base/SystemUtils.h"
 #include "console/setup/SetupFiles.h"
 #include "console/setup/SetupLog.h"
 #include "console/setup/Shortcuts.h"
@@ -202,6 +203,13 @@ BOOL CTrovanelAdmApp::AddSQLiteSystemDsn(LPCTSTR dataDir) {
     return FALSE;
   }
   ADM_LOG(PRIORITY_INFO, Info, "Adding ODBC system DSN '%s'...", kSQLiteDsnName);
+  // odbcinst adds system data sources only to an existing odbc.ini of unixODBC's system folder.
+  CString systemFolder = GetEnvVar("ODBCSYSINI"), reason;
+  CString systemIni = CombinePath(systemFolder.IsEmpty() ? CString("/etc") : systemFolder, "odbc.ini");
+  if (!FileExists(systemIni) && !CSetupFiles::WriteFile(systemIni, "", 0644, reason)) {
+    StepError("Unable to set value 'Driver' (%s)", reason.GetString());
+    return FALSE;
+  }
   CString text = FormatString("[%s]\nDriver=%s\nDatabase=%s/TrovanelArchiveDB/TrovanelArchive.sql3\n", kSQLiteDsnName,
                               kSQLiteDriverName, dataDir);
   CString error;

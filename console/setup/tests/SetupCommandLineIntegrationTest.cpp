@@ -1,0 +1,243 @@
+// TrovanelAdm's setup mode run as a program in a root of the test's own, with recording stub scripts,
+// and the close requests of the uninstallation received by listeners of the test.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "commonlibcpp/base/Registry.h"
+#include "console/setup/tests/SetupFixture.h"
+#include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/Settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kScripts[] = {"TrovanelArchive_Install", "TrovanelMon_Install",   "TrovanelSvc_Install",
+                                "TrovanelThin_Install",    "TrovanelArchive_Uninstall", "TrovanelMon_Uninstall",
+                                "TrovanelSvc_Uninstall",   "TrovanelThin_Uninstall"};
+
+class SetupCommandLineTest : public SetupFixture {
+ protected:
+  void SetUp() override {
+    m_install = Folder("opt/Trovanel Server");
+    m_support = Folder("media/setup files");
+    m_record = m_root / "record.txt";
+    for (const char* script : kScripts) {
+      WriteText(m_support + "/" + script + ".sh",
+                std::string("#!/bin/sh\nprintf '%s|%s|%s|%s\\n' ") + script + " \"$#\" \"$1\" \"$2\" >> '" + m_record +
+                    "'\n",
+                0755);
+    }
+    for (const char* file : {"TrovanelUSR.exe", "TrovanelSendTo.exe", "TrovanelCopy.exe", "TrovanelMonMngr.exe",
+                             "TrovanelUtil.exe"}) {
+      WriteText(m_support + "/" + file, "program");
+    }
+  }
+
+  int Adm(std::vector<std::string> arguments, std::string* output = nullptr) {
+    arguments.insert(arguments.begin(), TROVANEL_ADM_PROGRAM);
+    return Run(arguments, output);
+  }
+
+  std::vector<std::string> Recorded() {
+    std::vector<std::string> lines;
+    std::ifstream file(m_record);
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string Script(const char* name) { return std::string(name) + "|2|" + m_install + "|" + m_support; }
+  std::string AdmLog() { return ReadFileBytes(m_root / "var/log/trovanel/TrovanelAdmLogDir/TrovanelAdm.log"); }
+  std::string Events() { return ReadFileBytes(m_root / "var/log/trovanel/events.log"); }
+
+  std::string m_install, m_support, m_record;
+};
+
+TEST_F(SetupCommandLineTest, InstallRunsTheScriptsInOrderWithBothFoldersAndMarksTheModules) {
+  std::string output;
+  ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1", "/REGISTERTROVANELS", "1",
+                 "-registerTrovanelArchive", "10"},
+                &output),
+            0)
+      << output << AdmLog();
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{Script("TrovanelThin_Install"), Script("TrovanelMon_Install"),
+                                                   Script("TrovanelSvc_Install")}));
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelThinInstalled(), 1u);
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelSInstalled(), 1u);
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelArchiveInstalled(), 0u) << "only the exact value 1 selects";
+  EXPECT_EQ(RegGetHKLMTrovanelInstallDir(), m_install.c_str());
+  std::string events = Events();
+  EXPECT_NE(events.find("Trovanel Administrator\t0\t1\tInstallation started for Trovanel-4.7.0220[Aug 11 2020-13:47:13]"),
+            std::string::npos)
+      << events;
+  EXPECT_NE(events.find("Installation finished for Trovanel-4.7.0220[Aug 11 2020-13:47:13]"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(stat((m_install + "/TrovanelUSR.exe").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_TRUE(fs::exists(m_root / "usr/local/share/applications/Brevok/Trovanel Server/Uninstall Trovanel.desktop"));
+  EXPECT_TRUE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
+}
+
+TEST_F(SetupCommandLineTest, ArgumentErrorsStopBeforeAnythingRuns) {
+  struct {
+    std::vector<std::string> arguments;
+    const char* text;
+  } cases[] = {
+      {{"-install", "I"}, "TrovanelAdm: support dir. not specified"},
+      {{"-install", "I", "S", "install"}, "TrovanelAdm: no option char 'install'"},
+      {{"-install", "I", "S", "-frobnicate"}, "TrovanelAdm: bad option '-frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(Adm(c.arguments, &output), 1);
+    EXPECT_NE(output.find(c.text), std::string::npos) << output;
+    EXPECT_NE(output.find("Error during parsing command line arguments"), std::string::npos);
+  }
+  std::string output;
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelD"}, &output), 1);
+  EXPECT_EQ(output.find("register value not specified"), std::string::npos) << "logged only, no box";
+  EXPECT_NE(AdmLog().find("register value not specified"), std::string::npos);
+  EXPECT_FALSE(fs::exists(m_record));
+  EXPECT_EQ(Events().find("Installation started"), std::string::npos);
+}
+
+TEST_F(SetupCommandLineTest, PasswordsNeverReachTheLog) {
+  // The built-in configuration at Debug, found through LOG4CPP_CONFIG_PATH.
+  std::string config = CTrovanelCommon::GetLoggerConfigAdm();
+  for (size_t at; (at = config.find("\"info\"")) != std::string::npos;) config.replace(at, 6, "\"debug\"");
+  WriteText(Folder("logconfig") + "/TrovanelAdm.log4cpp.xml", config);
+  ScopedEnv search("LOG4CPP_CONFIG_PATH", (m_root / "logconfig").c_str());
+  std::string output;
+  Adm({"-dbUser", "archivist", "-dbPassword", "s3cr3t-Value", "/dbpassword", "0ther-s3cret", "-nosuch"}, &output);
+  std::string log = AdmLog();
+  EXPECT_NE(log.find("Command line:-dbUser archivist -dbPassword ****** /dbpassword ****** -nosuch"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Argument[04]=******"), std::string::npos);
+  EXPECT_NE(log.find("Registering DBPassword '******'..."), std::string::npos);
+  for (const std::string& text : {log, output, Events()}) {
+    EXPECT_EQ(text.find("s3cr3t"), std::string::npos);
+  }
+}
+
+TEST_F(SetupCommandLineTest, TheExitCodeTellsAFailedStepAndUnsafeScriptsAreNotRun) {
+  WriteText(m_support + "/TrovanelSvc_Install.sh", "#!/bin/sh\nexit 3\n", 0755);
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelS", "1"}), 1);
+  EXPECT_NE(AdmLog().find("ended with exit code 3"), std::string::npos);
+
+  fs::remove(m_record);
+  chmod(m_support.c_str(), 0777);
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelArchive", "1"}), 1);
+  EXPECT_FALSE(fs::exists(m_record)) << "nothing runs from a folder others may write";
+  EXPECT_NE(AdmLog().find("may be changed by other accounts"), std::string::npos);
+  chmod(m_support.c_str(), 0755);
+  chmod((m_support + "/TrovanelArchive_Install.sh").c_str(), 0777);
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelArchive", "1"}), 1);
+  EXPECT_FALSE(fs::exists(m_record));
+}
+
+TEST_F(SetupCommandLineTest, AnAccountOutsideTheAdministratorsIsRefused) {
+  std::string copy = m_root / "TrovanelAdm";
+  fs::copy_file(TROVANEL_ADM_PROGRAM, copy);
+  chmod(copy.c_str(), 0755);
+  std::string output;
+  int status = Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy, "-install", m_install, m_support,
+                    "-registerTrovanelS", "1"},
+                   &output);
+  if (output.find("setpriv:") != std::string::npos) GTEST_SKIP() << output;
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("As you are not an Administrator, you can't run this application"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(m_record));
+  EXPECT_EQ(Events(), "");
+}
+
+// A listener of the test on a loopback port; the first 2200 bytes one connection sends.
+class Listener {
+ public:
+  explicit Listener(int port) {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    m_bound = bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(m_socket, 2) == 0;
+  }
+  ~Listener() {
+    if (m_thread.joinable()) m_thread.join();
+    close(m_socket);
+  }
+  bool Bound() const { return m_bound; }
+  void Start() {
+    m_thread = std::thread([this] {
+      int peer = accept(m_socket, nullptr, nullptr);
+      char buffer[4096];
+      for (ssize_t n; peer >= 0 && (n = read(peer, buffer, sizeof(buffer))) > 0;) m_received.append(buffer, n);
+      if (peer >= 0) close(peer);
+    });
+  }
+  const std::string& Received() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_received;
+  }
+
+ private:
+  int m_socket = -1;
+  bool m_bound = false;
+  std::thread m_thread;
+  std::string m_received;
+};
+
+TEST_F(SetupCommandLineTest, UninstallRunsItsScriptsClearsTheModulesAndClosesEachSessionsProgram) {
+  ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1", "-registerTrovanelArchive", "1"}), 0)
+      << AdmLog();
+  fs::remove(m_record);
+  std::string library = m_root / std::string(TROVANEL_WTS_LIBRARY).substr(1);
+  fs::create_directories(fs::path(library).parent_path());
+  fs::create_symlink(STANDIN_WTS_FULL, library);
+  ScopedEnv sessions("STANDIN_SESSIONS", "3,40000,5");
+  std::unique_ptr<Listener> three, five;
+  int base = 0;
+  for (int attempt = 0; attempt < 50 && !base; ++attempt) {
+    int candidate = 20000 + (getpid() * 7 + attempt * 131) % 30000;
+    three = std::make_unique<Listener>(candidate + 3);
+    five = std::make_unique<Listener>(candidate + 5);
+    if (three->Bound() && five->Bound()) base = candidate;
+  }
+  ASSERT_NE(base, 0);
+  CRegistry key(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel");
+  ASSERT_TRUE(key.Open(TRUE) && key.SetValue("TrovanelPortMonUsrBase", static_cast<DWORD>(base)));
+  three->Start();
+  five->Start();
+
+  ASSERT_EQ(Adm({"-uninstall", m_install, m_support}), 0) << AdmLog();
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{Script("TrovanelArchive_Uninstall"), Script("TrovanelThin_Uninstall"),
+                                                   Script("TrovanelMon_Uninstall"), Script("TrovanelSvc_Uninstall")}));
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelThinInstalled(), 0u);
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelArchiveInstalled(), 0u);
+  EXPECT_FALSE(fs::exists(m_root / "usr/local/share/applications/Brevok"));
+  EXPECT_FALSE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
+  std::string expected;
+  ASSERT_EQ(Run({"/usr/bin/python3", "-c",
+                 "import struct,sys; sys.stdout.buffer.write(struct.pack('<I2180xI12x', 2200, 9999))"},
+                &expected),
+            0);
+  ASSERT_EQ(expected.size(), 2200u);
+  EXPECT_EQ(three->Received(), expected);
+  EXPECT_EQ(five->Received(), expected);
+  std::string log = AdmLog();
+  EXPECT_NE(log.find("Send TrovanelUSR close message to alice@STANDIN-PC[proto:2(RDP)] with sessionId:3..."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("sessionId:40000"), std::string::npos) << "sessions from 32768 up are skipped";
+  EXPECT_NE(Events().find("Uninstallation finished for Trovanel-4.7.0220"), std::string::npos);
+}
+
+}  // namespace
