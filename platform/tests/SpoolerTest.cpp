@@ -213,7 +213,7 @@ TEST_F(SpoolerTest, AddPrinterChecksWhatItNeeds) {
   EXPECT_TRUE(Printers(buffer).empty());
 }
 
-TEST_F(SpoolerTest, DriversAreListedAtLevelTwo) {
+TEST_F(SpoolerTest, DriversAreListedAtLevelsOneToThree) {
   DRIVER_INFO_2 second{3, const_cast<LPTSTR>("Another Driver"), nullptr, const_cast<LPTSTR>("other.so"), nullptr, nullptr};
   ASSERT_TRUE(AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&second)));
   DWORD needed = 0, count = 7;
@@ -233,8 +233,28 @@ TEST_F(SpoolerTest, DriversAreListedAtLevelTwo) {
 
   EXPECT_FALSE(EnumPrinterDrivers(nullptr, const_cast<LPTSTR>("Windows x64"), 2, buffer.data(), needed, &needed, &count));
   EXPECT_EQ(GetLastError(), 1805u);  // ERROR_INVALID_ENVIRONMENT
-  EXPECT_FALSE(EnumPrinterDrivers(nullptr, nullptr, 1, buffer.data(), needed, &needed, &count));
+  EXPECT_FALSE(EnumPrinterDrivers(nullptr, nullptr, 4, buffer.data(), needed, &needed, &count));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+
+  // Level 3 adds the help file, the dependent files (a list of NUL-ended names) and the data type.
+  const char files[] = "a.dat\0b.dat\0";
+  DRIVER_INFO_3 third{3, const_cast<LPTSTR>("Third Driver"), nullptr, const_cast<LPTSTR>("t.so"), const_cast<LPTSTR>("t.ppd"),
+                      const_cast<LPTSTR>("t.ui"), const_cast<LPTSTR>("t.hlp"), const_cast<LPTSTR>(files), nullptr,
+                      const_cast<LPTSTR>("RAW")};
+  ASSERT_TRUE(AddPrinterDriver(nullptr, 3, reinterpret_cast<LPBYTE>(&third)));
+  EnumPrinterDrivers(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+  buffer.assign(needed, 0);
+  ASSERT_TRUE(EnumPrinterDrivers(nullptr, nullptr, 3, buffer.data(), needed, &needed, &count));
+  ASSERT_EQ(count, 3u);
+  auto* full = reinterpret_cast<DRIVER_INFO_3*>(buffer.data());
+  EXPECT_STREQ(full[2].pHelpFile, "t.hlp");
+  EXPECT_EQ(std::string(full[2].pDependentFiles, 13), std::string("a.dat\0b.dat\0", 12) + '\0');
+  EXPECT_STREQ(full[2].pDefaultDataType, "RAW");
+  EXPECT_EQ(full[0].pDependentFiles[0], '\0') << "an empty list without level-3 values";
+  EnumPrinterDrivers(nullptr, nullptr, 1, nullptr, 0, &needed, &count);
+  buffer.assign(needed, 0);
+  ASSERT_TRUE(EnumPrinterDrivers(nullptr, nullptr, 1, buffer.data(), needed, &needed, &count));
+  EXPECT_STREQ(reinterpret_cast<DRIVER_INFO_1*>(buffer.data())[2].pName, "Third Driver");
 }
 
 TEST_F(SpoolerTest, SecurityLevel3AndAccessCheck) {
