@@ -145,9 +145,9 @@ CString CommandLineParser::GetParameterValue(const char* name) const {
   return CString();
 }
 
-CString CommandLineParser::Synopsis() const {
+CString CommandLineParser::GetCommandSummary(const char* programName) const {
   CString synopsis;
-  synopsis.Format("%s%s ", GetProgramName().GetString(), options.IsEmpty() ? "" : " [Options]");
+  synopsis.Format("%s%s ", programName, options.IsEmpty() ? "" : " [Options]");
   for (const CProgramParameter& parameter : parameters) synopsis.AppendFormat("%s ", parameter.name.GetString());
   if (!options.IsEmpty() && !parameters.IsEmpty()) synopsis += "[Options]";
   return synopsis;
@@ -156,7 +156,7 @@ CString CommandLineParser::Synopsis() const {
 CString CommandLineParser::Usage(const char* synopsis, const char* header, const char* example) const {
   CString text;
   if (header) text.AppendFormat("%s\n", header);
-  text.AppendFormat("Usage: %s\n", synopsis ? synopsis : Synopsis().GetString());
+  text.AppendFormat("Usage: %s\n", synopsis ? synopsis : GetCommandSummary(GetProgramName()).GetString());
   if (!parameters.IsEmpty()) {
     text += "where arguments are:\n";
     for (const CProgramParameter& parameter : parameters) {

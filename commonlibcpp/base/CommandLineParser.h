@@ -54,6 +54,8 @@ class CommandLineParser {
   BOOL GetOptionFlag(const char* name) const;
   CString GetParameterValue(const char* name) const;
 
+  // "<program>[ [Options]] <parameter> ... [Options]": the synopsis Usage shows when given none.
+  CString GetCommandSummary(const char* programName) const;
   CString Usage(const char* synopsis = nullptr, const char* header = nullptr, const char* example = nullptr) const;
 
   // The two steps of a parse: accept the pending option, store one positional argument.
@@ -67,7 +69,6 @@ class CommandLineParser {
   CString errorText;
 
  private:
-  CString Synopsis() const;
 
   int m_pending = -1;
   bool m_optionsEnded = false;

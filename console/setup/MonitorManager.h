@@ -25,6 +25,12 @@ class MonitorManager {
   // With "yes" also the dependent files' list and the install and uninstall command files. Driver.ini
   // always names the dependent files' list, which is always written (empty when there are none).
   BOOL ExportPrinterDriver(LPCTSTR driverName, LPCTSTR targetDir, LPCTSTR commandFiles);
+  // Options: "-P<print processor>", "-M<monitor>", "-L<location>", "-C<comment>". The spooler keeps
+  // its own print processor and data type, so "-P" is read and not used.
+  BOOL AddPrinter(LPCTSTR printerName, LPCTSTR portName, LPCTSTR driverName, LPCTSTR option1 = nullptr,
+                  LPCTSTR option2 = nullptr, LPCTSTR option3 = nullptr);
+  BOOL AddPrinterOnNewPort(LPCTSTR printerName, LPCTSTR driverName, LPCTSTR option1 = nullptr,
+                           LPCTSTR option2 = nullptr, LPCTSTR option3 = nullptr, LPCTSTR option4 = nullptr);
   BOOL RemovePrinter(LPCTSTR printerName);
   BOOL RemovePrinterDriver(LPCTSTR driverName);
   BOOL GetDefaultPrinter();
@@ -56,6 +62,8 @@ class MonitorManager {
   BOOL ListPrinterDrivers(LPCTSTR filter = nullptr);
   BOOL ListPrinters(LPCTSTR monitorName = nullptr);
   BOOL GetPrinterDriverDirectory();
+  // The add-port command "-apt" of the monitor-manager tool: validates a TrovanelD port request.
+  BOOL RunAddPortCommand(int argc, LPCTSTR const* argv);
   CString GetPortMonitorName(LPCTSTR portName);
   static CString GetPortTypeText(DWORD portType);
   static LPCTSTR GetVersion() { return "0.8"; }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "commonlibcpp/base/CommandLineParser.h"
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/Printer.h"
 #include "console/setup/MonitorManager.h"
@@ -10,6 +11,7 @@
 #include "platform/WinError.h"
 #include "productcommon/common/PortConfig.h"
 #include "productcommon/common/PrinterConfig.h"
+#include "productcommon/common/TrovanelCommon.h"
 
 namespace {
 
@@ -318,6 +320,63 @@ BOOL MonitorManager::GetPrinterDriverDirectory() {
     return FALSE;
   }
   MM_LOG(PRIORITY_INFO, Info, "Printer driver directory: %s", reinterpret_cast<const char*>(folder.data()));
+  return TRUE;
+}
+
+BOOL MonitorManager::RunAddPortCommand(int argc, LPCTSTR const* argv) {
+  CStringArray types;
+  CPortConfig::GetPortTypeNames(types, FALSE, CTrovanelCommon::IsTrovanelThinInstalled() != 0,
+                                CTrovanelCommon::IsTrovanelSInstalled() != 0);
+  CString offered;
+  for (int i = 0; i < types.GetSize(); ++i) offered += (i ? " or " : "") + types[i];
+  CommandLineParser parser;
+  parser.AddParameter("portType", FormatString("<portType> : %s", offered.GetString()), FALSE);
+  parser.AddOption("forcePortName", "<PortName> : Trovanel Port name", TRUE, FALSE);
+  parser.AddOption("trovanelDIdent", "<TrovanelD identifier> : TrovanelD Identifier", TRUE, FALSE);
+  parser.AddOption("host", "<hostname> : TrovanelD or Halqord hostname", TRUE, FALSE);
+  parser.AddOption("printerType", "<printerType> : Windows or Network", TRUE, FALSE);
+  parser.AddOption("remotePrinterHost", "<remotePrinterHost> : remote printer hostname for Network type printer", TRUE,
+                   FALSE);
+  parser.AddOption("remotePrinterName", "<remotePrinterName> : remote printer name for Windows type printer", TRUE,
+                   FALSE);
+  parser.AddOption("useLocalPrinteName", "Use local printer name", FALSE, FALSE);
+  parser.AddOption("bandWidth", "<bandWidth> : port bandwith in KB/s", TRUE, FALSE);
+  parser.AddOption("noCompression", "Compression not activated for this port", FALSE, FALSE);
+  CString usage = parser.Usage(parser.GetCommandSummary("-apt"), nullptr, nullptr);
+  if (argc == 0) {
+    MM_LOG(PRIORITY_INFO, Info, "apt help:\n%s", usage.GetString());
+    return TRUE;
+  }
+  if (!parser.Parse(argc, argv)) {
+    MM_LOG(PRIORITY_ERROR, Error, "%s", parser.errorText.GetString());
+    MM_LOG(PRIORITY_ERROR, Error, "%s", usage.GetString());
+    return FALSE;
+  }
+  CString typeName = parser.GetParameterValue("portType");
+  int type = CPortConfig::GetPortTypeFromName(typeName);
+  if (CPortConfig::GetPortTypeName(type) != typeName) {  // the lookup answers 1 for a name it lacks
+    MM_LOG(PRIORITY_ERROR, Error, "Unnknown portType '%s'", typeName.GetString());
+    return FALSE;
+  }
+  MM_LOG(PRIORITY_INFO, Info, "Trying to create a new port with '%s' type...", typeName.GetString());
+  if (type != 4) {
+    MM_LOG(PRIORITY_WARN, Warn, "Port type '%s' not supported by this command.", typeName.GetString());
+    return TRUE;
+  }
+  CString identifier = parser.GetOptionValue("trovanelDIdent"), host = parser.GetOptionValue("host"),
+          printerType = parser.GetOptionValue("printerType");
+  if (identifier.IsEmpty() && host.IsEmpty()) {
+    MM_LOG(PRIORITY_ERROR, Error, "Either '%s' or '%s' option have to be provided on the command line", "trovanelDIdent",
+           "host");
+    return FALSE;
+  }
+  if (printerType.IsEmpty()) {
+    MM_LOG(PRIORITY_ERROR, Error, "%s", "Printer type not specified.");
+    return FALSE;
+  }
+  MM_LOG(PRIORITY_INFO, Info, "TrovanelD/Halqord host: %s", host.GetString());
+  MM_LOG(PRIORITY_INFO, Info, "TrovanelDIdent        : %s", identifier.GetString());
+  MM_LOG(PRIORITY_INFO, Info, "Printer type          : %s", printerType.GetString());
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // MonitorManager: drivers, printers and new ports.
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,84 @@ BOOL MonitorManager::ExportPrinterDriver(LPCTSTR driverName, LPCTSTR targetDir, 
     MM_LOG(PRIORITY_INFO, Info, "%s", "");
   }
   return TRUE;
+}
+
+namespace {
+
+struct TPrinterOptions {
+  CString processor = "WinPrint";
+  CString monitor = "Trovanel Monitor";
+  CString location;
+  CString comment;
+};
+
+BOOL ReadPrinterOptions(std::initializer_list<LPCTSTR> arguments, TPrinterOptions& options) {
+  for (LPCTSTR argument : arguments) {
+    if (!argument) continue;
+    if (argument[0] != '-') {
+      MM_LOG(PRIORITY_ERROR, Error, "not a valid argument '%s'.", argument);
+      return FALSE;
+    }
+    CString value(argument + (argument[1] ? 2 : 1));
+    switch (argument[1]) {
+      case 'P': options.processor = value; break;
+      case 'M': options.monitor = value; break;
+      case 'L': options.location = value; break;
+      case 'C': options.comment = value; break;
+      default: MM_LOG(PRIORITY_ERROR, Error, "not a valid option argument '%c'.", argument[1]); return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CreateSpoolerPrinter(LPCTSTR printerName, LPCTSTR portName, LPCTSTR driverName, const TPrinterOptions& options) {
+  PRINTER_INFO_2 info{};
+  info.pPrinterName = const_cast<LPTSTR>(printerName);
+  info.pPortName = const_cast<LPTSTR>(portName);
+  info.pDriverName = const_cast<LPTSTR>(driverName);
+  info.pComment = options.comment.IsEmpty() ? nullptr : const_cast<LPTSTR>(options.comment.GetString());
+  info.pLocation = options.location.IsEmpty() ? nullptr : const_cast<LPTSTR>(options.location.GetString());
+  MM_LOG(PRIORITY_TRACE, Trace,
+         "Calling AddPrinter (pi2.pPrinterName:%s, pi2.pPortName:%s, pi2.pDriverName:%s, pi2.pLocation:%s, "
+         "pi2.pComment:%s...",
+         printerName, portName, driverName, info.pLocation ? info.pLocation : "[NotSpecified]",
+         info.pComment ? info.pComment : "[NotSpecified]");
+  HANDLE printer = ::AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  MM_LOG(PRIORITY_TRACE, Trace, "AddPrinter call returns %u.", printer ? 1u : 0u);
+  if (!printer) {
+    MM_LOG(PRIORITY_ERROR, Error, "unable to add printer '%s' (%s)", printerName,
+           MonitorManager::GetSystemErrorText().GetString());
+    return FALSE;
+  }
+  ClosePrinter(printer);
+  MM_LOG(PRIORITY_INFO, Info, "printer '%s' successfully added.", printerName);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL MonitorManager::AddPrinter(LPCTSTR printerName, LPCTSTR portName, LPCTSTR driverName, LPCTSTR option1,
+                                LPCTSTR option2, LPCTSTR option3) {
+  TPrinterOptions options;
+  if (!ReadPrinterOptions({option1, option2, option3}, options)) return FALSE;
+  MM_LOG(PRIORITY_INFO, Info, "adding printer '%s', port name '%s', driver name '%s'...", printerName, portName,
+         driverName);
+  return CreateSpoolerPrinter(printerName, portName, driverName, options);
+}
+
+BOOL MonitorManager::AddPrinterOnNewPort(LPCTSTR printerName, LPCTSTR driverName, LPCTSTR option1, LPCTSTR option2,
+                                         LPCTSTR option3, LPCTSTR option4) {
+  TPrinterOptions options;
+  if (!ReadPrinterOptions({option1, option2, option3, option4}, options)) return FALSE;
+  MM_LOG(PRIORITY_INFO, Info, "adding port monitor name '%s'...", options.monitor.GetString());
+  CString port, error;
+  if (!AddMonitorPort(options.monitor, nullptr, port, error)) {
+    MM_LOG(PRIORITY_ERROR, Error, "%s", error.GetString());
+    return FALSE;
+  }
+  MM_LOG(PRIORITY_INFO, Info, "adding printer '%s', port name '%s', driver name '%s', print processor '%s'...",
+         printerName, port.GetString(), driverName, options.processor.GetString());
+  return CreateSpoolerPrinter(printerName, port, driverName, options);
 }
 
 BOOL MonitorManager::RemovePrinter(LPCTSTR printerName) {

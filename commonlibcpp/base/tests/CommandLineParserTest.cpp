@@ -114,7 +114,9 @@ TEST(CommandLineParser, UsageTextRows) {
             "    -Exact                : Case matters\n"
             "\r\n"
             "\nEx:\nprog -u");
+  EXPECT_EQ(parser.GetCommandSummary("-apt").str(), "-apt [Options] source target [Options]");
   CommandLineParser bare;
+  EXPECT_EQ(bare.GetCommandSummary("-apt").str(), "-apt ");
   EXPECT_EQ(bare.Usage().str(), "Usage: base_tests \n\r\n");
   EXPECT_EQ(bare.Usage("given").str(), "Usage: given\n\r\n");
 }

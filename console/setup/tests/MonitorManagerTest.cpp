@@ -197,4 +197,43 @@ TEST_F(MonitorManagerTest, DriverIniNeedsEveryKeyUnlessTheDriverIsInstalled) {
   EXPECT_TRUE(Logged("Unsupported port type: 'Parallel'"));
 }
 
+TEST_F(MonitorManagerTest, PrintersOnANewPortTakeTheirOptions) {
+  DRIVER_INFO_2 driver{3, const_cast<LPTSTR>(kDriver), nullptr, const_cast<LPTSTR>("x.so"), nullptr, nullptr};
+  ASSERT_TRUE(AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&driver)));
+  EXPECT_FALSE(m_manager.AddPrinterOnNewPort("Bad", kDriver, "Lfront desk"));
+  EXPECT_TRUE(Logged("not a valid argument 'Lfront desk'."));
+  EXPECT_FALSE(m_manager.AddPrinterOnNewPort("Bad", kDriver, "-Xvalue"));
+  EXPECT_TRUE(Logged("not a valid option argument 'X'."));
+  ASSERT_TRUE(m_manager.AddPrinterOnNewPort("Front", kDriver, "-Lfront desk", "-CPrinted here", "-PWinPrint"));
+  Capture()->texts.clear();
+  ASSERT_TRUE(m_manager.ListPrinters());
+  for (const char* line : {"Printer name    : Front", "Location        : front desk", "Comment         : Printed here",
+                           "Monitor name    : Trovanel Monitor"}) {
+    EXPECT_TRUE(Logged(line)) << line << LogText();
+  }
+  ASSERT_TRUE(m_manager.RemovePrinter("Front"));
+}
+
+TEST_F(MonitorManagerTest, TheAddPortCommandValidatesATrovanelDRequest) {
+  struct {
+    std::vector<const char*> argv;
+    BOOL result;
+    const char* logged;
+  } cases[] = {
+      {{"TrovanelD", "-host", "halqord1", "-printerType", "Network"}, TRUE, "TrovanelD/Halqord host: halqord1"},
+      {{"TrovanelD", "-printerType", "Network"}, FALSE,
+       "Either 'trovanelDIdent' or 'host' option have to be provided on the command line"},
+      {{"TrovanelD", "-trovanelDIdent", "id7"}, FALSE, "Printer type not specified."},
+      {{"NoSuchType"}, FALSE, "Unnknown portType 'NoSuchType'"},
+      {{"TrovanelThin"}, TRUE, "Port type 'TrovanelThin' not supported by this command."},
+      {{"TrovanelD", "-bogus"}, FALSE, "unknown option '-bogus'"},
+      {{}, TRUE, "apt help:\nUsage: -apt [Options] portType [Options]"},
+  };
+  for (const auto& c : cases) {
+    Capture()->texts.clear();
+    EXPECT_EQ(m_manager.RunAddPortCommand(static_cast<int>(c.argv.size()), c.argv.data()), c.result) << c.logged;
+    EXPECT_TRUE(Logged(c.logged)) << LogText();
+  }
+}
+
 }  // namespace
