@@ -226,7 +226,7 @@ TEST_F(MonitorManagerTest, TheAddPortCommandValidatesATrovanelDRequest) {
       {{"TrovanelD", "-trovanelDIdent", "id7"}, FALSE, "Printer type not specified."},
       {{"NoSuchType"}, FALSE, "Unnknown portType 'NoSuchType'"},
       {{"TrovanelThin"}, TRUE, "Port type 'TrovanelThin' not supported by this command."},
-      {{"TrovanelD", "-bogus"}, FALSE, "unknown option '-bogus'"},
+      {{"TrovanelD", "-bogus"}, FALSE, "unknown option 'bogus'"},
       {{}, TRUE, "apt help:\nUsage: -apt [Options] portType [Options]"},
   };
   for (const auto& c : cases) {
