@@ -32,6 +32,8 @@
   X(TrovanelClientSaveAsDir, "SaveAsDir", CString, "")                                                           \
   X(TrovanelClientSpecificReader, "AnotherReader", CString, "")                                                  \
   X(TrovanelClientWait, "Wait", int, 2000)                                                                       \
+  X(TrovanelClientWindowLeft, "Left", int, 0)                                                                    \
+  X(TrovanelClientWindowTop, "Top", int, 0)                                                                      \
   X(TrovanelGatewayICAClientVirtualChannelName, "TrovanelGatewayICAClientVirtualChannelName", CString, "TROVNL") \
   X(TrovanelGatewayICAServerVirtualChannelName, "TrovanelGatewayICAServerVirtualChannelName", CString, "TROVNL") \
   X(TrovanelGatewayRDPClientVirtualChannelName, "TrovanelGatewayRDPClientVirtualChannelName", CString, "TROVNL") \

@@ -1,0 +1,3 @@
+#include "client/tray/TrovanelTrayApp.h"
+
+int main() { return CTrovanelTrayApp("TrovanelTray", FALSE).InitInstance(); }
