@@ -695,6 +695,17 @@ std::vector<ListedJob> PrinterJobs(const PrinterRecord& record, const std::vecto
   return jobs;
 }
 
+// A level-1 listing of one name: the print processor or its data type.
+BOOL ListOneName(const char* name, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+  if (!returned) return Fail(ERROR_INVALID_PARAMETER);
+  *returned = 0;
+  if (!Pack(buffer, size, needed, [&](Packer& p) { p.Struct<PRINTPROCESSOR_INFO_1>()->pName = p.Text(name); })) {
+    return FALSE;
+  }
+  *returned = 1;
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL OpenPrinter(LPCTSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTS defaults) {
@@ -901,6 +912,27 @@ BOOL DeletePrinterDriver(LPTSTR serverName, LPTSTR environment, LPTSTR driverNam
 BOOL GetPrinterDriverDirectory(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
                                LPDWORD needed) {
   return SpoolerFolder(serverName, environment, level, "var/lib/trovanel/spool/drivers/", buffer, size, needed);
+}
+
+BOOL GetPrintProcessorDirectory(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                                LPDWORD needed) {
+  return SpoolerFolder(serverName, environment, level, "var/lib/trovanel/spool/prtprocs/", buffer, size, needed);
+}
+
+BOOL EnumPrintProcessors(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                         LPDWORD needed, LPDWORD returned) {
+  if (!IsLocalServer(Text(serverName))) return Fail(ERROR_INVALID_NAME);
+  if (level != 1) return Fail(ERROR_INVALID_LEVEL);
+  if (!IsSpoolerEnvironment(environment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+  return ListOneName(kProcessor, buffer, size, needed, returned);
+}
+
+BOOL EnumPrintProcessorDatatypes(LPTSTR serverName, LPTSTR printProcessorName, DWORD level, LPBYTE buffer,
+                                 DWORD size, LPDWORD needed, LPDWORD returned) {
+  if (!IsLocalServer(Text(serverName))) return Fail(ERROR_INVALID_NAME);
+  if (level != 1) return Fail(ERROR_INVALID_LEVEL);
+  if (Text(printProcessorName).CompareNoCase(kProcessor) != 0) return Fail(ERROR_UNKNOWN_PRINTPROCESSOR);
+  return ListOneName("RAW", buffer, size, needed, returned);
 }
 
 BOOL AddMonitor(LPTSTR serverName, DWORD level, LPBYTE monitors) {

@@ -98,6 +98,14 @@ struct PORT_INFO_2 {
   DWORD Reserved;
 };
 
+struct PRINTPROCESSOR_INFO_1 {
+  LPTSTR pName;
+};
+
+struct DATATYPES_INFO_1 {
+  LPTSTR pName;
+};
+
 struct MONITOR_INFO_1 {
   LPTSTR pName;
 };
@@ -288,6 +296,15 @@ BOOL DeletePrinterDriver(LPTSTR serverName, LPTSTR environment, LPTSTR driverNam
 // Level 1: the folder's path; *needed and the buffer's size count bytes.
 BOOL GetPrinterDriverDirectory(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
                                LPDWORD needed);
+
+// The one print processor, "winprint", which takes "RAW" only (the only data type spooled). Level 1;
+// ERROR_UNKNOWN_PRINTPROCESSOR for another name.
+BOOL EnumPrintProcessors(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                         LPDWORD needed, LPDWORD returned);
+BOOL EnumPrintProcessorDatatypes(LPTSTR serverName, LPTSTR printProcessorName, DWORD level, LPBYTE buffer,
+                                 DWORD size, LPDWORD needed, LPDWORD returned);
+BOOL GetPrintProcessorDirectory(LPTSTR serverName, LPTSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                                LPDWORD needed);
 
 // Monitors are the spooler's own (Spooler.h's list); installing one records it under
 // Monitors\<name> with its file ("Driver"): ERROR_MOD_NOT_FOUND for a monitor the spooler does not

@@ -61,7 +61,10 @@ class MonitorManager {
   BOOL ListPorts(LPCTSTR monitorName = nullptr);
   BOOL ListPrinterDrivers(LPCTSTR filter = nullptr);
   BOOL ListPrinters(LPCTSTR monitorName = nullptr);
+  BOOL ListPrintProcessors();
+  BOOL ListPrintProcessorDatatypes(LPCTSTR printProcessorName);
   BOOL GetPrinterDriverDirectory();
+  BOOL GetPrintProcessorDirectory();
   // The add-port command "-apt" of the monitor-manager tool: validates a TrovanelD port request.
   BOOL RunAddPortCommand(int argc, LPCTSTR const* argv);
   CString GetPortMonitorName(LPCTSTR portName);

@@ -39,6 +39,26 @@ CString MonitorSuffix(LPCTSTR monitorName, LPCTSTR label) {
   return monitorName && *monitorName ? CString(label) + monitorName : CString();
 }
 
+using FolderCall = BOOL (*)(LPTSTR, LPTSTR, DWORD, LPBYTE, DWORD, LPDWORD);
+
+// One of the spooler's folders (level 1, sizing call first), logged as "<Label> directory: <path>".
+BOOL LogSpoolerFolder(FolderCall call, const char* what, const char* label) {
+  MM_LOG(PRIORITY_INFO, Info, "getting %s directory...", what);
+  DWORD needed = 0;
+  if (!call(nullptr, nullptr, 1, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    MM_LOG(PRIORITY_ERROR, Error, "unable to get %s directory (%s)", what, MonitorManager::GetSystemErrorText().GetString());
+    return FALSE;
+  }
+  std::vector<BYTE> folder(needed + 1, 0);
+  if (!call(nullptr, nullptr, 1, folder.data(), needed, &needed)) {
+    MM_LOG(PRIORITY_ERROR, Error, "unable to to get %s directory (%s)", what,
+           MonitorManager::GetSystemErrorText().GetString());
+    return FALSE;
+  }
+  MM_LOG(PRIORITY_INFO, Info, "%s directory: %s", label, reinterpret_cast<const char*>(folder.data()));
+  return TRUE;
+}
+
 BOOL DeletePortLogged(LPCTSTR portName) {
   if (!DeletePort(nullptr, nullptr, const_cast<LPTSTR>(portName))) {
     MM_LOG(PRIORITY_ERROR, Error, "unable to remove port '%s' (%s)", portName,
@@ -307,19 +327,43 @@ BOOL MonitorManager::ListPrinters(LPCTSTR monitorName) {
 }
 
 BOOL MonitorManager::GetPrinterDriverDirectory() {
-  MM_LOG(PRIORITY_INFO, Info, "%s", "getting printer driver directory...");
-  DWORD needed = 0;
-  if (!::GetPrinterDriverDirectory(nullptr, nullptr, 1, nullptr, 0, &needed) &&
-      GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-    MM_LOG(PRIORITY_ERROR, Error, "unable to get printer driver directory (%s)", GetSystemErrorText().GetString());
+  return LogSpoolerFolder(::GetPrinterDriverDirectory, "printer driver", "Printer driver");
+}
+
+BOOL MonitorManager::GetPrintProcessorDirectory() {
+  return LogSpoolerFolder(::GetPrintProcessorDirectory, "print processor", "Print processor");
+}
+
+BOOL MonitorManager::ListPrintProcessors() {
+  MM_LOG(PRIORITY_INFO, Info, "%s", "enumerating print processors...");
+  std::vector<BYTE> buffer;
+  DWORD count = 0;
+  if (!Listing(buffer, count, [](LPBYTE b, DWORD s, LPDWORD n, LPDWORD c) {
+        return EnumPrintProcessors(nullptr, nullptr, 1, b, s, n, c);
+      })) {
+    MM_LOG(PRIORITY_ERROR, Error, "unable to enumerate print processors (%s)", GetSystemErrorText().GetString());
     return FALSE;
   }
-  std::vector<BYTE> folder(needed + 1, 0);
-  if (!::GetPrinterDriverDirectory(nullptr, nullptr, 1, folder.data(), needed, &needed)) {
-    MM_LOG(PRIORITY_ERROR, Error, "unable to to get printer driver directory (%s)", GetSystemErrorText().GetString());
+  MM_LOG(PRIORITY_INFO, Info, "Total number of print processors: %d", static_cast<int>(count));
+  const PRINTPROCESSOR_INFO_1* processors = reinterpret_cast<const PRINTPROCESSOR_INFO_1*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) MM_LOG(PRIORITY_INFO, Info, "Print processor name : %s", OrNA(processors[i].pName));
+  return TRUE;
+}
+
+BOOL MonitorManager::ListPrintProcessorDatatypes(LPCTSTR printProcessorName) {
+  MM_LOG(PRIORITY_INFO, Info, "enumerating print processor data types for print processor '%s'...", printProcessorName);
+  std::vector<BYTE> buffer;
+  DWORD count = 0;
+  LPTSTR processor = const_cast<LPTSTR>(printProcessorName);
+  if (!Listing(buffer, count, [processor](LPBYTE b, DWORD s, LPDWORD n, LPDWORD c) {
+        return EnumPrintProcessorDatatypes(nullptr, processor, 1, b, s, n, c);
+      })) {
+    MM_LOG(PRIORITY_ERROR, Error, "unable to enumerate print processor data types (%s)", GetSystemErrorText().GetString());
     return FALSE;
   }
-  MM_LOG(PRIORITY_INFO, Info, "Printer driver directory: %s", reinterpret_cast<const char*>(folder.data()));
+  MM_LOG(PRIORITY_INFO, Info, "Total number of print processor data types: %d", static_cast<int>(count));
+  const DATATYPES_INFO_1* types = reinterpret_cast<const DATATYPES_INFO_1*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) MM_LOG(PRIORITY_INFO, Info, "Print processor data type name : %s", OrNA(types[i].pName));
   return TRUE;
 }
 

@@ -236,4 +236,21 @@ TEST_F(MonitorManagerTest, TheAddPortCommandValidatesATrovanelDRequest) {
   }
 }
 
+TEST_F(MonitorManagerTest, PrintProcessorsTheirDataTypesAndTheSpoolersFolders) {
+  ASSERT_TRUE(m_manager.ListPrintProcessors());
+  ASSERT_TRUE(m_manager.ListPrintProcessorDatatypes("winprint"));
+  ASSERT_TRUE(m_manager.GetPrintProcessorDirectory());
+  ASSERT_TRUE(m_manager.GetPrinterDriverDirectory());
+  for (const char* line : {"Total number of print processors: 1", "Print processor name : winprint",
+                           "enumerating print processor data types for print processor 'winprint'...",
+                           "Print processor data type name : RAW", "Print processor directory: ",
+                           "Printer driver directory: "}) {
+    EXPECT_TRUE(Logged(line)) << line << "\n" << LogText();
+  }
+  EXPECT_NE(LogText().find("spool/prtprocs/linux-x86-64"), std::string::npos) << LogText();
+
+  EXPECT_FALSE(m_manager.ListPrintProcessorDatatypes("other"));
+  EXPECT_TRUE(Logged("unable to enumerate print processor data types (")) << LogText();
+}
+
 }  // namespace
