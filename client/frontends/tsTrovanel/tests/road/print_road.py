@@ -192,8 +192,12 @@ class Road:
               "#!/bin/sh\n"
               "export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1\n"
               f"mode=$(cat '{self.path('mode')}' 2>/dev/null)\n"
-              f"exec '{os.path.abspath(self.args.host)}' '{self.path('results', 'host.txt')}' '{self.work_dir}' '{raw}' '{pdf}' "
-              f"$mode > '{self.path('results', 'host.out')}' 2>&1\n", 0o755)
+              f"'{os.path.abspath(self.args.host)}' '{self.path('results', 'host.txt')}' '{self.work_dir}' '{raw}' '{pdf}' "
+              f"$mode > '{self.path('results', 'host.out')}' 2>&1\n"
+              # The session stays until the test has seen the device's jobs: the agent prints a queued request
+              # after the host's last write, and the end of the session would stop its print worker first.
+              f"i=0; while [ ! -e '{self.release_file()}' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n",
+              0o755)
         write(self.path("xrdp.ini"), ini_with("/etc/xrdp/xrdp.ini", {
             "Globals": {"port": f"tcp://127.0.0.1:{self.rdp_port}", "autorun": "Xvnc", "security_layer": "tls",
                         "fork": "false", "certificate": "", "key_file": ""},
@@ -244,6 +248,12 @@ class Road:
                 raise RuntimeError(f"xfreerdp ended ({self.client.returncode})")
             time.sleep(0.2)
         raise RuntimeError("the session's host program did not finish")
+
+    def release_file(self):
+        return self.path("results", "release")
+
+    def release_session(self):
+        write(self.release_file(), "")
 
     def wait_job(self, queue, expected, seconds=30):
         path = self.path("cups", "out", queue + ".prn")
@@ -302,11 +312,13 @@ def run_bench(road, args, env):
     for mode, library in (("bench-raw", args.bare), ("bench-print", args.plugin)):
         write(road.path("mode"), mode)
         results = road.path("results", "host.txt")
-        if os.path.exists(results):
-            os.unlink(results)
+        for stale in (results, road.release_file()):
+            if os.path.exists(stale):
+                os.unlink(stale)
         road.install_addin(library)
         road.connect(env)
         lines = road.wait_results(300)
+        road.release_session()
         road.client.terminate()
         road.client.wait(10)
         line = next((l for l in lines if l.startswith(mode + " ok ")), None)
@@ -373,6 +385,7 @@ def main():
         for queue, expected in (("roadplain", raw_md5), ("roadpacked", raw_md5), ("roadv2", pdf_md5)):
             if not road.wait_job(queue, expected):
                 failures.append(f"{queue}: the job file's MD5 is not the source's")
+        road.release_session()
     except Exception as error:  # noqa: BLE001 - every set-up failure is a test failure with the logs
         failures.append(f"{type(error).__name__}: {error}")
     if failures:
