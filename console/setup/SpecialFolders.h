@@ -1,6 +1,6 @@
 // The shell's special folders as the freedesktop folders that stand for them: the XDG base folders
-// (XDG_DATA_HOME, XDG_CONFIG_HOME, the first of XDG_DATA_DIRS and XDG_CONFIG_DIRS, with the
-// specification's defaults) and the user folders of xdg-user-dirs ($XDG_CONFIG_HOME/user-dirs.dirs).
+// (XDG_DATA_HOME, XDG_CONFIG_HOME, the first of XDG_DATA_DIRS and XDG_CONFIG_DIRS, with the XDG
+// defaults) and the user folders of xdg-user-dirs ($XDG_CONFIG_HOME/user-dirs.dirs).
 //   CSIDL_PROGRAMS          $XDG_DATA_HOME/applications
 //   CSIDL_COMMON_PROGRAMS   <first of $XDG_DATA_DIRS, /usr/local/share>/applications
 //   CSIDL_STARTUP           $XDG_CONFIG_HOME/autostart
