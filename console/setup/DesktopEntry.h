@@ -1,4 +1,4 @@
-// The [Desktop Entry] group of a freedesktop .desktop file (Desktop Entry Specification 1.0): keys in
+// The [Desktop Entry] group of a freedesktop .desktop file (Desktop Entry format 1.0): keys in
 // file order with their values unescaped (\s \n \t \r and \\ read), and the Exec line's arguments,
 // quoted as freedesktop asks: double quotes around an argument with a reserved character, \" \` \$
 // and \\ inside them, "%%" for a literal '%'.

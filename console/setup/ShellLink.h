@@ -1,4 +1,4 @@
-// One shortcut as a freedesktop .desktop file (Desktop Entry Specification): the target and its
+// One shortcut as a freedesktop .desktop file (the freedesktop Desktop Entry format): the target and its
 // arguments are the Exec line (target first), the working folder Path, the description Comment, the
 // icon Icon (its index X-Trovanel-IconIndex) and the show command X-Trovanel-ShowCommand; Name is the
 // file's name without ".desktop". Files are written whole (a new file renamed over the old, 0644).
