@@ -1,5 +1,6 @@
 #include "client/frontends/tsTrovanelG/RdpGatewayRelay.h"
 
+#include "client/frontends/common/ChannelWriteAll.h"
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
@@ -205,18 +206,7 @@ void CRdpGatewayRelay::WriteToClient(const BYTE* data, WORD length) {
     Log(PRIORITY_ERROR, "Virtual channel for remote client is not opened.");
     return;
   }
-  // The device's channel is a byte stream that may take fewer bytes than offered: the rest follows.
-  DWORD done = 0;
-  for (int idle = 0; done < length && idle < 1000;) {
-    ULONG written = 0;
-    BOOL ok = m_client->Write(reinterpret_cast<const char*>(data + done), length - done, &written);
-    if (!ok && written == 0 && GetLastError() != ERROR_SUCCESS) break;
-    done += written;
-    if (written == 0) {
-      ++idle;
-      Sleep(1);
-    }
-  }
+  DWORD done = ChannelWriteAll(*m_client, data, length);
   if (done == length) {
     Log(PRIORITY_INFO, "%u bytes written to client.", static_cast<UINT>(done));
   } else {

@@ -1,5 +1,6 @@
 #include "client/frontends/vdTrvnlG/IcaGatewayRelay.h"
 
+#include "client/frontends/common/ChannelWriteAll.h"
 #include <cstdarg>
 
 #include "client/agent/ClientMessages.h"
@@ -168,18 +169,7 @@ int CIcaGatewayRelay::ICAGatewayWriteHook(PVD, uint16_t, const uint8_t* data, ui
     Log(PRIORITY_ERROR, "Virtual channel for remote client is not opened.");
     return CLIENT_STATUS_SUCCESS;
   }
-  // The device's channel may take fewer bytes than offered: the rest follows.
-  ULONG done = 0;
-  for (int idle = 0; done < length && idle < 1000;) {
-    ULONG written = 0;
-    BOOL ok = m_client->Write(reinterpret_cast<const char*>(data + done), length - done, &written);
-    if (!ok && written == 0 && GetLastError() != ERROR_SUCCESS) break;
-    done += written;
-    if (written == 0) {
-      ++idle;
-      Sleep(1);
-    }
-  }
+  ULONG done = ChannelWriteAll(*m_client, data, length);
   if (done == length) {
     Log(PRIORITY_INFO, "Written to virtual channel (%u bytes)", static_cast<UINT>(done));
   } else {
