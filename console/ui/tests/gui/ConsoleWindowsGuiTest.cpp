@@ -18,11 +18,8 @@
 #include "console/ui/ComboBoxReader.h"
 #include "console/ui/ListCtrlEx2.h"
 #include "console/ui/WindowHelpers.h"
-#include "platform/tests/ScopedEnv.h"
-#include "platform/tests/TempRoot.h"
-#include "platform/tests/XvfbServer.h"
 // Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
-#include "platform/tests/WindowTestSupport.h"
+#include "console/ui/tests/gui/ConsoleGuiTest.h"
 
 using namespace window_test;
 
@@ -30,22 +27,7 @@ namespace {
 
 constexpr const char* kPlaceKey = "Software\\Brevok\\Trovanel\\ConsoleTest";
 
-class ConsoleWindowsGuiTest : public ::testing::Test {
- protected:
-  // One X server for the process: the toolkit stays on the display it started on.
-  static XvfbServer& X() {
-    static XvfbServer server;
-    return server;
-  }
-  ConsoleWindowsGuiTest() : m_display("DISPLAY", X().Display().c_str()) {}
-  void SetUp() override {
-    ASSERT_FALSE(X().Display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(StartToolkit());
-  }
-
-  TempRoot m_root;
-  ScopedEnv m_display;
-};
+using ConsoleWindowsGuiTest = ConsoleGuiTest;
 
 TEST_F(ConsoleWindowsGuiTest, ComboBoxesShowAndReadBackTheirValues) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Console controls");

@@ -1,0 +1,28 @@
+// The fixture of the console's window tests: one virtual X server for the process, the toolkit started
+// on it, and a test root of its own for each test. Include it last: it brings Xlib, whose macros (None,
+// Status, Bool) would break the toolkit's headers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/tests/ScopedEnv.h"
+#include "platform/tests/TempRoot.h"
+#include "platform/tests/XvfbServer.h"
+#include "platform/tests/WindowTestSupport.h"
+
+class ConsoleGuiTest : public ::testing::Test {
+ protected:
+  // One X server for the process: the toolkit stays on the display it started on.
+  static XvfbServer& X() {
+    static XvfbServer server;
+    return server;
+  }
+  ConsoleGuiTest() : m_display("DISPLAY", X().Display().c_str()) {}
+  void SetUp() override {
+    ASSERT_FALSE(X().Display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(window_test::StartToolkit());
+  }
+
+  TempRoot m_root;
+  ScopedEnv m_display;
+};
