@@ -12,7 +12,7 @@
 #include "platform/Spooler.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
-#include "service/program/tests/ServiceProcess.h"
+#include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/SpoolerFixture.h"
 #include "productcommon/settings/Settings.h"
-#include "service/program/tests/ServiceProcess.h"
+#include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
 

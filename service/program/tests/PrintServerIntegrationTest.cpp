@@ -20,7 +20,7 @@
 #include "platform/tests/SpoolerFixture.h"
 #include "productcommon/common/PortConfig.h"
 #include "productcommon/settings/Settings.h"
-#include "service/program/tests/ServiceProcess.h"
+#include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/WinError.h"
 #include "platform/ServiceControl.h"
 #include "platform/tests/CupsServer.h"
-#include "service/program/tests/ServiceProcess.h"
+#include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
 

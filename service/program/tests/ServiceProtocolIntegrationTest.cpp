@@ -11,7 +11,7 @@
 
 #include "commonlibcpp/base/MD5Hash.h"
 #include "platform/tests/CupsServer.h"
-#include "service/program/tests/ServiceProcess.h"
+#include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "service/program/tests/ServiceProcess.h"
+#include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
 

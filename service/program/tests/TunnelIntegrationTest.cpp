@@ -12,7 +12,7 @@
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/OtherAccount.h"
 #include "productcommon/settings/Settings.h"
-#include "service/program/tests/ServiceProcess.h"
+#include "service/program/tests/support/ServiceProcess.h"
 #include "service/tunnel/MobileTunnel.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "productcommon/common/PrinterConfig.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
-#include "service/program/tests/ServiceProcess.h"
+#include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
 #include "productcommon/settings/Settings.h"
-#include "service/program/tests/ServiceProcess.h"
+#include "service/program/tests/support/ServiceProcess.h"
 
 
 extern char** environ;
