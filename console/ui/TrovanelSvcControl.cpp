@@ -1,0 +1,75 @@
+#include "console/ui/TrovanelSvcControl.h"
+
+#include "commonlibcpp/base/ErrorText.h"
+#include "console/config/ConsoleMessages.h"
+#include "platform/ServiceControl.h"
+#include "platform/WinError.h"
+
+namespace {
+
+constexpr int kMsgStopService = 235;
+constexpr int kMsgStartService = 236;
+constexpr int kMsgNotInstalled = 237;
+
+// Both handles closed however the caller leaves.
+class CServiceHandles {
+ public:
+  CServiceHandles(DWORD managerAccess, DWORD serviceAccess) {
+    m_manager = OpenSCManager(nullptr, nullptr, managerAccess);
+    if (m_manager) m_service = OpenService(m_manager, CTrovanelSvcControl::kServiceName, serviceAccess);
+  }
+  ~CServiceHandles() {
+    DWORD error = GetLastError();
+    if (m_service) CloseServiceHandle(m_service);
+    if (m_manager) CloseServiceHandle(m_manager);
+    SetLastError(error);
+  }
+  CServiceHandles(const CServiceHandles&) = delete;
+  CServiceHandles& operator=(const CServiceHandles&) = delete;
+  SC_HANDLE Service() const { return m_service; }
+
+ private:
+  SC_HANDLE m_manager = nullptr;
+  SC_HANDLE m_service = nullptr;
+};
+
+}  // namespace
+
+CTrovanelSvcControl::EState CTrovanelSvcControl::QueryState(BOOL localServer) {
+  if (!localServer) return StateUnknown;
+  CServiceHandles handles(SC_MANAGER_CONNECT, SERVICE_QUERY_STATUS);
+  if (!handles.Service()) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? StateAbsent : StateUnknown;
+  SERVICE_STATUS status;
+  if (!QueryServiceStatus(handles.Service(), &status)) return StateUnknown;
+  return status.dwCurrentState == SERVICE_RUNNING ? StateRunning : StateStopped;
+}
+
+CString CTrovanelSvcControl::ButtonText(WORD language, EState state) {
+  CString text;
+  if (state == StateUnknown) {
+    text.Format("%s: unknown state", kServiceName);
+    return text;
+  }
+  int message = state == StateRunning ? kMsgStopService : state == StateStopped ? kMsgStartService : kMsgNotInstalled;
+  text.Format("%s %s", CConsoleMessages::GetConsoleMessageText(language, 0, message).GetString(), kServiceName);
+  return text;
+}
+
+BOOL CTrovanelSvcControl::StartOrStop(LPCTSTR host, CString& error) {
+  CServiceHandles handles(SC_MANAGER_ALL_ACCESS, SERVICE_ALL_ACCESS);
+  if (!handles.Service()) {
+    error.Format("Unable to access to service '%s' on '%s' (%s)", kServiceName, host, GetLastErrorText());
+    return FALSE;
+  }
+  SERVICE_STATUS status;
+  if (QueryServiceStatus(handles.Service(), &status) && status.dwCurrentState == SERVICE_RUNNING) {
+    if (!ControlService(handles.Service(), SERVICE_CONTROL_STOP, &status)) {
+      error.Format("Unable to stop service '%s' (%s)", kServiceName, GetLastErrorText());
+      return FALSE;
+    }
+  } else if (!StartService(handles.Service(), 0, nullptr)) {
+    error.Format("Unable to start service '%s' (%s)", kServiceName, GetLastErrorText());
+    return FALSE;
+  }
+  return TRUE;
+}
