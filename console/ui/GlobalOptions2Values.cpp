@@ -10,12 +10,6 @@ namespace {
 // The settings are signed: longer numbers stop at the largest they hold.
 constexpr DWORD kLargest = 0x7FFFFFFF;
 
-CString Unsigned(DWORD value) {
-  CString text;
-  text.Format("%u", value);
-  return text;
-}
-
 }  // namespace
 
 void CGlobalOptions2Values::Load(const CJSon& section) {
@@ -26,9 +20,9 @@ void CGlobalOptions2Values::Load(const CJSon& section) {
   createDestFolder = JSonGetTrovanelUSRCreateDestFolder(section);
   mappedDrive = JSonGetTrovanelUSRMappedDrive(section);
   reader = JSonGetTrovanelUSRReader(section);
-  tempoPreview = Unsigned(static_cast<DWORD>(JSonGetTrovanelUSRTempoPreview(section)));
-  tempoPrint = Unsigned(static_cast<DWORD>(JSonGetTrovanelUSRTempoPrint(section)));
-  tempoARToTop = Unsigned(static_cast<DWORD>(JSonGetTrovanelUSRTempoARToTop(section)));
+  tempoPreview = FormatString("%u", static_cast<DWORD>(JSonGetTrovanelUSRTempoPreview(section)));
+  tempoPrint = FormatString("%u", static_cast<DWORD>(JSonGetTrovanelUSRTempoPrint(section)));
+  tempoARToTop = FormatString("%u", static_cast<DWORD>(JSonGetTrovanelUSRTempoARToTop(section)));
   ddePrint = JSonGetTrovanelUSRDDEPrint(section);
   compatibility = JSonGetTrovanelUSRClientCompatibility(section);
   bandwidth = JSonGetTrovanelUSRBandWidth(section);

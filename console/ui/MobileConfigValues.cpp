@@ -35,20 +35,14 @@ BOOL CheckRange(const CString& text, DWORD low, DWORD high, CString& message) {
   return TRUE;
 }
 
-CString Unsigned(DWORD value) {
-  CString text;
-  text.Format("%u", value);
-  return text;
-}
-
 }  // namespace
 
 void CMobileConfigValues::Load(const CJSon& section) {
   CSvcConfigValues::SplitListenAddress(JSonGetTrovanelSvcMobileServerHTTPDListenAddr(section), listenAddress,
                                        listenPort);
-  sessionTimeout = Unsigned(JSonGetTrovanelSvcMobileServerSessionTimeout(section));
+  sessionTimeout = FormatString("%u", JSonGetTrovanelSvcMobileServerSessionTimeout(section));
   DWORD upload = JSonGetTrovanelSvcMobileServerUploadMaxFileSizeMB(section);
-  uploadMaxMB = Unsigned(upload < kUploadMin || upload > kUploadMax ? kUploadMin : upload);
+  uploadMaxMB = FormatString("%u", upload < kUploadMin || upload > kUploadMax ? kUploadMin : upload);
   trovanelServers = JSonGetTrovanelSvcMobileServerTrovanelServers(section);
   imageConverterPath = JSonGetTrovanelSvcMobileServerImageConverterPath(section);
   imageConverterOptions = JSonGetTrovanelSvcMobileServerImageConverterOptions(section);
