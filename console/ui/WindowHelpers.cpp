@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kMsgCaption = 0;
-
 // The toolkit's own box (not the desktop's) so that it is one of the program's windows like the others.
 int ShowBox(wxWindow* parent, const wxString& text, const wxString& caption, long style) {
   wxGenericMessageDialog box(parent, text, caption, style);
@@ -98,7 +96,7 @@ BOOL CopyTextToClipboard(LPCTSTR text) {
   return !wxTheClipboard->IsOpened();
 }
 
-int ConsoleMessageBox(wxWindow* parent, const CString& text, long style, WORD language) {
+int ConsoleMessageBox(wxWindow* parent, const CString& text, long style, WORD language, int caption) {
   return ShowBox(parent, wxString::FromUTF8(text.GetString()),
-                 wxString::FromUTF8(CConsoleMessages::GetConsoleMessageText(language, 0, kMsgCaption).GetString()), style);
+                 wxString::FromUTF8(CConsoleMessages::GetConsoleMessageText(language, 0, caption).GetString()), style);
 }

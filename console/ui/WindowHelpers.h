@@ -26,6 +26,6 @@ void SetTopMost(wxTopLevelWindow& window, BOOL topMost);
 // TRUE when the text was put on the clipboard and the clipboard closed again.
 BOOL CopyTextToClipboard(LPCTSTR text);
 
-// A message box captioned with the console's name in the language (catalogue message 0); the button's
-// id (wxID_OK, wxID_YES, wxID_NO, wxID_CANCEL).
-int ConsoleMessageBox(wxWindow* parent, const CString& text, long style, WORD language);
+// A message box captioned with the console's name in the language (catalogue message 0, or the
+// caption's message); the button's id (wxID_OK, wxID_YES, wxID_NO, wxID_CANCEL).
+int ConsoleMessageBox(wxWindow* parent, const CString& text, long style, WORD language, int caption = 0);

@@ -1,0 +1,40 @@
+#include "console/ui/PPAbout.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "productcommon/common/TrovanelCommon.h"
+
+TROVANEL_SHEET_PAGE(CPPAbout)
+
+namespace {
+
+constexpr const char* kVersion = "4.7.0220";
+constexpr const char* kWebAddress = "https://www.brevok.com";
+constexpr const char* kContactAddress = "contact@brevok.com";
+constexpr int kFirstYear = 2003;
+constexpr int kVersionLine = 1055;
+constexpr int kNoticeLine = 1056;
+constexpr int kWebSiteLink = 1176;
+constexpr int kContactLink = 1177;
+
+wxString Wx(const CString& text) { return wxString::FromUTF8(text.GetString()); }
+
+}  // namespace
+
+CString CPPAbout::VersionLine() { return FormatString("Trovanel Administrator version %s", kVersion); }
+CString CPPAbout::NoticeLine() { return CTrovanelCommon::GetNoticeText(kFirstYear, TRUE); }
+CString CPPAbout::WebSiteLabel() { return FormatString("Web site: %s", kWebAddress); }
+CString CPPAbout::WebSiteTarget() { return kWebAddress; }
+CString CPPAbout::ContactLabel() { return FormatString("Contact: %s", kContactAddress); }
+CString CPPAbout::ContactTarget() { return FormatString("mailto:%s", kContactAddress); }
+
+BOOL CPPAbout::OnInitDialog() {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, kVersionLine, Wx(VersionLine())), 0, wxALL, 8);
+  sizer->Add(new wxStaticText(this, kWebSiteLink, Wx(WebSiteLabel())), 0, wxLEFT | wxRIGHT, 8);
+  sizer->Add(new wxStaticText(this, kContactLink, Wx(ContactLabel())), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+  sizer->Add(new wxStaticText(this, kNoticeLine, Wx(NoticeLine())), 0, wxALL, 8);
+  SetSizer(sizer);
+  return TRUE;
+}

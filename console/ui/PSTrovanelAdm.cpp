@@ -1,0 +1,379 @@
+#include "console/ui/PSTrovanelAdm.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <wx/sizer.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+
+#include "console/config/ConsoleMessages.h"
+#include "console/config/ConsoleSettings.h"
+#include "console/ui/MyPropPageFrameDefault.h"
+#include "console/ui/PSTrovanelAdmLabels.h"
+#include "console/ui/PSTrovanelAdmPages.h"
+#include "console/ui/PropertyPage.h"
+#include "console/ui/WindowHelpers.h"
+#include "productcommon/common/TrovanelSockZ.h"
+#include "productcommon/settings/Settings.h"
+
+#define TROVANEL_DECLARE_SHEET_PAGE(Class) CPropertyPage* NewSheetPage##Class();
+TROVANEL_SHEET_PAGES(TROVANEL_DECLARE_SHEET_PAGE)
+#undef TROVANEL_DECLARE_SHEET_PAGE
+
+namespace {
+
+constexpr int kMsgConfirmation = 2;
+constexpr int kMsgSaveChanges = 3;
+constexpr int kMsgAbout = 7;
+constexpr int kMsgQuit = 22;
+constexpr int kMsgApply = 25;
+constexpr int kMsgSelectChild = 67;
+constexpr int kTreeWidth = 190;
+constexpr int kButtonMargin = 7;
+constexpr int kLanguagePeriodMs = 500;
+constexpr int kMinWidth = 640;
+constexpr int kMinHeight = 440;
+
+struct SheetPageFactory {
+  const char* name;
+  CPropertyPage* (*create)();
+};
+
+#define TROVANEL_SHEET_PAGE_ROW(Class) {#Class, &NewSheetPage##Class},
+const SheetPageFactory kPageFactories[] = {TROVANEL_SHEET_PAGES(TROVANEL_SHEET_PAGE_ROW)};
+#undef TROVANEL_SHEET_PAGE_ROW
+
+const SheetPageFactory* FindFactory(const CString& name) {
+  for (const SheetPageFactory& factory : kPageFactories) {
+    if (name == factory.name) return &factory;
+  }
+  return nullptr;
+}
+
+wxString Text(WORD language, int message) {
+  return wxString::FromUTF8(CConsoleMessages::GetConsoleMessageText(language, 0, message).GetString());
+}
+
+// The page tree leaves room above the page for the sheet's caption band.
+class CaptionedTreebook : public wxTreebook {
+ public:
+  CaptionedTreebook(wxWindow* parent, wxWindowID id) : wxTreebook(parent, id) {}
+  void SetFrame(wxWindow* frame) { m_frame = frame; }
+
+ protected:
+  wxRect GetPageRect() const override {
+    wxRect rect = wxTreebook::GetPageRect();
+    if (m_frame) {
+      rect.y += CMyPropPageFrameDefault::kCaptionHeight;
+      rect.height = std::max(0, rect.height - CMyPropPageFrameDefault::kCaptionHeight);
+    }
+    return rect;
+  }
+  void DoSize() override {
+    wxTreebook::DoSize();
+    if (!m_frame) return;
+    wxRect rect = wxTreebook::GetPageRect();
+    m_frame->SetSize(rect.x, rect.y, rect.width, CMyPropPageFrameDefault::kCaptionHeight);
+  }
+
+ private:
+  wxWindow* m_frame = nullptr;
+};
+
+// A node of the page tree: a page, or an inner level named by a caption's part before "::".
+struct TreeNode {
+  wxString text;
+  size_t page = SIZE_MAX;
+  std::vector<TreeNode> children;
+};
+
+void AddToTree(TreeNode& root, const wxString& caption, size_t page) {
+  wxString rest = caption;
+  TreeNode* level = &root;
+  for (int at = rest.Find("::"); at != wxNOT_FOUND; at = rest.Find("::")) {
+    wxString part = rest.Left(static_cast<size_t>(at));
+    rest = rest.Mid(static_cast<size_t>(at) + 2);
+    auto found = std::find_if(level->children.begin(), level->children.end(),
+                              [&part](const TreeNode& node) { return node.page == SIZE_MAX && node.text == part; });
+    if (found == level->children.end()) {
+      level->children.push_back(TreeNode{part, SIZE_MAX, {}});
+      found = level->children.end() - 1;
+    }
+    level = &*found;
+  }
+  level->children.push_back(TreeNode{rest, page, {}});
+}
+
+}  // namespace
+
+CPSTrovanelAdm::CPSTrovanelAdm(const wxString& caption, wxWindow* parent, UINT startPage)
+    : m_caption(caption), m_parent(parent), m_startPage(startPage), m_languageTimer(this) {}
+
+CPSTrovanelAdm::~CPSTrovanelAdm() { m_languageTimer.Stop(); }
+
+void CPSTrovanelAdm::BuildPages() {
+  LoadServerConfig();
+  m_server.LogModules();
+  m_pageNames.clear();
+  for (const CString& name : m_server.GetPageNames()) {
+    if (FindFactory(name)) m_pageNames.push_back(name);
+  }
+}
+
+BOOL CPSTrovanelAdm::LoadServerConfig() {
+  CString error;
+  if (m_server.Load(error)) return TRUE;
+  ConsoleMessageBox(m_book ? this : m_parent, error, wxOK | wxICON_ERROR, GetLanguage());
+  return FALSE;
+}
+
+BOOL CPSTrovanelAdm::SendServerConfig() {
+  CString error;
+  if (m_server.Send(error)) return TRUE;
+  // Nothing reached the service: the changes still wait to be saved.
+  m_modified = TRUE;
+  ConsoleMessageBox(this, error, wxOK | wxICON_ERROR, GetLanguage());
+  return FALSE;
+}
+
+BOOL CPSTrovanelAdm::ConnectToServer(CTrovanelSockZ& sock) {
+  CString error;
+  if (m_server.Connect(sock, error)) return TRUE;
+  ConsoleMessageBox(this, error, wxOK | wxICON_ERROR, GetLanguage());
+  return FALSE;
+}
+
+BOOL CPSTrovanelAdm::DisconnectFromServer(CTrovanelSockZ& sock) {
+  sock.Close();
+  return TRUE;
+}
+
+BOOL CPSTrovanelAdm::RefreshPortsPage(LPCTSTR portName, LPCTSTR printerName) {
+  if (CPropertyPage* ports = FindPage("CPPPortsPrinters")) {
+    if (portName) ports->RefreshLists(portName, nullptr);
+    if (printerName) ports->RefreshLists(nullptr, printerName);
+  }
+  return FindPage("CPPGlobalOptions") != nullptr;
+}
+
+CPropertyPage* CPSTrovanelAdm::FindPage(LPCTSTR className) const {
+  for (size_t i = 0; i < m_pages.size(); ++i) {
+    if (m_pageNames[i] == className) return m_pages[i];
+  }
+  return nullptr;
+}
+
+bool CPSTrovanelAdm::Create() {
+  if (!wxDialog::Create(m_parent, wxID_ANY, m_title.empty() ? m_caption : m_title, wxDefaultPosition,
+                        wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX)) {
+    return false;
+  }
+  SetEscapeId(wxID_NONE);
+  auto* book = new CaptionedTreebook(this, wxID_ANY);
+  m_book = book;
+  m_frame = new CMyPropPageFrameDefault(book, wxID_ANY);
+  book->SetFrame(m_frame);
+  book->GetTreeCtrl()->SetMinSize(wxSize(kTreeWidth, -1));
+  m_apply = new wxButton(this, ID_APPLY_NOW, Text(GetLanguage(), kMsgApply));
+  m_apply->Enable(m_server.IsLoaded());
+  m_quit = new wxButton(this, wxID_OK, Text(GetLanguage(), kMsgQuit));
+  LayoutButtons();
+  CreatePages();
+
+  Bind(wxEVT_BUTTON, &CPSTrovanelAdm::OnApplyNow, this, ID_APPLY_NOW);
+  Bind(wxEVT_MENU, &CPSTrovanelAdm::OnSendConfig, this, ID_SEND_SERVER_CONFIG);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Quit(); }, wxID_OK);
+  Bind(wxEVT_CLOSE_WINDOW, &CPSTrovanelAdm::OnClose, this);
+  Bind(wxEVT_MOVE, &CPSTrovanelAdm::OnMove, this);
+  Bind(wxEVT_TIMER, &CPSTrovanelAdm::OnLanguageTimer, this);
+  m_book->Bind(wxEVT_TREEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+    ShowCaption();
+    event.Skip();
+  });
+
+  Relocalize(TRUE);
+  SetMinSize(wxSize(kMinWidth, kMinHeight));
+  Fit();
+  PlaceOnScreen();
+  m_trackPosition = TRUE;
+  m_languageTimer.Start(kLanguagePeriodMs);
+  return true;
+}
+
+int CPSTrovanelAdm::ShowModal() {
+  if (!m_book && !Create()) return wxID_CANCEL;
+  return wxDialog::ShowModal();
+}
+
+void CPSTrovanelAdm::PlaceOnScreen() {
+  wxPoint stored(static_cast<int>(RegGetHKCUTrovanelAdmPosLeft()), static_cast<int>(RegGetHKCUTrovanelAdmPosTop()));
+  // A place stored on another screen layout still shows the whole sheet.
+  wxRect screen = wxGetClientDisplayRect();
+  wxSize size = GetSize();
+  stored.x = std::clamp(stored.x, screen.x, std::max(screen.x, screen.GetRight() + 1 - size.x));
+  stored.y = std::clamp(stored.y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - size.y));
+  Move(stored);
+}
+
+void CPSTrovanelAdm::LayoutButtons() {
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->AddStretchSpacer();
+  buttons->Add(m_apply, 0, wxRIGHT, kButtonMargin);
+  buttons->Add(m_quit, 0);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_book, 1, wxEXPAND | wxALL, kButtonMargin);
+  sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kButtonMargin);
+  SetSizer(sizer);
+}
+
+void CPSTrovanelAdm::CreatePages() {
+  for (const CString& name : m_pageNames) {
+    CPropertyPage* page = FindFactory(name)->create();
+    if (!page->CreatePage(*this, m_book)) {
+      // Not created: the toolkit never owned it.
+      delete page;
+      page = nullptr;
+    }
+    m_pages.push_back(page);
+    m_captions.emplace_back(wxString::FromUTF8(name.GetString()));
+  }
+  // A page that could not be created is left out.
+  for (size_t i = m_pages.size(); i-- > 0;) {
+    if (!m_pages[i]) {
+      m_pages.erase(m_pages.begin() + static_cast<std::ptrdiff_t>(i));
+      m_pageNames.erase(m_pageNames.begin() + static_cast<std::ptrdiff_t>(i));
+      m_captions.erase(m_captions.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+void CPSTrovanelAdm::Relocalize(BOOL initial) {
+  WORD language = GetLanguage();
+  wxWindow* active = initial ? nullptr : m_book->GetCurrentPage();
+  m_quit->SetLabel(Text(language, kMsgQuit));
+  m_apply->SetLabel(Text(language, kMsgApply));
+  for (const SheetPageLabels& row : SheetLabels()) {
+    CPropertyPage* page = FindPage(row.page);
+    if (!page) continue;
+    for (const SheetControlLabel& label : row.controls) {
+      // A control the page does not have is skipped.
+      if (wxWindow* control = page->FindWindow(label.control)) control->SetLabel(Text(language, label.message));
+    }
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+      if (m_pages[i] == page) m_captions[i] = Text(language, row.caption);
+    }
+    wxQueueEvent(page, new wxCommandEvent(wxEVT_MENU, ID_PAGE_RELOCALIZE));
+    page->Refresh();
+  }
+  for (size_t i = 0; i < m_pages.size(); ++i) {
+    if (m_pageNames[i] == "CPPAbout") m_captions[i] = Text(language, kMsgAbout);
+  }
+  RebuildPageTree();
+  if (CPropertyPage* options = FindPage("CPPGlobalOptions")) active = options;
+  int selection = active ? m_book->FindPage(active) : static_cast<int>(m_startPage);
+  if (selection >= 0 && static_cast<size_t>(selection) < m_book->GetPageCount()) m_book->SetSelection(selection);
+  ShowCaption();
+  Layout();
+}
+
+void CPSTrovanelAdm::RebuildPageTree() {
+  // The last page is always a leaf: removing from the end never takes a subtree along.
+  while (m_book->GetPageCount() > 0) m_book->RemovePage(m_book->GetPageCount() - 1);
+  for (wxWindow* level : m_levelPages) level->Destroy();
+  m_levelPages.clear();
+
+  TreeNode root;
+  for (size_t i = 0; i < m_pages.size(); ++i) AddToTree(root, m_captions[i], i);
+  WORD language = GetLanguage();
+  size_t count = 0;
+  std::function<void(const TreeNode&, int)> insert = [&](const TreeNode& node, int parent) {
+    wxWindow* window = nullptr;
+    if (node.page != SIZE_MAX) {
+      window = m_pages[node.page];
+    } else {
+      window = new wxPanel(m_book);
+      wxString text = Text(language, kMsgSelectChild);
+      text.Replace("%s", node.text);
+      new wxStaticText(window, wxID_ANY, text, wxPoint(10, 10));
+      m_levelPages.push_back(window);
+    }
+    int at = static_cast<int>(count++);
+    if (parent < 0) {
+      m_book->AddPage(window, node.text);
+    } else {
+      m_book->InsertSubPage(static_cast<size_t>(parent), window, node.text);
+    }
+    for (const TreeNode& child : node.children) insert(child, at);
+  };
+  for (const TreeNode& node : root.children) insert(node, -1);
+  wxTreeCtrl* tree = m_book->GetTreeCtrl();
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();
+       item = tree->GetNextChild(tree->GetRootItem(), cookie)) {
+    ExpandPageTree(item);
+  }
+}
+
+void CPSTrovanelAdm::ExpandPageTree(const wxTreeItemId& item) { m_book->GetTreeCtrl()->ExpandAllChildren(item); }
+
+void CPSTrovanelAdm::ShowCaption() {
+  int selection = m_book->GetSelection();
+  m_frame->SetCaption(selection == wxNOT_FOUND ? wxString() : m_book->GetPageText(static_cast<size_t>(selection)));
+}
+
+BOOL CPSTrovanelAdm::ApplyPages() {
+  BOOL applied = TRUE;
+  for (CPropertyPage* page : m_pages) applied = page->OnApply() && applied;
+  return applied;
+}
+
+void CPSTrovanelAdm::OnApplyNow(wxCommandEvent&) {
+  if (!m_server.IsLoaded()) return;
+  wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, ID_SEND_SERVER_CONFIG));
+  ApplyPages();
+}
+
+void CPSTrovanelAdm::OnSendConfig(wxCommandEvent&) { SendServerConfig(); }
+
+void CPSTrovanelAdm::Quit() {
+  if (m_modified) {
+    WORD language = GetLanguage();
+    int answer = ConsoleMessageBox(this, CConsoleMessages::GetConsoleMessageText(language, 0, kMsgSaveChanges),
+                                   wxYES_NO | wxCANCEL | wxICON_QUESTION, language, kMsgConfirmation);
+    if (answer == wxID_CANCEL) return;
+    if (answer == wxID_NO) {
+      EndDialog(wxID_CANCEL);
+      return;
+    }
+    // Yes: closed only once the service has the configuration.
+    if (!ApplyPages() || !SendServerConfig()) return;
+  }
+  EndDialog(wxID_OK);
+}
+
+void CPSTrovanelAdm::OnClose(wxCloseEvent& event) {
+  if (!event.CanVeto()) {
+    event.Skip();
+    return;
+  }
+  // The title bar's box is Quit, with its question.
+  event.Veto();
+  CallAfter([this] { Quit(); });
+}
+
+void CPSTrovanelAdm::OnMove(wxMoveEvent& event) {
+  event.Skip();
+  if (!m_trackPosition || IsIconized()) return;
+  wxPoint position = GetPosition();
+  RegSetHKCUTrovanelAdmPosLeft(static_cast<DWORD>(position.x));
+  RegSetHKCUTrovanelAdmPosTop(static_cast<DWORD>(position.y));
+}
+
+void CPSTrovanelAdm::OnLanguageTimer(wxTimerEvent&) {
+  WORD language = RegGetHKLMTrovanelLanguage();
+  if (language == m_server.GetLanguageId()) return;
+  m_server.SetLanguageId(language);
+  Relocalize(FALSE);
+}
