@@ -12,6 +12,7 @@ set(TROVANEL_LAYERS
   "trovanel_settings     productcommon/settings 4"
   "trovanel_svc_testsupport -                   5"
   "trovanel_common       productcommon/common   5"
+  "trovanel_controls     productcommon/controls 6"
   "trovanel_svc_archive  service/archive        6"
   "trovanel_svc_jobs     service/jobs           6"
   "trovanel_svc_printers service/printers       6"

@@ -1,5 +1,5 @@
 // ShellExecute's "open" on Linux: an executable file is started (with the parameters split by the
-// Windows command-line rules), any other file or address is handed to xdg-open, the desktop's
+// Windows command-line rules), any other file or address ("scheme:...") is handed to xdg-open, the desktop's
 // opener. Nothing goes through a shell. The started program is not waited for.
 #pragma once
 

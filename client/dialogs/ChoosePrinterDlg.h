@@ -3,7 +3,7 @@
 // combo's list); DoModal shows it in a CChoosePrinterWindow bound to this object.
 #pragma once
 
-#include "client/dialogs/ComboBoxPrinter.h"
+#include "productcommon/controls/ComboBoxPrinter.h"
 
 #define IDD_CHOOSE_PRINTER 2001
 #define IDC_PRINTER_LABEL 2002

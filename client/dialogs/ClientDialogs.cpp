@@ -8,7 +8,7 @@
 
 #include "client/dialogs/ChoosePrinterDlg.h"
 #include "client/dialogs/DialogText.h"
-#include "client/dialogs/MyFileDialog.h"
+#include "productcommon/controls/MyFileDialog.h"
 #include "commonlibcpp/base/SystemUtils.h"
 
 namespace {
@@ -63,10 +63,12 @@ BOOL CClientDialogs::AskText(CString& text, LPCTSTR title, LPCTSTR label) {
 }
 
 BOOL CClientDialogs::ChooseFile(CString& path, LPCTSTR title, LPCTSTR folder, LPCTSTR filter) {
-  CMyFileDialog dialog(nullptr, FALSE, filter, "*.pdf", path, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
+  if (!StartToolkit()) return FALSE;
+  CMyFileDialog dialog(nullptr, FALSE, filter, "*.pdf", path, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY,
+                       CMyFileDialog::kNarrowBuffers);
   dialog.m_title = title;
   dialog.m_initialFolder = folder;
-  if (dialog.DoModal() != wxID_OK) return FALSE;
+  if (!dialog.DoModal()) return FALSE;
   path = dialog.GetFileBuffer();
   return TRUE;
 }

@@ -7,7 +7,7 @@
 #include <array>
 #include <map>
 
-#include "client/dialogs/ComboBoxPrinter.h"
+#include "productcommon/controls/ComboBoxPrinter.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 

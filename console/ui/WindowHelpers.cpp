@@ -1,6 +1,5 @@
 #include "console/ui/WindowHelpers.h"
 
-#include <wx/clipbrd.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 
@@ -86,14 +85,6 @@ BOOL ActivateWindowByTitle(LPCTSTR title, BOOL keepForeground) {
 void SetTopMost(wxTopLevelWindow& window, BOOL topMost) {
   long style = window.GetWindowStyleFlag();
   window.SetWindowStyleFlag(topMost ? style | wxSTAY_ON_TOP : style & ~wxSTAY_ON_TOP);
-}
-
-BOOL CopyTextToClipboard(LPCTSTR text) {
-  if (!wxTheClipboard->Open()) return FALSE;
-  wxTheClipboard->Clear();
-  wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
-  wxTheClipboard->Close();
-  return !wxTheClipboard->IsOpened();
 }
 
 int ConsoleMessageBox(wxWindow* parent, const CString& text, long style, WORD language, int caption) {

@@ -1,12 +1,13 @@
 // Window helpers of the console's windows: the position of a window kept as the DWORD values "Left",
 // "Top" (and "Right", "Bottom") of a registry key, activation of one of the program's windows by its
-// title, the top-most band, the clipboard and the console's message boxes. User-interface thread only.
+// title, the top-most band and the console's message boxes. User-interface thread only.
 #pragma once
 
 // Ours first: the toolkit's headers then keep their own _T.
 #include "platform/Registry.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+#include "productcommon/controls/Clipboard.h"
 
 #include <wx/toplevel.h>
 
@@ -23,8 +24,6 @@ BOOL RestoreWindowRect(wxTopLevelWindow& window, LPCTSTR subKey, HKEY root);
 // with keepForeground the window active before stays active. FALSE when no window has the title.
 BOOL ActivateWindowByTitle(LPCTSTR title, BOOL keepForeground);
 void SetTopMost(wxTopLevelWindow& window, BOOL topMost);
-// TRUE when the text was put on the clipboard and the clipboard closed again.
-BOOL CopyTextToClipboard(LPCTSTR text);
 
 // A message box captioned with the console's name in the language (catalogue message 0, or the
 // caption's message); the button's id (wxID_OK, wxID_YES, wxID_NO, wxID_CANCEL).

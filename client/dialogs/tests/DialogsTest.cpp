@@ -5,7 +5,7 @@
 #include "client/dialogs/ChoosePrinterDlg.h"
 #include "client/dialogs/ClientDialogs.h"
 #include "client/dialogs/DialogText.h"
-#include "client/dialogs/MyFileDialog.h"
+#include "productcommon/controls/MyFileDialog.h"
 #include "commonlibcpp/log/tests/CaptureAppender.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/SpoolerFixture.h"
@@ -82,7 +82,7 @@ TEST_F(DialogsTest, TextQuestionEnablesOkOnlyForAText) {
 TEST_F(DialogsTest, FileDialogBuffers) {
   std::string longName = "/" + std::string(299, 'n');
   CMyFileDialog dialog(nullptr, FALSE, "Fichiers PDF|*.pdf|Tous les fichiers|*.*||", "*.pdf", longName.c_str(),
-                       OFN_OVERWRITEPROMPT);
+                       OFN_OVERWRITEPROMPT, CMyFileDialog::kNarrowBuffers);
   EXPECT_EQ(std::string(dialog.GetFileBuffer()), longName.substr(0, 259));
   EXPECT_EQ(dialog.GetFilter().str(), std::string("Fichiers PDF\0*.pdf\0Tous les fichiers\0*.*\0\0", 42));
   EXPECT_EQ(dialog.GetWildcard(), "Fichiers PDF|*.pdf|Tous les fichiers|*.*");
