@@ -10,6 +10,7 @@
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/Sock.h"
+#include "console/config/ConsoleFolder.h"
 #include "console/config/ConsoleMessages.h"
 #include "console/setup/SetupArguments.h"
 #include "console/setup/SetupLog.h"
@@ -53,11 +54,9 @@ BOOL IsUserAnAdmin() {
   return FALSE;
 }
 
-// The console's own folder for its log and files: root's under $TROVANEL_ROOT's log folder, anyone
-// else's in the user's private runtime folder. TEMP names it, so that "%TEMP%" of the logging
-// configuration reaches it.
+// TEMP names the console's own folder, so that "%TEMP%" of the logging configuration reaches it.
 void PrepareLogFolder() {
-  CString base = geteuid() == 0 ? TrovanelRootPath("var/log/trovanel") : GetPrivateTempFolder();
+  CString base = GetConsoleFolder();
   CString folder = CombinePath(base, "TrovanelAdmLogDir");
   CreateDirectoryTree(folder);
   chmod(folder, 0700);
