@@ -4,6 +4,7 @@
 #include <wx/stattext.h>
 
 #include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/controls/Hyperlink.h"
 
 TROVANEL_SHEET_PAGE(CPPAbout)
 
@@ -32,8 +33,16 @@ CString CPPAbout::ContactTarget() { return FormatString("mailto:%s", kContactAdd
 BOOL CPPAbout::OnInitDialog() {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(this, kVersionLine, Wx(VersionLine())), 0, wxALL, 8);
-  sizer->Add(new wxStaticText(this, kWebSiteLink, Wx(WebSiteLabel())), 0, wxLEFT | wxRIGHT, 8);
-  sizer->Add(new wxStaticText(this, kContactLink, Wx(ContactLabel())), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+  auto* webSite = new CHyperlink(this, kWebSiteLink);
+  webSite->SetUnderline(TRUE);
+  webSite->SetLabel(Wx(WebSiteLabel()));
+  webSite->SetTarget(WebSiteTarget());
+  auto* contact = new CHyperlink(this, kContactLink);
+  contact->SetUnderline(TRUE);
+  contact->SetLabel(Wx(ContactLabel()));
+  contact->SetTarget(ContactTarget());
+  sizer->Add(webSite, 0, wxLEFT | wxRIGHT, 8);
+  sizer->Add(contact, 0, wxLEFT | wxRIGHT | wxTOP, 8);
   sizer->Add(new wxStaticText(this, kNoticeLine, Wx(NoticeLine())), 0, wxALL, 8);
   SetSizer(sizer);
   return TRUE;

@@ -8,6 +8,7 @@
 #include "console/ui/MyPropPageFrameDefault.h"
 #include "console/ui/PPAbout.h"
 #include "console/ui/PSTrovanelAdm.h"
+#include "productcommon/controls/Hyperlink.h"
 // Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
 #include "console/ui/tests/gui/ConsoleGuiTest.h"
 
@@ -39,6 +40,12 @@ TEST_F(PropertySheetGuiTest, FailedLoadOpensTwoPagesAndCannotApply) {
   auto* version = sheet.FindPage("CPPAbout")->FindWindow(1055);
   ASSERT_NE(nullptr, version);
   EXPECT_EQ("Trovanel Administrator version 4.7.0220", version->GetLabel());
+  auto* webSite = dynamic_cast<CHyperlink*>(sheet.FindPage("CPPAbout")->FindWindow(1176));
+  auto* contact = dynamic_cast<CHyperlink*>(sheet.FindPage("CPPAbout")->FindWindow(1177));
+  ASSERT_TRUE(webSite && contact);
+  EXPECT_EQ(CPPAbout::WebSiteTarget(), webSite->GetTarget());
+  EXPECT_EQ("Web site: " + CPPAbout::WebSiteTarget(), CString(webSite->GetLabel().utf8_str()));
+  EXPECT_EQ(0, contact->GetTarget().Find("mailto:"));
   EXPECT_TRUE(SaveScreenshot(sheet, "PropertySheetFailedLoad"));
   sheet.Hide();
   wxTheApp->Yield(true);
