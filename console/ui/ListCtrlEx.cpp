@@ -42,6 +42,7 @@ CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   SetImageList(&m_images, wxIMAGE_LIST_SMALL);
   // The generic list makes its rows' window first, then the header.
   m_rows = GetChildren().IsEmpty() ? static_cast<wxWindow*>(this) : GetChildren().GetFirst()->GetData();
+  if (GetChildren().GetCount() > 1) m_header = GetChildren().Item(1)->GetData();
   m_empty = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(m_cells.GetEmptyText().GetString()),
                              wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   m_rows->Bind(wxEVT_LEFT_DOWN, &CListCtrlEx::OnLeftDown, this);

@@ -19,12 +19,15 @@ class CListCtrlEx : public wxListCtrl {
               const wxSize& size = wxDefaultSize, long style = 0);
 
   CListCells& Cells() { return m_cells; }
+  const CListCells& Cells() const { return m_cells; }
   int InsertColumn(int index, const CString& title, int format = wxLIST_FORMAT_LEFT, int width = 80);
   // The rows and the selection of the cells shown again.
   void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
   void SetEmptyText(LPCTSTR text);
   // The window that shows the rows and takes their clicks.
   wxWindow* GetRowsWindow() const { return m_rows; }
+  // The window of the column titles (none without one).
+  wxWindow* GetHeaderWindow() const { return m_header; }
 
   // The image of a check state (-1 none) and lock.
   static int CheckImage(int state, BOOL locked);
@@ -48,6 +51,7 @@ class CListCtrlEx : public wxListCtrl {
   wxImageList m_images;
   mutable wxItemAttr m_attr;
   wxWindow* m_rows = nullptr;
+  wxWindow* m_header = nullptr;
   wxStaticText* m_empty = nullptr;
   BOOL m_showing = FALSE;  // Refresh puts the cells' selection into the control
 };

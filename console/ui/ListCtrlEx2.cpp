@@ -1,7 +1,11 @@
 #include "console/ui/ListCtrlEx2.h"
 
 CListCtrlEx2::CListCtrlEx2(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
-    : CListCtrlEx(parent, id, pos, size, style) {
+    : CListCtrlEx(parent, id, pos, size, style),
+      m_headerCtrl(this, [](void* owner, int source, int target) {
+        static_cast<CListCtrlEx2*>(owner)->MoveColumn(source, target);
+      }) {
+  if (GetHeaderWindow()) m_headerCtrl.Attach(*this, *GetHeaderWindow());
   Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {
     if (m_sortEnabled) SortByClick(event.GetColumn());
   });

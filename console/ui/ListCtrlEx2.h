@@ -1,9 +1,10 @@
 // The console's sortable list: a CListCtrlEx that sorts on a click on a column title (one sort type a
 // column, see CListSort; the same title again flips the direction), moves a column to a new place
-// (MoveColumn, the header's drop), and keeps the highlight mode of its rows (0 label, 1 row from the
+// (MoveColumn, the drop of its CHeaderCtrlEx2), and keeps the highlight mode of its rows (0 label, 1 row from the
 // label, 2 row to the client's edge).
 #pragma once
 
+#include "console/ui/HeaderCtrlEx2.h"
 #include "console/ui/ListCtrlEx.h"
 #include "console/ui/ListSort.h"
 
@@ -13,7 +14,7 @@ class CListCtrlEx2 : public CListCtrlEx {
                const wxSize& size = wxDefaultSize, long style = 0);
 
   BOOL EnableSort(BOOL enable) { return Exchange(m_sortEnabled, enable); }
-  BOOL EnableHeaderDrag(BOOL enable) { return Exchange(m_headerDrag, enable); }
+  BOOL EnableHeaderDrag(BOOL enable) { return m_headerCtrl.EnableDrag(enable); }
   BOOL SetCheckBoxesReadOnly(BOOL readOnly);
   int SetSortColumn(int column) { return Exchange(m_sortColumn, column); }
   BOOL SetSortAscending(BOOL ascending) { return Exchange(m_sortAscending, ascending); }
@@ -48,5 +49,5 @@ class CListCtrlEx2 : public CListCtrlEx {
   double m_reference = 0;
   int m_sortColumn = -1;
   BOOL m_sortAscending = TRUE;
-  BOOL m_headerDrag = FALSE;
+  CHeaderCtrlEx2 m_headerCtrl;
 };

@@ -1,0 +1,148 @@
+#include "console/ui/UserPrinterRightsWindow.h"
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include "console/config/ConsoleMessages.h"
+#include "console/ui/ListCtrlADOUs.h"
+#include "console/ui/ListCtrlSubnets.h"
+#include "console/ui/ListCtrlUsers.h"
+#include "console/ui/ListCtrlWorkstations.h"
+#include "console/ui/WindowHelpers.h"
+
+namespace {
+
+struct TListControls {
+  int label, add, edit, del;
+  int askCaption, askLabel;  // messages of the input box (0: the OU browser)
+};
+const TListControls kControls[RIGHTS_LIST_COUNT] = {
+    {IDC_RIGHTS_USERS_LABEL, IDC_RIGHTS_USERS_ADD, IDC_RIGHTS_USERS_EDIT, IDC_RIGHTS_USERS_DEL, 180, 84},
+    {IDC_RIGHTS_SUBNETS_LABEL, IDC_RIGHTS_SUBNETS_ADD, IDC_RIGHTS_SUBNETS_EDIT, IDC_RIGHTS_SUBNETS_DEL, 181, 182},
+    {IDC_RIGHTS_ADOUS_LABEL, IDC_RIGHTS_ADOUS_ADD, IDC_RIGHTS_ADOUS_EDIT, IDC_RIGHTS_ADOUS_DEL, 0, 0},
+    {IDC_RIGHTS_WORKSTATIONS_LABEL, IDC_RIGHTS_WORKSTATIONS_ADD, IDC_RIGHTS_WORKSTATIONS_EDIT,
+     IDC_RIGHTS_WORKSTATIONS_DEL, 183, 184},
+};
+
+constexpr int kListHeight = 60;
+constexpr int kRowHeight = 80;
+
+CListCtrlRights* NewList(wxWindow* parent, int list) {
+  switch (list) {
+    case RIGHTS_USERS: return new CListCtrlUsers(parent);
+    case RIGHTS_SUBNETS: return new CListCtrlSubnets(parent);
+    case RIGHTS_ADOUS: return new CListCtrlADOUs(parent);
+    default: return new CListCtrlWorkstations(parent);
+  }
+}
+
+}  // namespace
+
+CUserPrinterRightsWindow::CUserPrinterRightsWindow(wxWindow* parent, CUserPrinterRights& dialog)
+    : wxDialog(parent, IDD_USER_PRINTER_RIGHTS, "<<printer rights>>"), m_dialog(dialog) {
+  SetClientSize(ConvertDialogToPixels(wxSize(302, 338)));
+  for (int list = 0; list < RIGHTS_LIST_COUNT; ++list) CreateListRow(list, 7 + list * kRowHeight);
+  auto* ok = new wxButton(this, wxID_OK, "", ConvertDialogToPixels(wxPoint(191, 317)),
+                          ConvertDialogToPixels(wxSize(50, 14)));
+  new wxButton(this, wxID_CANCEL, "", ConvertDialogToPixels(wxPoint(245, 317)), ConvertDialogToPixels(wxSize(50, 14)));
+  ok->SetDefault();
+  m_dialog.OnInitDialog();
+  SetTitle(WxText(m_dialog.GetCaption()));
+  m_dialog.ApplyTexts(*this);
+  for (int list = 0; list < RIGHTS_LIST_COUNT; ++list) {
+    m_lists[list]->InitColumn(m_dialog.GetLanguage());
+    ShowList(list);
+  }
+  ok->Enable(m_dialog.IsOkEnabled() != FALSE);
+  Bind(wxEVT_BUTTON, &CUserPrinterRightsWindow::OnOK, this, wxID_OK);
+}
+
+void CUserPrinterRightsWindow::CreateListRow(int list, int top) {
+  const TListControls& ids = kControls[list];
+  new wxStaticText(this, ids.label, "", ConvertDialogToPixels(wxPoint(7, top)), ConvertDialogToPixels(wxSize(200, 8)));
+  m_lists[list] = NewList(this, list);
+  m_lists[list]->SetSize(wxRect(ConvertDialogToPixels(wxPoint(7, top + 10)),
+                                ConvertDialogToPixels(wxSize(215, kListHeight))));
+  const int buttons[] = {ids.add, ids.edit, ids.del};
+  for (int i = 0; i < 3; ++i) {
+    auto* button = new wxButton(this, buttons[i], "", ConvertDialogToPixels(wxPoint(227, top + 10 + i * 18)),
+                                ConvertDialogToPixels(wxSize(68, 14)));
+    button->Bind(wxEVT_BUTTON, [this, list, i](wxCommandEvent&) {
+      if (i == 0) OnAdd(list);
+      if (i == 1) OnEdit(list);
+      if (i == 2) OnDelete(list);
+    });
+  }
+  m_lists[list]->Bind(wxEVT_LIST_ITEM_SELECTED, [this, list](wxListEvent& event) {
+    event.Skip();
+    CallAfter([this, list] { OnSelection(list); });
+  });
+  m_lists[list]->Bind(wxEVT_LIST_ITEM_DESELECTED, [this, list](wxListEvent& event) {
+    event.Skip();
+    CallAfter([this, list] { OnSelection(list); });
+  });
+  m_lists[list]->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this, list](wxListEvent&) { OnEdit(list); });
+}
+
+void CUserPrinterRightsWindow::OnSelection(int list) {
+  m_dialog.GetRows(list).Items() = m_lists[list]->Cells().Items();
+  m_dialog.UpdateButtons();
+  for (int i = 0; i < RIGHTS_LIST_COUNT; ++i) {
+    FindWindow(kControls[i].edit)->Enable(m_dialog.IsEditEnabled(i) != FALSE);
+    FindWindow(kControls[i].del)->Enable(m_dialog.IsEditEnabled(i) != FALSE);
+  }
+}
+
+void CUserPrinterRightsWindow::ShowList(int list) {
+  m_lists[list]->Show(m_dialog.GetRows(list));
+  OnSelection(list);
+}
+
+BOOL CUserPrinterRightsWindow::AskText(int list, CString& text) {
+  WORD language = m_dialog.GetLanguage();
+  wxTextEntryDialog box(this, WxText(CConsoleMessages::GetConsoleMessageText(language, 0, kControls[list].askLabel)),
+                        WxText(CConsoleMessages::GetConsoleMessageText(language, 0, kControls[list].askCaption)),
+                        WxText(text));
+  if (box.ShowModal() != wxID_OK || box.GetValue().IsEmpty()) return FALSE;
+  text = FromWx(box.GetValue());
+  return TRUE;
+}
+
+void CUserPrinterRightsWindow::RefuseEntry() {
+  ConsoleMessageBox(this, "An entry can neither be empty nor hold '!'.", wxOK | wxICON_ERROR, m_dialog.GetLanguage());
+}
+
+void CUserPrinterRightsWindow::OnAdd(int list) {
+  CString text;
+  BOOL given = list == RIGHTS_ADOUS ? m_dialog.BrowseOU(this, "", text) : AskText(list, text);
+  if (!given) return;
+  if (!m_dialog.AddEntry(list, text)) RefuseEntry();
+  ShowList(list);
+}
+
+void CUserPrinterRightsWindow::OnEdit(int list) {
+  if (m_dialog.GetRows(list).GetFirstSelectedItem() < 0) return;
+  CString text = m_dialog.GetSelectedEntry(list);
+  if (list == RIGHTS_ADOUS && wxGetKeyState(WXK_SHIFT)) {
+    CopyTextToClipboard(text);
+    ConsoleMessageBox(this, "OU has ben copied to clipboard", wxOK, m_dialog.GetLanguage());
+    return;
+  }
+  BOOL given = list == RIGHTS_ADOUS ? m_dialog.BrowseOU(this, text, text) : AskText(list, text);
+  if (!given) return;
+  if (!m_dialog.EditEntry(list, text)) RefuseEntry();
+  ShowList(list);
+}
+
+void CUserPrinterRightsWindow::OnDelete(int list) {
+  m_dialog.DeleteEntry(list);
+  ShowList(list);
+}
+
+void CUserPrinterRightsWindow::OnOK(wxCommandEvent& event) {
+  if (!m_dialog.IsOkEnabled()) return;
+  m_dialog.OnOK();
+  event.Skip();
+}

@@ -1,0 +1,169 @@
+// The printer dialogs of the console under a virtual X server: the driver mapping dialog and list,
+// the printer rights dialog, and the column drag of the sortable list's header. Each window's
+// screenshot is kept in TROVANEL_SCREENSHOT_DIR.
+// Ours first: the toolkit's headers then keep their own _T.
+#include "platform/Win32Types.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include "console/ui/DriverMappingDlg.h"
+#include "console/ui/ListCtrlDriverMappings.h"
+#include "console/ui/ListCtrlRights.h"
+#include "console/ui/UserPrinterRights.h"
+#include "console/ui/UserPrinterRightsWindow.h"
+// Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
+#include "console/ui/tests/gui/ConsoleGuiTest.h"
+
+using namespace window_test;
+
+namespace {
+
+using PrinterDialogsGuiTest = ConsoleGuiTest;
+
+bool Enabled(wxDialog& dialog, int id) { return dialog.FindWindow(id)->IsEnabled(); }
+
+TEST_F(PrinterDialogsGuiTest, DriverMappingDialogEnablesOkForTwoUsableNames) {
+  CDriverMappingDlg dialog;
+  dialog.SetServerDriver("Generic PCL");
+  WhenShown shown(IDD_DRIVER_MAPPING, [](wxDialog& window) {
+    EXPECT_EQ("Printer driver mapping", window.GetTitle().utf8_string());
+    EXPECT_EQ("Workstation driver:", window.FindWindow(IDC_MAPPING_WORKSTATION_LABEL)->GetLabel().utf8_string());
+    EXPECT_FALSE(Enabled(window, wxID_OK));
+    auto* workstation = Control<wxTextCtrl>(window, IDC_MAPPING_WORKSTATION);
+    workstation->SetValue("HP!LaserJet");
+    EXPECT_FALSE(Enabled(window, wxID_OK));
+    workstation->SetValue("HP LaserJet");
+    EXPECT_TRUE(Enabled(window, wxID_OK));
+    EXPECT_TRUE(SaveScreenshot(window, "DriverMappingDlg"));
+    Click(*window.FindWindow(wxID_OK));
+  });
+  EXPECT_EQ(wxID_OK, dialog.DoModal());
+  EXPECT_TRUE(shown.Ran());
+  EXPECT_EQ("HP LaserJet", dialog.GetWorkstationDriver());
+  EXPECT_EQ("Generic PCL", dialog.GetServerDriver());
+}
+
+TEST_F(PrinterDialogsGuiTest, DriverMappingListKeepsRowsInOrder) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Driver mappings", wxDefaultPosition, wxSize(520, 200));
+  auto* list = new CListCtrlDriverMappings(frame, 1211);
+  list->InitColumns(9);
+  CTrovanelCommon::CDriverMappings mappings, read;
+  for (const char* source : {"Zeta", "Alpha", "Mid"}) {
+    CTrovanelCommon::CDriverMapping mapping;
+    mapping.Source = source;
+    mapping.Substitute = CString(source) + " server";
+    mappings.Add(mapping);
+  }
+  list->FillFromArray(mappings);
+  list->AddEntry("HP", "Generic");
+  ASSERT_TRUE(list->SetEntry(1, "Beta", "Beta server"));
+  EXPECT_FALSE(list->SetEntry(9, "x", "y"));
+  list->Relocalize(12);
+  frame->Show();
+  EXPECT_TRUE(SaveScreenshot(*frame, "ListCtrlDriverMappings"));
+  list->ReadIntoArray(read);
+  std::string rows;
+  for (const auto& mapping : read) rows += mapping.Source.str() + "=" + mapping.Substitute.str() + ";";
+  EXPECT_EQ("Zeta=Zeta server;Beta=Beta server;Mid=Mid server;HP=Generic;", rows);
+  wxListItem title;
+  title.SetMask(wxLIST_MASK_TEXT);
+  ASSERT_TRUE(list->GetColumn(1, title));
+  EXPECT_EQ("Server driver", title.GetText().utf8_string());
+  EXPECT_EQ(4, list->GetItemCount());
+  frame->Destroy();
+  wxTheApp->Yield(true);
+}
+
+TEST_F(PrinterDialogsGuiTest, RightsDialogEditsTheListsAndOkGivesThemBack) {
+  CUserPrinterRights dialog;
+  dialog.SetPrinterName("Laser");
+  dialog.GetArray(RIGHTS_USERS).Add("alice");
+  dialog.GetArray(RIGHTS_USERS).Add("bob");
+  dialog.GetArray(RIGHTS_SUBNETS).Add("10.0.1.0/24");
+  dialog.GetArray(RIGHTS_ADOUS).Add("LDAP://OU=Sales,DC=example,DC=com");
+  dialog.GetArray(RIGHTS_WORKSTATIONS).Add("WS-1");
+  WhenShown shown(IDD_USER_PRINTER_RIGHTS, [](wxDialog& window) {
+    auto& rights = static_cast<CUserPrinterRightsWindow&>(window);
+    EXPECT_EQ("Laser's rights", window.GetTitle().utf8_string());
+    EXPECT_EQ("&Users list:", window.FindWindow(IDC_RIGHTS_USERS_LABEL)->GetLabel().utf8_string());
+    EXPECT_EQ(2, rights.GetList(RIGHTS_USERS)->GetItemCount());
+    EXPECT_FALSE(Enabled(window, IDC_RIGHTS_USERS_DEL));
+    EXPECT_TRUE(Enabled(window, IDC_RIGHTS_USERS_ADD));
+    rights.GetList(RIGHTS_USERS)->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxTheApp->Yield(true);
+    EXPECT_TRUE(Enabled(window, IDC_RIGHTS_USERS_DEL));
+    EXPECT_TRUE(Enabled(window, IDC_RIGHTS_USERS_EDIT));
+    EXPECT_FALSE(Enabled(window, IDC_RIGHTS_SUBNETS_DEL));
+    EXPECT_TRUE(SaveScreenshot(window, "UserPrinterRights"));
+    Click(*window.FindWindow(IDC_RIGHTS_USERS_DEL));
+    EXPECT_EQ(1, rights.GetList(RIGHTS_USERS)->GetItemCount());
+    EXPECT_FALSE(Enabled(window, IDC_RIGHTS_USERS_DEL));
+    Click(*window.FindWindow(wxID_OK));
+  });
+  EXPECT_EQ(wxID_OK, dialog.DoModal());
+  EXPECT_TRUE(shown.Ran());
+  ASSERT_EQ(1, dialog.GetArray(RIGHTS_USERS).GetSize());
+  EXPECT_EQ("bob", dialog.GetArray(RIGHTS_USERS)[0]);
+  EXPECT_EQ(1, dialog.GetArray(RIGHTS_SUBNETS).GetSize());
+}
+
+TEST_F(PrinterDialogsGuiTest, RightsDialogWithoutItsListsHasNoOk) {
+  CUserPrinterRights dialog;
+  dialog.SetPrinterName("Laser");
+  dialog.SetReadFailed("Connection closed by remote host");
+  WhenShown shown(IDD_USER_PRINTER_RIGHTS, [](wxDialog& window) {
+    EXPECT_FALSE(Enabled(window, wxID_OK));
+    Click(*window.FindWindow(wxID_OK));
+    EXPECT_TRUE(window.IsModal());
+  });
+  EXPECT_EQ(wxID_CANCEL, dialog.DoModal());
+  EXPECT_TRUE(shown.Ran());
+}
+
+// The header's mouse events as the toolkit delivers them.
+void Mouse(wxWindow& header, wxEventType type, int x, bool leftDown) {
+  wxMouseEvent event(type);
+  event.SetEventObject(&header);
+  event.m_x = x;
+  event.m_y = 5;
+  event.m_leftDown = leftDown;
+  header.GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(PrinterDialogsGuiTest, HeaderDragMovesAColumnToTheEnd) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Header drag", wxDefaultPosition, wxSize(400, 160));
+  auto* list = new CListCtrlEx2(frame, wxID_ANY);
+  const char* titles[] = {"Name", "Size", "Date"};
+  for (int column = 0; column < 3; ++column) list->InsertColumn(column, titles[column], wxLIST_FORMAT_LEFT, 100);
+  int row = list->Cells().InsertItem(0, "report.pdf");
+  list->Cells().SetCellText(row, 1, "12");
+  list->Cells().SetCellText(row, 2, "2026-12-16");
+  list->Refresh();
+  frame->Show();
+  Settle(*frame);
+  wxWindow& header = *list->GetHeaderWindow();
+  // Drag not enabled: nothing moves.
+  Mouse(header, wxEVT_LEFT_DOWN, 50, true);
+  Mouse(header, wxEVT_MOTION, 60, true);
+  Mouse(header, wxEVT_MOTION, 350, true);
+  Mouse(header, wxEVT_LEFT_UP, 350, false);
+  EXPECT_EQ("Name", list->Cells().GetColumn(0).title);
+  list->EnableHeaderDrag(TRUE);
+  Mouse(header, wxEVT_LEFT_DOWN, 50, true);
+  Mouse(header, wxEVT_MOTION, 60, true);
+  Mouse(header, wxEVT_MOTION, 350, true);
+  EXPECT_TRUE(SaveScreenshot(*frame, "HeaderCtrlEx2"));
+  Mouse(header, wxEVT_LEFT_UP, 350, false);
+  EXPECT_EQ("Size", list->Cells().GetColumn(0).title);
+  EXPECT_EQ("Name", list->Cells().GetColumn(2).title);
+  EXPECT_EQ("report.pdf", list->Cells().GetCellText(0, 2));
+  EXPECT_EQ("12", list->GetItemText(0, 0).utf8_string());
+  EXPECT_FALSE(header.HasCapture());
+  frame->Destroy();
+  wxTheApp->Yield(true);
+}
+
+}  // namespace
