@@ -32,3 +32,5 @@ typedef WORD LANGID;
 // as a Windows language identifier: the primary language in the low 10 bits (French 0x040C, Spanish
 // 0x0C0A, Italian 0x0410, German 0x0407 ...); English (0x0409) for "C", "POSIX", unset or unknown.
 LANGID GetSystemDefaultLangID();
+// The user's language: here the same environment's messages locale.
+inline LANGID GetUserDefaultLangID() { return GetSystemDefaultLangID(); }

@@ -9,6 +9,19 @@
 
 #include <wx/window.h>
 
+// The browse flags of the shell's folder browser, kept as the page sets them.
+#define BIF_RETURNONLYFSDIRS 0x001
+#define BIF_RETURNFSANCESTORS 0x008
+#define BIF_EDITBOX 0x010
+#define BIF_NEWDIALOGSTYLE 0x040
+#define BIF_NONEWFOLDERBUTTON 0x200
+
+// In SHBrowseForFolder's place: no shell allocator (SHGetMalloc), item lists (ParseDisplayName,
+// SHGetPathFromIDList) or callback; the start folder (BFFM_SETSELECTION) and the caption that
+// BFFM_INITIALIZED set are the dialog's own, and SelectionChanged, which BFFM_SELCHANGED asked (its
+// BFFM_SETSTATUSTEXT and BFFM_ENABLEOK answers), is asked once about the chosen folder. GTK's chooser
+// has no status line, so BIF_STATUSTEXT has no counterpart.
+
 class CDirDialog {
  public:
   virtual ~CDirDialog() = default;
@@ -31,5 +44,6 @@ class CDirDialog {
   CString m_prompt;
   int m_image = 0;
   BOOL m_statusLine = FALSE;
-  UINT m_browseFlags = 601;
+  UINT m_browseFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE |
+                       BIF_NONEWFOLDERBUTTON;
 };

@@ -10,8 +10,7 @@ const CComboBoxLanguage::TLanguageRow CComboBoxLanguage::kLanguages[4] = {
 };
 
 WORD CComboBoxLanguage::UserDefaultLanguage() {
-  // The user's language is the environment's messages locale here.
-  return static_cast<WORD>(GetSystemDefaultLangID() & 0x3FF);
+  return static_cast<WORD>(GetUserDefaultLangID() & 0x3FF);
 }
 
 void CComboBoxLanguage::Fill(WORD textLanguage, WORD selectedLanguage) {

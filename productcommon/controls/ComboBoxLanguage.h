@@ -4,11 +4,11 @@
 // (the console's or the client's, handed in), the table's "Default language" without one.
 #pragma once
 
-#include "productcommon/controls/ComboBoxItems.h"
+#include "productcommon/controls/ComboBox.h"
 
 #define LANGUAGE_ID_DEFAULT 0xFFFF
 
-class CComboBoxLanguage : public CComboBoxItems {
+class CComboBoxLanguage : public CComboBox {
  public:
   // Message 6 of a catalogue in the language.
   using DefaultLabel = CString (*)(WORD language);

@@ -8,6 +8,7 @@
 
 BOOL CComboBoxPrinter::GetLocalPrinterNames(CStringArray& names, BOOL withConnections) {
   names.RemoveAll();
+  // The spooler's EnumPrinters, level 2 (one UTF-8 text form here, so no EnumPrintersW).
   return CPrinterConfig::EnumPrinterNames(names, withConnections, nullptr, PRINTER_ENUM_LOCAL);
 }
 

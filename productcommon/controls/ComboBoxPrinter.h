@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/Array.h"
-#include "productcommon/controls/ComboBoxItems.h"
+#include "productcommon/controls/ComboBox.h"
 
-class CComboBoxPrinter : public CComboBoxItems {
+class CComboBoxPrinter : public CComboBox {
  public:
   CComboBoxPrinter() { SetSorted(TRUE); }
 

@@ -1,7 +1,5 @@
 #include "productcommon/controls/Hyperlink.h"
 
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -10,6 +8,8 @@
 #include "platform/Shell.h"
 #include "platform/WinError.h"
 #include "productcommon/controls/Clipboard.h"
+#include "productcommon/controls/HandCursor.h"
+#include "productcommon/controls/InformationBox.h"
 
 namespace {
 
@@ -23,11 +23,13 @@ CHyperlink::CHyperlink(wxWindow* parent, wxWindowID id, const wxString& label, c
   PreSubclassWindow();
 }
 
+// The font the window has (WM_GETFONT) is the normal one, the same with lfUnderline the other; the
+// text is drawn on the parent's background (the reflected WM_CTLCOLOR's NULL_BRUSH).
 void CHyperlink::PreSubclassWindow() {
   m_normalFont = GetFont();
   m_underlinedFont = m_normalFont;
   m_underlinedFont.SetUnderlined(true);
-  m_handCursor = wxCursor(wxCURSOR_HAND);
+  m_handCursor = LoadHandCursor();
   SetCursor(m_handCursor);
   SetForegroundColour(Colour(m_textColor));
   SetBackgroundStyle(wxBG_STYLE_SYSTEM);
@@ -45,6 +47,7 @@ void CHyperlink::SetTarget(LPCTSTR target, LPCTSTR arguments) {
 void CHyperlink::SetUnderline(BOOL underline) {
   if (!underline == !m_underlined) return;
   m_underlined = underline;
+  // WM_SETFONT with redraw.
   SetFont(underline ? m_underlinedFont : m_normalFont);
   Refresh();
 }
@@ -111,11 +114,10 @@ INT_PTR CHyperlink::StartViewer() const {
 }
 
 void CHyperlink::ShowInformation(const CString& text) {
-  // The toolkit's own box, one of the program's windows like the others.
-  wxGenericMessageDialog box(GetParent(), wxString::FromUTF8(text.GetString()), "Information", wxOK | wxICON_INFORMATION);
-  box.ShowModal();
+  ShowInformationBox(GetParent(), text);
 }
 
+// WM_LBUTTONUP, WM_LBUTTONDBLCLK and WM_RBUTTONUP: the keys are those of the click itself.
 void CHyperlink::OnLeftUp(wxMouseEvent& event) {
   if (m_clickMode == HYPERLINK_CLICK_SINGLE) OpenWithKeys(SW_SHOWNORMAL, event.ShiftDown(), event.ControlDown());
   event.Skip();

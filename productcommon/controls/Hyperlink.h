@@ -1,6 +1,7 @@
 // A label that shows a file path or an address in colour and opens it on a click: with the desktop's
 // opener (xdg-open), with the viewer program when Shift is held (the desktop's opener unless changed),
-// or copies it to the clipboard when Ctrl is held. A generic label, so it gets mouse clicks.
+// or copies it to the clipboard when Ctrl is held. wx's generic label takes CStatic's place: GTK's own
+// label has no window, so it would get no clicks.
 #pragma once
 
 // Ours first: the toolkit's headers then keep their own _T.
@@ -31,7 +32,7 @@ class CHyperlink : public wxGenericStaticText {
   void SetProgram(LPCTSTR program) { m_program = program ? program : ""; }
   void SetClickMode(int mode) { m_clickMode = mode; }
 
-  // Opens, views or copies the target by the keys held now; above 32 when a program started, the
+  // Opens, views or copies the target by the keys held now (GetAsyncKeyState: wxGetKeyState); above 32 when a program started, the
   // failing code (SE_ERR_*) after a failed start, 0 after a copy.
   INT_PTR Open(int showCommand);
   INT_PTR OpenWithKeys(int showCommand, bool shift, bool ctrl);

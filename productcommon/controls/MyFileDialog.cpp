@@ -9,6 +9,7 @@
 
 namespace {
 
+// As lstrcpyn: cut to the buffer, always NUL-terminated.
 void CopyCut(std::vector<char>& to, const char* from) {
   size_t length = from ? std::min(strlen(from), to.size() - 1) : 0;
   std::fill(to.begin(), to.end(), '\0');

@@ -1,4 +1,5 @@
-// The toolkit's open or save file dialog behind the system dialog's record: the file name buffer
+// The toolkit's open or save file dialog in place of CCommonDialog's GetOpenFileName and
+// GetSaveFileName, behind their OPENFILENAME record's fields: the file name buffer
 // (the initial name, then the chosen path), the file title buffer (the chosen name without folder),
 // the filter with every '|' turned into a NUL, the default extension and the flags. The buffers are
 // filled without a display; DoModal shows the dialog when the toolkit runs.

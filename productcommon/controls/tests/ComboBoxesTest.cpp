@@ -6,6 +6,7 @@
 #include "platform/tests/SpoolerFixture.h"
 #include "productcommon/controls/ComboBoxLanguage.h"
 #include "productcommon/controls/ComboBoxPrinter.h"
+#include "productcommon/controls/ComboBoxPrinters.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ CStringArray Names(std::initializer_list<const char*> names) {
   return array;
 }
 
-std::vector<std::string> Entries(const CComboBoxItems& box) {
+std::vector<std::string> Entries(const CComboBox& box) {
   std::vector<std::string> entries;
   for (int i = 0; i < box.GetCount(); ++i) entries.push_back(box.GetLBText(i).str());
   return entries;
@@ -93,6 +94,23 @@ TEST(ComboBoxPrinterTest, FillOrdersSelectsAndKeepsTheSelectionWhileSorting) {
   EXPECT_EQ(names[0], "x");
   unsorted.SetSelection(0);
   EXPECT_EQ(unsorted.GetSelectedPrinter(), "x");
+}
+
+TEST(ComboBoxPrintersTest, EntryTextsAndDeleteAll) {
+  CComboBoxPrinters box;
+  EXPECT_EQ(box.AddPrinter({"Office", "", ""}), 0);
+  EXPECT_EQ(box.AddPrinter({"Lab", "host1", ""}), 1);
+  EXPECT_EQ(box.AddPrinter({"Hall", "", "second floor"}), 2);
+  EXPECT_EQ(box.AddPrinter({"Desk", "host2", "colour"}), 3);
+  EXPECT_EQ(Entries(box), (std::vector<std::string>{"Office", "Lab@host1", "Hall (second floor)", "Desk@host2 (colour)"}));
+  EXPECT_EQ(box.GetSelectedText(), "");
+  box.SetCurSel(3);
+  EXPECT_EQ(box.GetSelectedText(), "Desk@host2 (colour)");
+  EXPECT_EQ(box.DeleteString(0), 3);
+  EXPECT_EQ(box.GetSelectedText(), "Desk@host2 (colour)") << "the selection follows its entry";
+  box.DeleteAll();
+  EXPECT_EQ(box.GetCount(), 0);
+  EXPECT_EQ(box.GetSelectedText(), "");
 }
 
 class ComboBoxPrinterSpoolerTest : public SpoolerFixture {};

@@ -3,13 +3,30 @@
 // last: it brings Xlib, whose macros (None, Status, Bool) would break the toolkit's headers.
 #pragma once
 
+// Ours first: the toolkit's headers then keep their own _T.
+#include "platform/String.h"
+
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 #include "platform/tests/XvfbServer.h"
 #include "platform/tests/WindowTestSupport.h"
+
+// A link control whose information boxes are kept instead of shown.
+template <class Control>
+class Recording : public Control {
+ public:
+  using Control::Control;
+  std::vector<std::string> shown;
+
+ protected:
+  void ShowInformation(const CString& text) override { shown.push_back(text.str()); }
+};
 
 class ControlsGuiTest : public ::testing::Test {
  protected:

@@ -14,14 +14,7 @@
 
 namespace {
 
-class RecordingHyperlink : public CHyperlink {
- public:
-  using CHyperlink::CHyperlink;
-  std::vector<std::string> shown;
-
- protected:
-  void ShowInformation(const CString& text) override { shown.push_back(text.str()); }
-};
+using RecordingHyperlink = Recording<CHyperlink>;
 
 std::string ClipboardText() {
   wxTextDataObject data;

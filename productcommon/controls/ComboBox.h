@@ -1,6 +1,7 @@
 // The entries of a combo box (text and item data) and its selection, kept without a display so the
 // fill and read-back rules run anywhere; a bound control (Bind) shows the same entries, and its
-// selection is the one read while it is bound. The base of the product's language and printer boxes.
+// selection is the one read while it is bound. It takes the class library's CComboBox place as the
+// base of the product's language and printer boxes.
 #pragma once
 
 // Ours first: the toolkit's headers then keep their own _T.
@@ -15,7 +16,7 @@
 
 class wxItemContainer;
 
-class CComboBoxItems {
+class CComboBox {
  public:
   // The control that shows the entries from now on (none: the entries alone, which keep the
   // control's last selection).
@@ -25,8 +26,11 @@ class CComboBoxItems {
   void SetSorted(BOOL sorted) { m_sorted = sorted; }
   BOOL IsSorted() const { return m_sorted; }
 
+  // CB_RESETCONTENT.
   void ResetContent();
-  // Adds the entry (in its sorted place for a sorted box) and gives its index.
+  // CB_DELETESTRING: the remaining count, CB_ERR for an index outside the box.
+  int DeleteString(int index);
+  // CB_ADDSTRING: adds the entry (in its sorted place for a sorted box) and gives its index.
   int AddString(const CString& text);
   // Stores the data at the index; CB_ERR for an index outside the box.
   int SetItemData(int index, DWORD_PTR data);
@@ -36,7 +40,7 @@ class CComboBoxItems {
   int GetCount() const { return static_cast<int>(m_entries.size()); }
   // -1 when nothing is selected.
   int GetCurSel() const;
-  // An index outside the box leaves nothing selected.
+  // CB_SETCURSEL: an index outside the box leaves nothing selected.
   void SetCurSel(int index);
 
  private:
