@@ -89,3 +89,10 @@ CString GetPrivateTempFolder() {
   CString folder = SetOr("XDG_CACHE_HOME", SetOr("HOME", "") + "/.cache") + "/trovanel/temp";
   return CreateFolderTree(folder, 0700) ? folder : CString();
 }
+
+void PublishPrivateTemp() {
+  CString temp = GetPrivateTempFolder();
+  if (temp.IsEmpty()) return;
+  setenv("TEMP", temp, 1);
+  setenv("TMP", temp, 1);
+}

@@ -25,3 +25,6 @@ CString GetInstallPrefix();
 // in the user's cache folder ($XDG_CACHE_HOME, else $HOME/.cache), its missing levels made 0700.
 // "" with the last error set when that folder cannot be made.
 CString GetPrivateTempFolder();
+// Points TEMP and TMP at that folder, so that a log folder "%TEMP%/..." (the installers', which run as
+// root, the tray program's) never lies in a folder other accounts may write.
+void PublishPrivateTemp();

@@ -23,6 +23,8 @@
   X(TrovanelClientDisableHideFoxit, "DisableHideFoxit", BOOL, 0)                                                 \
   X(TrovanelClientForceDDEPrint, "ForceDDEPrint", BOOL, 0)                                                       \
   X(TrovanelClientHideFoxit, "AutoHideFoxit", BOOL, 0)                                                           \
+  /* The WM_CLASS of the ICA client's session windows where it is none of the tray's known classes. */        \
+  X(TrovanelClientIcaWindowClass, "IcaClientWindowClass", CString, "")                                           \
   X(TrovanelClientLanguage, "TrovanelClientLanguage", WORD, 0xFFFF)                                              \
   X(TrovanelClientLaunchReaderAtStartup, "LaunchReaderAtStartup", BOOL, 0)                                       \
   X(TrovanelClientPreview, "Preview", BOOL, 1)                                                                   \

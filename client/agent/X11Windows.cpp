@@ -1,5 +1,6 @@
 #include "client/agent/X11Windows.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
@@ -49,13 +50,17 @@ std::vector<HWND> CX11Windows::TopLevelWindows() const {
   for (unsigned long window : CardinalProperty(display, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
     windows.push_back(Handle(window));
   }
-  if (!windows.empty()) return windows;
-  // No window manager: the root's children, oldest first.
+  // Then the root's children, oldest first: every window without a window manager, and with one the
+  // withdrawn windows, which leave its list.
   Window rootReturn = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count; ++i) windows.push_back(Handle(children[i]));
+    std::vector<HWND> managed = windows;
+    for (unsigned i = 0; i < count; ++i) {
+      HWND child = Handle(children[i]);
+      if (std::find(managed.begin(), managed.end(), child) == managed.end()) windows.push_back(child);
+    }
     if (children) XFree(children);
   }
   return windows;
@@ -70,6 +75,16 @@ BOOL CX11Windows::HasClass(HWND window, LPCTSTR name) const {
   if (hint.res_class) XFree(hint.res_class);
   if (hint.res_name) XFree(hint.res_name);
   return matches;
+}
+
+CString CX11Windows::GetClassName(HWND window) const {
+  if (!m_display) return CString();
+  XClassHint hint = {nullptr, nullptr};
+  if (!XGetClassHint(Dpy(m_display), Win(window), &hint)) return CString();
+  CString name = hint.res_class ? hint.res_class : "";
+  if (hint.res_class) XFree(hint.res_class);
+  if (hint.res_name) XFree(hint.res_name);
+  return name;
 }
 
 CString CX11Windows::GetTitle(HWND window) const {
@@ -122,10 +137,20 @@ void CX11Windows::SendToRoot(HWND window, const char* type, long first, long sec
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+BOOL CX11Windows::IsWindowVisible(HWND window) const {
+  XWindowAttributes attributes = {};
+  if (!m_display || !window || !XGetWindowAttributes(Dpy(m_display), Win(window), &attributes)) return FALSE;
+  return attributes.map_state != IsUnmapped;
+}
+
 void CX11Windows::ShowWindow(HWND window, int command) const {
   if (!m_display || !window) return;
   Display* display = Dpy(m_display);
-  if (command == SW_SHOWMINIMIZED) {
+  if (command == SW_HIDE) {
+    XWithdrawWindow(display, Win(window), DefaultScreen(display));
+  } else if (command == SW_SHOWNA) {
+    XMapWindow(display, Win(window));
+  } else if (command == SW_SHOWMINIMIZED) {
     XIconifyWindow(display, Win(window), DefaultScreen(display));
   } else {
     if (command == SW_SHOWMAXIMIZED) {

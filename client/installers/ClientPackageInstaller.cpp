@@ -32,7 +32,6 @@ namespace {
 const char kBuildName[] = "TrovanelClientICA";
 const char kDisplayName[] = "Trovanel Client ICA 4.7";
 const char kVersion[] = "4.7.0220";
-const char kMakerAddress[] = "https://www.brevok.com";
 const char kTray[] = "TrovanelTray";
 const char kDriver[] = "vdTrvnlN.so";
 const char kCompatibleDriver[] = "vdDlvneN.so";
@@ -248,8 +247,8 @@ BOOL RegisterUninstaller(const RunState& state, CString& errorText) {
   info.DisplayIcon.Format("\"%s\",0", self.GetString());
   info.DisplayVersion = kVersion;
   info.Publisher = "Brevok";
-  info.URLInfoAbout = kMakerAddress;
-  info.URLUpdateInfo = kMakerAddress;
+  info.URLInfoAbout = CTrovanelCommon::GetMakerWebAddress();
+  info.URLUpdateInfo = CTrovanelCommon::GetMakerWebAddress();
   if (SetUninstallEntry(state.localAdmin, kBuildName, kDisplayName, command, info)) return TRUE;
   ReportInstallerError(errorText, s_log, "Unable to register uninstaller '%s' (%s)", kDisplayName, GetLastErrorText());
   return FALSE;
@@ -273,7 +272,6 @@ CModuleStep Step(const char* module, const CString& driverSource, const char* dr
   return step;
 }
 
-BOOL HasResource(int id) { return FindResource(nullptr, MAKEINTRESOURCE(id), "RES_EXE") ? TRUE : FALSE; }
 
 int RunWorker(const RunState& state, CString& errorText) {
   LogState(state);
@@ -312,11 +310,9 @@ int RunWorker(const RunState& state, CString& errorText) {
     return 1;
   }
   CInstallerReport report(s_log, &errorText);
-  // A build without the tray program installs the drivers alone.
-  BOOL tray = HasResource(101);
   CString traySource = temporary.File(kTray), driverSource = temporary.File(kDriver);
   CString compatibleSource = temporary.File(kCompatibleDriver);
-  if ((tray && !ExtractResourceToFile(101, traySource, report)) || !ExtractResourceToFile(102, driverSource, report) ||
+  if (!ExtractResourceToFile(101, traySource, report) || !ExtractResourceToFile(102, driverSource, report) ||
       (state.compatibility && !ExtractResourceToFile(103, compatibleSource, report))) {
     return 1;
   }
@@ -328,7 +324,7 @@ int RunWorker(const RunState& state, CString& errorText) {
     ok = RunStep(Step("Delvane", "[None]", "vdDelvaneN.so", "[None]", "DelvaneTray"), folder, registry, root, TRUE,
                  errorText) && ok;
   }
-  ok = RunStep(Step("Trovanel", driverSource, kDriver, traySource, tray ? kTray : ""), folder, registry, root,
+  ok = RunStep(Step("Trovanel", driverSource, kDriver, traySource, kTray), folder, registry, root,
                state.uninstall, errorText) && ok;
   if (state.compatibility || (state.uninstall && FileExists(CombinePath(folder, kCompatibleDriver)))) {
     ok = RunStep(Step("Delvane", compatibleSource, kCompatibleDriver, "", ""), folder, registry, root, state.uninstall,

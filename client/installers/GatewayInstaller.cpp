@@ -10,6 +10,7 @@
 #include "commonlibcpp/base/CommandLineParser.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "productcommon/common/TrovanelCommon.h"
 

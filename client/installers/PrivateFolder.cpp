@@ -26,9 +26,3 @@ CPrivateFolder::~CPrivateFolder() {
 
 CString CPrivateFolder::File(const char* name) const { return CombinePath(m_path, name); }
 
-void PublishPrivateTemp() {
-  CString temp = GetPrivateTempFolder();
-  if (temp.IsEmpty()) return;
-  SetEnvVar("TEMP", temp);
-  SetEnvVar("TMP", temp);
-}

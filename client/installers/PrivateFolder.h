@@ -24,7 +24,3 @@ class CPrivateFolder {
   CString m_path;
   bool m_keep = false;
 };
-
-// Points TEMP and TMP at the user's private temporary folder, so that the log folder "%TEMP%/..." of the
-// installers (which run as root) never lies in a folder other accounts may write.
-void PublishPrivateTemp();

@@ -3,12 +3,9 @@
 #include <strings.h>
 
 #include <cstring>
-#include <vector>
 
-// Last: Xlib's macros (None, Status, Bool) would break the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "client/agent/ClientSettings.h"
+#include "client/agent/ReaderWindow.h"
 
 namespace {
 
@@ -16,48 +13,10 @@ const char* const kPrefixes[] = {"WF", "wMF"};
 const char* const kClasses[] = {"Transparent Windows Client", "TSSHELLWND", "TscShellContainerClass", "xfreerdp"};
 const char* const kExcluded[] = {"WfcRun32Class", "WFServiceUI", "WFShell", "WFShellWnd"};
 
-std::vector<Window> TopLevelWindows(Display* display) {
-  Window root = DefaultRootWindow(display);
-  Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", True);
-  std::vector<Window> windows;
-  if (clientList != 0) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, root, clientList, 0, 4096, False, XA_WINDOW, &type, &format, &count, &remaining,
-                           &data) == Success &&
-        data) {
-      if (format == 32) {
-        const auto* list = reinterpret_cast<const Window*>(data);
-        windows.assign(list, list + count);
-      }
-      XFree(data);
-    }
-    if (!windows.empty()) return windows;
-  }
-  Window rootReturn = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) && children) {
-    windows.assign(children, children + count);
-    XFree(children);
-  }
-  return windows;
-}
-
-BOOL HasRemoteClientClass(Display* display, Window window) {
-  XClassHint hint{};
-  if (!XGetClassHint(display, window, &hint)) return FALSE;
-  BOOL found = hint.res_class && CRemoteClientWindows::IsRemoteClientClass(hint.res_class);
-  if (hint.res_name) XFree(hint.res_name);
-  if (hint.res_class) XFree(hint.res_class);
-  return found;
-}
-
 }  // namespace
 
-BOOL CRemoteClientWindows::IsRemoteClientClass(LPCTSTR windowClass) {
+BOOL CRemoteClientWindows::IsRemoteClientClass(LPCTSTR windowClass, LPCTSTR extraClass) {
+  if (extraClass && *extraClass && strcasecmp(windowClass, extraClass) == 0) return TRUE;
   for (const char* name : kExcluded) {
     if (strcasecmp(windowClass, name) == 0) return FALSE;
   }
@@ -70,16 +29,41 @@ BOOL CRemoteClientWindows::IsRemoteClientClass(LPCTSTR windowClass) {
   return FALSE;
 }
 
+BOOL CRemoteClientWindows::EnumRemoteClientWindowsProc(const CX11Windows& windows, HWND window, TSearch* search) {
+  // The class as a fixed buffer of the Windows call would hold it.
+  CString windowClass = windows.GetClassName(window).Left(199);
+  if (!IsRemoteClientClass(windowClass, search->extraClass)) return TRUE;
+  search->found = TRUE;
+  return FALSE;
+}
+
 BOOL CRemoteClientWindows::IsRemoteClientWindowOpen() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return FALSE;
-  BOOL found = FALSE;
-  for (Window window : TopLevelWindows(display)) {
-    if (HasRemoteClientClass(display, window)) {
-      found = TRUE;
-      break;
-    }
+  CX11Windows windows;
+  TSearch search;
+  search.extraClass = RegGetTrovanelClientIcaWindowClass();
+  for (HWND window : windows.TopLevelWindows()) {
+    if (!EnumRemoteClientWindowsProc(windows, window, &search)) break;
   }
-  XCloseDisplay(display);
-  return found;
+  return search.found;
+}
+
+void CRemoteClientWindows::HideFoxitWindow() {
+  CX11Windows windows;
+  HWND foxit = CReaderWindow::FindFoxitWindow(windows);
+  if (foxit && windows.IsWindowVisible(foxit)) windows.ShowWindow(foxit, SW_HIDE);
+}
+
+void CRemoteClientWindows::ShowFoxitWindow() {
+  CX11Windows windows;
+  HWND foxit = CReaderWindow::FindFoxitWindow(windows);
+  if (foxit && !windows.IsWindowVisible(foxit)) windows.ShowWindow(foxit, SW_SHOWNA);
+}
+
+void CRemoteClientWindows::ApplyFoxitSettings() {
+  if (!RegGetHKLMTrovanelClientHideFoxit()) return;
+  if (RegGetHKCUTrovanelClientDisableHideFoxit() || RegGetHKCUTrovanelClientPreview()) {
+    ShowFoxitWindow();
+  } else {
+    HideFoxitWindow();
+  }
 }

@@ -66,10 +66,15 @@ void CTrovanelTrayDlg::CopyMachineSettingsOnFirstRun() {
   CopyMachineValue(&RegQueryHKLMTrovanelClientAutoClose, &RegSetHKCUTrovanelClientAutoClose);
 }
 
-void CTrovanelTrayDlg::LoadSettings() {
-  CopyMachineSettingsOnFirstRun();
+void CTrovanelTrayDlg::LoadLanguage() {
   WORD stored = RegGetHKCUTrovanelClientLanguage();
   m_language = stored == LANGUAGE_DEFAULT ? GetUserDefaultLanguage() : stored;
+}
+
+void CTrovanelTrayDlg::LoadSettings() {
+  CopyMachineSettingsOnFirstRun();
+  LoadLanguage();
+  WORD stored = RegGetHKCUTrovanelClientLanguage();
   m_languageRow = 0;
   for (int row = 0; row < GetLanguageRowCount(); ++row) {
     if (kLanguageRows[row].language == stored) m_languageRow = row;
@@ -139,6 +144,8 @@ CString CTrovanelTrayDlg::GetDefaultPrinterLabel() const {
   return text;
 }
 
+CString CTrovanelTrayDlg::GetPrintToLabel() const { return CClientMessages::FormatMessageNoLevel(m_language, 145); }
+
 CString CTrovanelTrayDlg::GetLabel(int control) const {
   auto found = m_labels.find(control);
   return found == m_labels.end() ? CString() : found->second;
@@ -158,7 +165,7 @@ void CTrovanelTrayDlg::OnPrinterSelected(int index) {
   SaveSettings();
 }
 
-void CTrovanelTrayDlg::OnLanguageSelected(int row) {
+void CTrovanelTrayDlg::OnLanguageChanged(int row) {
   if (row < 0 || row >= GetLanguageRowCount()) return;
   m_languageRow = row;
   SaveSettings();

@@ -45,6 +45,8 @@ class CTrovanelTrayDlg {
   // The primary language of the user's locale (LC_ALL, LC_MESSAGES, LANG), English when unknown.
   static WORD GetUserDefaultLanguage();
 
+  // The UI language from the user's TrovanelClientLanguage (0xFFFF: the user's locale).
+  void LoadLanguage();
   // The settings into the dialog (a first run copies the machine values), the labels in the UI
   // language.
   void LoadSettings();
@@ -59,11 +61,13 @@ class CTrovanelTrayDlg {
   // Checks the mode's button and clears the others (all clear for a mode outside 0-5).
   void SetPrintMode(int mode);
   CString GetDefaultPrinterLabel() const;
+  // The label of the tray menu's printer submenu.
+  CString GetPrintToLabel() const;
 
   // Handlers of the window's controls: each saves.
   void OnSettingChanged() { SaveSettings(); }
   void OnPrinterSelected(int index);
-  void OnLanguageSelected(int row);
+  void OnLanguageChanged(int row);
   void OnReaderSelected(int readerId);
   // A tray-menu command; FALSE when it is none of the menu's.
   BOOL OnCommand(UINT command);

@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -15,6 +16,7 @@
 #include "client/agent/ClientMessages.h"
 #include "client/agent/ClientSettings.h"
 #include "client/dialogs/ClientDialogs.h"
+#include "client/dialogs/MyFileDialog.h"
 #include "client/tray/RemoteClientWindows.h"
 
 namespace {
@@ -35,23 +37,6 @@ constexpr TControl kControls[] = {
     {IDC_GROUP_LANGUAGE, 'g', 39, 145, 266, 34}, {IDC_AUTO_CLOSE, 'c', 47, 185, 100, 10},
     {IDC_HIDE, 'h', 229, 182, 76, 14}};
 
-class CTrayIcon : public wxTaskBarIcon {
- public:
-  explicit CTrayIcon(CTrovanelTrayWindow& window) : m_window(window) {
-    Bind(wxEVT_TASKBAR_LEFT_UP, [this](wxTaskBarIconEvent&) {
-      m_window.Show();
-      m_window.Raise();
-    });
-    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { m_window.OnMenuCommand(event.GetId()); });
-  }
-
- protected:
-  wxMenu* CreatePopupMenu() override { return m_window.BuildTrayMenu(); }
-
- private:
-  CTrovanelTrayWindow& m_window;
-};
-
 wxString Message(WORD language, UINT id) { return CClientDialogs::Text(CClientMessages::FormatMessageNoLevel(language, id)); }
 
 }  // namespace
@@ -62,8 +47,10 @@ CTrovanelTrayWindow::CTrovanelTrayWindow(CTrovanelTrayDlg& dialog, LPCTSTR progr
       m_dialog(dialog),
       m_programName(programName),
       m_timer(this) {
-  SetTitle(CClientDialogs::Text(CTrovanelTrayDlg::GetTitle(programName)));
+  m_dialog.LoadLanguage();
+  BuildSystemMenu();
   SetIcon(wxArtProvider::GetIcon(wxART_PRINT, wxART_FRAME_ICON));
+  SetTitle(CClientDialogs::Text(CTrovanelTrayDlg::GetTitle(programName)));
   Build();
   int left = 0, top = 0;
   if (RegQueryHKCUTrovanelClientWindowLeft(left) && RegQueryHKCUTrovanelClientWindowTop(top)) Move(left, top);
@@ -71,19 +58,21 @@ CTrovanelTrayWindow::CTrovanelTrayWindow(CTrovanelTrayDlg& dialog, LPCTSTR progr
   m_dialog.LoadSettings();
   m_dialog.UpdateControlStates();
   ShowState();
-  m_icon = std::make_unique<CTrayIcon>(*this);
-  CString tip;
-  tip.Format("%s version %s", programName, "4.7.0220");
-  m_icon->SetIcon(wxArtProvider::GetIcon(wxART_PRINT, wxART_OTHER, wxSize(22, 22)), CClientDialogs::Text(tip.Left(127)));
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTimerTick(); });
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); });
+  // Escape and the close box hide the dialog, which stays alive; Enter does nothing.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnHide(); });
+  Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+    OnInitMenuPopup(m_systemMenu.get());
+    PopupMenu(m_systemMenu.get());
+  });
+  SetTrayIcon(TRUE);
   m_timer.Start(100);
 }
 
 CTrovanelTrayWindow::~CTrovanelTrayWindow() {
   m_timer.Stop();
   m_dialog.Printers().Bind(nullptr);
-  if (m_icon) m_icon->RemoveIcon();
+  SetTrayIcon(FALSE);
 }
 
 void CTrovanelTrayWindow::Build() {
@@ -151,20 +140,21 @@ void CTrovanelTrayWindow::OnControl(wxCommandEvent& event) {
   if (m_showing) return;
   ReadControls();
   int id = event.GetId();
-  // Enter does nothing; Escape and the hide button hide the dialog, which stays alive.
   if (id == wxID_OK) return;
   if (id == IDC_HIDE || id == wxID_CANCEL) {
-    Hide();
+    OnHide();
     return;
   }
-  if (id == IDC_PRINTER) {
+  if (id == IDC_BROWSE_SAVE_AS) {
+    OnBrowseSaveAsDir();
+  } else if (id == IDC_BROWSE_READER) {
+    OnBrowseReader();
+  } else if (id == IDC_PRINTER) {
     m_dialog.OnPrinterSelected(m_printers->GetSelection());
   } else if (id == IDC_READER) {
     m_dialog.OnReaderSelected(m_readers->GetSelection() == 1 ? READER_SPECIFIC : READER_AUTO);
   } else if (id == IDC_LANGUAGE) {
-    m_dialog.OnLanguageSelected(m_languages->GetSelection());
-  } else if (id == IDC_BROWSE_SAVE_AS || id == IDC_BROWSE_READER) {
-    return;
+    m_dialog.OnLanguageChanged(m_languages->GetSelection());
   } else {
     m_dialog.OnSettingChanged();
   }
@@ -172,62 +162,25 @@ void CTrovanelTrayWindow::OnControl(wxCommandEvent& event) {
   ShowState();
 }
 
-wxMenu* CTrovanelTrayWindow::BuildTrayMenu() {
+void CTrovanelTrayWindow::OnBrowseSaveAsDir() {
+  wxDirDialog picker(this);
+  if (picker.ShowModal() != wxID_OK) return;
   ReadControls();
-  WORD language = m_dialog.GetLanguage();
-  int mode = m_dialog.GetPrintMode();
-  auto* menu = new wxMenu();
-  auto* printing = new wxMenu();
-  auto check = [](wxMenu* into, int id, const wxString& text, bool checked) {
-    into->AppendCheckItem(CTrovanelTrayWindow::MenuId(id), text)->Check(checked);
-  };
-  check(printing, 40100, Message(language, 141), mode == 0);
-  check(printing, 40101, CClientDialogs::Text(m_dialog.GetDefaultPrinterLabel()), mode == 1);
-  check(printing, 40102, Message(language, 144), mode == 2);
-  auto* printTo = new wxMenu();
-  CStringArray names;
-  m_dialog.Printers().GetPrinterNames(names);
-  CString selected = m_dialog.Printers().GetSelectedPrinter();
-  for (int i = 0; i < names.GetSize(); ++i) check(printTo, 40500 + i, CClientDialogs::Text(names[i]), mode == 5 && names[i] == selected);
-  printing->AppendSubMenu(printTo, Message(language, 145));
-  check(printing, 40103, Message(language, 146), mode == 3);
-  check(printing, 40104, Message(language, 147), mode == 4);
-  printing->AppendSeparator();
-  check(printing, 40008, Message(language, 148), m_dialog.Check(IDC_PREVIEW));
-  menu->AppendSubMenu(printing, Message(language, 140));
-  menu->AppendSeparator();
-  auto* readers = new wxMenu();
-  check(readers, 40400 + READER_AUTO, "PDF Auto.", m_dialog.GetSelectedReader() == READER_AUTO);
-  check(readers, 40400 + READER_SPECIFIC, Message(language, 21), m_dialog.GetSelectedReader() == READER_SPECIFIC);
-  readers->AppendSeparator();
-  check(readers, 40052, Message(language, 151), m_dialog.Check(IDC_LAUNCH_READER));
-  menu->AppendSubMenu(readers, Message(language, 150));
-  menu->AppendSeparator();
-  auto* languages = new wxMenu();
-  for (int row = 0; row < CTrovanelTrayDlg::GetLanguageRowCount(); ++row) {
-    check(languages, 40200 + row, CClientDialogs::Text(m_dialog.GetLanguageRowLabel(row)), row == m_dialog.GetSelectedLanguageRow());
-  }
-  menu->AppendSubMenu(languages, Message(language, 20));
-  menu->AppendSeparator();
-  check(menu, 40002, Message(language, 149) + wxString(' ', 29), m_dialog.Check(IDC_AUTO_CLOSE));
-  menu->AppendSeparator();
-  menu->Append(MenuId(40009), Message(language, 23));
-  menu->AppendSeparator();
-  menu->Append(MenuId(40001), Message(language, 22));
-  return menu;
+  m_dialog.Text(IDC_SAVE_AS_DIR) = picker.GetPath().utf8_str().data();
+  m_dialog.SaveSettings();
 }
 
-void CTrovanelTrayWindow::OnMenuCommand(int menuId) {
-  int command = menuId + kMenuIdOffset;
-  if (command == 40001) {
-    OnExit();
-  } else if (command != 40009 && m_dialog.OnCommand(static_cast<UINT>(command))) {
-    ShowState();
-  }
+void CTrovanelTrayWindow::OnBrowseReader() {
+  CMyFileDialog picker(this, TRUE, "Tous les executables|*.exe|Tous les fichiers|*.*||", nullptr, nullptr,
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+  if (picker.DoModal() != wxID_OK) return;
+  ReadControls();
+  m_dialog.Text(IDC_ANOTHER_READER) = picker.GetFileBuffer();
+  m_dialog.SaveSettings();
 }
 
 void CTrovanelTrayWindow::OnExit() {
-  CString question = CClientMessages::FormatMessageNoLevel(m_dialog.GetLanguage(), 152, "TrovanelTray");
+  CString question = CClientMessages::FormatMessageWithLevel(m_dialog.GetLanguage(), MSG_LEVEL_NONE, 152, "TrovanelTray");
   wxMessageDialog ask(this, CClientDialogs::Text(question), Message(m_dialog.GetLanguage(), 2), wxYES_NO | wxICON_QUESTION);
   if (ask.ShowModal() == wxID_YES) EndRun();
 }
@@ -237,15 +190,16 @@ void CTrovanelTrayWindow::EndRun() {
   RegSetHKCUTrovanelClientWindowLeft(at.x);
   RegSetHKCUTrovanelClientWindowTop(at.y);
   m_timer.Stop();
-  if (m_icon) m_icon->RemoveIcon();
+  SetTrayIcon(FALSE);
   if (wxTheApp) wxTheApp->ExitMainLoop();
 }
 
-void CTrovanelTrayWindow::OnTimerTick() {
+void CTrovanelTrayWindow::OnTimer() {
   ++m_ticks;
   if (!m_dialog.IsPlugIn() && m_ticks % 200 == 0 && m_dialog.Check(IDC_AUTO_CLOSE) &&
       !CRemoteClientWindows::IsRemoteClientWindowOpen()) {
     EndRun();
   }
+  if (m_ticks % 10 == 0) CRemoteClientWindows::ApplyFoxitSettings();
   m_controls[IDC_RADIO_DEFAULT]->SetLabel(CClientDialogs::Text(m_dialog.GetDefaultPrinterLabel()));
 }

@@ -45,13 +45,11 @@ inline void Settle(wxWindow& window) {
   }
 }
 
-// The window as the X server shows it, saved as <dir>/<name>.png.
-inline bool SaveScreenshot(wxWindow& window, const std::string& name) {
-  Settle(window);
+// A part of the screen as the X server shows it, saved as <dir>/<name>.png.
+inline bool SaveScreenArea(const wxRect& rect, const std::string& name) {
   std::filesystem::create_directories(TROVANEL_SCREENSHOT_DIR);
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  wxRect rect = window.GetScreenRect();
   XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
                             static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
   bool saved = false;
@@ -68,6 +66,12 @@ inline bool SaveScreenshot(wxWindow& window, const std::string& name) {
   }
   XCloseDisplay(display);
   return saved;
+}
+
+// The window as the X server shows it, saved as <dir>/<name>.png.
+inline bool SaveScreenshot(wxWindow& window, const std::string& name) {
+  Settle(window);
+  return SaveScreenArea(window.GetScreenRect(), name);
 }
 
 inline void Click(wxWindow& button) {

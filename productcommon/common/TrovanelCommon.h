@@ -116,6 +116,9 @@ class CTrovanelCommon {
   // be the running program or a library loaded in it.
   static BOOL GetFileVersion(LPCTSTR path, DWORD& fileMS, DWORD& fileLS, DWORD& productMS, DWORD& productLS);
   static LPCTSTR GetNoticeText(int firstYear, BOOL is64Bits);
+  // The maker's web site and contact mail address, as the about boxes and the uninstall entry show them.
+  static LPCTSTR GetMakerWebAddress() { return "https://www.brevok.com"; }
+  static LPCTSTR GetMakerMailAddress() { return "contact@brevok.com"; }
   static int GetAlertTypesCount();
   static BOOL GetAlertTypeByIndex(int row, CString& source, CString& name, UINT& type);
   static BOOL GetAlertType(UINT type, CString& source, CString& name);
@@ -211,6 +214,8 @@ class CTrovanelCommon {
   static LPCTSTR GetLoggerConfigMon();
   static LPCTSTR GetLoggerConfigMonMngr();
   static LPCTSTR GetLoggerConfigSendTo();
+  // The tray program's: its file beside the client's logs.
+  static LPCTSTR GetLoggerConfigTray();
   static LPCTSTR GetLoggerConfigUSR();
   static LPCTSTR GetLoggerConfigUtil();
   static CString GetMonLogFileName(DWORD processId);

@@ -50,6 +50,7 @@ const char kClientAutoDeploy[] = CLIENT_TOOL("TrovanelClientAutoDeploy");
 const char kClientICA[] = CLIENT_TOOL("TrovanelClientICA");
 const char kGatewayICA[] = CLIENT_TOOL("TrovanelGatewayICA");
 const char kGatewayRDP[] = CLIENT_TOOL("TrovanelGatewayRDP");
+const char kTray[] = CLIENT_TOOL("TrovanelTray");
 
 const char kMon[] = XML_HEAD
     "  <appender name=\"DefaultAppender\" class=\"RollingFileAppender\">\r\n"
@@ -120,6 +121,7 @@ LPCTSTR CTrovanelCommon::GetLoggerConfigGatewayRDP() { return kGatewayRDP; }
 LPCTSTR CTrovanelCommon::GetLoggerConfigMon() { return kMon; }
 LPCTSTR CTrovanelCommon::GetLoggerConfigMonMngr() { return kMonMngr; }
 LPCTSTR CTrovanelCommon::GetLoggerConfigSendTo() { return kSendTo; }
+LPCTSTR CTrovanelCommon::GetLoggerConfigTray() { return kTray; }
 LPCTSTR CTrovanelCommon::GetLoggerConfigUSR() { return kUSR; }
 LPCTSTR CTrovanelCommon::GetLoggerConfigUtil() { return kUtil; }
 

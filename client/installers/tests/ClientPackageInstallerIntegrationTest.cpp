@@ -53,6 +53,7 @@ TEST_F(PackageFixture, InstallsRegistersAndUninstallsItself) {
   EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_MODULES_KEY "\\Delvane", "DriverNameWin32"), "vdDlvneN.so");
   EXPECT_EQ(ReadFileBytes(client + "/vdTrvnlN.so"), ReadFileBytes(TROVANEL_PRODUCT_DRIVER));
   EXPECT_EQ(ReadFileBytes(client + "/vdDlvneN.so"), ReadFileBytes(TROVANEL_COMPATIBLE_DRIVER));
+  EXPECT_EQ(ReadFileBytes(client + "/TrovanelTray"), ReadFileBytes(TROVANEL_TRAY_PROGRAM)) << "the module's second file";
   EXPECT_EQ(RegGetHKLMTrovanelClientReader(), 99);
   EXPECT_EQ(RegGetHKLMTrovanelClientSpecificReader(), "/opt/a reader/bin");
 
@@ -64,6 +65,7 @@ TEST_F(PackageFixture, InstallsRegistersAndUninstallsItself) {
   EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, CLIENT_ICA_KEY, "ICAInstallDir"), "<none>");
   EXPECT_FALSE(std::filesystem::exists(client + "/vdTrvnlN.so"));
   EXPECT_FALSE(std::filesystem::exists(client + "/vdDlvneN.so"));
+  EXPECT_FALSE(std::filesystem::exists(client + "/TrovanelTray"));
   // The auto-remove script deletes the program after it has ended.
   for (int i = 0; i < 100 && std::filesystem::exists(program); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(std::filesystem::exists(program));

@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "client/agent/ClientSettings.h"
 #include "client/tray/TrayInstanceLock.h"
 #include "client/tray/TrovanelTrayDlg.h"
+#include "platform/Registry.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/SpoolerFixture.h"
 
@@ -24,26 +28,44 @@ class TrayTest : public SpoolerFixture {
   ScopedEnv m_lang{"LANG", "C"};
 };
 
-TEST_F(TrayTest, FirstRunCopiesOnlyTheMachineValuesThatExist) {
-  RegSetHKLMTrovanelClientPrintingMode(3);
+// The user's client values in the order they were written (the store keeps creation order).
+std::vector<std::string> UserValueNames() {
+  std::vector<std::string> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, TROVANEL_CLIENT_SUBKEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  char name[256];
+  DWORD length = sizeof(name);
+  for (DWORD i = 0; RegEnumValue(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS; ++i) {
+    names.emplace_back(name);
+    length = sizeof(name);
+  }
+  RegCloseKey(key);
+  return names;
+}
+
+TEST_F(TrayTest, FirstRunCopiesOnlyTheMachineValuesThatExistInOrder) {
+  // Written machine-wide in another order; Reader is missing there.
+  RegSetHKLMTrovanelClientAutoClose(FALSE);
+  RegSetHKLMTrovanelClientSpecificReader("/usr/bin/reader");
   RegSetHKLMTrovanelClientSaveAsDir("/srv/out");
+  RegSetHKLMTrovanelClientPreview(FALSE);
+  RegSetHKLMTrovanelClientPrinterTo("Beta");
+  RegSetHKLMTrovanelClientPrintingMode(3);
   RegSetHKLMTrovanelClientLanguage(12);
   CTrovanelTrayDlg dlg(FALSE);
   dlg.LoadSettings();
 
-  CString dir;
-  int reader = 0;
-  EXPECT_EQ(RegGetHKCUTrovanelClientPrintingMode(), 3);
-  EXPECT_TRUE(RegQueryHKCUTrovanelClientSaveAsDir(dir));
-  EXPECT_EQ(dir, "/srv/out");
-  EXPECT_FALSE(RegQueryHKCUTrovanelClientReader(reader)) << "a value missing machine-wide is not written";
+  std::vector<std::string> expected = {"TrovanelClientLanguage", "Print", "PrintTo", "Preview", "SaveAsDir",
+                                       "AnotherReader", "AutoClose"};
+  EXPECT_EQ(UserValueNames(), expected) << "a value missing machine-wide is not written";
+  EXPECT_EQ(RegGetHKCUTrovanelClientSaveAsDir(), "/srv/out");
   EXPECT_EQ(dlg.GetPrintMode(), 3);
   EXPECT_EQ(dlg.GetLabel(IDC_GROUP_PRINT), "Mode d'impression");
 
   // A user who has Preview gets no further copy, even of values the user lacks.
-  RegSetHKCUTrovanelClientPreview(FALSE);
   RegSetHKLMTrovanelClientReader(99);
   dlg.LoadSettings();
+  int reader = 0;
   EXPECT_FALSE(RegQueryHKCUTrovanelClientReader(reader));
 }
 

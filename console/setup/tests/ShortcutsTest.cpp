@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "console/setup/ShellLink.h"
-#include "console/setup/Shortcuts.h"
-#include "console/setup/SpecialFolders.h"
+#include "commonlibcpp/base/ShellLink.h"
+#include "commonlibcpp/base/Shortcuts.h"
+#include "commonlibcpp/base/SpecialFolders.h"
 #include "console/setup/tests/SetupFixture.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // The tray program under a virtual X server of the test's own: the programs themselves (a first run
-// copies the machine values, a second run ends at once, automatic exit without a remote-desktop client
-// window stores the position), the remote-desktop client windows found by their WM_CLASS, and the
-// dialog's window with its tray menu. The dialog's screenshot is kept as TrayDialog.png.
+// copies the machine values and makes its shortcut, a second run ends at once, automatic exit without
+// a remote-desktop client window stores the position), the remote-desktop client windows found by
+// their WM_CLASS, the Foxit reader's window kept in line with the settings, and the dialog's window with
+// its menus and about box. Screenshots: TrayDialog.png, TrayMenu.png, TrayAbout.png. There is no
+// session bus: the balloon becomes a log line.
 // Ours first: the toolkit's headers then keep their own _T.
 #include "platform/Win32Types.h"
 
@@ -12,14 +14,20 @@
 #include <unistd.h>
 #include <wx/menu.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "client/agent/ClientSettings.h"
 #include "client/dialogs/ClientDialogs.h"
+#include "client/tray/AboutDlg.h"
 #include "client/tray/RemoteClientWindows.h"
 #include "client/tray/TrovanelTrayDlg.h"
 #include "client/tray/TrovanelTrayWindow.h"
+#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/log/tests/CaptureAppender.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/SpoolerFixture.h"
 #include "platform/tests/XvfbServer.h"
@@ -54,15 +62,21 @@ int WaitFor(pid_t pid, std::chrono::seconds limit) {
 // A top-level X window of the WM_CLASS, kept while the object lives.
 class ClassWindow {
  public:
-  explicit ClassWindow(const char* windowClass) : m_display(XOpenDisplay(nullptr)) {
+  explicit ClassWindow(const char* windowClass, bool mapped = false) : m_display(XOpenDisplay(nullptr)) {
     m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
     XClassHint hint{const_cast<char*>("client"), const_cast<char*>(windowClass)};
     XSetClassHint(m_display, m_window, &hint);
+    if (mapped) XMapWindow(m_display, m_window);
     XSync(m_display, False);
   }
   ~ClassWindow() {
     XDestroyWindow(m_display, m_window);
     XCloseDisplay(m_display);
+  }
+  bool IsMapped() const {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(m_display, m_window, &attributes);
+    return attributes.map_state != IsUnmapped;
   }
 
  private:
@@ -70,11 +84,34 @@ class ClassWindow {
   Window m_window;
 };
 
+// The screen while the menu is open at the window's corner, then the menu closed again.
+bool SaveMenuScreenshot(wxWindow& window, wxMenu& menu, const std::string& name) {
+  bool saved = false;
+  int ticks = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (++ticks < 5) return;
+    timer.Stop();
+    wxRect at = window.GetScreenRect();
+    saved = SaveScreenArea(wxRect(at.x, at.y, 500, 400), name);
+    // The toolkit has no call that closes a menu it tracks; its GTK menu does.
+    auto popdown = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+    if (popdown) popdown(menu.m_menu);
+  });
+  timer.Start(100);
+  window.PopupMenu(&menu, 0, 0);
+  return saved;
+}
+
 }  // namespace
 
 class TrayGuiTest : public SpoolerFixture {
  protected:
-  TrayGuiTest() : m_display("DISPLAY", m_x.Display().c_str()), m_runtime("XDG_RUNTIME_DIR", (m_root / "run").c_str()) {
+  TrayGuiTest()
+      : m_display("DISPLAY", m_x.Display().c_str()),
+        m_runtime("XDG_RUNTIME_DIR", (m_root / "run").c_str()),
+        m_bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (m_root / "no-bus")).c_str()),
+        m_dataHome("XDG_DATA_HOME", (m_root / "share").c_str()) {
     mkdir((m_root / "run").c_str(), 0700);
   }
   void SetUp() override {
@@ -85,6 +122,8 @@ class TrayGuiTest : public SpoolerFixture {
   XvfbServer m_x;
   ScopedEnv m_display;
   ScopedEnv m_runtime;
+  ScopedEnv m_bus;
+  ScopedEnv m_dataHome;
   ScopedEnv m_lang{"LANG", "C"};
 };
 
@@ -98,6 +137,7 @@ TEST_F(TrayGuiTest, FirstRunCopiesMachineValuesSecondRunEndsAndAutoExitStoresThe
   EXPECT_EQ(WaitFor(second, std::chrono::seconds(10)), 0) << "a second run shows nothing and ends";
   EXPECT_EQ(RegGetHKCUTrovanelClientPrintingMode(), 3);
   EXPECT_EQ(RegGetHKCUTrovanelClientSaveAsDir(), "/srv/out");
+  EXPECT_TRUE(std::filesystem::exists(m_root / "share/applications/Brevok/Trovanel Client/Trovanel Client.desktop"));
 
   int status = WaitFor(first, std::chrono::seconds(40));
   if (status < 0) {
@@ -125,17 +165,51 @@ TEST_F(TrayGuiTest, RemoteClientWindowsAreFoundByClass) {
     EXPECT_TRUE(CRemoteClientWindows::IsRemoteClientWindowOpen()) << "unmapped windows count too";
   }
   EXPECT_FALSE(CRemoteClientWindows::IsRemoteClientWindowOpen());
+
+  // A client whose class no rule knows counts once the setting names it (without case).
+  ClassWindow other("Vendor-Session");
+  EXPECT_FALSE(CRemoteClientWindows::IsRemoteClientWindowOpen());
+  RegSetHKLMTrovanelClientIcaWindowClass("vendor-session");
+  EXPECT_TRUE(CRemoteClientWindows::IsRemoteClientWindowOpen());
 }
 
-TEST_F(TrayGuiTest, DialogWindowAndTrayMenuFollowTheSettings) {
+TEST_F(TrayGuiTest, FoxitWindowFollowsTheSettingsOnlyWithAutoHide) {
+  ClassWindow foxit("classFoxitReader", true);
+  RegSetHKCUTrovanelClientPreview(FALSE);
+  CRemoteClientWindows::ApplyFoxitSettings();
+  EXPECT_TRUE(foxit.IsMapped()) << "without AutoHideFoxit the window is left alone";
+
+  RegSetHKLMTrovanelClientHideFoxit(TRUE);
+  CRemoteClientWindows::ApplyFoxitSettings();
+  EXPECT_FALSE(foxit.IsMapped());
+  CRemoteClientWindows::ApplyFoxitSettings();
+  EXPECT_FALSE(foxit.IsMapped()) << "a hidden window stays found";
+  RegSetHKCUTrovanelClientPreview(TRUE);
+  CRemoteClientWindows::ApplyFoxitSettings();
+  EXPECT_TRUE(foxit.IsMapped()) << "preview shows it again";
+  RegSetHKCUTrovanelClientPreview(FALSE);
+  RegSetHKCUTrovanelClientDisableHideFoxit(TRUE);
+  CRemoteClientWindows::ApplyFoxitSettings();
+  EXPECT_TRUE(foxit.IsMapped()) << "DisableHideFoxit keeps it shown";
+}
+
+TEST_F(TrayGuiTest, DialogWindowMenusAndAboutBoxFollowTheSettings) {
   AddLocalPort("/dev/null");
   AddTestPrinter("Alpha", "/dev/null");
   AddTestPrinter("Beta", "/dev/null");
   RegSetHKCUTrovanelClientPreview(TRUE);
   ASSERT_TRUE(CClientDialogs::StartToolkit());
   wxInitAllImageHandlers();
+  CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelTray");
+  CCaptureAppender capture("Capture", PRIORITY_ALL);
+  log->AddAppender(&capture);
   CTrovanelTrayDlg dialog(TRUE);
   auto* window = new CTrovanelTrayWindow(dialog, "TrovanelTrayForPlugIn");
+  log->SetAppenders({});
+  ASSERT_EQ(capture.texts.size(), 1u);
+  EXPECT_NE(capture.texts[0].Find("TrovanelTrayForPlugIn: Click here to modify printing options"), -1)
+      << "no session bus: the balloon is a log line";
+
   window->Move(20, 20);
   window->Show();
   for (int i = 0; i < 20 && !window->IsShownOnScreen(); ++i) {
@@ -146,18 +220,50 @@ TEST_F(TrayGuiTest, DialogWindowAndTrayMenuFollowTheSettings) {
   EXPECT_FALSE(window->FindWindow(IDC_AUTO_CLOSE)->IsShown()) << "the plug-in build hides automatic exit";
   EXPECT_TRUE(SaveScreenshot(*window, "TrayDialog"));
 
-  std::unique_ptr<wxMenu> menu(window->BuildTrayMenu());
+  std::unique_ptr<wxMenu> menu(window->CreateTrayMenu());
   wxMenuItem* beta = menu->FindItem(CTrovanelTrayWindow::MenuId(40501));
   ASSERT_NE(beta, nullptr);
   EXPECT_EQ(beta->GetItemLabelText(), "Beta");
   EXPECT_FALSE(beta->IsChecked()) << "no printer is checked outside mode 5";
-  window->OnMenuCommand(CTrovanelTrayWindow::MenuId(40501));
+  EXPECT_TRUE(window->OnCommand(40501));
   EXPECT_EQ(RegGetHKCUTrovanelClientPrintingMode(), 5);
   EXPECT_EQ(RegGetHKCUTrovanelClientPrinterTo(), "Beta");
   EXPECT_TRUE(window->FindWindow(IDC_PRINTER)->IsEnabled());
-  menu.reset(window->BuildTrayMenu());
+  menu.reset(window->CreateTrayMenu());
   EXPECT_TRUE(menu->FindItem(CTrovanelTrayWindow::MenuId(40501))->IsChecked());
   EXPECT_NE(menu->FindItem(CTrovanelTrayWindow::MenuId(40002)), nullptr) << "the menu keeps automatic exit";
+  EXPECT_TRUE(SaveMenuScreenshot(*window, *menu, "TrayMenu"));
+
+  // The system menu's entries: the trace mode's check mark follows the registry; without
+  // AutoHideFoxit there is no Foxit entry.
+  wxMenu& system = window->GetSystemMenu();
+  EXPECT_EQ(system.FindItem(CTrovanelTrayWindow::MenuId(40004)), nullptr);
+  window->OnSysCommand(40003);
+  window->OnInitMenuPopup(&system);
+  EXPECT_TRUE(RegGetHKCUTrovanelClientDebugMode());
+  EXPECT_TRUE(system.IsChecked(CTrovanelTrayWindow::MenuId(40003)));
+  window->OnSysCommand(40003);
+  window->OnInitMenuPopup(&system);
+  EXPECT_FALSE(system.IsChecked(CTrovanelTrayWindow::MenuId(40003)));
+
+  // Both menus show the same about box.
+  int shown = 0;
+  for (int fromSystemMenu = 0; fromSystemMenu < 2; ++fromSystemMenu) {
+    WhenShown about(100, [&](wxDialog& box) {
+      ++shown;
+      EXPECT_EQ(Control<wxWindow>(box, IDC_ABOUT_VERSION)->GetLabel(), "TrovanelTrayForPlugIn Version 4.7.0220");
+      EXPECT_EQ(box.GetTitle(), wxString::FromUTF8("À propos de TrovanelTray"));
+      if (fromSystemMenu) {
+        EXPECT_TRUE(SaveScreenshot(box, "TrayAbout"));
+      }
+    });
+    if (fromSystemMenu) {
+      window->OnSysCommand(16);
+    } else {
+      EXPECT_TRUE(window->OnCommand(40009));
+    }
+  }
+  EXPECT_EQ(shown, 2);
   window->Destroy();
   wxTheApp->Yield(true);
 }

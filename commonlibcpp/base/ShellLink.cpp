@@ -1,4 +1,4 @@
-#include "console/setup/ShellLink.h"
+#include "commonlibcpp/base/ShellLink.h"
 
 #include <cstdlib>
 #include <string>

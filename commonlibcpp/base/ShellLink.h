@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "console/setup/DesktopEntry.h"
+#include "commonlibcpp/base/DesktopEntry.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 

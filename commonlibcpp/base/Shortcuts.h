@@ -14,6 +14,11 @@ BOOL SetCommonProgramsShortcut(LPCTSTR name, LPCTSTR target, LPCTSTR workingDir,
                                LPCTSTR subFolder, BOOL create);
 BOOL SetUserProgramsShortcut(LPCTSTR name, LPCTSTR target, LPCTSTR workingDir, LPCTSTR arguments,
                              LPCTSTR subFolder, BOOL create);
+// The client programs' name for the user's Programs shortcut.
+inline BOOL CreateProgramsShortcut(LPCTSTR name, LPCTSTR target, LPCTSTR workingDir, LPCTSTR arguments,
+                                   LPCTSTR subFolder, BOOL create) {
+  return SetUserProgramsShortcut(name, target, workingDir, arguments, subFolder, create);
+}
 // The user's autostart entry named after the program's file name without extension.
 BOOL IsRunAtStartup(LPCTSTR programPath);
 void SetRunAtStartup(LPCTSTR programPath, BOOL enable);

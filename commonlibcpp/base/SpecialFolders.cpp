@@ -1,4 +1,4 @@
-#include "console/setup/SpecialFolders.h"
+#include "commonlibcpp/base/SpecialFolders.h"
 
 #include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"

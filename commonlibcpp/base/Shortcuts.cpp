@@ -1,4 +1,4 @@
-#include "console/setup/Shortcuts.h"
+#include "commonlibcpp/base/Shortcuts.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "commonlibcpp/base/PathUtils.h"
-#include "console/setup/ShellLink.h"
-#include "console/setup/SpecialFolders.h"
+#include "commonlibcpp/base/ShellLink.h"
+#include "commonlibcpp/base/SpecialFolders.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "console/setup/DesktopEntry.h"
+#include "commonlibcpp/base/DesktopEntry.h"
 
 #include <cstring>
 
