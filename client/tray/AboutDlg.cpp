@@ -2,12 +2,12 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
-#include <wx/hyperlink.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "client/dialogs/ClientDialogs.h"
 #include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/controls/Hyperlink.h"
 
 CAboutDlg::CAboutDlg(wxWindow* owner, LPCTSTR programName)
     : wxDialog(owner, 100, CClientDialogs::Text("À propos de TrovanelTray")),
@@ -20,9 +20,12 @@ CAboutDlg::CAboutDlg(wxWindow* owner, LPCTSTR programName)
   SetClientSize(ConvertDialogToPixels(wxSize(218, 79)));
   auto at = [this](int x, int y) { return ConvertDialogToPixels(wxPoint(x, y)); };
   new wxStaticText(this, IDC_ABOUT_VERSION, CClientDialogs::Text(m_version), at(7, 14));
-  new wxHyperlinkCtrl(this, IDC_ABOUT_WEBSITE, CClientDialogs::Text(m_webSite),
-                      CClientDialogs::Text(CTrovanelCommon::GetMakerWebAddress()), at(7, 31));
-  new wxHyperlinkCtrl(this, IDC_ABOUT_CONTACT, CClientDialogs::Text(m_contact), CClientDialogs::Text(mailTo), at(7, 42));
+  auto* webSite = new CHyperlink(this, IDC_ABOUT_WEBSITE, CClientDialogs::Text(m_webSite), at(7, 31));
+  webSite->SetUnderline(TRUE);
+  webSite->SetTarget(CTrovanelCommon::GetMakerWebAddress());
+  auto* contact = new CHyperlink(this, IDC_ABOUT_CONTACT, CClientDialogs::Text(m_contact), at(7, 42));
+  contact->SetUnderline(TRUE);
+  contact->SetTarget(mailTo);
   new wxStaticText(this, IDC_ABOUT_NOTICE, CClientDialogs::Text(m_notice), at(7, 58));
   new wxStaticBitmap(this, IDC_ABOUT_PICTURE, wxArtProvider::GetBitmap(wxART_PRINT, wxART_OTHER, wxSize(16, 16)), at(196, 28));
   new wxButton(this, wxID_OK, "&OK", at(161, 7), ConvertDialogToPixels(wxSize(50, 14)));

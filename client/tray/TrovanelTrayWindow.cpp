@@ -16,7 +16,7 @@
 #include "client/agent/ClientMessages.h"
 #include "client/agent/ClientSettings.h"
 #include "client/dialogs/ClientDialogs.h"
-#include "client/dialogs/MyFileDialog.h"
+#include "productcommon/controls/MyFileDialog.h"
 #include "client/tray/RemoteClientWindows.h"
 
 namespace {

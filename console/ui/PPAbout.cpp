@@ -11,8 +11,6 @@ TROVANEL_SHEET_PAGE(CPPAbout)
 namespace {
 
 constexpr const char* kVersion = "4.7.0220";
-constexpr const char* kWebAddress = "https://www.brevok.com";
-constexpr const char* kContactAddress = "contact@brevok.com";
 constexpr int kFirstYear = 2003;
 constexpr int kVersionLine = 1055;
 constexpr int kNoticeLine = 1056;
@@ -25,10 +23,10 @@ wxString Wx(const CString& text) { return wxString::FromUTF8(text.GetString()); 
 
 CString CPPAbout::VersionLine() { return FormatString("Trovanel Administrator version %s", kVersion); }
 CString CPPAbout::NoticeLine() { return CTrovanelCommon::GetNoticeText(kFirstYear, TRUE); }
-CString CPPAbout::WebSiteLabel() { return FormatString("Web site: %s", kWebAddress); }
-CString CPPAbout::WebSiteTarget() { return kWebAddress; }
-CString CPPAbout::ContactLabel() { return FormatString("Contact: %s", kContactAddress); }
-CString CPPAbout::ContactTarget() { return FormatString("mailto:%s", kContactAddress); }
+CString CPPAbout::WebSiteLabel() { return FormatString("Web site: %s", CTrovanelCommon::GetMakerWebAddress()); }
+CString CPPAbout::WebSiteTarget() { return CTrovanelCommon::GetMakerWebAddress(); }
+CString CPPAbout::ContactLabel() { return FormatString("Contact: %s", CTrovanelCommon::GetMakerMailAddress()); }
+CString CPPAbout::ContactTarget() { return FormatString("mailto:%s", CTrovanelCommon::GetMakerMailAddress()); }
 
 BOOL CPPAbout::OnInitDialog() {
   auto* sizer = new wxBoxSizer(wxVERTICAL);

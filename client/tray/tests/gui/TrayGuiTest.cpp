@@ -28,6 +28,7 @@
 #include "client/tray/TrovanelTrayWindow.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/log/tests/CaptureAppender.h"
+#include "productcommon/controls/Hyperlink.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/SpoolerFixture.h"
 #include "platform/tests/XvfbServer.h"
@@ -253,6 +254,7 @@ TEST_F(TrayGuiTest, DialogWindowMenusAndAboutBoxFollowTheSettings) {
       ++shown;
       EXPECT_EQ(Control<wxWindow>(box, IDC_ABOUT_VERSION)->GetLabel(), "TrovanelTrayForPlugIn Version 4.7.0220");
       EXPECT_EQ(box.GetTitle(), wxString::FromUTF8("À propos de TrovanelTray"));
+      EXPECT_EQ(Control<CHyperlink>(box, IDC_ABOUT_CONTACT)->GetTarget(), "mailto:contact@brevok.com");
       if (fromSystemMenu) {
         EXPECT_TRUE(SaveScreenshot(box, "TrayAbout"));
       }
