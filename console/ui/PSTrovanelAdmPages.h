@@ -5,4 +5,5 @@
 #pragma once
 
 #define TROVANEL_SHEET_PAGES(X) \
-  X(CPPAbout)
+  X(CPPAbout) \
+  X(CPPGlobalOptions2)
