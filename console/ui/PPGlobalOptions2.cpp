@@ -51,9 +51,10 @@ BOOL CPPGlobalOptions2::OnInitDialog() {
 }
 
 wxRadioButton* CPPGlobalOptions2::AddPrintMode(wxSizer* sizer, int id) {
-  auto* button = new wxRadioButton(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+  auto* button = new wxRadioButton(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                   m_printModes.empty() ? wxRB_GROUP : 0);
   sizer->Add(button, 0, wxALL, 2);
-  button->Bind(wxEVT_RADIOBUTTON, [this, button](wxCommandEvent&) { OnPrintMode(button); });
+  button->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnChanged(); });
   m_printModes.push_back(button);
   return button;
 }
@@ -62,6 +63,9 @@ void CPPGlobalOptions2::CreateControls() {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   wxStaticBoxSizer* print = AddGroup(this, sizer, kPrintGroup);
   for (int id : kPrintModeButtons) AddPrintMode(print, id);
+  // The group's hidden last button: a stored mode without a button of its own selects none of the six.
+  m_noPrintMode = new wxRadioButton(this, wxID_ANY, wxEmptyString);
+  m_noPrintMode->Hide();
   m_preview = AddCheck(this, print, kPreview);
   for (auto [labelId, editId, edit] : {std::tuple{kTempoPreviewLabel, kTempoPreview, &m_tempoPreview},
                                        std::tuple{kTempoPrintLabel, kTempoPrint, &m_tempoPrint},
@@ -111,7 +115,7 @@ void CPPGlobalOptions2::CreateControls() {
 void CPPGlobalOptions2::ShowValues() {
   m_filling = TRUE;
   int button = CGlobalOptions2Values::PrintModeButton(m_values.printMode);
-  for (size_t i = 0; i < m_printModes.size(); ++i) m_printModes[i]->SetValue(static_cast<int>(i) == button);
+  (button < 0 ? m_noPrintMode : m_printModes[static_cast<size_t>(button)])->SetValue(true);
   m_preview->SetValue(m_values.preview != FALSE);
   SetEditText(*m_stationFolder, m_values.stationFolder);
   m_createDestFolder->SetValue(m_values.createDestFolder != FALSE);
@@ -164,11 +168,6 @@ void CPPGlobalOptions2::OnSetActive() {
 
 void CPPGlobalOptions2::OnChanged() {
   if (!m_filling) ApplyEnablingRules(TRUE);
-}
-
-void CPPGlobalOptions2::OnPrintMode(wxRadioButton* chosen) {
-  for (wxRadioButton* button : m_printModes) button->SetValue(button == chosen);
-  OnChanged();
 }
 
 BOOL CPPGlobalOptions2::OnApply() {

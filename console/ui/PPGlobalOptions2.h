@@ -38,12 +38,11 @@ class CPPGlobalOptions2 : public CPropertyPage {
   // The controls the compatibility level leaves enabled.
   void ApplyEnablingRules(BOOL markModified);
   void OnChanged();
-  // The radio buttons stand alone, so that a stored mode without a button selects none of them.
-  void OnPrintMode(wxRadioButton* chosen);
 
   CGlobalOptions2Values m_values;
   BOOL m_filling = FALSE;
   std::vector<wxRadioButton*> m_printModes;
+  wxRadioButton* m_noPrintMode = nullptr;
   wxCheckBox *m_preview = nullptr, *m_createDestFolder = nullptr, *m_ddePrint = nullptr;
   wxTextCtrl *m_stationFolder = nullptr, *m_tempoPreview = nullptr, *m_tempoPrint = nullptr, *m_tempoARToTop = nullptr;
   CComboBoxDrive* m_drive = nullptr;

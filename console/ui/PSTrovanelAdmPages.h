@@ -6,4 +6,7 @@
 
 #define TROVANEL_SHEET_PAGES(X) \
   X(CPPAbout) \
-  X(CPPGlobalOptions2)
+  X(CPPGlobalOptions) \
+  X(CPPGlobalOptions2) \
+  X(CPPMonitor) \
+  X(CPPOtherParameters)
