@@ -11,12 +11,11 @@
 #include "console/ui/MonitorValues.h"
 #include "console/ui/OtherParametersValues.h"
 #include "console/ui/SvcConfigValues.h"
-#include "platform/tests/CupsServer.h"
+#include "console/ui/tests/SettingsPagesFixture.h"
 #include "platform/tests/SpoolerFixture.h"
 #include "productcommon/common/TrovanelSockZ.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
-#include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
 
@@ -31,16 +30,9 @@ class SettingsPagesTest : public SpoolerFixture {
     std::string out = m_root / "office.prn";
     AddLocalPort(out);
     AddTestPrinter("Office", out);
-    m_ports = ConfigureServicePorts();
-    SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "127.0.0.1:" + std::to_string(FreePort()));
-    // The mends: an address the address box does not offer, a forwarding printer the server lacks, a
-    // bandwidth and a reader the boxes do not list, a client printer the server lacks.
-    ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDListenAddr("192.0.2.7:9101"));
-    ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDRedirectPrinter("Gone Printer"));
-    ASSERT_TRUE(RegSetHKLMTrovanelUSRBandWidth(100));
-    ASSERT_TRUE(RegSetHKLMTrovanelUSRReader(50));
+    StoreSettingsThePagesKeep(m_ports);
+    // A client printer the server lacks.
     ASSERT_TRUE(RegSetHKLMTrovanelUSRDefaultPrinterName("Trovanel"));
-    ASSERT_TRUE(RegSetHKLMTrovanelSvcMobileServerUploadMaxFileSizeMB(250));
     m_service.Start({"-c"}, {"CUPS_SERVER=127.0.0.1:1"});
     ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
   }

@@ -29,9 +29,10 @@ TEST_F(PropertySheetGuiTest, FailedLoadOpensTwoPagesAndCannotApply) {
   EXPECT_TRUE(box.Ran());
   ASSERT_TRUE(sheet.Create());
   sheet.Show();
-  ASSERT_EQ(1u, sheet.GetTreebook()->GetPageCount());
-  EXPECT_EQ("About", sheet.GetTreebook()->GetPageText(0));
-  EXPECT_EQ("About", sheet.GetPageFrame()->GetCaption());
+  ASSERT_EQ(2u, sheet.GetTreebook()->GetPageCount());
+  EXPECT_EQ("Other parameters", sheet.GetTreebook()->GetPageText(0));
+  EXPECT_EQ("About", sheet.GetTreebook()->GetPageText(1));
+  EXPECT_EQ("Other parameters", sheet.GetPageFrame()->GetCaption());
   auto* apply = dynamic_cast<wxButton*>(sheet.FindWindow(ID_APPLY_NOW));
   ASSERT_NE(nullptr, apply);
   EXPECT_FALSE(apply->IsEnabled());

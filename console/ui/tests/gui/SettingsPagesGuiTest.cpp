@@ -22,12 +22,11 @@
 #include "console/ui/PPMonitor.h"
 #include "console/ui/PPOtherParameters.h"
 #include "console/ui/PSTrovanelAdm.h"
-#include "platform/tests/CupsServer.h"
+#include "console/ui/tests/SettingsPagesFixture.h"
 #include "platform/tests/SpoolerFixture.h"
 #include "productcommon/common/TrovanelSockZ.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
-#include "service/program/tests/support/ServiceProcess.h"
 // Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
 #include "console/ui/tests/gui/ConsoleGuiTest.h"
 
@@ -56,13 +55,7 @@ class SettingsPagesGuiTest : public ConsoleGuiTest {
     ASSERT_TRUE(AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&driver)));
     Spooler::AddLocalPort(m_serviceRoot + "/office.prn");
     Spooler::AddTestPrinter("Office", m_serviceRoot + "/office.prn");
-    m_ports = ConfigureServicePorts();
-    SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "127.0.0.1:" + std::to_string(FreePort()));
-    ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDListenAddr("192.0.2.7:9101"));
-    ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDRedirectPrinter("Gone Printer"));
-    ASSERT_TRUE(RegSetHKLMTrovanelUSRBandWidth(100));
-    ASSERT_TRUE(RegSetHKLMTrovanelUSRReader(50));
-    ASSERT_TRUE(RegSetHKLMTrovanelSvcMobileServerUploadMaxFileSizeMB(250));
+    StoreSettingsThePagesKeep(m_ports);
     m_service.Start({"-c"}, {"TROVANEL_ROOT=" + m_serviceRoot, "HOME=" + m_serviceRoot + "/home",
                              "CUPS_SERVER=127.0.0.1:1"});
     ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
