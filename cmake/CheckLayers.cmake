@@ -36,19 +36,26 @@ foreach(line ${lines})
 endforeach()
 
 # Includes by path from the root: a source of one library naming a header of a library at its layer
-# or above.
+# or above. A header belongs to the library of the longest folder that holds it (a folder inside
+# another library's folder, such as a test support library's, is a library of its own).
 foreach(name ${folders})
   file(GLOB_RECURSE sources ${SOURCE}/${folder_${name}}/*.h ${SOURCE}/${folder_${name}}/*.cpp)
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"")
     foreach(include ${includes})
+      set(owner "")
+      set(owner_length 0)
       foreach(other ${folders})
-        if(include MATCHES "^#include \"${folder_${other}}/" AND NOT other STREQUAL name
-           AND NOT layer_${other} LESS layer_${name})
-          file(RELATIVE_PATH shown ${SOURCE} ${source})
-          list(APPEND errors "${shown} (${name}, layer ${layer_${name}}) includes ${include} (${other})")
+        string(LENGTH "${folder_${other}}" length)
+        if(include MATCHES "^#include \"${folder_${other}}/" AND length GREATER owner_length)
+          set(owner ${other})
+          set(owner_length ${length})
         endif()
       endforeach()
+      if(owner AND NOT owner STREQUAL name AND NOT layer_${owner} LESS layer_${name})
+        file(RELATIVE_PATH shown ${SOURCE} ${source})
+        list(APPEND errors "${shown} (${name}, layer ${layer_${name}}) includes ${include} (${owner})")
+      endif()
     endforeach()
   endforeach()
 endforeach()

@@ -10,7 +10,7 @@ set(TROVANEL_LAYERS
   "trovanel_odbc         commonlibcpp/odbc      3"
   "trovanel_sockz_testpeer -                    4"
   "trovanel_settings     productcommon/settings 4"
-  "trovanel_svc_testsupport -                   5"
+  "trovanel_svc_testsupport service/program/tests/support 5"
   "trovanel_common       productcommon/common   5"
   "trovanel_controls     productcommon/controls 6"
   "trovanel_svc_archive  service/archive        6"
