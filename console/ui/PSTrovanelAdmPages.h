@@ -9,4 +9,5 @@
   X(CPPGlobalOptions) \
   X(CPPGlobalOptions2) \
   X(CPPMonitor) \
-  X(CPPOtherParameters)
+  X(CPPOtherParameters) \
+  X(CPPUsersPrintersRights)

@@ -12,8 +12,14 @@
 #include "console/ui/DriverMappingDlg.h"
 #include "console/ui/ListCtrlDriverMappings.h"
 #include "console/ui/ListCtrlRights.h"
+#include "console/ui/PPUsersPrintersRights.h"
+#include "console/ui/PSTrovanelAdm.h"
+#include "console/ui/TreeCtrlPrinterRights.h"
 #include "console/ui/UserPrinterRights.h"
 #include "console/ui/UserPrinterRightsWindow.h"
+#include "platform/Spooler.h"
+#include "productcommon/common/PortConfig.h"
+#include "productcommon/common/PrinterConfig.h"
 // Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
 #include "console/ui/tests/gui/ConsoleGuiTest.h"
 
@@ -121,6 +127,43 @@ TEST_F(PrinterDialogsGuiTest, RightsDialogWithoutItsListsHasNoOk) {
   });
   EXPECT_EQ(wxID_CANCEL, dialog.DoModal());
   EXPECT_TRUE(shown.Ran());
+}
+
+TEST_F(PrinterDialogsGuiTest, RightsPageShowsTheMachinesPrintersAndRefreshMarksItModified) {
+  DRIVER_INFO_2 driver{3, const_cast<LPTSTR>("Raw Driver"), nullptr, const_cast<LPTSTR>("raw.so"), nullptr, nullptr};
+  ASSERT_TRUE(AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&driver)));
+  CString port;
+  ASSERT_TRUE(CPortConfig::AddPort(port, TROVANEL_MONITOR_NAME));
+  ASSERT_TRUE(CPrinterConfig::CreatePrinter("Laser", "client", "", port, "Raw Driver", "", FALSE, FALSE, "", ""));
+  CStringArray users, none;
+  users.Add("alice");
+  CString error;
+  ASSERT_TRUE(CPrinterConfig::SetPrinterSpecialRights("Laser", users, none, none, none, error));
+
+  CPSTrovanelAdm sheet("", nullptr, 0);
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Printers' rights", wxDefaultPosition, wxSize(520, 360));
+  auto* page = new CPPUsersPrintersRights();
+  ASSERT_TRUE(page->CreatePage(sheet, frame));
+  EXPECT_FALSE(page->IsModified());
+  CTreeCtrlPrinterRights& tree = *page->GetTree();
+  wxTreeItemIdValue cookie;
+  wxTreeItemId printer = tree.GetFirstChild(tree.GetRootItem(), cookie);
+  ASSERT_TRUE(printer.IsOk());
+  EXPECT_EQ("Laser", tree.GetItemText(printer).utf8_string());
+  EXPECT_EQ(RIGHTS_IMAGE_PRINTER, tree.GetItemImage(printer));
+  wxTreeItemId last = tree.GetLastChild(printer);
+  EXPECT_EQ("alice (Trovanel specific)", tree.GetItemText(last).utf8_string());
+  tree.ExpandAll();
+  frame->Show();
+  EXPECT_TRUE(SaveScreenshot(*frame, "PPUsersPrintersRights"));
+  Click(*page->FindWindow(IDC_RIGHTS_REFRESH));
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_TRUE(sheet.IsModified());
+  EXPECT_EQ(1u, tree.GetChildrenCount(tree.GetRootItem(), false));
+  EXPECT_TRUE(page->OnApply());
+  EXPECT_FALSE(page->IsModified());
+  frame->Destroy();
+  wxTheApp->Yield(true);
 }
 
 // The header's mouse events as the toolkit delivers them.
