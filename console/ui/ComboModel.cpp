@@ -1,8 +1,28 @@
 #include "console/ui/ComboModel.h"
 
+#include <algorithm>
+
 int CComboModel::Add(const CString& text, INT_PTR data) {
   m_entries.push_back({text, data});
   return GetCount() - 1;
+}
+
+void CComboModel::Sort() {
+  const TEntry* selected = m_selection >= 0 && m_selection < GetCount() ? &m_entries[static_cast<size_t>(m_selection)] : nullptr;
+  std::vector<size_t> order(m_entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+    int noCase = m_entries[a].text.CompareNoCase(m_entries[b].text);
+    return noCase != 0 ? noCase < 0 : m_entries[a].text.Compare(m_entries[b].text) < 0;
+  });
+  std::vector<TEntry> sorted;
+  int selection = -1;
+  for (size_t i : order) {
+    if (selected == &m_entries[i]) selection = static_cast<int>(sorted.size());
+    sorted.push_back(m_entries[i]);
+  }
+  m_entries.swap(sorted);
+  m_selection = selection;
 }
 
 int CComboModel::FindData(INT_PTR data) const {

@@ -19,6 +19,9 @@ class CComboModel {
 
   int Add(const CString& text, INT_PTR data = 0);
   void Select(int index) { m_selection = index; }
+  // The entries in the order of a sorted box (text without regard to case, then with case); the
+  // selection follows its entry.
+  void Sort();
   // The first entry whose data (or text, without regard to case) is the given one; -1 when none.
   int FindData(INT_PTR data) const;
   int FindTextNoCase(const CString& text) const;

@@ -18,6 +18,12 @@ int CListCells::InsertColumn(int index, const CString& title, int format, int wi
   return index;
 }
 
+BOOL CListCells::SetColumnTitle(int column, const CString& title) {
+  if (column < 0 || column >= GetColumnCount()) return FALSE;
+  m_columns[static_cast<size_t>(column)].title = title;
+  return TRUE;
+}
+
 BOOL CListCells::MoveColumn(int source, int target) {
   if (source < 0 || source >= GetColumnCount() || target < 0 || target > GetColumnCount() || target == source ||
       target == source + 1) {

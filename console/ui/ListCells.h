@@ -45,6 +45,7 @@ class CListCells {
   int InsertColumn(int index, const CString& title, int format = 0, int width = 80);
   int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
   const TColumn& GetColumn(int column) const { return m_columns[static_cast<size_t>(column)]; }
+  BOOL SetColumnTitle(int column, const CString& title);
   // The column (title, format, width and every item's text) moved before the target position (the
   // column count: to the end); FALSE, nothing moved, for its own place, the place after it or a bad index.
   BOOL MoveColumn(int source, int target);

@@ -3,7 +3,7 @@
 // address of its own to a direct-print port and receive a user's print stream. Identifiers and hosts
 // holding the unknown list's separators or control characters are refused.
 #include "productcommon/common/PortConfig.h"
-#include "service/printers/HalqordEntries.h"
+#include "productcommon/common/HalqordEntries.h"
 #include "service/session/SockZServerSession.h"
 
 void CSockZServerSession::ServeIdentifier() {

@@ -10,7 +10,7 @@
 #include "platform/Array.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
-#include "service/printers/HalqordEntry.h"
+#include "productcommon/common/HalqordEntry.h"
 
 constexpr INT_PTR kMaxUnknownHalqordEntries = 256;
 
@@ -22,6 +22,8 @@ class CHalqordEntries : public CArray<CHalqordEntry> {
   CString Format() const;
   // The first entry of the identifier (with case), or -1.
   INT_PTR Find(const CString& identifier) const;
+  // The first entry of the identifier (with case) removed; FALSE when there is none.
+  BOOL RemoveIdentifier(const CString& identifier);
 };
 
 // FALSE for a text that may not be an identifier or address (empty, '!', '?', control characters).

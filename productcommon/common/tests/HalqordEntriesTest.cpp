@@ -4,7 +4,7 @@
 
 #include "platform/tests/TempRoot.h"
 #include "productcommon/settings/Settings.h"
-#include "service/printers/HalqordEntries.h"
+#include "productcommon/common/HalqordEntries.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "service/printers/HalqordEntries.h"
+#include "productcommon/common/HalqordEntries.h"
 
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/log/LogFactory.h"
@@ -37,6 +37,13 @@ INT_PTR CHalqordEntries::Find(const CString& identifier) const {
     if (GetAt(i).Identifier == identifier) return i;
   }
   return -1;
+}
+
+BOOL CHalqordEntries::RemoveIdentifier(const CString& identifier) {
+  INT_PTR found = Find(identifier);
+  if (found < 0) return FALSE;
+  RemoveAt(found);
+  return TRUE;
 }
 
 BOOL IsHalqordText(const CString& text) {
