@@ -106,20 +106,21 @@ CString CPortsPrintersActions::DuplicatePrinter(const CString& name) {
   return copy;
 }
 
-BOOL CPortsPrintersActions::ReadRights(const CString& printer, TPrinterRights& rights) {
+BOOL CPortsPrintersActions::ReadRights(CUserPrinterRights& rights) {
   CTrovanelSockZ sock;
-  if (!m_link.Connect(sock)) return FALSE;
-  BOOL read = sock.GetPrinterSpecialRights(printer, rights.users, rights.subnets, rights.adOUs, rights.workstations);
-  if (!read) rights = TPrinterRights();
+  if (!m_link.Connect(sock)) {
+    rights.SetReadFailed(sock.GetLastError());
+    return FALSE;
+  }
+  BOOL read = rights.ReadRights(sock);
   sock.Close();
   return read;
 }
 
-BOOL CPortsPrintersActions::WriteRights(const CString& printer, const TPrinterRights& rights) {
+BOOL CPortsPrintersActions::WriteRights(CUserPrinterRights& rights) {
   CTrovanelSockZ sock;
   if (!m_link.Connect(sock)) return FALSE;
-  BOOL written =
-      sock.SetPrinterSpecialRights(printer, rights.users, rights.subnets, rights.adOUs, rights.workstations);
+  BOOL written = rights.WriteRights(sock);
   sock.Close();
   return written;
 }

@@ -6,16 +6,13 @@
 
 #include "commonlibcpp/base/JSon.h"
 #include "console/ui/ServerLink.h"
+#include "console/ui/UserPrinterRights.h"
 
 struct TPageButtons {
   BOOL removePorts = FALSE;       // 1088
   BOOL onePort = FALSE;           // 1087, 1093
   BOOL removePrinters = FALSE;    // 1091
   BOOL onePrinter = FALSE;        // 1092, 1094, 1096, 1100
-};
-
-struct TPrinterRights {
-  CStringArray users, subnets, adOUs, workstations;
 };
 
 class CPortsPrintersActions {
@@ -41,9 +38,11 @@ class CPortsPrintersActions {
   void DeletePort(const CString& name);
   void DeletePrinter(const CString& name);
 
-  // FALSE, the lists left empty, when the connection or the request failed.
-  BOOL ReadRights(const CString& printer, TPrinterRights& rights);
-  BOOL WriteRights(const CString& printer, const TPrinterRights& rights);
+  // The dialog's four lists read for its printer; when the connection or the request failed the
+  // dialog opens with empty lists and without OK.
+  BOOL ReadRights(CUserPrinterRights& rights);
+  // The dialog's lists sent after its OK; a failure shows no box.
+  BOOL WriteRights(CUserPrinterRights& rights);
 
  private:
   BOOL Remove(const CStringArray& names, int askMessage, BOOL (CPortsPrintersActions::*remove)(const CString&));

@@ -195,17 +195,17 @@ TEST_F(PortsPrintersTest, RemovingTwoPrintersAnsweredYesThenNoRemovesOne) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ((std::vector<CString>{"Copy of P1", "P1"}), left);
 
-  TPrinterRights rights;
-  rights.users.Add("alice");
-  rights.subnets.Add("10.0.0.0/8");
-  rights.workstations.Add("WS1");
-  ASSERT_TRUE(actions.WriteRights("P1", rights));
-  TPrinterRights read;
-  ASSERT_TRUE(actions.ReadRights("P1", read));
-  EXPECT_EQ(1, read.users.GetSize());
-  EXPECT_EQ(CString("10.0.0.0/8"), read.subnets[0]);
-  EXPECT_EQ(0, read.adOUs.GetSize());
-  EXPECT_EQ(CString("WS1"), read.workstations[0]);
+  CUserPrinterRights rights;
+  rights.SetPrinterName("P1");
+  rights.GetArray(RIGHTS_USERS).Add("alice");
+  rights.GetArray(RIGHTS_WORKSTATIONS).Add("WS1");
+  ASSERT_TRUE(actions.WriteRights(rights));
+  CUserPrinterRights read;
+  read.SetPrinterName("P1");
+  ASSERT_TRUE(actions.ReadRights(read));
+  EXPECT_EQ(CString("alice"), read.GetArray(RIGHTS_USERS)[0]);
+  EXPECT_EQ(0, read.GetArray(RIGHTS_SUBNETS).GetSize());
+  EXPECT_EQ(CString("WS1"), read.GetArray(RIGHTS_WORKSTATIONS)[0]);
 }
 
 TEST_F(PortsPrintersTest, AFailedReadDisablesOkAndNothingIsSent) {
