@@ -1,7 +1,12 @@
 // The installation steps of the modules, the SQLite ODBC driver and the menu shortcuts.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
@@ -13,6 +18,7 @@
 #include "commonlibcpp/base/SpecialFolders.h"
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Environment.h"
+#include "platform/Module.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
 
@@ -137,7 +143,35 @@ void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR su
     RegSetHKLMTrovanelSvcMobileServerSSLCertificate(certificate);
     RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(https);
   }
+  WriteMobilePamService();
   ADM_LOG(PRIORITY_INFO, Info, "%s", "End of installing TrovanelMobile");
+}
+
+// The mobile server signs users in through the PAM service "trovanel": by default the system's own
+// authentication and account rules. A file the administrator already has is never replaced.
+void CTrovanelAdmApp::WriteMobilePamService() {
+  static const char kService[] = "@include common-auth\n@include common-account\n";
+  CString folder = TrovanelRootPath("etc/pam.d");
+  CString path = folder + "/trovanel";
+  std::error_code failed;
+  std::filesystem::create_directories(folder.GetString(), failed);
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    ADM_LOG(PRIORITY_INFO, Info, "PAM service file '%s' already exists: kept", path.GetString());
+    return;
+  }
+  BOOL written = fd >= 0 && fchmod(fd, 0644) == 0 &&
+                 write(fd, kService, sizeof(kService) - 1) == static_cast<ssize_t>(sizeof(kService) - 1);
+  CString reason = written ? CString() : CString(strerror(errno));
+  if (fd >= 0 && close(fd) != 0 && written) {
+    written = FALSE;
+    reason = strerror(errno);
+  }
+  if (!written) {
+    StepError("Unable to write PAM service file '%s' (%s)", path.GetString(), reason.GetString());
+    return;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "PAM service file '%s' written", path.GetString());
 }
 
 // The logon command of the user sessions: the configuration store's value and an autostart entry of

@@ -72,6 +72,7 @@ class CTrovanelAdmApp {
   void RunUninstallation(const TSetupRequest& request);
   BOOL InstallPrinters(const std::vector<CPrinterParams>& printers);
   void RegisterLogonCommand(LPCTSTR installDir, BOOL remove);
+  void WriteMobilePamService();
   BOOL ApplyOption(const TOptionSpec& option, TSetupRequest& request, size_t& index);
   // An Error line that also counts the step as failed.
   void StepError(LPCTSTR format, ...);

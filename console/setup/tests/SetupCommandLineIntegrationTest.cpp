@@ -36,7 +36,7 @@ class SetupCommandLineTest : public SetupFixture {
                 0755);
     }
     for (const char* file : {"TrovanelUSR.exe", "TrovanelSendTo.exe", "TrovanelCopy.exe", "TrovanelMonMngr.exe",
-                             "TrovanelUtil.exe"}) {
+                             "TrovanelUtil.exe", "TrovanelMobileServer.cmd"}) {
       WriteText(m_support + "/" + file, "program");
     }
   }
@@ -83,6 +83,21 @@ TEST_F(SetupCommandLineTest, InstallRunsTheScriptsInOrderWithBothFoldersAndMarks
   EXPECT_EQ(info.st_mode & 07777, 0755u);
   EXPECT_TRUE(fs::exists(m_root / "usr/local/share/applications/Brevok/Trovanel Server/Uninstall Trovanel.desktop"));
   EXPECT_TRUE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
+}
+
+TEST_F(SetupCommandLineTest, TheMobileServerGetsItsPamServiceAndAnEditedOneIsKept) {
+  fs::path service = m_root / "etc/pam.d/trovanel";
+  std::string output;
+  ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelMobile", "1"}, &output), 0) << output << AdmLog();
+  EXPECT_EQ(ReadFileBytes(service), "@include common-auth\n@include common-account\n");
+  struct stat info {};
+  ASSERT_EQ(stat(service.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+  std::ofstream(service) << "auth required pam_unix.so\n";
+  ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelMobile", "1"}, &output), 0) << output << AdmLog();
+  EXPECT_EQ(ReadFileBytes(service), "auth required pam_unix.so\n");
+  EXPECT_NE(AdmLog().find("already exists: kept"), std::string::npos);
 }
 
 TEST_F(SetupCommandLineTest, ArgumentErrorsStopBeforeAnythingRuns) {
