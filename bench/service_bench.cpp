@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchPeers.h"
 #include "BenchPrinter.h"
 #include "BenchRatio.h"
 #include "commonlibcpp/net/SockZ.h"
@@ -31,6 +32,8 @@ extern char** environ;
 
 namespace {
 
+using bench_peers::FreePort;
+
 const size_t kJobSize = 256u << 20;
 const size_t kPiece = 256u << 10;
 const int kConnections = 1000;
@@ -39,18 +42,6 @@ std::string Piece() {
   std::string piece(kPiece, '\0');
   for (size_t i = 0; i < kPiece; ++i) piece[i] = static_cast<char>(i * 31 + i / 4099);
   return piece;
-}
-
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 int ConnectTo(int port, bool blocking = true) {
