@@ -14,7 +14,8 @@
 //
 // The routes live in files by family: SockHTTPServerTrovanelMobile.cpp (JSON requests, fetchfile),
 // SockHTTPServerTrovanelPrint.cpp (fileprint and its conversions), SockHTTPServerTrovanelAdmin.cpp
-// (version, sessions, users, upload, statistics).
+// (version, sessions, users, upload, statistics), SockHTTPServerTrovanelFacilities.cpp (the two
+// facilities without a route).
 #pragma once
 
 #include "commonlibcpp/base/JSon.h"
@@ -98,6 +99,10 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   BOOL HandleAPIRequest();
   BOOL GetStatsCSV(CString& csv);
   BOOL HandleStatsRequest();
+  // Facilities without a route (SockHTTPServerTrovanelFacilities.cpp): the sample documents page
+  // ("?file=<name>" sends one) and the Ghostscript test print ("?printer=<name>&noprint=1").
+  BOOL HandleDocsRequest();
+  BOOL HandleGSPrintRequest();
 
  private:
   typedef BOOL (CSockHTTPServerTrovanel::*JSonHandler)(const CString&, const CJSon&, CJSon&);
