@@ -11,6 +11,7 @@
 #include "console/config/ConsoleMessages.h"
 #include "console/config/ConsoleSettings.h"
 #include "console/ui/MyPropPageFrameDefault.h"
+#include "console/ui/PageTree.h"
 #include "console/ui/PSTrovanelAdmLabels.h"
 #include "console/ui/PSTrovanelAdmPages.h"
 #include "console/ui/PropertyPage.h"
@@ -82,36 +83,14 @@ class CaptionedTreebook : public wxTreebook {
   wxWindow* m_frame = nullptr;
 };
 
-// A node of the page tree: a page, or an inner level named by a caption's part before "::".
-struct TreeNode {
-  wxString text;
-  size_t page = SIZE_MAX;
-  std::vector<TreeNode> children;
-};
-
-void AddToTree(TreeNode& root, const wxString& caption, size_t page) {
-  wxString rest = caption;
-  TreeNode* level = &root;
-  for (int at = rest.Find("::"); at != wxNOT_FOUND; at = rest.Find("::")) {
-    wxString part = rest.Left(static_cast<size_t>(at));
-    rest = rest.Mid(static_cast<size_t>(at) + 2);
-    auto found = std::find_if(level->children.begin(), level->children.end(),
-                              [&part](const TreeNode& node) { return node.page == SIZE_MAX && node.text == part; });
-    if (found == level->children.end()) {
-      level->children.push_back(TreeNode{part, SIZE_MAX, {}});
-      found = level->children.end() - 1;
-    }
-    level = &*found;
-  }
-  level->children.push_back(TreeNode{rest, page, {}});
-}
-
 }  // namespace
 
 CPSTrovanelAdm::CPSTrovanelAdm(const wxString& caption, wxWindow* parent, UINT startPage)
-    : m_caption(caption), m_parent(parent), m_startPage(startPage), m_languageTimer(this) {}
+    : m_caption(caption), m_parent(parent), m_startPage(startPage) {}
 
-CPSTrovanelAdm::~CPSTrovanelAdm() { m_languageTimer.Stop(); }
+CPSTrovanelAdm::~CPSTrovanelAdm() {
+  if (m_languageTimer) m_languageTimer->Stop();
+}
 
 void CPSTrovanelAdm::BuildPages() {
   LoadServerConfig();
@@ -198,7 +177,8 @@ bool CPSTrovanelAdm::Create() {
   Fit();
   PlaceOnScreen();
   m_trackPosition = TRUE;
-  m_languageTimer.Start(kLanguagePeriodMs);
+  m_languageTimer = std::make_unique<wxTimer>(this);
+  m_languageTimer->Start(kLanguagePeriodMs);
   return true;
 }
 
@@ -284,30 +264,31 @@ void CPSTrovanelAdm::RebuildPageTree() {
   for (wxWindow* level : m_levelPages) level->Destroy();
   m_levelPages.clear();
 
-  TreeNode root;
-  for (size_t i = 0; i < m_pages.size(); ++i) AddToTree(root, m_captions[i], i);
+  std::vector<CString> captions;
+  for (const wxString& caption : m_captions) captions.emplace_back(caption.utf8_str());
   WORD language = GetLanguage();
   size_t count = 0;
-  std::function<void(const TreeNode&, int)> insert = [&](const TreeNode& node, int parent) {
+  std::function<void(const PageTreeNode&, int)> insert = [&](const PageTreeNode& node, int parent) {
+    wxString text = wxString::FromUTF8(node.text.GetString());
     wxWindow* window = nullptr;
-    if (node.page != SIZE_MAX) {
-      window = m_pages[node.page];
+    if (node.page >= 0) {
+      window = m_pages[static_cast<size_t>(node.page)];
     } else {
       window = new wxPanel(m_book);
-      wxString text = Text(language, kMsgSelectChild);
-      text.Replace("%s", node.text);
-      new wxStaticText(window, wxID_ANY, text, wxPoint(10, 10));
+      wxString empty = Text(language, kMsgSelectChild);
+      empty.Replace("%s", text);
+      new wxStaticText(window, wxID_ANY, empty, wxPoint(10, 10));
       m_levelPages.push_back(window);
     }
     int at = static_cast<int>(count++);
     if (parent < 0) {
-      m_book->AddPage(window, node.text);
+      m_book->AddPage(window, text);
     } else {
-      m_book->InsertSubPage(static_cast<size_t>(parent), window, node.text);
+      m_book->InsertSubPage(static_cast<size_t>(parent), window, text);
     }
-    for (const TreeNode& child : node.children) insert(child, at);
+    for (const PageTreeNode& child : node.children) insert(child, at);
   };
-  for (const TreeNode& node : root.children) insert(node, -1);
+  for (const PageTreeNode& node : BuildPageTree(captions)) insert(node, -1);
   wxTreeCtrl* tree = m_book->GetTreeCtrl();
   wxTreeItemIdValue cookie;
   for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();

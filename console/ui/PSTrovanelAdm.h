@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 #include <wx/treebook.h>
 
+#include <memory>
 #include <vector>
 
 class CMyPropPageFrameDefault;
@@ -104,5 +105,5 @@ class CPSTrovanelAdm : public wxDialog {
   CMyPropPageFrameDefault* m_frame = nullptr;
   wxButton* m_quit = nullptr;
   wxButton* m_apply = nullptr;
-  wxTimer m_languageTimer;
+  std::unique_ptr<wxTimer> m_languageTimer;
 };

@@ -3,12 +3,21 @@
 #include "platform/Win32Types.h"
 
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/treectrl.h>
 
+#include <functional>
+
+#include "console/config/ConsoleSettings.h"
 #include "console/ui/MyPropPageFrameDefault.h"
 #include "console/ui/PPAbout.h"
 #include "console/ui/PSTrovanelAdm.h"
+#include "console/ui/PropertyPage.h"
 #include "productcommon/controls/Hyperlink.h"
+#include "productcommon/settings/ModuleFlags.h"
+#include "productcommon/settings/Settings.h"
+#include "service/program/tests/support/ServiceProcess.h"
 // Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
 #include "console/ui/tests/gui/ConsoleGuiTest.h"
 
@@ -17,6 +26,47 @@ using namespace window_test;
 namespace {
 
 using PropertySheetGuiTest = ConsoleGuiTest;
+
+// The sheet of a running print service with these modules.
+class ServiceSheetGuiTest : public ConsoleGuiTest {
+ protected:
+  void Start(std::initializer_list<BOOL (*)(BOOL)> modules) {
+    for (auto install : modules) ASSERT_TRUE(install(TRUE));
+    m_ports = ConfigureServicePorts();
+    m_service.Start({"-c"}, {"CUPS_SERVER=127.0.0.1:1"});
+    ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+    m_sheet = std::make_unique<CPSTrovanelAdm>("", nullptr, 0);
+    m_sheet->SetSheetTitle("Trovanel Administrator version 4.7 [test(127.0.0.1)]");
+    m_sheet->SetServerHost(("127.0.0.1:" + std::to_string(m_ports.svc)).c_str());
+    m_sheet->BuildPages();
+    ASSERT_TRUE(m_sheet->GetServerConfig().IsLoaded());
+  }
+  void TearDown() override {
+    if (m_sheet && m_sheet->GetTreebook()) m_sheet->Hide();
+    m_sheet.reset();
+  }
+  // Waits (pumping the toolkit) until the condition holds, at most 5 s.
+  static bool Eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 100; ++i) {
+      if (condition()) return true;
+      wxTheApp->Yield(true);
+      wxMilliSleep(50);
+    }
+    return condition();
+  }
+  // The modal box over the sheet.
+  static wxDialog* QuestionBox() {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(window);
+      if (dialog && dialog->IsModal() && !dynamic_cast<CPSTrovanelAdm*>(dialog)) return dialog;
+    }
+    return nullptr;
+  }
+
+  ServicePorts m_ports;
+  ServiceProcess m_service;
+  std::unique_ptr<CPSTrovanelAdm> m_sheet;
+};
 
 // A server that is not there: the load fails (its box is answered), the sheet still opens with two pages
 // and its Apply sends nothing.
@@ -50,6 +100,89 @@ TEST_F(PropertySheetGuiTest, FailedLoadOpensTwoPagesAndCannotApply) {
   EXPECT_TRUE(SaveScreenshot(sheet, "PropertySheetFailedLoad"));
   sheet.Hide();
   wxTheApp->Yield(true);
+}
+
+TEST_F(ServiceSheetGuiTest, LoadedSheetShowsItsPagesAndTheAboutPage) {
+  Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelArchiveInstalled});
+  ASSERT_TRUE(m_sheet->Create());
+  m_sheet->Show();
+  EXPECT_TRUE(m_sheet->FindWindow(ID_APPLY_NOW)->IsEnabled());
+  size_t pages = 0;
+  for (size_t i = 0; i < m_sheet->GetTreebook()->GetPageCount(); ++i) {
+    if (dynamic_cast<CPropertyPage*>(m_sheet->GetTreebook()->GetPage(i))) ++pages;
+  }
+  EXPECT_EQ(m_sheet->GetPageNames().size(), pages);
+  EXPECT_EQ("CPPAbout", m_sheet->GetPageNames().back());
+  EXPECT_TRUE(SaveScreenshot(*m_sheet, "PropertySheet"));
+  wxWindow* about = m_sheet->FindPage("CPPAbout");
+  m_sheet->GetTreebook()->SetSelection(static_cast<size_t>(m_sheet->GetTreebook()->FindPage(about)));
+  EXPECT_EQ("About", m_sheet->GetPageFrame()->GetCaption());
+  EXPECT_TRUE(SaveScreenshot(*about, "AboutPage"));
+}
+
+// A refused setServerConfig is shown and the sheet stays modified; Quit then asks, and No ends it as
+// cancelled with nothing sent.
+TEST_F(ServiceSheetGuiTest, RefusedApplyStaysModifiedAndQuitAsks) {
+  Start({RegSetHKLMTrovanelArchiveInstalled});
+  ASSERT_TRUE(m_sheet->Create());
+  // A page's edit: a new secret, which the service cannot store without its installation key.
+  CJSon section;
+  m_sheet->GetSection("ArchiveServer", section);
+  section.SetString("TrovanelArcDBPwdCrypted", "new password");
+  m_sheet->SetModified(TRUE);
+
+  int result = -1;
+  wxString shown, question;
+  WhenShown sheet([this] { return static_cast<wxDialog*>(m_sheet.get()); }, [&](wxDialog&) {
+    WhenShown error([] { return QuestionBox(); }, [&shown](wxDialog& box) {
+      shown = dynamic_cast<wxGenericMessageDialog&>(box).GetMessage();
+      box.EndModal(wxID_OK);
+    });
+    Click(*m_sheet->FindWindow(ID_APPLY_NOW));
+    ASSERT_TRUE(Eventually([&error] { return error.Ran(); }));
+    EXPECT_TRUE(m_sheet->IsModified());
+    EXPECT_TRUE(m_sheet->IsShown());
+
+    // Cancel keeps the sheet; No ends it as cancelled.
+    WhenShown cancel([] { return QuestionBox(); }, [&question](wxDialog& box) {
+      question = dynamic_cast<wxGenericMessageDialog&>(box).GetMessage() + "|" + box.GetTitle();
+      box.EndModal(wxID_CANCEL);
+    });
+    m_sheet->Close();
+    ASSERT_TRUE(Eventually([&cancel] { return cancel.Ran(); }));
+    EXPECT_TRUE(m_sheet->IsModal());
+    WhenShown no([] { return QuestionBox(); }, [](wxDialog& box) { box.EndModal(wxID_NO); });
+    Click(*m_sheet->FindWindow(wxID_OK));
+  });
+  result = m_sheet->ShowModal();
+  EXPECT_TRUE(sheet.Ran());
+  EXPECT_EQ(wxID_CANCEL, result);
+  EXPECT_EQ(0, shown.Find("Unable to set server's configuration to '127.0.0.1:")) << shown;
+  EXPECT_EQ("Save changes ?|Confirmation", question);
+}
+
+// Unmodified, Quit closes without a question; the language setting relabels the open sheet; a move
+// is stored.
+TEST_F(ServiceSheetGuiTest, LanguagePositionAndQuietQuit) {
+  Start({RegSetHKLMTrovanelThinInstalled});
+  ASSERT_TRUE(m_sheet->Create());
+  m_sheet->Show();
+  Settle(*m_sheet);
+  ASSERT_TRUE(RegSetHKLMTrovanelLanguage(12));
+  EXPECT_TRUE(Eventually([this] { return m_sheet->FindWindow(wxID_OK)->GetLabel() == wxString::FromUTF8("&Quitter..."); }));
+  EXPECT_EQ(wxString::FromUTF8("Appli&quer"), m_sheet->FindWindow(ID_APPLY_NOW)->GetLabel());
+
+  m_sheet->Move(31, 42);
+  EXPECT_TRUE(Eventually([] { return RegGetHKCUTrovanelAdmPosLeft() == 31 && RegGetHKCUTrovanelAdmPosTop() == 42; }))
+      << RegGetHKCUTrovanelAdmPosLeft() << "," << RegGetHKCUTrovanelAdmPosTop();
+
+  m_sheet->Hide();
+  int result = -1;
+  WhenShown quit([this] { return static_cast<wxDialog*>(m_sheet.get()); },
+                 [this](wxDialog&) { Click(*m_sheet->FindWindow(wxID_OK)); });
+  result = m_sheet->ShowModal();
+  EXPECT_EQ(wxID_OK, result);
+  EXPECT_FALSE(m_sheet->IsModified());
 }
 
 }  // namespace
