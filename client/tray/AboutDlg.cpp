@@ -2,12 +2,12 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
-#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "client/dialogs/ClientDialogs.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/controls/Hyperlink.h"
+#include "productcommon/controls/StaticTransparentBitmap.h"
 
 CAboutDlg::CAboutDlg(wxWindow* owner, LPCTSTR programName)
     : wxDialog(owner, 100, CClientDialogs::Text("À propos de TrovanelTray")),
@@ -27,7 +27,10 @@ CAboutDlg::CAboutDlg(wxWindow* owner, LPCTSTR programName)
   contact->SetUnderline(TRUE);
   contact->SetTarget(mailTo);
   new wxStaticText(this, IDC_ABOUT_NOTICE, CClientDialogs::Text(m_notice), at(7, 58));
-  new wxStaticBitmap(this, IDC_ABOUT_PICTURE, wxArtProvider::GetBitmap(wxART_PRINT, wxART_OTHER, wxSize(16, 16)), at(196, 28));
+  auto* picture = new CStaticTransparentBitmap(this, IDC_ABOUT_PICTURE, at(196, 28));
+  // The toolkit's printer picture; its transparent pixels need no key colour.
+  picture->SetBitmap(wxArtProvider::GetBitmap(wxART_PRINT, wxART_OTHER, wxSize(16, 16)), 0x00FF00FF);
+  picture->SizeToBitmap();
   new wxButton(this, wxID_OK, "&OK", at(161, 7), ConvertDialogToPixels(wxSize(50, 14)));
 }
 

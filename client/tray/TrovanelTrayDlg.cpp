@@ -1,8 +1,5 @@
 #include "client/tray/TrovanelTrayDlg.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "client/agent/ClientMessages.h"
 #include "client/agent/ClientSettings.h"
 #include "productcommon/common/TrovanelCommon.h"
@@ -12,13 +9,6 @@ namespace {
 constexpr std::array<int, 6> kRadioIds = {IDC_RADIO_NO_PRINT, IDC_RADIO_DEFAULT, IDC_RADIO_CHOOSE,
                                           IDC_RADIO_PRINT_TO, IDC_RADIO_SAVE_AS, IDC_RADIO_MAIL};
 constexpr std::array<int, 6> kRadioModes = {0, 1, 2, 5, 3, 4};
-
-struct TLanguageRow {
-  WORD language;
-  const char* name;
-};
-constexpr TLanguageRow kLanguageRows[] = {
-    {LANGUAGE_DEFAULT, nullptr}, {12, "Français"}, {9, "English"}, {10, "Spanish"}};
 
 // Control and message number of the labels, in the order they are set.
 constexpr std::pair<int, UINT> kLabels[] = {
@@ -32,25 +22,18 @@ void CopyMachineValue(BOOL (*queryMachine)(T&), BOOL (*setUser)(const T&)) {
   if (queryMachine(value)) setUser(value);
 }
 
+CString DefaultLanguageLabel(WORD language) { return CClientMessages::FormatMessageNoLevel(language, 6); }
+
 }  // namespace
+
+CTrovanelTrayDlg::CTrovanelTrayDlg(BOOL plugIn) : m_plugIn(plugIn), m_languages(&DefaultLanguageLabel) {
+  m_languages.SetSorted(TRUE);
+}
 
 CString CTrovanelTrayDlg::GetTitle(LPCTSTR programName) {
   CString title;
   title.Format("%s Version %s", programName, "4.7");
   return title;
-}
-
-WORD CTrovanelTrayDlg::GetUserDefaultLanguage() {
-  static const std::pair<const char*, WORD> codes[] = {{"fr", 12}, {"es", 10}, {"it", 16}, {"de", 7}, {"en", 9}};
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* locale = std::getenv(variable);
-    if (!locale || !*locale) continue;
-    for (const auto& [code, language] : codes) {
-      if (std::strncmp(locale, code, 2) == 0) return language;
-    }
-    return 9;
-  }
-  return 9;
 }
 
 void CTrovanelTrayDlg::CopyMachineSettingsOnFirstRun() {
@@ -68,20 +51,16 @@ void CTrovanelTrayDlg::CopyMachineSettingsOnFirstRun() {
 
 void CTrovanelTrayDlg::LoadLanguage() {
   WORD stored = RegGetHKCUTrovanelClientLanguage();
-  m_language = stored == LANGUAGE_DEFAULT ? GetUserDefaultLanguage() : stored;
+  m_language = stored == LANGUAGE_ID_DEFAULT ? CComboBoxLanguage::UserDefaultLanguage() : stored;
 }
 
 void CTrovanelTrayDlg::LoadSettings() {
   CopyMachineSettingsOnFirstRun();
   LoadLanguage();
-  WORD stored = RegGetHKCUTrovanelClientLanguage();
-  m_languageRow = 0;
-  for (int row = 0; row < GetLanguageRowCount(); ++row) {
-    if (kLanguageRows[row].language == stored) m_languageRow = row;
-  }
+  m_languages.Fill(m_language, RegGetHKCUTrovanelClientLanguage());
   SetPrintMode(RegGetHKCUTrovanelClientPrintingMode());
   Check(IDC_PREVIEW) = RegGetHKCUTrovanelClientPreview();
-  m_printers.FillWithPrinters(RegGetHKCUTrovanelClientPrinterTo(), CStringArray(), TRUE);
+  m_printers.FillWithLocalPrinters(RegGetHKCUTrovanelClientPrinterTo(), CStringArray(), TRUE);
   m_printerChosen = FALSE;
   m_saveAsDir = RegGetHKCUTrovanelClientSaveAsDir();
   Check(IDC_AUTO_CLOSE) = RegGetHKCUTrovanelClientAutoClose();
@@ -103,7 +82,7 @@ void CTrovanelTrayDlg::SaveSettings() {
   RegSetHKCUTrovanelClientLaunchReaderAtStartup(Check(IDC_LAUNCH_READER));
   RegSetHKCUTrovanelClientReader(m_reader);
   RegSetHKCUTrovanelClientSpecificReader(m_anotherReader);
-  RegSetHKCUTrovanelClientLanguage(GetSelectedLanguage());
+  RegSetHKCUTrovanelClientLanguage(m_languages.GetSelectedLanguage());
 }
 
 void CTrovanelTrayDlg::SetLabels() {
@@ -165,9 +144,9 @@ void CTrovanelTrayDlg::OnPrinterSelected(int index) {
   SaveSettings();
 }
 
-void CTrovanelTrayDlg::OnLanguageChanged(int row) {
-  if (row < 0 || row >= GetLanguageRowCount()) return;
-  m_languageRow = row;
+void CTrovanelTrayDlg::OnLanguageChanged(int index) {
+  if (index < 0 || index >= m_languages.GetCount()) return;
+  m_languages.SetCurSel(index);
   SaveSettings();
   LoadSettings();
   UpdateControlStates();
@@ -180,13 +159,9 @@ void CTrovanelTrayDlg::OnReaderSelected(int readerId) {
   UpdateControlStates();
 }
 
-WORD CTrovanelTrayDlg::GetSelectedLanguage() const { return kLanguageRows[m_languageRow].language; }
-
-int CTrovanelTrayDlg::GetLanguageRowCount() { return static_cast<int>(std::size(kLanguageRows)); }
-
 CString CTrovanelTrayDlg::GetLanguageRowLabel(int row) const {
-  if (row == 0) return CClientMessages::FormatMessageNoLevel(m_language, 6);
-  return kLanguageRows[row].name;
+  const CComboBoxLanguage::TLanguageRow& language = CComboBoxLanguage::kLanguages[row];
+  return language.id == LANGUAGE_ID_DEFAULT ? DefaultLanguageLabel(m_language) : CString(language.text);
 }
 
 BOOL CTrovanelTrayDlg::OnCommand(UINT command) {
@@ -196,8 +171,7 @@ BOOL CTrovanelTrayDlg::OnCommand(UINT command) {
   } else if (command >= 40100 && command <= 40199) {
     SetPrintMode(static_cast<int>(command - 40100));
   } else if (command >= 40200 && command <= 40299) {
-    int row = static_cast<int>(command - 40200);
-    if (row < GetLanguageRowCount()) m_languageRow = row;
+    m_languages.SelectItemByData(command - 40200);
   } else if (command >= 40400 && command <= 40499) {
     int reader = static_cast<int>(command - 40400);
     if (reader == READER_AUTO || reader == READER_SPECIFIC) m_reader = reader;
@@ -205,7 +179,7 @@ BOOL CTrovanelTrayDlg::OnCommand(UINT command) {
     int index = static_cast<int>(command - 40500);
     if (index < m_printers.GetCount()) {
       SetPrintMode(5);
-      m_printers.SetCurSel(index);
+      m_printers.SetSelection(index);
       m_printerChosen = TRUE;
     }
   } else {

@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 
+#include "productcommon/controls/ComboBoxLanguage.h"
 #include "productcommon/controls/ComboBoxPrinter.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -34,17 +35,13 @@
 
 #define READER_AUTO 89
 #define READER_SPECIFIC 99
-#define LANGUAGE_DEFAULT 0xFFFF
 
 class CTrovanelTrayDlg {
  public:
-  explicit CTrovanelTrayDlg(BOOL plugIn) : m_plugIn(plugIn) {}
+  explicit CTrovanelTrayDlg(BOOL plugIn);
 
   // "TrovanelTray Version 4.7" for the program name.
   static CString GetTitle(LPCTSTR programName);
-  // The primary language of the user's locale (LC_ALL, LC_MESSAGES, LANG), English when unknown.
-  static WORD GetUserDefaultLanguage();
-
   // The UI language from the user's TrovanelClientLanguage (0xFFFF: the user's locale).
   void LoadLanguage();
   // The settings into the dialog (a first run copies the machine values), the labels in the UI
@@ -67,7 +64,7 @@ class CTrovanelTrayDlg {
   // Handlers of the window's controls: each saves.
   void OnSettingChanged() { SaveSettings(); }
   void OnPrinterSelected(int index);
-  void OnLanguageChanged(int row);
+  void OnLanguageChanged(int index);
   void OnReaderSelected(int readerId);
   // A tray-menu command; FALSE when it is none of the menu's.
   BOOL OnCommand(UINT command);
@@ -80,11 +77,8 @@ class CTrovanelTrayDlg {
   CString& Text(int control) { return control == IDC_SAVE_AS_DIR ? m_saveAsDir : m_anotherReader; }
   CComboBoxPrinter& Printers() { return m_printers; }
   int GetSelectedReader() const { return m_reader; }
-  // The language number of the selected row.
-  WORD GetSelectedLanguage() const;
-  int GetSelectedLanguageRow() const { return m_languageRow; }
-  static int GetLanguageRowCount();
-  // Row 0 is the default row, labelled in the UI language.
+  CComboBoxLanguage& Languages() { return m_languages; }
+  // The language table's row, its default row labelled in the UI language.
   CString GetLanguageRowLabel(int row) const;
 
  private:
@@ -102,5 +96,5 @@ class CTrovanelTrayDlg {
   CComboBoxPrinter m_printers;
   BOOL m_printerChosen = FALSE;
   int m_reader = READER_AUTO;
-  int m_languageRow = 0;
+  CComboBoxLanguage m_languages;
 };

@@ -99,9 +99,10 @@ wxMenu* CTrovanelTrayWindow::CreateTrayMenu() {
   menu->AppendSubMenu(readers, Message(language, 150));
   menu->AppendSeparator();
   auto* languages = new wxMenu();
-  for (int row = 0; row < CTrovanelTrayDlg::GetLanguageRowCount(); ++row) {
+  WORD chosen = m_dialog.Languages().GetSelectedLanguage();
+  for (int row = 0; row < static_cast<int>(std::size(CComboBoxLanguage::kLanguages)); ++row) {
     AppendCheck(languages, 40200 + row, CClientDialogs::Text(m_dialog.GetLanguageRowLabel(row)),
-                row == m_dialog.GetSelectedLanguageRow());
+                CComboBoxLanguage::kLanguages[row].id == chosen);
   }
   menu->AppendSubMenu(languages, Message(language, 20));
   menu->AppendSeparator();

@@ -72,6 +72,7 @@ CTrovanelTrayWindow::CTrovanelTrayWindow(CTrovanelTrayDlg& dialog, LPCTSTR progr
 CTrovanelTrayWindow::~CTrovanelTrayWindow() {
   m_timer.Stop();
   m_dialog.Printers().Bind(nullptr);
+  m_dialog.Languages().Bind(nullptr);
   SetTrayIcon(FALSE);
 }
 
@@ -96,6 +97,7 @@ void CTrovanelTrayWindow::Build() {
   m_languages = new wxChoice(this, IDC_LANGUAGE, ConvertDialogToPixels(wxPoint(48, 159)), ConvertDialogToPixels(wxSize(91, 14)));
   m_controls[IDC_PRINTER] = m_printers;
   m_dialog.Printers().Bind(m_printers);
+  m_dialog.Languages().Bind(m_languages);
   Bind(wxEVT_RADIOBUTTON, &CTrovanelTrayWindow::OnControl, this);
   Bind(wxEVT_CHECKBOX, &CTrovanelTrayWindow::OnControl, this);
   Bind(wxEVT_CHOICE, &CTrovanelTrayWindow::OnControl, this);
@@ -119,11 +121,6 @@ void CTrovanelTrayWindow::ShowState() {
   m_readers->Append("PDF Auto.");
   m_readers->Append(Message(language, 21));
   m_readers->SetSelection(m_dialog.GetSelectedReader() == READER_SPECIFIC ? 1 : 0);
-  m_languages->Clear();
-  for (int row = 0; row < CTrovanelTrayDlg::GetLanguageRowCount(); ++row) {
-    m_languages->Append(CClientDialogs::Text(m_dialog.GetLanguageRowLabel(row)));
-  }
-  m_languages->SetSelection(m_dialog.GetSelectedLanguageRow());
   m_showing = FALSE;
 }
 

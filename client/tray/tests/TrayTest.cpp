@@ -133,6 +133,23 @@ TEST_F(TrayTest, MenuCommandsSaveAndReload) {
   EXPECT_FALSE(dlg.OnCommand(40009)) << "the about box is the window's";
 }
 
+TEST_F(TrayTest, LanguageBoxIsSortedAndAChoiceRelabelsAtOnce) {
+  RegSetHKCUTrovanelClientPreview(TRUE);
+  CTrovanelTrayDlg dlg(FALSE);
+  dlg.LoadSettings();
+  CComboBoxLanguage& box = dlg.Languages();
+  ASSERT_EQ(box.GetCount(), 4);
+  std::vector<std::string> shown;
+  for (int i = 0; i < box.GetCount(); ++i) shown.emplace_back(box.GetLBText(i).GetString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Default language", "English", "Français", "Spanish"}));
+  EXPECT_EQ(box.GetSelectedLanguage(), LANGUAGE_ID_DEFAULT);
+
+  dlg.OnLanguageChanged(3);
+  EXPECT_EQ(RegGetHKCUTrovanelClientLanguage(), 10);
+  EXPECT_EQ(dlg.GetLabel(IDC_GROUP_PRINT), "Modo de impresión");
+  EXPECT_EQ(box.GetSelectedLanguage(), 10) << "the refilled box selects the stored language by its data";
+}
+
 TEST_F(TrayTest, OneRunPerTitleThroughThePrivateRuntimeFolder) {
   std::string runtime = m_root / "runtime";
   mkdir(runtime.c_str(), 0700);
