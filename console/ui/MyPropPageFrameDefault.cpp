@@ -1,7 +1,6 @@
 #include "console/ui/MyPropPageFrameDefault.h"
 
 #include <wx/control.h>
-#include <wx/dcclient.h>
 #include <wx/settings.h>
 
 namespace {
@@ -12,29 +11,6 @@ constexpr int kIconGap = 3;
 const wxColour kFrameDark(21, 60, 115);
 
 }  // namespace
-
-CMyPropPageFrameDefault::CMyPropPageFrameDefault(wxWindow* parent, wxWindowID id)
-    : wxWindow(parent, id, wxDefaultPosition, wxSize(-1, kCaptionHeight)) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
-  Bind(wxEVT_PAINT, &CMyPropPageFrameDefault::OnPaint, this);
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    Refresh();
-    event.Skip();
-  });
-}
-
-void CMyPropPageFrameDefault::SetCaption(const wxString& caption, const wxBitmap& icon) {
-  m_caption = caption;
-  m_icon = icon;
-  Refresh();
-}
-
-void CMyPropPageFrameDefault::OnPaint(wxPaintEvent&) {
-  wxPaintDC dc(this);
-  dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
-  dc.Clear();
-  DrawCaption(dc, GetClientRect(), m_caption, TRUE);
-}
 
 void CMyPropPageFrameDefault::DrawCaption(wxDC& dc, wxRect rect, const wxString& caption, BOOL drawIcon) {
   rect.x += kSideMargin;
@@ -50,9 +26,10 @@ void CMyPropPageFrameDefault::DrawCaption(wxDC& dc, wxRect rect, const wxString&
   dc.DrawLine(rect.GetLeft(), rect.GetBottom(), rect.GetRight(), rect.GetBottom());
 
   wxRect text = rect;
-  if (drawIcon && m_icon.IsOk()) {
-    dc.DrawBitmap(m_icon, kIconLeft, rect.y + (rect.height - m_icon.GetHeight()) / 2, true);
-    int shift = kIconLeft + m_icon.GetWidth() + kIconGap - rect.x;
+  const wxBitmap& icon = GetIcon();
+  if (drawIcon && icon.IsOk()) {
+    dc.DrawBitmap(icon, kIconLeft, rect.y + (rect.height - icon.GetHeight()) / 2, true);
+    int shift = kIconLeft + icon.GetWidth() + kIconGap - rect.x;
     text.x += shift;
     text.width -= shift;
   }

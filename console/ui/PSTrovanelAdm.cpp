@@ -1,17 +1,13 @@
 #include "console/ui/PSTrovanelAdm.h"
 
 #include <algorithm>
-#include <functional>
 
 #include <wx/sizer.h>
-#include <wx/panel.h>
-#include <wx/stattext.h>
 #include <wx/treectrl.h>
 
 #include "console/config/ConsoleMessages.h"
 #include "console/config/ConsoleSettings.h"
 #include "console/ui/MyPropPageFrameDefault.h"
-#include "console/ui/PageTree.h"
 #include "console/ui/PSTrovanelAdmLabels.h"
 #include "console/ui/PSTrovanelAdmPages.h"
 #include "console/ui/PropertyPage.h"
@@ -57,36 +53,10 @@ wxString Text(WORD language, int message) {
   return wxString::FromUTF8(CConsoleMessages::GetConsoleMessageText(language, 0, message).GetString());
 }
 
-// The page tree leaves room above the page for the sheet's caption band.
-class CaptionedTreebook : public wxTreebook {
- public:
-  CaptionedTreebook(wxWindow* parent, wxWindowID id) : wxTreebook(parent, id) {}
-  void SetFrame(wxWindow* frame) { m_frame = frame; }
-
- protected:
-  wxRect GetPageRect() const override {
-    wxRect rect = wxTreebook::GetPageRect();
-    if (m_frame) {
-      rect.y += CMyPropPageFrameDefault::kCaptionHeight;
-      rect.height = std::max(0, rect.height - CMyPropPageFrameDefault::kCaptionHeight);
-    }
-    return rect;
-  }
-  void DoSize() override {
-    wxTreebook::DoSize();
-    if (!m_frame) return;
-    wxRect rect = wxTreebook::GetPageRect();
-    m_frame->SetSize(rect.x, rect.y, rect.width, CMyPropPageFrameDefault::kCaptionHeight);
-  }
-
- private:
-  wxWindow* m_frame = nullptr;
-};
-
 }  // namespace
 
 CPSTrovanelAdm::CPSTrovanelAdm(const wxString& caption, wxWindow* parent, UINT startPage)
-    : m_caption(caption), m_parent(parent), m_startPage(startPage) {}
+    : CTreePropSheet(caption, parent, startPage) {}
 
 CPSTrovanelAdm::~CPSTrovanelAdm() {
   if (m_languageTimer) m_languageTimer->Stop();
@@ -104,7 +74,7 @@ void CPSTrovanelAdm::BuildPages() {
 BOOL CPSTrovanelAdm::LoadServerConfig() {
   CString error;
   if (m_server.Load(error)) return TRUE;
-  ConsoleMessageBox(m_book ? this : m_parent, error, wxOK | wxICON_ERROR, GetLanguage());
+  ConsoleMessageBox(GetTreebook() ? this : GetParentWindow(), error, wxOK | wxICON_ERROR, GetLanguage());
   return FALSE;
 }
 
@@ -144,17 +114,22 @@ CPropertyPage* CPSTrovanelAdm::FindPage(LPCTSTR className) const {
   return nullptr;
 }
 
+long CPSTrovanelAdm::PreCreateWindow(long style) { return style | wxMINIMIZE_BOX; }
+
+TreePropSheet::CPropPageFrame* CPSTrovanelAdm::CreatePageFrame(wxWindow* parent) {
+  return new CMyPropPageFrameDefault(parent, wxID_ANY);
+}
+
+void CPSTrovanelAdm::OnWndMsg(UINT message) {
+  if (message == PSM_CHANGED) m_modified = TRUE;
+  if (message == PSM_UNCHANGED) m_modified = FALSE;
+}
+
 bool CPSTrovanelAdm::Create() {
-  if (!wxDialog::Create(m_parent, wxID_ANY, m_title.empty() ? m_caption : m_title, wxDefaultPosition,
-                        wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX)) {
-    return false;
-  }
+  SetTreeViewWidth(kTreeWidth);
+  SetEmptyPageText(Text(GetLanguage(), kMsgSelectChild));
+  if (!CreateSheet(m_title)) return false;
   SetEscapeId(wxID_NONE);
-  auto* book = new CaptionedTreebook(this, wxID_ANY);
-  m_book = book;
-  m_frame = new CMyPropPageFrameDefault(book, wxID_ANY);
-  book->SetFrame(m_frame);
-  book->GetTreeCtrl()->SetMinSize(wxSize(kTreeWidth, -1));
   m_apply = new wxButton(this, ID_APPLY_NOW, Text(GetLanguage(), kMsgApply));
   m_apply->Enable(m_server.IsLoaded());
   m_quit = new wxButton(this, wxID_OK, Text(GetLanguage(), kMsgQuit));
@@ -167,10 +142,6 @@ bool CPSTrovanelAdm::Create() {
   Bind(wxEVT_CLOSE_WINDOW, &CPSTrovanelAdm::OnClose, this);
   Bind(wxEVT_MOVE, &CPSTrovanelAdm::OnMove, this);
   Bind(wxEVT_TIMER, &CPSTrovanelAdm::OnLanguageTimer, this);
-  m_book->Bind(wxEVT_TREEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
-    ShowCaption();
-    event.Skip();
-  });
 
   Relocalize(TRUE);
   SetMinSize(wxSize(kMinWidth, kMinHeight));
@@ -183,7 +154,7 @@ bool CPSTrovanelAdm::Create() {
 }
 
 int CPSTrovanelAdm::ShowModal() {
-  if (!m_book && !Create()) return wxID_CANCEL;
+  if (!GetTreebook() && !Create()) return wxID_CANCEL;
   return wxDialog::ShowModal();
 }
 
@@ -203,35 +174,30 @@ void CPSTrovanelAdm::LayoutButtons() {
   buttons->Add(m_apply, 0, wxRIGHT, kButtonMargin);
   buttons->Add(m_quit, 0);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(m_book, 1, wxEXPAND | wxALL, kButtonMargin);
+  sizer->Add(GetTreebook(), 1, wxEXPAND | wxALL, kButtonMargin);
   sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kButtonMargin);
   SetSizer(sizer);
 }
 
 void CPSTrovanelAdm::CreatePages() {
+  std::vector<CString> created;
   for (const CString& name : m_pageNames) {
     CPropertyPage* page = FindFactory(name)->create();
-    if (!page->CreatePage(*this, m_book)) {
-      // Not created: the toolkit never owned it.
+    if (!page->CreatePage(*this, GetTreebook())) {
+      // Not created: the toolkit never owned it, and the sheet leaves it out.
       delete page;
-      page = nullptr;
+      continue;
     }
     m_pages.push_back(page);
-    m_captions.emplace_back(wxString::FromUTF8(name.GetString()));
+    created.push_back(name);
+    AddPage(page, wxString::FromUTF8(name.GetString()));
   }
-  // A page that could not be created is left out.
-  for (size_t i = m_pages.size(); i-- > 0;) {
-    if (!m_pages[i]) {
-      m_pages.erase(m_pages.begin() + static_cast<std::ptrdiff_t>(i));
-      m_pageNames.erase(m_pageNames.begin() + static_cast<std::ptrdiff_t>(i));
-      m_captions.erase(m_captions.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
+  m_pageNames = created;
 }
 
 void CPSTrovanelAdm::Relocalize(BOOL initial) {
   WORD language = GetLanguage();
-  wxWindow* active = initial ? nullptr : m_book->GetCurrentPage();
+  wxWindow* active = initial ? nullptr : GetActivePage();
   m_quit->SetLabel(Text(language, kMsgQuit));
   m_apply->SetLabel(Text(language, kMsgApply));
   for (const SheetPageLabels& row : SheetLabels()) {
@@ -241,68 +207,25 @@ void CPSTrovanelAdm::Relocalize(BOOL initial) {
       // A control the page does not have is skipped.
       if (wxWindow* control = page->FindWindow(label.control)) control->SetLabel(Text(language, label.message));
     }
-    for (size_t i = 0; i < m_pages.size(); ++i) {
-      if (m_pages[i] == page) m_captions[i] = Text(language, row.caption);
-    }
+    SetPageCaption(page, Text(language, row.caption));
     wxQueueEvent(page, new wxCommandEvent(wxEVT_MENU, ID_PAGE_RELOCALIZE));
     page->Refresh();
   }
-  for (size_t i = 0; i < m_pages.size(); ++i) {
-    if (m_pageNames[i] == "CPPAbout") m_captions[i] = Text(language, kMsgAbout);
-  }
-  RebuildPageTree();
-  if (CPropertyPage* options = FindPage("CPPGlobalOptions")) active = options;
-  int selection = active ? m_book->FindPage(active) : static_cast<int>(m_startPage);
-  if (selection >= 0 && static_cast<size_t>(selection) < m_book->GetPageCount()) m_book->SetSelection(selection);
-  ShowCaption();
-  Layout();
-}
-
-void CPSTrovanelAdm::RebuildPageTree() {
-  // The last page is always a leaf: removing from the end never takes a subtree along.
-  while (m_book->GetPageCount() > 0) m_book->RemovePage(m_book->GetPageCount() - 1);
-  for (wxWindow* level : m_levelPages) level->Destroy();
-  m_levelPages.clear();
-
-  std::vector<CString> captions;
-  for (const wxString& caption : m_captions) captions.emplace_back(caption.utf8_str());
-  WORD language = GetLanguage();
-  size_t count = 0;
-  std::function<void(const PageTreeNode&, int)> insert = [&](const PageTreeNode& node, int parent) {
-    wxString text = wxString::FromUTF8(node.text.GetString());
-    wxWindow* window = nullptr;
-    if (node.page >= 0) {
-      window = m_pages[static_cast<size_t>(node.page)];
-    } else {
-      window = new wxPanel(m_book);
-      wxString empty = Text(language, kMsgSelectChild);
-      empty.Replace("%s", text);
-      new wxStaticText(window, wxID_ANY, empty, wxPoint(10, 10));
-      m_levelPages.push_back(window);
-    }
-    int at = static_cast<int>(count++);
-    if (parent < 0) {
-      m_book->AddPage(window, text);
-    } else {
-      m_book->InsertSubPage(static_cast<size_t>(parent), window, text);
-    }
-    for (const PageTreeNode& child : node.children) insert(child, at);
-  };
-  for (const PageTreeNode& node : BuildPageTree(captions)) insert(node, -1);
-  wxTreeCtrl* tree = m_book->GetTreeCtrl();
+  if (CPropertyPage* about = FindPage("CPPAbout")) SetPageCaption(about, Text(language, kMsgAbout));
+  SetEmptyPageText(Text(language, kMsgSelectChild));
+  RefillPageTree();
+  wxTreeCtrl* tree = GetTreebook()->GetTreeCtrl();
   wxTreeItemIdValue cookie;
   for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();
        item = tree->GetNextChild(tree->GetRootItem(), cookie)) {
     ExpandPageTree(item);
   }
+  if (CPropertyPage* options = FindPage("CPPGlobalOptions")) active = options;
+  if (!active || !SetActivePage(active)) SetActivePage(GetStartPage());
+  Layout();
 }
 
-void CPSTrovanelAdm::ExpandPageTree(const wxTreeItemId& item) { m_book->GetTreeCtrl()->ExpandAllChildren(item); }
-
-void CPSTrovanelAdm::ShowCaption() {
-  int selection = m_book->GetSelection();
-  m_frame->SetCaption(selection == wxNOT_FOUND ? wxString() : m_book->GetPageText(static_cast<size_t>(selection)));
-}
+void CPSTrovanelAdm::ExpandPageTree(const wxTreeItemId& item) { GetTreebook()->GetTreeCtrl()->ExpandAllChildren(item); }
 
 BOOL CPSTrovanelAdm::ApplyPages() {
   BOOL applied = TRUE;

@@ -1,5 +1,5 @@
-// The server property sheet: a modal dialog holding a tree of pages (wxTreebook: "::" in a caption makes
-// a level, a caption band of CMyPropPageFrameDefault above the page), one page a configuration area of
+// The server property sheet: a tree property sheet (CTreePropSheet: "::" in a caption makes a level,
+// the caption band of CMyPropPageFrameDefault above the page), one page a configuration area of
 // the service's installed modules. It loads the service's configuration once (CServerSheetConfig), the
 // pages edit their sections in place, Apply sends the whole object back. It relabels itself and its
 // pages when TrovanelLanguage changes (checked every 500 ms) and keeps its position per user.
@@ -8,17 +8,15 @@
 
 // Ours first: the toolkit's headers then keep their own _T.
 #include "console/ui/ServerSheetConfig.h"
+#include "console/ui/TreePropSheet.h"
 #include "platform/Win32Types.h"
 
 #include <wx/button.h>
-#include <wx/dialog.h>
 #include <wx/timer.h>
-#include <wx/treebook.h>
 
 #include <memory>
 #include <vector>
 
-class CMyPropPageFrameDefault;
 class CPropertyPage;
 class CTrovanelSockZ;
 
@@ -26,7 +24,7 @@ class CTrovanelSockZ;
 constexpr int ID_APPLY_NOW = 12321;
 constexpr int ID_SEND_SERVER_CONFIG = 1267;
 
-class CPSTrovanelAdm : public wxDialog {
+class CPSTrovanelAdm : public TreePropSheet::CTreePropSheet {
  public:
   // The page list comes with BuildPages; the window and its pages with Create (ShowModal creates it
   // when not done before).
@@ -62,24 +60,27 @@ class CPSTrovanelAdm : public wxDialog {
   // The ports page reloads its lists for the port, then for the printer (each only when given); TRUE
   // when the server options page has a window.
   BOOL RefreshPortsPage(LPCTSTR portName, LPCTSTR printerName);
-  // The sheet's changed state as the pages leave it (the last call wins).
+  // The sheet's changed state as the pages leave it (the last call wins): PSM_CHANGED sets it,
+  // PSM_UNCHANGED clears it.
+  void OnWndMsg(UINT message);
   void SetModified(BOOL modified) { m_modified = modified; }
   BOOL IsModified() const { return m_modified; }
 
   // The class names of the pages chosen by BuildPages; the created pages, in the same order.
   const std::vector<CString>& GetPageNames() const { return m_pageNames; }
   CPropertyPage* FindPage(LPCTSTR className) const;
-  wxTreebook* GetTreebook() const { return m_book; }
-  CMyPropPageFrameDefault* GetPageFrame() const { return m_frame; }
   // Expands the item of the page tree and every item below it.
   void ExpandPageTree(const wxTreeItemId& item);
+
+ protected:
+  // With a minimise box.
+  long PreCreateWindow(long style) override;
+  TreePropSheet::CPropPageFrame* CreatePageFrame(wxWindow* parent) override;
 
  private:
   void CreatePages();
   void LayoutButtons();
   void PlaceOnScreen();
-  void RebuildPageTree();
-  void ShowCaption();
   // Apply for every page that has a window; FALSE when one refused.
   BOOL ApplyPages();
   void Quit();
@@ -90,19 +91,11 @@ class CPSTrovanelAdm : public wxDialog {
   void OnLanguageTimer(wxTimerEvent& event);
 
   CServerSheetConfig m_server;
-  wxString m_caption;
   wxString m_title;
-  wxWindow* m_parent;
-  UINT m_startPage;
   BOOL m_modified = FALSE;
   BOOL m_trackPosition = FALSE;
   std::vector<CString> m_pageNames;
   std::vector<CPropertyPage*> m_pages;
-  std::vector<wxString> m_captions;
-  // The empty pages of the tree's inner levels ("Please select a child item of '%s'.").
-  std::vector<wxWindow*> m_levelPages;
-  wxTreebook* m_book = nullptr;
-  CMyPropPageFrameDefault* m_frame = nullptr;
   wxButton* m_quit = nullptr;
   wxButton* m_apply = nullptr;
   std::unique_ptr<wxTimer> m_languageTimer;

@@ -14,7 +14,7 @@ BOOL CPropertyPage::CreatePage(CPSTrovanelAdm& sheet, wxWindow* parent) {
 
 void CPropertyPage::SetModified(BOOL changed) {
   m_modified = changed;
-  if (m_sheet) m_sheet->SetModified(changed);
+  if (m_sheet) m_sheet->OnWndMsg(changed ? PSM_CHANGED : PSM_UNCHANGED);
 }
 
 BOOL CPropertyPage::OnApply() {

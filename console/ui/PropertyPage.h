@@ -14,6 +14,9 @@ class CPSTrovanelAdm;
 
 // The command the sheet posts to a page (a wxEVT_MENU event of this id) after relabelling it.
 constexpr int ID_PAGE_RELOCALIZE = 1252;
+// A page's messages to its sheet (CPSTrovanelAdm::OnWndMsg): it has changed, or is unchanged again.
+constexpr UINT PSM_CHANGED = 0x0468;
+constexpr UINT PSM_UNCHANGED = 0x046D;
 
 class CPropertyPage : public wxPanel {
  public:
