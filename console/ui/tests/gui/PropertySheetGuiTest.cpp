@@ -10,7 +10,8 @@
 #include <functional>
 
 #include "console/config/ConsoleSettings.h"
-#include "console/ui/MyPropPageFrameDefault.h"
+#include "console/config/ConsoleMessages.h"
+#include "console/ui/MyPropertyPage.h"
 #include "console/ui/PPAbout.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/PropertyPage.h"
@@ -53,6 +54,16 @@ class ServiceSheetGuiTest : public ConsoleGuiTest {
       wxMilliSleep(50);
     }
     return condition();
+  }
+  // How many setServerConfig requests the service has logged.
+  int SetRequests() const {
+    std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+    int count = 0;
+    for (size_t at = log.find("command 'setServerConfig'"); at != std::string::npos;
+         at = log.find("command 'setServerConfig'", at + 1)) {
+      ++count;
+    }
+    return count;
   }
   // The modal box over the sheet.
   static wxDialog* QuestionBox() {
@@ -161,9 +172,9 @@ TEST_F(ServiceSheetGuiTest, RefusedApplyStaysModifiedAndQuitAsks) {
   EXPECT_EQ("Save changes ?|Confirmation", question);
 }
 
-// Unmodified, Quit closes without a question; the language setting relabels the open sheet; a move
-// is stored.
-TEST_F(ServiceSheetGuiTest, LanguagePositionAndQuietQuit) {
+// The language setting relabels the open sheet; a move is stored; Apply sends and leaves the sheet
+// unchanged, so Quit closes without a question; after a change Quit's Yes sends and closes.
+TEST_F(ServiceSheetGuiTest, LanguagePositionApplyAndQuit) {
   Start({RegSetHKLMTrovanelThinInstalled});
   ASSERT_TRUE(m_sheet->Create());
   m_sheet->Show();
@@ -171,18 +182,58 @@ TEST_F(ServiceSheetGuiTest, LanguagePositionAndQuietQuit) {
   ASSERT_TRUE(RegSetHKLMTrovanelLanguage(12));
   EXPECT_TRUE(Eventually([this] { return m_sheet->FindWindow(wxID_OK)->GetLabel() == wxString::FromUTF8("&Quitter..."); }));
   EXPECT_EQ(wxString::FromUTF8("Appli&quer"), m_sheet->FindWindow(ID_APPLY_NOW)->GetLabel());
+  CString options = CConsoleMessages::GetConsoleMessageText(12, 0, 73);
+  EXPECT_EQ(options.Mid(options.Find("::") + 2), CString(m_sheet->GetPageFrame()->GetCaption().utf8_str()));
 
   m_sheet->Move(31, 42);
   EXPECT_TRUE(Eventually([] { return RegGetHKCUTrovanelAdmPosLeft() == 31 && RegGetHKCUTrovanelAdmPosTop() == 42; }))
       << RegGetHKCUTrovanelAdmPosLeft() << "," << RegGetHKCUTrovanelAdmPosTop();
 
-  m_sheet->Hide();
-  int result = -1;
-  WhenShown quit([this] { return static_cast<wxDialog*>(m_sheet.get()); },
-                 [this](wxDialog&) { Click(*m_sheet->FindWindow(wxID_OK)); });
-  result = m_sheet->ShowModal();
-  EXPECT_EQ(wxID_OK, result);
+  m_sheet->SetModified(TRUE);
+  Click(*m_sheet->FindWindow(ID_APPLY_NOW));
   EXPECT_FALSE(m_sheet->IsModified());
+  EXPECT_TRUE(Eventually([this] { return SetRequests() == 1; }));
+
+  m_sheet->Hide();
+  WhenShown quiet([this] { return static_cast<wxDialog*>(m_sheet.get()); },
+                  [this](wxDialog&) { Click(*m_sheet->FindWindow(wxID_OK)); });
+  EXPECT_EQ(wxID_OK, m_sheet->ShowModal());
+
+  m_sheet->SetModified(TRUE);
+  WhenShown yes([this] { return static_cast<wxDialog*>(m_sheet.get()); }, [this](wxDialog&) {
+    WhenShown question([] { return QuestionBox(); }, [](wxDialog& box) { box.EndModal(wxID_YES); });
+    Click(*m_sheet->FindWindow(wxID_OK));
+  });
+  EXPECT_EQ(wxID_OK, m_sheet->ShowModal());
+  EXPECT_TRUE(Eventually([this] { return SetRequests() == 2; }));
+  EXPECT_FALSE(m_sheet->IsModified());
+}
+
+// The page base: Apply without a Save of the page's own clears the page and the sheet; Reload leaves
+// them unchanged once the events of the fill have run.
+TEST_F(PropertySheetGuiTest, PageBaseClearsTheChangedState) {
+  struct CountingPage : CMyPropertyPage {
+    CountingPage() : CMyPropertyPage(999) {}
+    void Load() override {
+      ++loads;
+      SetModified(TRUE);
+    }
+    int loads = 0;
+  };
+  CPSTrovanelAdm sheet("", nullptr, 0);
+  sheet.SetServerHost("127.0.0.1:1");
+  ASSERT_TRUE(sheet.Create());
+  auto* page = new CountingPage();
+  ASSERT_TRUE(page->CreatePage(sheet, sheet.GetTreebook()));
+  page->Reload();
+  EXPECT_EQ(1, page->loads);
+  EXPECT_TRUE(sheet.IsModified());
+  wxTheApp->Yield(true);
+  EXPECT_FALSE(sheet.IsModified());
+  page->SetModified(TRUE);
+  EXPECT_TRUE(page->OnApply());
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_FALSE(sheet.IsModified());
 }
 
 }  // namespace
