@@ -60,6 +60,8 @@ CPSTrovanelAdm::CPSTrovanelAdm(const wxString& caption, wxWindow* parent, UINT s
 
 CPSTrovanelAdm::~CPSTrovanelAdm() {
   if (m_languageTimer) m_languageTimer->Stop();
+  // The pages go while the configuration they refer into is still there.
+  DestroyChildren();
 }
 
 void CPSTrovanelAdm::BuildPages() {
