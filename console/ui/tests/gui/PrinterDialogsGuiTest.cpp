@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
 #include "console/ui/DriverMappingDlg.h"
 #include "console/ui/ListCtrlDriverMappings.h"
 #include "console/ui/ListCtrlRights.h"
+#include "console/ui/ListCtrlPrinters.h"
 #include "console/ui/PPUsersPrintersRights.h"
+#include "console/ui/PrinterConfigDlg.h"
+#include "console/ui/PrintersChoiceDlg.h"
+#include "console/ui/PrintersChoiceWindow.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/TreeCtrlPrinterRights.h"
 #include "console/ui/UserPrinterRights.h"
@@ -164,6 +169,59 @@ TEST_F(PrinterDialogsGuiTest, RightsPageShowsTheMachinesPrintersAndRefreshMarksI
   EXPECT_FALSE(page->IsModified());
   frame->Destroy();
   wxTheApp->Yield(true);
+}
+
+// The service cannot be reached: a new printer's dialog opens empty, its OK stays off.
+TEST_F(PrinterDialogsGuiTest, PrinterDialogOpensEmptyWithoutItsService) {
+  TServerLink link;
+  int connections = 0;
+  link.connect = [&connections](CTrovanelSockZ&) {
+    ++connections;
+    return FALSE;
+  };
+  CPrinterConfigDlg dialog(link, "");
+  WhenShown shown(IDD_PRINTER_CONFIG, [](wxDialog& window) {
+    EXPECT_EQ("'New printer' printer properties", window.GetTitle().utf8_string());
+    EXPECT_EQ("Printer name:", window.FindWindow(IDC_PRINTER_NAME_LABEL)->GetLabel().utf8_string());
+    EXPECT_EQ("Local Name:", window.FindWindow(IDC_PRINTER_LOCAL_LABEL)->GetLabel().utf8_string());
+    EXPECT_EQ(0u, Control<wxChoice>(window, IDC_PRINTER_PORT)->GetCount());
+    EXPECT_FALSE(Enabled(window, IDC_PRINTER_LOCAL_NAME));
+    Control<wxTextCtrl>(window, IDC_PRINTER_NAME)->SetValue("Desk");
+    EXPECT_FALSE(Enabled(window, wxID_OK));
+    EXPECT_TRUE(SaveScreenshot(window, "PrinterConfigDlg"));
+  });
+  EXPECT_EQ(wxID_CANCEL, dialog.DoModal());
+  EXPECT_TRUE(shown.Ran());
+  EXPECT_EQ(1, connections);
+}
+
+TEST_F(PrinterDialogsGuiTest, PrintersChoiceTakesTheDoubleClickedRow) {
+  CPrinterArray printers;
+  for (const char* name : {"Front", "Back"}) {
+    TPrinter printer;
+    printer.PrinterName = name;
+    printer.Location = "hall";
+    printers.Add(printer);
+  }
+  CPrintersChoiceDlg dialog(printers, 9);
+  dialog.SetHostText("remote");
+  WhenShown shown(IDD_PRINTERS_CHOICE, [](wxDialog& window) {
+    auto& choice = static_cast<CPrintersChoiceWindow&>(window);
+    EXPECT_EQ("Printer choice 'remote'", window.GetTitle().utf8_string());
+    EXPECT_EQ("&Printers list:", window.FindWindow(IDC_PRINTERS_CHOICE_LABEL)->GetLabel().utf8_string());
+    EXPECT_FALSE(Enabled(window, wxID_OK));
+    EXPECT_EQ(0, choice.GetList()->GetColumnWidth(1));
+    EXPECT_TRUE(SaveScreenshot(window, "PrintersChoiceDlg"));
+    choice.GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, choice.GetList()->GetId());
+    activated.SetEventObject(choice.GetList());
+    activated.m_itemIndex = 1;
+    choice.GetList()->GetEventHandler()->ProcessEvent(activated);
+    for (int i = 0; i < 5 && window.IsModal(); ++i) wxTheApp->Yield(true);
+  });
+  EXPECT_EQ(wxID_OK, dialog.DoModal());
+  EXPECT_TRUE(shown.Ran());
+  EXPECT_EQ("Back", dialog.GetChosenPrinter());
 }
 
 // The header's mouse events as the toolkit delivers them.
