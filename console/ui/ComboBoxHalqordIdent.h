@@ -8,6 +8,8 @@
 
 #include <wx/combobox.h>
 
+class CPSTrovanelAdm;
+
 class CComboBoxHalqordIdent : public wxComboBox {
  public:
   using wxComboBox::wxComboBox;
@@ -17,6 +19,9 @@ class CComboBoxHalqordIdent : public wxComboBox {
   // The address of the selected entry's record; "" when none is selected.
   static CString SelectedAddress(const CComboModel& model, const CHalqordEntries& entries);
 
+  // The service's list (TrovanelSvcHalqordUnknownIdent) read through the sheet's connection; nothing
+  // added when the connection fails (the sheet showed it) or the value cannot be read.
+  void Fill(CPSTrovanelAdm& sheet);
   // The records of the text appended to the list, and every record of the list shown.
   void FillFromText(LPCTSTR text);
   CString GetSelectedAddress() const;

@@ -10,4 +10,5 @@
   X(CPPGlobalOptions2) \
   X(CPPMonitor) \
   X(CPPOtherParameters) \
+  X(CPPPortsPrinters) \
   X(CPPUsersPrintersRights)

@@ -82,11 +82,6 @@ TPortControlStates CPortConfigForm::States(int type) const {
   return s;
 }
 
-int CPortConfigForm::Height(int type, int fullHeight) {
-  if (type == 4) return fullHeight;
-  return type == 6 || type == 21 ? 165 : 125;
-}
-
 CString CPortConfigForm::Caption(WORD language) const {
   return CConsoleMessages::Format(language, 289, PortName.IsEmpty() ? "New port" : PortName.GetString());
 }

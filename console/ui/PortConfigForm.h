@@ -49,8 +49,6 @@ class CPortConfigForm {
 
   // The states for the selected type (999: none) and the values as they stand.
   TPortControlStates States(int selectedType) const;
-  // The window height of the type: the full height for 4, 165 for 6 and 21, else 125.
-  static int Height(int selectedType, int fullHeight);
   // "'%s' port properties" with the port name, or "New port".
   CString Caption(WORD language) const;
   // A bandwidth text of 0 to 99999999; FALSE for anything else.

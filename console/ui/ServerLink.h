@@ -22,3 +22,9 @@ struct TServerLink {
   }
   int Box(const CString& text, long style) const { return box ? box(text, style) : 0; }
 };
+
+class CPSTrovanelAdm;
+class wxWindow;
+
+// The sheet's connection, language and host, the boxes owned by the window.
+TServerLink SheetLink(CPSTrovanelAdm& sheet, wxWindow* owner);

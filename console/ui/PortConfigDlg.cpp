@@ -1,0 +1,279 @@
+#include "console/ui/PortConfigDlg.h"
+
+#include "console/ui/ComboBoxHalqordIdent.h"
+#include "console/ui/ComboBoxPortType.h"
+#include "console/ui/ControlTexts.h"
+#include "console/ui/PSTrovanelAdm.h"
+#include "console/ui/TestServerConnection.h"
+#include "console/ui/WindowHelpers.h"
+#include "commonlibcpp/base/StringArrayEx.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+namespace {
+
+enum {
+  kTypeText = 1100, kType = 1116, kDescriptionText = 1114, kDescription = 1115, kDynamicGroup = 1194,
+  kDynamic = 1166, kIdentifierText = 1193, kIdentifier = 1202, kClearHosts = 1195, kHostsText = 1101,
+  kHosts = 1102, kTest = 1103, kFormat = 1178, kPrinterGroup = 1190, kNet = 1104, kNetText = 1106,
+  kNetAddress = 1107, kWindows = 1105, kUseLocalName = 1108, kRemotePrinterText = 1110, kRemotePrinter = 1111,
+  kChoosePrinter = 1112, kBandwidthGroup = 1056, kBandwidthText = 1109, kBandwidth = 1117, kBandwidthNote = 1118,
+  kNoCompression = 1113, kArchived = 1155, kSpoolFile = 1156,
+};
+
+const TControlText kTexts[] = {
+    {IDC_DIALOG_CANCEL, 5, FALSE}, {IDC_DIALOG_OK, 4, FALSE}, {kDynamic, 91, FALSE}, {kIdentifierText, 92, FALSE},
+    {kClearHosts, 93, FALSE}, {kTypeText, 90, TRUE}, {kHostsText, 97, TRUE}, {kTest, 102, FALSE},
+    {kFormat, 101, FALSE}, {kNet, 98, FALSE}, {kWindows, 99, FALSE}, {kNetText, 100, TRUE},
+    {kUseLocalName, 103, FALSE}, {kRemotePrinterText, 104, TRUE}, {kDescriptionText, 96, TRUE},
+    {kNoCompression, 105, FALSE}, {kArchived, 106, FALSE}, {kBandwidthGroup, 117, FALSE},
+    {kBandwidthText, 118, TRUE}, {kBandwidthNote, 119, FALSE},
+};
+
+wxBoxSizer* Row(wxSizer* parent) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  parent->Add(row, 0, wxEXPAND | wxALL, 3);
+  return row;
+}
+
+wxStaticText* Label(wxWindow* owner, wxSizer* row, int id, int width = 120) {
+  auto* label = new wxStaticText(owner, id, "", wxDefaultPosition, wxSize(width, -1));
+  row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+  return label;
+}
+
+wxTextCtrl* Edit(wxWindow* owner, wxSizer* row, int id) {
+  auto* edit = new wxTextCtrl(owner, id, "");
+  row->Add(edit, 1, wxEXPAND);
+  return edit;
+}
+
+}  // namespace
+
+CPortConfigDlg::CPortConfigDlg(wxWindow* parent, CPSTrovanelAdm& sheet, BOOL thinInstalled, BOOL sInstalled,
+                               const CString& portName)
+    : wxDialog(parent, IDD_PORT_CONFIG, "", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+      m_sheet(sheet), m_link(SheetLink(sheet, this)) {
+  m_form.PortName = portName;
+  CreateControls();
+  SetTitle(WxText(m_form.Caption(m_link.language)));
+  ApplyControlTexts(*this, m_link.language, kTexts, std::size(kTexts));
+  m_identifier->Fill(sheet);
+  BOOL keepType = !portName.IsEmpty();
+  if (keepType) keepType = m_form.Load(m_link);
+  if (portName.IsEmpty() || m_form.IsLoaded()) m_type->Fill(m_form.PortType, thinInstalled, sInstalled, keepType);
+  m_spoolFile->Show(wxGetKeyState(WXK_CONTROL) && wxGetKeyState(WXK_ALT));
+  Show({kClearHosts}, m_link.localHost != FALSE);
+  ShowValues();
+  UpdateControls();
+  AdjustHeight();
+}
+
+void CPortConfigDlg::CreateControls() {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* row = Row(sizer);
+  Label(this, row, kTypeText);
+  m_type = new CComboBoxPortType(this, kType);
+  row->Add(m_type, 1, wxEXPAND);
+  row = Row(sizer);
+  Label(this, row, kDescriptionText);
+  m_description = Edit(this, row, kDescription);
+  row = Row(sizer);
+  m_archived = new wxCheckBox(this, kArchived, "");
+  m_spoolFile = new wxCheckBox(this, kSpoolFile, "Create spool file (diag. only)");
+  row->Add(m_archived, 0, wxRIGHT, 12);
+  row->Add(m_spoolFile);
+
+  row = Row(sizer);
+  Label(this, row, kHostsText);
+  m_hosts = Edit(this, row, kHosts);
+  row->Add(new wxButton(this, kTest, ""), 0, wxLEFT, 4);
+  sizer->Add(new wxStaticText(this, kFormat, ""), 0, wxLEFT, 8);
+
+  auto* printer = m_printerBox = new wxStaticBoxSizer(new wxStaticBox(this, kPrinterGroup, ""), wxVERTICAL);
+  sizer->Add(printer, 0, wxEXPAND | wxALL, 3);
+  m_net = new wxRadioButton(this, kNet, "", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  printer->Add(m_net, 0, wxALL, 2);
+  row = Row(printer);
+  Label(this, row, kNetText, 260);
+  m_netAddress = Edit(this, row, kNetAddress);
+  m_windows = new wxRadioButton(this, kWindows, "");
+  printer->Add(m_windows, 0, wxALL, 2);
+  m_useLocalName = new wxCheckBox(this, kUseLocalName, "");
+  printer->Add(m_useLocalName, 0, wxLEFT, 20);
+  row = Row(printer);
+  Label(this, row, kRemotePrinterText);
+  m_remotePrinter = Edit(this, row, kRemotePrinter);
+  row->Add(new wxButton(this, kChoosePrinter, "...", wxDefaultPosition, wxSize(44, -1)), 0, wxLEFT, 4);
+
+  auto* bandwidth = m_bandwidthBox = new wxStaticBoxSizer(new wxStaticBox(this, kBandwidthGroup, ""), wxVERTICAL);
+  sizer->Add(bandwidth, 0, wxEXPAND | wxALL, 3);
+  row = Row(bandwidth);
+  Label(this, row, kBandwidthText, 160);
+  m_bandwidth = Edit(this, row, kBandwidth);
+  bandwidth->Add(new wxStaticText(this, kBandwidthNote, ""), 0, wxALL, 2);
+
+  auto* dynamic = m_dynamicBox = new wxStaticBoxSizer(new wxStaticBox(this, kDynamicGroup, ""), wxVERTICAL);
+  sizer->Add(dynamic, 0, wxEXPAND | wxALL, 3);
+  m_dynamic = new wxCheckBox(this, kDynamic, "");
+  dynamic->Add(m_dynamic, 0, wxALL, 2);
+  row = Row(dynamic);
+  Label(this, row, kIdentifierText);
+  m_identifier = new CComboBoxHalqordIdent(this, kIdentifier, "");
+  row->Add(m_identifier, 1, wxEXPAND);
+  row->Add(new wxButton(this, kClearHosts, ""), 0, wxLEFT, 4);
+  m_noCompression = new wxCheckBox(this, kNoCompression, "");
+  sizer->Add(m_noCompression, 0, wxALL, 5);
+
+  row = Row(sizer);
+  row->AddStretchSpacer();
+  auto* ok = new wxButton(this, wxID_OK, "");
+  row->Add(ok, 0, wxRIGHT, 6);
+  row->Add(new wxButton(this, wxID_CANCEL, ""));
+  ok->SetDefault();
+  SetSizerAndFit(sizer);
+
+  ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
+  m_type->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    UpdateControls();
+    AdjustHeight();
+  });
+  for (wxTextCtrl* edit : {m_hosts, m_netAddress, m_remotePrinter}) {
+    edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateControls(); });
+  }
+  m_identifier->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateControls(); });
+  m_identifier->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnIdentifierChosen(); });
+  for (wxWindow* button : std::initializer_list<wxWindow*>{m_net, m_windows}) {
+    button->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateControls(); });
+  }
+  for (wxCheckBox* check : {m_useLocalName, m_dynamic}) {
+    check->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateControls(); });
+  }
+  FindWindow(kTest)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTestConnection(); });
+  FindWindow(kClearHosts)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClearDynamicHosts(); });
+}
+
+void CPortConfigDlg::ShowValues() {
+  m_updating = TRUE;
+  m_description->ChangeValue(WxText(m_form.Description));
+  m_hosts->ChangeValue(WxText(m_form.RemoteHosts));
+  m_netAddress->ChangeValue(WxText(m_form.NetPrinterAddress));
+  m_remotePrinter->ChangeValue(WxText(m_form.RemotePrinter));
+  m_bandwidth->ChangeValue(WxText(FormatString("%u", m_form.MaxBandwidth)));
+  m_identifier->ChangeValue(WxText(m_form.DynamicIdentifier));
+  (m_form.NetPrinting ? m_net : m_windows)->SetValue(true);
+  m_useLocalName->SetValue(m_form.UseLocalPrinterName != FALSE);
+  m_noCompression->SetValue(m_form.NoCompression != FALSE);
+  m_archived->SetValue(m_form.Archived != FALSE);
+  m_dynamic->SetValue(m_form.DynamicHosting != FALSE);
+  m_spoolFile->SetValue(m_form.CreateSpoolFile != FALSE);
+  m_updating = FALSE;
+}
+
+void CPortConfigDlg::ReadValues() {
+  m_form.Description = FromWx(m_description->GetValue());
+  m_form.RemoteHosts = FromWx(m_hosts->GetValue());
+  m_form.NetPrinterAddress = FromWx(m_netAddress->GetValue());
+  m_form.RemotePrinter = FromWx(m_remotePrinter->GetValue());
+  m_form.DynamicIdentifier = FromWx(m_identifier->GetValue());
+  m_form.NetPrinting = m_net->GetValue();
+  m_form.UseLocalPrinterName = m_useLocalName->GetValue();
+  m_form.NoCompression = m_noCompression->GetValue();
+  m_form.Archived = m_archived->GetValue();
+  m_form.DynamicHosting = m_dynamic->GetValue();
+  m_form.CreateSpoolFile = m_spoolFile->GetValue();
+}
+
+void CPortConfigDlg::Show(std::initializer_list<int> ids, bool show) {
+  for (int id : ids) {
+    if (wxWindow* control = FindWindow(id)) control->Show(show);
+  }
+}
+
+void CPortConfigDlg::Enable(std::initializer_list<int> ids, bool enable) {
+  for (int id : ids) {
+    if (wxWindow* control = FindWindow(id)) control->Enable(enable);
+  }
+}
+
+void CPortConfigDlg::UpdateControls() {
+  if (m_updating) return;
+  ReadValues();
+  TPortControlStates s = m_form.States(m_type->GetSelectedPortType());
+  Show({kHostsText, kHosts, kFormat}, s.hostsShown);
+  Show({kTest}, s.testShown);
+  Enable({kNet, kWindows}, s.printerKind);
+  Enable({kUseLocalName}, s.useLocalName);
+  Enable({kRemotePrinterText, kRemotePrinter}, s.remotePrinter);
+  // The printers list of a remote host is not offered: the choice dialog is not part of this console.
+  Enable({kChoosePrinter}, false);
+  Enable({kNetText, kNetAddress}, s.netAddress);
+  Enable({kBandwidthGroup, kBandwidthText, kBandwidth, kBandwidthNote}, s.bandwidth);
+  Show({kDynamicGroup, kDynamic, kIdentifierText, kIdentifier}, s.dynamicShown);
+  Show({kClearHosts}, s.dynamicShown && m_link.localHost);
+  Enable({kDynamic, kNoCompression}, s.dynamicShown);
+  Enable({kIdentifierText, kIdentifier, kClearHosts}, s.dynamicControls);
+  m_hosts->SetEditable(!s.dynamicControls);
+  Show({kArchived}, s.archiveShown);
+  Enable({wxID_OK}, s.ok);
+  Layout();
+}
+
+void CPortConfigDlg::AdjustHeight() {
+  // The lower groups of the types that do not use them are left out and the dialog shrinks to the rest.
+  int type = m_type->GetSelectedPortType();
+  GetSizer()->Show(m_printerBox, type == 4 || type == 6, true);
+  GetSizer()->Show(m_bandwidthBox, type == 4 || type == 21, true);
+  GetSizer()->Show(m_dynamicBox, type == 4, true);
+  GetSizer()->Show(m_noCompression, type == 4);
+  SetMinSize(wxDefaultSize);
+  InvalidateBestSize();
+  wxSize size = GetSizer()->ComputeFittingWindowSize(this);
+  SetMinSize(size);
+  SetSize(size);
+}
+
+void CPortConfigDlg::OnIdentifierChosen() {
+  ReadValues();
+  m_form.RemoteHosts = m_identifier->GetSelectedAddress();
+  ShowValues();
+  UpdateControls();
+}
+
+void CPortConfigDlg::OnOK() {
+  ReadValues();
+  if (!CPortConfigForm::ParseBandwidth(FromWx(m_bandwidth->GetValue()), m_form.MaxBandwidth)) {
+    ConsoleMessageBox(this, "Please enter an integer between 0 and 99999999.", wxOK | wxICON_EXCLAMATION,
+                      m_link.language);
+    m_bandwidth->SetFocus();
+    return;
+  }
+  if (m_form.Send(m_link, m_type->GetSelectedPortType())) EndModal(wxID_OK);
+}
+
+void CPortConfigDlg::OnTestConnection() {
+  ReadValues();
+  CStringArrayEx hosts(m_form.RemoteHosts, ',');
+  for (INT_PTR i = 0; i < hosts.GetSize(); ++i) {
+    if (hosts[i].IsEmpty()) continue;
+    CString result;
+    BOOL done = TestServerConnection(hosts[i], m_type->GetSelectedPortType(), result);
+    ConsoleMessageBox(this, result, wxOK | (done ? wxICON_INFORMATION : wxICON_ERROR), 9);
+  }
+}
+
+void CPortConfigDlg::OnClearDynamicHosts() {
+  if (!m_link.localHost) return;
+  ReadValues();
+  CPortConfig::RemoveDynamicHosts(m_form.PortName);
+  m_form.RemoteHosts.Empty();
+  ShowValues();
+  UpdateControls();
+}
