@@ -203,6 +203,8 @@ void CPPPortsPrinters::OnPrinterRights() {
 void CPPPortsPrinters::OnPrintTest() {
   CString printer = GetSelectedItemText(*m_printers);
   if (printer.IsEmpty()) return;
+  // The driver and port names come from the spooler's GetPrinter at level 2 (GetPrinterW's); the
+  // printer's device context (CreateDCW's) is the cairo CDC, whose document fails when the printer does.
   CString driver, port;
   HANDLE handle = nullptr;
   if (CMonitorUtilities::OpenPrinter(printer, &handle, nullptr)) {

@@ -2,6 +2,8 @@
 // administered service. Its values and rules are a CPortConfigForm; the window shows them, keeps them
 // in step with its controls and sends them on OK. The clearing of dynamic hosts acts on the port
 // monitor of the console's own machine, so it is offered only when that is the service administered.
+// The class library's CDialog is wxDialog here, and the remote hosts edit (a CEdit) a wxTextCtrl made
+// read-only while the port takes its hosts dynamically.
 #pragma once
 
 // Ours first: the toolkit's headers then keep their own _T.
