@@ -39,3 +39,41 @@ TEST(ClientMessagesTest, FormattersAndLanguageNames) {
   EXPECT_EQ(CClientMessages::GetLanguageName(name, 12), "Français");
   EXPECT_EQ(CClientMessages::GetLanguageName(name, 16), "[Lang not defined (16)]");
 }
+
+TEST(ClientMessagesTest, TrayTextsInEachLanguage) {
+  struct Row {
+    UINT id;
+    const char* english;
+    const char* french;
+    const char* spanish;
+  } rows[] = {
+      {140, "Printing mode", "Mode d'impression", "Modo de impresión"},
+      {141, "No printing", "Pas d'impression", "No imprimir"},
+      {142, "Default printer", "Imprimante par défaut", "Impresora predeterminada"},
+      {143, "Click here to modify printing options", "Cliquez ici pour modifier les options d'impression",
+       "Click here to modify printing options"},
+      {144, "Choose printer", "Choix de l'imprimante", "Elegir impresora"},
+      {145, "Print to...", "Impression vers...", "Imprimir con..."},
+      {146, "Save as", "Enregistrer sous", "Guardar como"},
+      {147, "Email to", "Envoyer par mail", "Enviar por e-mail"},
+      {148, "Preview", "Prévisualisation", "Con vista previa"},
+      {149, "Auto close", "Fermeture automatique", "Cerrar automáticamente"},
+      {150, "Preview/Printing software", "Logiciel de prévisualisation/impression", "Programa de vista previa/impresión"},
+      {151, "Execute at session startup", "Exécution au démarrage de la session", "Ejecutar al inicio de sesión"},
+      {152, "Are you sure you want to quit %s ?", "Etes vous sûr de vouloir quitter %s ?", "¿Desea salir de %s?"},
+  };
+  CString text;
+  for (const Row& row : rows) {
+    EXPECT_EQ(CClientMessages::GetClientMessageText(text, 9, 0, row.id), row.english) << row.id;
+    EXPECT_EQ(CClientMessages::GetClientMessageText(text, 12, 0, row.id), row.french) << row.id;
+    EXPECT_EQ(CClientMessages::GetClientMessageText(text, 10, 0, row.id), row.spanish) << row.id;
+  }
+  // The tray's 141 and 148 are the catalogue's 8 and 17.
+  for (WORD language : {9, 12, 10}) {
+    CString same;
+    EXPECT_EQ(CClientMessages::GetClientMessageText(text, language, 0, 141),
+              CClientMessages::GetClientMessageText(same, language, 0, 8));
+    EXPECT_EQ(CClientMessages::GetClientMessageText(text, language, 0, 148),
+              CClientMessages::GetClientMessageText(same, language, 0, 17));
+  }
+}
