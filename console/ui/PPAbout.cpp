@@ -1,6 +1,8 @@
 #include "console/ui/PPAbout.h"
 
+#include <wx/artprov.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "productcommon/common/TrovanelCommon.h"
@@ -16,6 +18,7 @@ constexpr int kVersionLine = 1055;
 constexpr int kNoticeLine = 1056;
 constexpr int kWebSiteLink = 1176;
 constexpr int kContactLink = 1177;
+constexpr int kPicture = 1052;
 
 wxString Wx(const CString& text) { return wxString::FromUTF8(text.GetString()); }
 
@@ -30,6 +33,9 @@ CString CPPAbout::ContactTarget() { return FormatString("mailto:%s", CTrovanelCo
 
 BOOL CPPAbout::OnInitDialog() {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
+  // The toolkit's printer picture stands for the product's.
+  sizer->Add(new wxStaticBitmap(this, kPicture, wxArtProvider::GetBitmap(wxART_PRINT, wxART_OTHER, wxSize(48, 48))), 0,
+             wxALL, 8);
   sizer->Add(new wxStaticText(this, kVersionLine, Wx(VersionLine())), 0, wxALL, 8);
   auto* webSite = new CHyperlink(this, kWebSiteLink);
   webSite->SetUnderline(TRUE);

@@ -108,6 +108,7 @@ TEST_F(PropertySheetGuiTest, FailedLoadOpensTwoPagesAndCannotApply) {
   EXPECT_EQ(CPPAbout::WebSiteTarget(), webSite->GetTarget());
   EXPECT_EQ("Web site: " + CPPAbout::WebSiteTarget(), CString(webSite->GetLabel().utf8_str()));
   EXPECT_EQ(0, contact->GetTarget().Find("mailto:"));
+  EXPECT_NE(nullptr, sheet.FindPage("CPPAbout")->FindWindow(1052));
   EXPECT_TRUE(SaveScreenshot(sheet, "PropertySheetFailedLoad"));
   sheet.Hide();
   wxTheApp->Yield(true);
