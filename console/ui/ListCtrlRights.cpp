@@ -11,7 +11,7 @@ void CListCtrlRights::InitColumn(WORD language) {
   InsertColumn(0, CConsoleMessages::GetConsoleMessageText(language, 0, m_titleMessage), wxLIST_FORMAT_LEFT, m_width);
 }
 
-void CListCtrlRights::Show(const CListCells& rows) {
+void CListCtrlRights::ShowRows(const CListCells& rows) {
   // The rows only: the columns stay the window's own, titled in the language.
   CListCells copy = rows;
   Cells().Items() = std::move(copy.Items());

@@ -13,7 +13,7 @@ class CListCtrlRights : public CListCtrlEx2 {
   // The one left-aligned column titled in the language.
   void InitColumn(WORD language);
   // The rows (and their selection) of the logic shown.
-  void Show(const CListCells& rows);
+  void ShowRows(const CListCells& rows);
 
  private:
   int m_titleMessage;

@@ -96,7 +96,7 @@ void CUserPrinterRightsWindow::OnSelection(int list) {
 }
 
 void CUserPrinterRightsWindow::ShowList(int list) {
-  m_lists[list]->Show(m_dialog.GetRows(list));
+  m_lists[list]->ShowRows(m_dialog.GetRows(list));
   OnSelection(list);
 }
 
