@@ -4,6 +4,7 @@ set(TROVANEL_LAYERS
   "trovanel_platform     platform               0"
   "trovanel_testsupport  -                      0"
   "trovanel_log          commonlibcpp/log       1"
+  "trovanel_log_window   commonlibcpp/logwindow 2"
   "trovanel_base         commonlibcpp/base      2"
   "trovanel_net          commonlibcpp/net       3"
   "trovanel_ads          commonlibcpp/ads       3"

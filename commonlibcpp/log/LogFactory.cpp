@@ -36,7 +36,8 @@ struct AppenderClass {
   CAppenderSkeleton* (*make)(const char* name, int threshold);
 };
 
-// The classes the configuration can name. CNullAppender is made in code only.
+// The classes the configuration can name. CNullAppender is made in code only; the edit-window appender
+// registers itself from the window library (RegisterAppenderClass).
 const AppenderClass kAppenderClasses[] = {
     {"ConsoleAppender", MakeAppender<CConsoleAppender>},
     {"DailyFileAppender", MakeAppender<CDailyFileAppender>},
@@ -194,15 +195,32 @@ void CLogFactory::SetLevelByPrefix(const char* prefix, int level) {
 CAppenderSkeleton* CLogFactory::CreateAppender(const char* className, const char* name, int threshold) {
   CSingleLock lock(&m_lock, TRUE);
   if (CAppenderSkeleton* listed = FindAppender(name)) return listed;
-  for (const AppenderClass& entry : kAppenderClasses) {
-    if (CString(className).CompareNoCase(entry.name) != 0) continue;
-    CAppenderSkeleton* appender = entry.make(name, threshold);
-    appender->SetOwnedByFactory(TRUE);
-    m_appenders.Add(appender);
-    return appender;
+  AppenderMaker make = FindAppenderClass(className);
+  if (!make) {
+    SetLastErrorText("Appender class '%s' not supported", className);
+    return nullptr;
   }
-  SetLastErrorText("Appender class '%s' not supported", className);
+  CAppenderSkeleton* appender = make(name, threshold);
+  appender->SetOwnedByFactory(TRUE);
+  m_appenders.Add(appender);
+  return appender;
+}
+
+CLogFactory::AppenderMaker CLogFactory::FindAppenderClass(const char* className) {
+  for (const AppenderClass& entry : kAppenderClasses) {
+    if (CString(className).CompareNoCase(entry.name) == 0) return entry.make;
+  }
+  for (const TRegisteredClass& entry : m_registeredClasses) {
+    if (entry.name.CompareNoCase(className) == 0) return entry.make;
+  }
   return nullptr;
+}
+
+BOOL CLogFactory::RegisterAppenderClass(const char* className, AppenderMaker make) {
+  CSingleLock lock(&m_lock, TRUE);
+  if (FindAppenderClass(className)) return FALSE;
+  m_registeredClasses.Add(TRegisteredClass{className, make});
+  return TRUE;
 }
 
 CLayoutSkeleton* CLogFactory::CreateLayout(const char* className) {

@@ -48,6 +48,11 @@ class CLogFactory {
 
   // An owned appender of the class; the listed one when the name is taken; null for an unknown class.
   CAppenderSkeleton* CreateAppender(const char* className, const char* name, int threshold);
+  typedef CAppenderSkeleton* (*AppenderMaker)(const char* name, int threshold);
+  // A class CreateAppender then makes by its name: the appenders of libraries above this one (the
+  // window appender needs the toolkit, which this library must not link). A name already known keeps
+  // its class (FALSE).
+  BOOL RegisterAppenderClass(const char* className, AppenderMaker make);
   // A new owned layout of the class; null for an unknown class.
   CLayoutSkeleton* CreateLayout(const char* className);
   // Lists an appender made elsewhere (not owned); the listed one when the name is taken.
@@ -88,6 +93,8 @@ class CLogFactory {
  private:
   void SetLastErrorText(const char* format, ...) TROVANEL_PRINTF(2, 3);
   CLogger* FindListed(const char* name);
+  // The maker of the class, built in or registered; null when none has the name. Under the lock.
+  AppenderMaker FindAppenderClass(const char* className);
   CLogger* Append(CLogger* logger);
 
   CCriticalSection m_lock;
@@ -100,4 +107,9 @@ class CLogFactory {
   CArray<CLogger*> m_removedLoggers;
   CArray<CAppenderSkeleton*> m_appenders;
   CArray<CLayoutSkeleton*> m_layouts;
+  struct TRegisteredClass {
+    CString name;
+    AppenderMaker make;
+  };
+  CArray<TRegisteredClass> m_registeredClasses;
 };

@@ -60,6 +60,25 @@ int CListCtrlEx::InsertColumn(int index, const CString& title, int format, int w
   return static_cast<int>(wxListCtrl::InsertColumn(index, wxString::FromUTF8(title.GetString()), format, width));
 }
 
+void CListCtrlEx::ShowCells(const CListCells& cells) {
+  if (GetColumnCount() == 0) {
+    for (int column = 0; column < cells.GetColumnCount(); ++column) {
+      const CListCells::TColumn& info = cells.GetColumn(column);
+      wxListCtrl::InsertColumn(column, wxString::FromUTF8(info.title.GetString()), info.format, info.width);
+    }
+  }
+  m_cells = cells;
+  Refresh();
+}
+
+void CListCtrlEx::SetColumnTitle(int column, const CString& title) {
+  if (column < 0 || column >= GetColumnCount()) return;
+  wxListItem item;
+  item.SetMask(wxLIST_MASK_TEXT);
+  item.SetText(wxString::FromUTF8(title.GetString()));
+  SetColumn(column, item);
+}
+
 int CListCtrlEx::CheckImage(int state, BOOL locked) {
   if (state == -1) return -1;
   if (state != 1) return 0;

@@ -20,6 +20,10 @@ class CListCtrlEx : public wxListCtrl {
 
   CListCells& Cells() { return m_cells; }
   const CListCells& Cells() const { return m_cells; }
+  // The rows (and, for a list without columns yet, the columns) of cells kept elsewhere, shown.
+  void ShowCells(const CListCells& cells);
+  // A shown column's title replaced (a relabelled page's lists); nothing for a column the list lacks.
+  void SetColumnTitle(int column, const CString& title);
   int InsertColumn(int index, const CString& title, int format = wxLIST_FORMAT_LEFT, int width = 80);
   // The rows and the selection of the cells shown again.
   void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;

@@ -6,6 +6,10 @@
 
 #define TROVANEL_SHEET_PAGES(X) \
   X(CPPAbout) \
+  X(CPPAlertConfig) \
+  X(CPPArchiveClient) \
+  X(CPPArchiveServer) \
+  X(CPPClientAdm) \
   X(CPPGlobalOptions) \
   X(CPPGlobalOptions2) \
   X(CPPMonitor) \

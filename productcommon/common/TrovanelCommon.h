@@ -178,6 +178,10 @@ class CTrovanelCommon {
    public:
     BOOL Load(CString& error);
     BOOL Save(CString& error);
+    // The text form of the configuration commands: "source!substitute" items joined by '^'.
+    CString GetText() const;
+    // Replaces the mappings by those of the text; an empty item (an empty text too) is no mapping.
+    void SetText(const CString& text);
   };
 
   static CString ExpandPrinterNameVariables(LPCTSTR format, LPCTSTR printerName, LPCTSTR serverName,

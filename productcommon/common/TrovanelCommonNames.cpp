@@ -143,6 +143,31 @@ BOOL CTrovanelCommon::CDriverMappings::Save(CString& error) {
   return TRUE;
 }
 
+CString CTrovanelCommon::CDriverMappings::GetText() const {
+  CString text;
+  for (int i = 0; i < GetSize(); ++i) {
+    if (i) text += "^";
+    text += GetAt(i).Source + "!" + GetAt(i).Substitute;
+  }
+  return text;
+}
+
+void CTrovanelCommon::CDriverMappings::SetText(const CString& text) {
+  RemoveAll();
+  for (int start = 0; start < text.GetLength();) {
+    int end = text.Find('^', start);
+    if (end < 0) end = text.GetLength();
+    CString item = text.Mid(start, end - start);
+    start = end + 1;
+    if (item.IsEmpty()) continue;
+    CDriverMapping mapping;
+    int bang = item.Find('!');
+    mapping.Source = bang < 0 ? item : item.Left(bang);
+    mapping.Substitute = bang < 0 ? CString() : item.Mid(bang + 1);
+    Add(mapping);
+  }
+}
+
 BOOL CTrovanelCommon::IsValidNameChar(TCHAR character) {
   return character != '\0' && std::strchr(kValidNameChars, character) != nullptr;
 }

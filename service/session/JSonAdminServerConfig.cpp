@@ -69,32 +69,16 @@ BOOL SetRegistered(BOOL registered) {
   return key.Open(TRUE) && key.AddRemoveListItem(!registered, "AppSetup", file, ",");
 }
 
-// "source!substitute" items joined by "^".
 CString DriverMappingsText() {
   CTrovanelCommon::CDriverMappings mappings;
-  CString error, text;
+  CString error;
   if (!mappings.Load(error)) Log()->Error("%s", error.GetString());
-  for (int i = 0; i < mappings.GetSize(); ++i) {
-    if (i) text += "^";
-    text += mappings[i].Source + "!" + mappings[i].Substitute;
-  }
-  return text;
+  return mappings.GetText();
 }
 
 BOOL SaveDriverMappings(const CString& text) {
   CTrovanelCommon::CDriverMappings mappings;
-  for (int start = 0; start < text.GetLength();) {
-    int end = text.Find('^', start);
-    if (end < 0) end = text.GetLength();
-    CString item = text.Mid(start, end - start);
-    start = end + 1;
-    if (item.IsEmpty()) continue;
-    CTrovanelCommon::CDriverMapping mapping;
-    int bang = item.Find('!');
-    mapping.Source = bang < 0 ? item : item.Left(bang);
-    mapping.Substitute = bang < 0 ? CString() : item.Mid(bang + 1);
-    mappings.Add(mapping);
-  }
+  mappings.SetText(text);
   CString error;
   if (mappings.Save(error)) return TRUE;
   Log()->Error("%s", error.GetString());
