@@ -33,14 +33,7 @@ void CDriverMappingsText::Parse(const CString& text, CTrovanelCommon::CDriverMap
   }
 }
 
-CString CDriverMappingsText::Build(const CTrovanelCommon::CDriverMappings& mappings) {
-  CString text;
-  for (INT_PTR i = 0; i < mappings.GetSize(); ++i) {
-    if (i > 0) text += kEntrySeparator;
-    text += mappings[i].Source + kFieldSeparator + mappings[i].Substitute;
-  }
-  return text;
-}
+CString CDriverMappingsText::Build(const CTrovanelCommon::CDriverMappings& mappings) { return mappings.GetText(); }
 
 BOOL CDriverMappingsText::IsValidName(const CString& name) {
   return name.Find(kEntrySeparator) < 0 && name.Find(kFieldSeparator) < 0;

@@ -100,8 +100,3 @@ CStringArray CUsrTrovanelSServersValues::GetTestHosts() const {
   }
   return hosts;
 }
-
-CString CUsrTrovanelSServersValues::CheckMapping(const CString& source, const CString& substitute) {
-  CString refusal = CListCtrlTrovanelServers::CheckSeparators(source, "!^");
-  return refusal.IsEmpty() ? CListCtrlTrovanelServers::CheckSeparators(substitute, "!^") : refusal;
-}

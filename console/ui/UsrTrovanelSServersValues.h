@@ -56,6 +56,4 @@ class CUsrTrovanelSServersValues {
   std::map<int, BOOL> GetControlStates(int selectedMappings) const;
   // The hosts the connection test asks: the first selected row's host text cut at ','.
   CStringArray GetTestHosts() const;
-  // A mapping whose names hold a separator of the mappings text is refused: its reason, else "".
-  static CString CheckMapping(const CString& source, const CString& substitute);
 };

@@ -73,8 +73,6 @@ TEST(TrovanelServersList, NewRowsAreSortedAndCheckedBeforeTheyAreTaken) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.refusal, CListCtrlTrovanelServers::CheckRow(cells, c.row, c.host, c.label, c.subnet)) << c.host;
   }
-  EXPECT_EQ("'a^b' must not hold the character '^'.", CUsrTrovanelSServersValues::CheckMapping("x", "a^b"));
-  EXPECT_EQ("", CUsrTrovanelSServersValues::CheckMapping("x", "y"));
 }
 
 CJSon Section(const char* text) {
