@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include <functional>
@@ -138,10 +139,10 @@ TEST_F(ServiceSheetGuiTest, RefusedApplyStaysModifiedAndQuitAsks) {
   Start({RegSetHKLMTrovanelArchiveInstalled});
   ASSERT_TRUE(m_sheet->Create());
   // A page's edit: a new secret, which the service cannot store without its installation key.
-  CJSon section;
-  m_sheet->GetSection("ArchiveServer", section);
-  section.SetString("TrovanelArcDBPwdCrypted", "new password");
-  m_sheet->SetModified(TRUE);
+  auto* password = dynamic_cast<wxTextCtrl*>(m_sheet->FindPage("CPPArchiveServer")->FindWindow(1154));
+  ASSERT_NE(nullptr, password);
+  password->SetValue("new password");
+  EXPECT_TRUE(m_sheet->IsModified());
 
   int result = -1;
   wxString shown, question;
