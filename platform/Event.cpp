@@ -9,6 +9,9 @@ bool EventObject::Wait(DWORD milliseconds) {
   auto signalled = [this] { return m_signalled; };
   if (milliseconds == INFINITE) {
     m_cond.wait(lock, signalled);
+  } else if (milliseconds == 0) {
+    // A look at the state: a timed wait on the condition would still enter the kernel.
+    if (!m_signalled) return false;
   } else if (!m_cond.wait_for(lock, std::chrono::milliseconds(milliseconds), signalled)) {
     return false;
   }

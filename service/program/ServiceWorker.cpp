@@ -24,6 +24,7 @@
 #include "service/archive/ArchiveThread.h"
 #include "service/mobile/HTTPSession.h"
 #include "service/mobile/SockHTTPServerTrovanel.h"
+#include "service/program/ConnectionThreadPool.h"
 #include "service/program/PeerPolicy.h"
 #include "service/program/PrintServerTasks.h"
 #include "service/program/ProgramMain.h"
@@ -35,6 +36,11 @@
 namespace {
 
 std::atomic<UINT> g_connectionCounter{0};
+
+// How long a connection thread whose connection ended waits for the next one, and how long the stop waits
+// (after its pause) for the threads still serving a connection.
+const DWORD kConnectionThreadIdle = 5000;
+const DWORD kConnectionThreadsStopWait = 1000;
 
 CString FolderSetting(BOOL consoleMode, LPCTSTR name, BOOL (*stored)(CString&), LPCTSTR rootFolder) {
   if (consoleMode) return CombinePath(GetEnvVar("APPDATA"), name);
@@ -145,7 +151,8 @@ void LogResourcesUsage() {
 // The accept step of the service-protocol listener: the connection gets a thread of its own, unless
 // the policy's number of connection threads runs already.
 void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig& config, CWinService* service,
-                      const CPeerPolicy& policy, CPDFQueue* pdfQueue, void (*serve)(ConnectionRecord*)) {
+                      const CPeerPolicy& policy, CPDFQueue* pdfQueue, CConnectionThreadPool& threads,
+                      void (*serve)(ConnectionRecord*)) {
   auto record = std::make_unique<ConnectionRecord>();
   record->pdfQueue = pdfQueue;
   record->connection = NextConnectionNumber();
@@ -167,21 +174,22 @@ void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig
     return;
   }
   SVC_LOG(PRIORITY_DEBUG, "Accept socket id:%u", static_cast<unsigned>(record->socket));
-  std::thread(serve, record.release()).detach();
+  ConnectionRecord* owned = record.release();
+  threads.Run([serve, owned] { serve(owned); });
 }
 
 // Waits up to 50 ms for a listener; each one that has something is served once. A listener that is
 // not there (an invalid socket) is skipped by poll.
 void MainLoopPass(CSock& discovery, CSock& svc, CSock& http, UINT mainConnection, const CServiceConfig& config,
-                  CWinService* service, CPeerPolicy& policy, CPDFQueue* pdfQueue) {
+                  CWinService* service, CPeerPolicy& policy, CPDFQueue* pdfQueue, CConnectionThreadPool& threads) {
   pollfd waiting[3] = {{discovery.GetSocket(), POLLIN, 0}, {svc.GetSocket(), POLLIN, 0}, {http.GetSocket(), POLLIN, 0}};
   if (poll(waiting, 3, 50) <= 0) return;
   if (waiting[0].revents & POLLIN) ProcessDiscoverRequest(discovery, policy);
   if (waiting[1].revents & POLLIN) {
-    AcceptConnection(svc, mainConnection, config, service, policy, pdfQueue, TrovanelDConnectionThread);
+    AcceptConnection(svc, mainConnection, config, service, policy, pdfQueue, threads, TrovanelDConnectionThread);
   }
   if (waiting[2].revents & POLLIN) {
-    AcceptConnection(http, mainConnection, config, service, policy, pdfQueue, HTTPDConnectionThread);
+    AcceptConnection(http, mainConnection, config, service, policy, pdfQueue, threads, HTTPDConnectionThread);
   }
 }
 
@@ -265,6 +273,7 @@ DWORD ServiceWorker(CWinService* service) {
   // Whoever waits for readiness can connect from now on.
   NotifyServiceReady();
 
+  CConnectionThreadPool connectionThreads(kConnectionThreadIdle);
   ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
   SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");
   while (WaitForSingleObject(stopEvent, 0) != WAIT_OBJECT_0) {
@@ -276,7 +285,7 @@ DWORD ServiceWorker(CWinService* service) {
       PurgeInactiveHTTPSessions();
       purgeDue = GetTickCount64() + 10000;
     }
-    MainLoopPass(discovery, svc, http, mainConnection, config, service, policy, pdfQueue);
+    MainLoopPass(discovery, svc, http, mainConnection, config, service, policy, pdfQueue, connectionThreads);
   }
 
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 134, mainConnection));
@@ -288,6 +297,7 @@ DWORD ServiceWorker(CWinService* service) {
   if (printServer) printServer->Stop();
   if (CMobileTunnel::IsEnabled()) CMobileTunnel::Stop(CMobileTunnel::GetFolder(consoleMode));
   Sleep(2000);
+  connectionThreads.Stop(kConnectionThreadsStopWait);
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 135, mainConnection));
   SetEvent(service->GetStoppedEvent());
   return 0;

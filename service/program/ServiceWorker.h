@@ -1,7 +1,8 @@
 // The print service's worker: the start-up (environment, folders, logging, event log, settings,
 // modules), the listeners, and the main loop that accepts connections, answers discovery and runs the
 // periodic tasks until the stop event; then the stop sequence. Each accepted connection is served on
-// a detached thread of its own (ConnectionThreads.cpp).
+// a thread of its own (ConnectionThreads.cpp): one that an ended connection left waiting when there is
+// one (CConnectionThreadPool).
 //
 // Folders: in the console the work and log folders are "TrovanelSvcWorkDir" and "TrovanelSvcLogDir"
 // under APPDATA; as a service the settings TrovanelSvcWorkDir and TrovanelSvcLogDir when stored, else
