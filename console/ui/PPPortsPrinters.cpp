@@ -8,6 +8,7 @@
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/PortConfigDlg.h"
 #include "console/ui/PortsOptionsDlg.h"
+#include "console/ui/PrinterConfigDlg.h"
 #include "console/ui/UserPrinterRights.h"
 #include "console/ui/WindowHelpers.h"
 #include "productcommon/common/DC.h"
@@ -89,12 +90,16 @@ void CPPPortsPrinters::BindActions() {
   on(kRemovePorts, &CPPPortsPrinters::OnRemovePorts);
   on(kDuplicatePort, &CPPPortsPrinters::OnDuplicatePort);
   on(kPortsOptions, &CPPPortsPrinters::OnPortsOptions);
+  on(kAddPrinter, &CPPPortsPrinters::OnAddPrinter);
+  on(kEditPrinter, &CPPPortsPrinters::OnEditPrinter);
+  on(kDuplicatePrinter, &CPPPortsPrinters::OnDuplicatePrinter);
   on(kRemovePrinters, &CPPPortsPrinters::OnRemovePrinters);
   on(kRights, &CPPPortsPrinters::OnPrinterRights);
   on(kPrintTest, &CPPPortsPrinters::OnPrintTest);
   FindWindow(kRefresh)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Refresh(TRUE, nullptr, nullptr); });
   m_allPrinters->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Refresh(TRUE, nullptr, nullptr); });
   m_ports->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnEditPort(); });
+  m_printers->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnEditPrinter(); });
   for (CListCtrlEx* list : {static_cast<CListCtrlEx*>(m_ports), static_cast<CListCtrlEx*>(m_printers)}) {
     auto update = [this](wxListEvent& event) {
       event.Skip();
@@ -128,8 +133,6 @@ void CPPPortsPrinters::UpdateButtons(BOOL markModified) {
   for (int id : {kEditPrinter, kDuplicatePrinter, kPrintTest, kRights}) {
     FindWindow(id)->Enable(buttons.onePrinter != FALSE);
   }
-  // The printer configuration dialog is not part of this console yet.
-  for (int id : {kAddPrinter, kEditPrinter, kDuplicatePrinter}) FindWindow(id)->Enable(false);
   if (markModified) SetModified(TRUE);
 }
 
@@ -168,6 +171,34 @@ void CPPPortsPrinters::OnRemovePorts() {
 
 void CPPPortsPrinters::OnRemovePrinters() {
   if (m_actions->RemovePrinters(SelectedNamesLastFirst(m_printers->Cells()))) Refresh(TRUE, nullptr, nullptr);
+}
+
+void CPPPortsPrinters::OnAddPrinter() {
+  CPrinterConfigDlg dialog(m_actions->GetLink(), "", this);
+  if (dialog.DoModal() == wxID_OK) Refresh(TRUE, nullptr, dialog.m_printerName);
+}
+
+void CPPPortsPrinters::OnEditPrinter() {
+  CString name = GetSelectedItemText(*m_printers);
+  if (name.IsEmpty()) return;
+  CPrinterConfigDlg dialog(m_actions->GetLink(), name, this);
+  if (dialog.DoModal() != wxID_OK) return;
+  SetSelectedItemText(*m_printers, dialog.m_printerName);
+  Refresh(TRUE, nullptr, nullptr);
+}
+
+void CPPPortsPrinters::OnDuplicatePrinter() {
+  CString copy = m_actions->DuplicatePrinter(GetSelectedItemText(*m_printers));
+  if (copy.IsEmpty()) return;
+  Refresh(TRUE, nullptr, copy);
+  CPrinterConfigDlg dialog(m_actions->GetLink(), copy, this);
+  if (dialog.DoModal() == wxID_OK) {
+    SetSelectedItemText(*m_printers, dialog.m_printerName);
+    Refresh(TRUE, nullptr, dialog.m_printerName);
+    return;
+  }
+  m_actions->DeletePrinter(copy);
+  Refresh(TRUE, nullptr, GetSelectedItemText(*m_printers));
 }
 
 void CPPPortsPrinters::OnDuplicatePort() {

@@ -2,7 +2,7 @@
 // Monitor" and the printers as the service reports them, acted on at once through the service protocol
 // (every add, remove, duplicate and edit is a request of its own); only the ports bandwidth table,
 // edited in the ports options, waits for the sheet's Apply. The requests are a CPortsPrintersActions.
-// The printer dialogs are opened by the printer buttons. User-interface thread only.
+// User-interface thread only.
 #pragma once
 
 #include "console/ui/PortsPrintersActions.h"
@@ -42,6 +42,9 @@ class CPPPortsPrinters : public CPropertyPage {
   void OnRemovePorts();
   void OnDuplicatePort();
   void OnPortsOptions();
+  void OnAddPrinter();
+  void OnEditPrinter();
+  void OnDuplicatePrinter();
   void OnRemovePrinters();
   void OnPrinterRights();
   void OnPrintTest();

@@ -6,7 +6,15 @@
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/TestServerConnection.h"
 #include "console/ui/WindowHelpers.h"
+#include "commonlibcpp/base/ErrorText.h"
+#include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/StringArrayEx.h"
+#include "commonlibcpp/net/SockAddress.h"
+#include "commonlibcpp/net/SockPort.h"
+#include "console/config/ConsoleFolder.h"
+#include "console/ui/ConsoleLogFile.h"
+#include "console/ui/PrintersChoiceDlg.h"
+#include "productcommon/common/TrovanelCommon.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -156,6 +164,7 @@ void CPortConfigDlg::CreateControls() {
   for (wxCheckBox* check : {m_useLocalName, m_dynamic}) {
     check->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateControls(); });
   }
+  FindWindow(kChoosePrinter)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnChooseRemotePrinter(); });
   FindWindow(kTest)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTestConnection(); });
   FindWindow(kClearHosts)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClearDynamicHosts(); });
 }
@@ -212,8 +221,7 @@ void CPortConfigDlg::UpdateControls() {
   Enable({kNet, kWindows}, s.printerKind);
   Enable({kUseLocalName}, s.useLocalName);
   Enable({kRemotePrinterText, kRemotePrinter}, s.remotePrinter);
-  // The printers list of a remote host is not offered: the choice dialog is not part of this console.
-  Enable({kChoosePrinter}, false);
+  Enable({kChoosePrinter}, s.choosePrinter);
   Enable({kNetText, kNetAddress}, s.netAddress);
   Enable({kBandwidthGroup, kBandwidthText, kBandwidth, kBandwidthNote}, s.bandwidth);
   Show({kDynamicGroup, kDynamic, kIdentifierText, kIdentifier}, s.dynamicShown);
@@ -266,6 +274,56 @@ void CPortConfigDlg::OnTestConnection() {
     CString result;
     BOOL done = TestServerConnection(hosts[i], m_type->GetSelectedPortType(), result);
     ConsoleMessageBox(this, result, wxOK | (done ? wxICON_INFORMATION : wxICON_ERROR), 9);
+  }
+}
+
+void CPortConfigDlg::OnChooseRemotePrinter() {
+  if (m_type->GetSelectedPortType() != 4) return;
+  ReadValues();
+  // The log goes to the console's own folder, never a fixed name in the shared temporary one.
+  CString folder = GetConsoleFolder();
+  CreateDirectoryTree(folder);
+  CString path = CombinePath(folder, "TrovanelAdm.log");
+  CConsoleLogFile log(path);
+  auto error = [this](const CString& text) { ConsoleMessageBox(this, text, wxOK | wxICON_ERROR, 9); };
+  if (!log.IsOpen()) {
+    error(FormatString("Unable to create log file '%s' (%s)", path.GetString(), GetLastErrorText()));
+    return;
+  }
+  static DWORD s_connection = 0;
+  CStringArrayEx hosts(m_form.RemoteHosts, ',');
+  for (INT_PTR i = 0; i < hosts.GetSize(); ++i) {
+    CTrovanelSockZ sock;
+    sock.SetTimeout(60);
+    sock.SetConnectionNumber(++s_connection);
+    CString host, portText;
+    CTrovanelCommon::SplitHostPort(hosts[i], "4558", host, portText);
+    log.Write(FormatString("RemoteHost:'%s' Host:%s Port:%s\n", hosts[i].GetString(), host.GetString(),
+                           portText.GetString()));
+    CSockAddress address(host, nullptr);
+    CSockPort port(portText, "tcp");
+    log.Write(FormatString("Connecting to %s(%s):%s(%u)...\n", host.GetString(),
+                           address.GetText(FALSE, AF_INET, 0).GetString(), portText.GetString(), port.GetPort()));
+    if (!sock.Connect(address, port)) {
+      error(FormatString("Unable to connect to %s:%u (%s)", host.GetString(), port.GetPort(),
+                         sock.GetSocketErrorText().GetString()));
+      continue;
+    }
+    CPrinterArray printers;
+    if (!sock.GetPrintersList(printers)) {
+      error(FormatString("Unable to get printers list (%s)", sock.GetLastError().GetString()));
+      sock.Close();
+      continue;
+    }
+    sock.Close();
+    CPrintersChoiceDlg choice(printers, m_link.language, this);
+    choice.SetHostText(hosts[i]);
+    if (choice.DoModal() == wxID_OK) {
+      m_form.RemotePrinter = choice.GetChosenPrinter();
+      ShowValues();
+      UpdateControls();
+    }
+    return;
   }
 }
 

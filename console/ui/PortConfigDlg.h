@@ -39,6 +39,8 @@ class CPortConfigDlg : public wxDialog {
   void OnIdentifierChosen();
   void OnOK();
   void OnTestConnection();
+  // The printers of the first remote host that lists them, one chosen as the remote printer.
+  void OnChooseRemotePrinter();
   void OnClearDynamicHosts();
   void Show(std::initializer_list<int> ids, bool show);
   void Enable(std::initializer_list<int> ids, bool enable);

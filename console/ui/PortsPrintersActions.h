@@ -20,6 +20,7 @@ class CPortsPrintersActions {
   explicit CPortsPrintersActions(const TServerLink& link) : m_link(link) {}
 
   static TPageButtons Buttons(int selectedPorts, int selectedPrinters);
+  const TServerLink& GetLink() const { return m_link; }
 
   // The ports and printers configuration (the member "ConfigPortsPrinters" of the last reply).
   CJSon& Config() { return m_config; }

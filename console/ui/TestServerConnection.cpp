@@ -1,16 +1,15 @@
 #include "console/ui/TestServerConnection.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/net/SockAddress.h"
 #include "commonlibcpp/net/SockPort.h"
 #include "console/config/ConsoleFolder.h"
+#include "console/ui/ConsoleLogFile.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/common/TrovanelSockZ.h"
 
@@ -18,27 +17,6 @@ namespace {
 
 constexpr DWORD kReplyTimeout = 60;
 constexpr DWORD kSentWaitMs = 500;
-
-// The log file of one test, closed however the test ends.
-class TestLog {
- public:
-  explicit TestLog(const CString& path) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) m_file = fdopen(fd, "w");
-    if (fd >= 0 && !m_file) close(fd);
-  }
-  ~TestLog() {
-    if (m_file) fclose(m_file);
-  }
-  TestLog(const TestLog&) = delete;
-  TestLog& operator=(const TestLog&) = delete;
-
-  bool IsOpen() const { return m_file != nullptr; }
-  void Write(const CString& text) { fputs(text, m_file); }
-
- private:
-  FILE* m_file = nullptr;
-};
 
 BOOL TestService(const CSockAddress& address, const CSockPort& port, const CString& host, CString& result) {
   CTrovanelSockZ sock;
@@ -75,7 +53,7 @@ BOOL TestServerConnection(LPCTSTR hostText, int mode, CString& result) {
   CString folder = GetConsoleFolder();
   CreateDirectoryTree(folder);
   CString path = CombinePath(folder, "TrovanelAdm-TestConnection.log");
-  TestLog log(path);
+  CConsoleLogFile log(path);
   if (!log.IsOpen()) {
     result.Format("Unable to create log file '%s' (%s)", path.GetString(), GetLastErrorText());
     return FALSE;
