@@ -37,7 +37,9 @@ class CServiceHandles {
 
 CTrovanelSvcControl::EState CTrovanelSvcControl::QueryState(BOOL localServer) {
   if (!localServer) return StateUnknown;
-  CServiceHandles handles(SC_MANAGER_CONNECT, SERVICE_QUERY_STATUS);
+  // Read rights only. The service is opened by its name: ERROR_SERVICE_DOES_NOT_EXIST tells that it is
+  // absent without a list of every service (EnumServicesStatusW).
+  CServiceHandles handles(SC_MANAGER_ENUMERATE_SERVICE, SERVICE_QUERY_STATUS);
   if (!handles.Service()) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? StateAbsent : StateUnknown;
   SERVICE_STATUS status;
   if (!QueryServiceStatus(handles.Service(), &status)) return StateUnknown;
@@ -67,7 +69,7 @@ BOOL CTrovanelSvcControl::StartOrStop(LPCTSTR host, CString& error) {
       error.Format("Unable to stop service '%s' (%s)", kServiceName, GetLastErrorText());
       return FALSE;
     }
-  } else if (!StartService(handles.Service(), 0, nullptr)) {
+  } else if (!StartService(handles.Service(), 0, nullptr)) {  // StartServiceW's form: no arguments
     error.Format("Unable to start service '%s' (%s)", kServiceName, GetLastErrorText());
     return FALSE;
   }
