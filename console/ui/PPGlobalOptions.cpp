@@ -3,7 +3,6 @@
 #include <wx/choice.h>
 
 #include "console/config/ConsoleMessages.h"
-#include "console/ui/DirDialog.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/PageControls.h"
 
@@ -152,13 +151,5 @@ void CPPGlobalOptions::Save() {
 }
 
 void CPPGlobalOptions::OnChooseFolder(wxTextCtrl* edit, BOOL ruleOnCancel) {
-  ReadValues();
-  CDirDialog dialog;
-  dialog.m_startFolder = FromWx(edit->GetValue());
-  if (dialog.DoBrowse(this)) {
-    SetEditText(*edit, dialog.m_selectedPath);
-  } else if (!ruleOnCancel) {
-    return;
-  }
-  ApplyEnablingRule();
+  if (ChooseFolderInto(this, *edit) || ruleOnCancel) ApplyEnablingRule();
 }

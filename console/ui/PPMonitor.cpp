@@ -1,7 +1,6 @@
 #include "console/ui/PPMonitor.h"
 
 #include "console/ui/ComboBoxCompressionLevel.h"
-#include "console/ui/DirDialog.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/PageControls.h"
 #include "productcommon/controls/Hyperlink.h"
@@ -89,10 +88,5 @@ BOOL CPPMonitor::OnApply() {
 }
 
 void CPPMonitor::OnChooseLogFolder() {
-  ReadValues();
-  CDirDialog dialog;
-  dialog.m_startFolder = m_values.logDir;
-  if (!dialog.DoBrowse(this)) return;
-  SetEditText(*m_logDir, dialog.m_selectedPath);
-  OnChanged();
+  if (ChooseFolderInto(this, *m_logDir)) OnChanged();
 }

@@ -15,4 +15,6 @@
   X(CPPMonitor) \
   X(CPPOtherParameters) \
   X(CPPPortsPrinters) \
+  X(CPPTrovanelMobileConfig) \
+  X(CPPTrovanelSvcConfig) \
   X(CPPUsersPrintersRights)

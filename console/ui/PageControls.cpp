@@ -1,11 +1,18 @@
 #include "console/ui/PageControls.h"
 
+#include "console/ui/DirDialog.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/PropertyPage.h"
 
 namespace {
 
 constexpr int kGap = 4;
+
+// Centred vertically in a row; a vertical sizer takes no vertical alignment.
+int RowAlignment(const wxSizer* sizer) {
+  auto* box = dynamic_cast<const wxBoxSizer*>(sizer);
+  return box && box->GetOrientation() == wxVERTICAL ? 0 : wxALIGN_CENTER_VERTICAL;
+}
 
 }  // namespace
 
@@ -27,13 +34,13 @@ wxBoxSizer* AddRow(wxSizer* sizer) {
 
 wxStaticText* AddLabel(wxWindow* page, wxSizer* row, int id) {
   auto* label = new wxStaticText(page, id, wxEmptyString);
-  row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+  row->Add(label, 0, RowAlignment(row) | wxRIGHT, kGap);
   return label;
 }
 
 wxTextCtrl* AddEdit(wxWindow* page, wxSizer* row, int id, long style) {
   auto* edit = new wxTextCtrl(page, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style);
-  row->Add(edit, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+  row->Add(edit, 1, RowAlignment(row) | wxRIGHT, kGap);
   return edit;
 }
 
@@ -63,6 +70,14 @@ void EnableControls(wxWindow& page, std::initializer_list<int> ids, bool enable)
 }
 
 void SetEditText(wxTextCtrl& edit, const CString& text) { edit.ChangeValue(ToWx(text)); }
+
+BOOL ChooseFolderInto(wxWindow* page, wxTextCtrl& edit) {
+  CDirDialog dialog;
+  dialog.m_startFolder = FromWx(edit.GetValue());
+  if (!dialog.DoBrowse(page)) return FALSE;
+  SetEditText(edit, dialog.m_selectedPath);
+  return TRUE;
+}
 
 void PostSheetUnchanged(CPropertyPage& page) {
   page.CallAfter([&page] {

@@ -39,6 +39,10 @@ void EnableControls(wxWindow& page, std::initializer_list<int> ids, bool enable)
 // The edit's text set without a change event, so that filling a page is no edit.
 void SetEditText(wxTextCtrl& edit, const CString& text);
 
+// The folder picker opened on the edit's text; the chosen folder replaces it (no change event). FALSE
+// when cancelled.
+BOOL ChooseFolderInto(wxWindow* page, wxTextCtrl& edit);
+
 // After the events that filling the page queued, the sheet's changed state is cleared (what posting
 // PSM_UNCHANGED to the sheet does); the page's own state stays as it is.
 void PostSheetUnchanged(CPropertyPage& page);

@@ -10,10 +10,12 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/msgdlg.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/treebook.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "commonlibcpp/base/JSon.h"
@@ -21,6 +23,8 @@
 #include "console/ui/PPGlobalOptions2.h"
 #include "console/ui/PPMonitor.h"
 #include "console/ui/PPOtherParameters.h"
+#include "console/ui/PPTrovanelMobileConfig.h"
+#include "console/ui/PPTrovanelSvcConfig.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/tests/SettingsPagesFixture.h"
 #include "platform/tests/SpoolerFixture.h"
@@ -41,12 +45,13 @@ struct Spooler : SpoolerFixture {
   void TestBody() override {}
 };
 
-const char* const kMyPages[] = {"CPPMonitor", "CPPGlobalOptions", "CPPGlobalOptions2", "CPPOtherParameters"};
+const char* const kMyPages[] = {"CPPMonitor", "CPPTrovanelSvcConfig", "CPPGlobalOptions", "CPPGlobalOptions2",
+                                "CPPTrovanelMobileConfig", "CPPOtherParameters"};
 
 class SettingsPagesGuiTest : public ConsoleGuiTest {
  protected:
   // The service's root: its modules, a printer, its ports, and the values the pages must keep.
-  void PrepareService(const std::vector<BOOL (*)(BOOL)>& modules) {
+  void PrepareService(const std::vector<BOOL (*)(BOOL)>& modules, const std::function<void()>& more = {}) {
     m_serviceRoot = m_root / "service";
     std::filesystem::create_directories(m_serviceRoot + "/home");
     ScopedEnv root("TROVANEL_ROOT", m_serviceRoot.c_str());
@@ -56,6 +61,7 @@ class SettingsPagesGuiTest : public ConsoleGuiTest {
     Spooler::AddLocalPort(m_serviceRoot + "/office.prn");
     Spooler::AddTestPrinter("Office", m_serviceRoot + "/office.prn");
     StoreSettingsThePagesKeep(m_ports);
+    if (more) more();
     m_service.Start({"-c"}, {"TROVANEL_ROOT=" + m_serviceRoot, "HOME=" + m_serviceRoot + "/home",
                              "CUPS_SERVER=127.0.0.1:1"});
     ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
@@ -79,6 +85,14 @@ class SettingsPagesGuiTest : public ConsoleGuiTest {
     for (size_t i = 0; i < book->GetPageCount(); ++i) {
       if (book->GetPage(i) == sheet.FindPage(name)) book->SetSelection(i);
     }
+  }
+  // The message box on screen, if any (the sheet is a shown dialog too).
+  static wxDialog* ShownMessageBox() {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* box = dynamic_cast<wxMessageDialogBase*>(window);
+      if (box && box->IsShown()) return box;
+    }
+    return nullptr;
   }
   template <class T>
   static T* PageControl(CPSTrovanelAdm& sheet, const char* page, int id) {
@@ -104,13 +118,99 @@ TEST_F(SettingsPagesGuiTest, EveryPageShownAndApplyWithoutAnEditChangesNothing) 
     ShowPage(sheet, name);
     EXPECT_TRUE(SaveScreenshot(sheet, std::string("SettingsPage-") + name)) << name;
   }
-  // A remote service: no log links.
+  // What the boxes do not offer stays as it was.
+  EXPECT_EQ("192.0.2.7", PageControl<wxComboBox>(sheet, "CPPTrovanelSvcConfig", 1177)->GetValue());
+  EXPECT_EQ("Gone Printer", PageControl<wxChoice>(sheet, "CPPTrovanelSvcConfig", 1164)->GetStringSelection());
+  // A remote service: no log links, and its state is never guessed.
+  EXPECT_FALSE(sheet.FindPage("CPPTrovanelSvcConfig")->FindWindow(1173)->IsEnabled());
   EXPECT_FALSE(sheet.FindPage("CPPMonitor")->FindWindow(1082)->IsEnabled());
+  wxWindow* startStop = sheet.FindPage("CPPTrovanelSvcConfig")->FindWindow(1158);
+  EXPECT_EQ("TrovanelSvc: unknown state", startStop->GetLabel());
+  EXPECT_FALSE(startStop->IsEnabled());
   EXPECT_FALSE(sheet.FindPage("CPPOtherParameters")->FindWindow(1254)->IsShown());
 
   for (const char* name : kMyPages) EXPECT_TRUE(sheet.FindPage(name)->OnApply()) << name;
   ASSERT_TRUE(sheet.SendServerConfig());
   EXPECT_EQ(before, Config());
+  sheet.Hide();
+  wxTheApp->Yield(true);
+}
+
+TEST_F(SettingsPagesGuiTest, EditsReachTheServiceAndARangeErrorKeepsThePage) {
+  // A print mode no button stands for, and a language the language box does not list.
+  PrepareService({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelDInstalled,
+                  RegSetHKLMTrovanelMobileInstalled},
+                 [] {
+                   ASSERT_TRUE(RegSetHKLMTrovanelUSRPrintMode(7));
+                   ASSERT_TRUE(RegSetHKLMTrovanelLanguage(16));
+                 });
+  CPSTrovanelAdm sheet("", nullptr, 0);
+  sheet.SetServerHost(Server());
+  sheet.BuildPages();
+  ASSERT_TRUE(sheet.Create());
+  sheet.Show();
+  ShowPage(sheet, "CPPTrovanelMobileConfig");
+  CPropertyPage* mobile = sheet.FindPage("CPPTrovanelMobileConfig");
+  auto* upload = PageControl<wxTextCtrl>(sheet, "CPPTrovanelMobileConfig", 1305);
+  auto* servers = PageControl<wxTextCtrl>(sheet, "CPPTrovanelMobileConfig", 1337);
+  servers->SetValue("printhost:4600");
+  wxString shown;
+  auto answer = [&shown](wxDialog& box) {
+    if (auto* message = dynamic_cast<wxMessageDialogBase*>(&box)) shown = message->GetMessage();
+  };
+  {
+    WhenShown box(ShownMessageBox, answer);
+    upload->SetValue("4001");
+    EXPECT_TRUE(box.Ran());
+  }
+  EXPECT_EQ("Enter an integer between 1 and 4000.", shown);
+  shown.clear();
+  {
+    WhenShown box(ShownMessageBox, answer);
+    EXPECT_FALSE(mobile->OnApply());
+  }
+  EXPECT_EQ("Enter an integer between 1 and 4000.", shown);
+  EXPECT_EQ("4001", upload->GetValue());
+
+  // The service page: an address the box does not offer, typed, is kept as typed.
+  auto* address = PageControl<wxComboBox>(sheet, "CPPTrovanelSvcConfig", 1177);
+  address->SetValue("10.20.30.40");
+  PageControl<wxTextCtrl>(sheet, "CPPTrovanelSvcConfig", 1179)->SetValue("9200");
+  PageControl<wxChoice>(sheet, "CPPTrovanelSvcConfig", 1164)->SetStringSelection("Office");
+  EXPECT_TRUE(sheet.FindPage("CPPTrovanelSvcConfig")->OnApply());
+
+  for (int mode : {1014, 1015, 1016, 1075, 1017, 1021}) {
+    EXPECT_FALSE(PageControl<wxRadioButton>(sheet, "CPPGlobalOptions2", mode)->GetValue()) << mode;
+  }
+  EXPECT_EQ(wxNOT_FOUND, PageControl<wxChoice>(sheet, "CPPOtherParameters", 1001)->GetSelection());
+  for (const char* page : {"CPPGlobalOptions2", "CPPOtherParameters"}) EXPECT_TRUE(sheet.FindPage(page)->OnApply());
+  ASSERT_TRUE(sheet.SendServerConfig());
+  EXPECT_EQ(0, InService([] { return RegGetHKLMTrovanelUSRPrintMode(); }));
+  EXPECT_EQ(16, InService([] { return RegGetHKLMTrovanelLanguage(); }));
+  EXPECT_EQ("10.20.30.40:9200", InService([] { return RegGetHKLMTrovanelSvcLPDListenAddr(); }));
+  EXPECT_EQ("Office", InService([] { return RegGetHKLMTrovanelSvcLPDRedirectPrinter(); }));
+  EXPECT_EQ(250u, InService([] { return RegGetHKLMTrovanelSvcMobileServerUploadMaxFileSizeMB(); }));
+  EXPECT_NE("printhost:4600", InService([] { return RegGetHKLMTrovanelSvcMobileServerTrovanelServers(); }));
+  sheet.Hide();
+  wxTheApp->Yield(true);
+}
+
+// The console's own machine has the identification module and no print server; the administered
+// service the other way round: the page shows what the service has.
+TEST_F(SettingsPagesGuiTest, TheServicePageFollowsTheAdministeredServicesModules) {
+  ASSERT_TRUE(RegSetHKLMTrovanelDInstalled(TRUE));
+  PrepareService({RegSetHKLMTrovanelSInstalled});
+  CPSTrovanelAdm sheet("", nullptr, 0);
+  sheet.SetServerHost(Server());
+  sheet.BuildPages();
+  ASSERT_TRUE(sheet.Create());
+  sheet.Show();
+  ShowPage(sheet, "CPPTrovanelSvcConfig");
+  CPropertyPage* page = sheet.FindPage("CPPTrovanelSvcConfig");
+  ASSERT_NE(nullptr, page);
+  for (int rawPort : {1166, 1177, 1164, 1201, 1200}) EXPECT_FALSE(page->FindWindow(rawPort)->IsShown()) << rawPort;
+  for (int reader : {1181, 1167}) EXPECT_TRUE(page->FindWindow(reader)->IsShown()) << reader;
+  EXPECT_TRUE(SaveScreenshot(sheet, "SettingsPage-CPPTrovanelSvcConfig-PrintServerOnly"));
   sheet.Hide();
   wxTheApp->Yield(true);
 }
