@@ -14,6 +14,7 @@
   X(CPPGlobalOptions2) \
   X(CPPMonitor) \
   X(CPPOtherParameters) \
+  X(CPPUsrTrovanelSServers) \
   X(CPPPortsPrinters) \
   X(CPPTrovanelMobileConfig) \
   X(CPPTrovanelSvcConfig) \

@@ -22,6 +22,8 @@
 #include "console/ui/ArchiveServerValues.h"
 #include "console/ui/AutoCreatedPrinterNameFormatDlg.h"
 #include "console/ui/ListCtrlEx.h"
+#include "console/ui/ListCtrlTrovanelServers.h"
+#include "console/ui/UsrTrovanelSServersValues.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/PropertyPage.h"
 #include "productcommon/common/TrovanelSockZ.h"
@@ -44,7 +46,8 @@ wxDialog* ShownMessageBox() {
   return nullptr;
 }
 
-const char* const kPages[] = {"CPPAlertConfig", "CPPArchiveServer", "CPPArchiveClient", "CPPClientAdm"};
+const char* const kPages[] = {"CPPUsrTrovanelSServers", "CPPAlertConfig", "CPPArchiveServer", "CPPArchiveClient",
+                              "CPPClientAdm"};
 
 class ServersAlertsArchivePagesGuiTest : public ConsoleGuiTest {
  protected:
@@ -54,6 +57,8 @@ class ServersAlertsArchivePagesGuiTest : public ConsoleGuiTest {
     ScopedEnv root("TROVANEL_ROOT", m_serviceRoot.c_str());
     ASSERT_TRUE(RegSetHKLMTrovanelThinInstalled(TRUE));
     ASSERT_TRUE(RegSetHKLMTrovanelArchiveInstalled(TRUE));
+    ASSERT_TRUE(RegSetHKLMTrovanelUSRTrovanelServers("h1!Paris*h2!Lyon"));
+    ASSERT_TRUE(RegSetHKLMTrovanelUSRTrovanelSSitesTable("Paris=10.0.0.0/8;"));
     ASSERT_TRUE(RegSetHKLMTrovanelAlertsType(5));
     ASSERT_TRUE(RegSetHKLMTrovanelAlertSMTPServer("smtp.example.test"));
     ASSERT_TRUE(RegSetHKLMTrovanelAlertFrom("svc@example.test"));
@@ -102,6 +107,13 @@ TEST_F(ServersAlertsArchivePagesGuiTest, PagesShowTheServiceValuesAndApplyWithou
     ShowPage(sheet, name);
     EXPECT_TRUE(SaveScreenshot(sheet, std::string("SettingsPage-") + name)) << name;
   }
+  auto* servers = PageControl<CListCtrlEx>(sheet, "CPPUsrTrovanelSServers", IDC_TROVANEL_SERVERS_LIST);
+  ASSERT_EQ(2, servers->Cells().GetItemCount());
+  EXPECT_EQ("10.0.0.0/8", servers->Cells().GetCellText(0, 2));
+  EXPECT_TRUE(PageControl<wxWindow>(sheet, "CPPUsrTrovanelSServers", IDC_USR_AUTO_CREATE)->IsEnabled());
+  EXPECT_FALSE(PageControl<wxWindow>(sheet, "CPPUsrTrovanelSServers", IDC_USR_REMOVE_SERVER)->IsEnabled());
+  EXPECT_FALSE(PageControl<wxWindow>(sheet, "CPPUsrTrovanelSServers", IDC_USR_DIRECT_PRINTING)->IsEnabled())
+      << "automatic creation is off";
   EXPECT_EQ("SMTP Server:", PageControl<wxStaticText>(sheet, "CPPAlertConfig", 1186)->GetLabel());
   auto* types = PageControl<CListCtrlEx>(sheet, "CPPAlertConfig", IDC_ALERT_TYPES);
   ASSERT_EQ(4, types->Cells().GetItemCount());
