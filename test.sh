@@ -15,8 +15,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 tests/fuzz/build.sh
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE rdp "$@" || status=$?
+# A test that hangs (a window waiting for input it never gets) ends after 15 minutes, not 25.
+ctest --test-dir "$build" --output-on-failure --timeout 900 -j"$(nproc)" -LE rdp "$@" || status=$?
 # The print road over real RDP, one run at a time after the others (xrdp's session manager listens on
 # its machine-wide port).
-ctest --test-dir "$build" --output-on-failure -L rdp "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure --timeout 900 -L rdp "$@" || status=$?
 exit $status
