@@ -70,6 +70,8 @@ CPortConfigDlg::CPortConfigDlg(wxWindow* parent, CPSTrovanelAdm& sheet, BOOL thi
     : wxDialog(parent, IDD_PORT_CONFIG, "", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
       m_sheet(sheet), m_link(SheetLink(sheet, this)) {
   m_form.PortName = portName;
+  // The controls' events while they are made and filled must not overwrite the values read.
+  m_updating = TRUE;
   CreateControls();
   SetTitle(WxText(m_form.Caption(m_link.language)));
   ApplyControlTexts(*this, m_link.language, kTexts, std::size(kTexts));
@@ -241,6 +243,8 @@ void CPortConfigDlg::AdjustHeight() {
   GetSizer()->Show(m_bandwidthBox, type == 4 || type == 21, true);
   GetSizer()->Show(m_dynamicBox, type == 4, true);
   GetSizer()->Show(m_noCompression, type == 4);
+  // Showing the group showed all of it: the clearing stays for the console's own host.
+  Show({kClearHosts}, type == 4 && m_link.localHost);
   SetMinSize(wxDefaultSize);
   InvalidateBestSize();
   wxSize size = GetSizer()->ComputeFittingWindowSize(this);

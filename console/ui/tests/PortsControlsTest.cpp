@@ -11,6 +11,7 @@
 #include "console/ui/ListCtrlPortsBandwidth.h"
 #include "console/ui/ListCtrlPrinters.h"
 #include "console/ui/ListSelection.h"
+#include "console/ui/PortBandwidthSettingsDlg.h"
 
 namespace {
 
@@ -206,6 +207,33 @@ TEST(PortsControlsTest, BandwidthRowsWriteTheTableBackInItsOrder) {
     EXPECT_EQ(c.rows, cells.GetItemCount()) << c.stored;
     EXPECT_EQ(CString(c.saved), CListCtrlPortsBandwidth::FormatCells(cells)) << c.stored;
   }
+}
+
+TEST(PortsControlsTest, BandwidthEntryRefusesTheTablesSeparatorsAndNonNumbers) {
+  struct Case {
+    const char *label, *subnet, *mask, *bandwidth;
+    bool accepted;
+    DWORD value;
+  };
+  for (const Case& c : {
+           Case{"Paris", "10.0.0.0", "8", "512", true, 512},
+           Case{"Paris", "10.0.0.0", "", "0", true, 0},
+           Case{"Paris", "10.0.0.0", "", "4294967295", true, 4294967295u},
+           Case{"Pa;ris", "10.0.0.0", "", "1", false, 0},
+           Case{"Pa=ris", "10.0.0.0", "", "1", false, 0},
+           Case{"Paris", "10.0.0.0/8", "", "1", false, 0},
+           Case{"Paris", "10.0.0.0", "8;x=1.2.3.4", "1", false, 0},
+           Case{"Paris", "10.0.0.0", "", "-1", false, 0},
+           Case{"Paris", "10.0.0.0", "", "4294967296", false, 0},
+           Case{"Paris", "10.0.0.0", "", "12k", false, 0},
+       }) {
+    DWORD value = 0;
+    CString refusal = CPortBandwidthSettingsDlg::CheckEntry(c.label, c.subnet, c.mask, c.bandwidth, value);
+    EXPECT_EQ(c.accepted, refusal.IsEmpty()) << c.label << " " << c.subnet << " " << c.mask << " " << c.bandwidth;
+    if (c.accepted) EXPECT_EQ(c.value, value);
+  }
+  EXPECT_FALSE(CPortBandwidthSettingsDlg::IsOkEnabled("Paris", ""));
+  EXPECT_TRUE(CPortBandwidthSettingsDlg::IsOkEnabled("Paris", "10.0.0.0"));
 }
 
 }  // namespace

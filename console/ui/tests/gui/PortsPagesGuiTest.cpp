@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/treebook.h>
 
@@ -127,6 +128,22 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
       EXPECT_EQ("'New port' port properties", window.GetTitle().utf8_string());
       EXPECT_TRUE(window.FindWindow(wxID_OK)->IsEnabled());  // TrovanelThin by default
       EXPECT_FALSE(window.FindWindow(1102)->IsShown());
+      // A TrovanelD port of a remote service: the dynamic hosting group, but no clearing of the
+      // console's own dynamic hosts.
+      auto* type = dynamic_cast<CComboBoxPortType*>(window.FindWindow(1116));
+      ASSERT_NE(nullptr, type);
+      type->SetSelection(type->FindString("TrovanelD"));
+      wxCommandEvent changed(wxEVT_CHOICE, 1116);
+      changed.SetEventObject(type);
+      type->GetEventHandler()->ProcessEvent(changed);
+      EXPECT_TRUE(window.FindWindow(1202)->IsShown());
+      EXPECT_TRUE(Control<wxRadioButton>(window, 1105)->GetValue());  // a Windows printer by default
+      EXPECT_FALSE(window.FindWindow(1195)->IsShown());
+      EXPECT_FALSE(window.FindWindow(wxID_OK)->IsEnabled());  // no host and no printer yet
+      EXPECT_TRUE(SaveScreenshot(window, "PortConfigDlg-TrovanelD"));
+      type->SetSelection(type->FindString("TrovanelThin"));
+      type->GetEventHandler()->ProcessEvent(changed);
+      EXPECT_TRUE(window.FindWindow(wxID_OK)->IsEnabled());
       Control<wxTextCtrl>(window, 1115)->SetValue("Made in the dialog");
       EXPECT_TRUE(SaveScreenshot(window, "PortConfigDlg-New"));
       Click(*window.FindWindow(wxID_OK));
