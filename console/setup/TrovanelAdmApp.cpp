@@ -9,6 +9,7 @@
 #include "commonlibcpp/base/Registry.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/logwindow/EditWindowAppender.h"
 #include "commonlibcpp/net/Sock.h"
 #include "console/config/ConsoleFolder.h"
 #include "console/config/ConsoleMessages.h"
@@ -66,6 +67,8 @@ void PrepareLogFolder() {
 
 BOOL StartLogging(CString& startText) {
   CLogFactory& factory = CLogFactory::Instance();
+  // The windows' log box may be named by the configuration.
+  CEditWindowAppender::Register();
   CString errors;
   BOOL loaded = factory.LoadConfiguration(TROVANEL_ADM_NAME, CTrovanelCommon::GetLoggerConfigAdm(), errors, TRUE);
   if (loaded) {

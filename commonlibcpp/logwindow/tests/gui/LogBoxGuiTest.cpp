@@ -114,6 +114,25 @@ TEST_F(LogBoxGuiTest, LinesFromOtherThreadsArriveInOrder) {
   EXPECT_TRUE(SaveScreenshot(*m_frame, "LogBox"));
 }
 
+TEST_F(LogBoxGuiTest, ALoggingConfigurationNamesTheRegisteredClass) {
+  CEditWindowAppender::Register();
+  const char* file =
+      "<logger:configuration>\r\n"
+      "  <appender name=\"BoxConfigured\" class=\"EditWindowAppender\"><param name=\"MaxLines\" value=\"5\"/>"
+      "<param name=\"AutoScroll\" value=\"false\"/></appender>\r\n"
+      "  <category name=\"logbox.configured\"><appender-ref ref=\"BoxConfigured\"/></category>\r\n"
+      "  <root/>\r\n"
+      "</logger:configuration>\r\n";
+  CString errors;
+  EXPECT_TRUE(CLogFactory::Instance().LoadXmlConfiguration("logbox", "<logger:configuration><root/></logger:configuration>",
+                                                          errors, file))
+      << errors.GetString();
+  CAppenderSkeleton* appender = CLogFactory::Instance().FindAppender("BoxConfigured");
+  ASSERT_NE(appender, nullptr);
+  EXPECT_STREQ(appender->GetClassName(), "EditWindowAppender");
+  EXPECT_EQ(appender->GetAppenderParams(), "MaxLines:5, AutoScroll:false");
+}
+
 TEST_F(LogBoxGuiTest, LineLimitKeepsTheLastEventsAndMakesTheBoxReadOnly) {
   m_box->SetEditable(true);
   CAppenderSkeleton* appender = MakeAppender("BoxLimit", "3");
