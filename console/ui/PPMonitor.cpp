@@ -87,6 +87,11 @@ BOOL CPPMonitor::OnApply() {
   return CPropertyPage::OnApply();
 }
 
+void CPPMonitor::OnRelocalize() {
+  ReadValues();
+  ShowValues();
+}
+
 void CPPMonitor::OnChooseLogFolder() {
   if (ChooseFolderInto(this, *m_logDir)) OnChanged();
 }

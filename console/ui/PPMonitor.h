@@ -20,6 +20,8 @@ class CPPMonitor : public CPropertyPage {
 
   BOOL OnInitDialog() override;
   BOOL OnApply() override;
+  // The level entries in the sheet's new language.
+  void OnRelocalize() override;
 
   const CMonitorValues& GetValues() const { return m_values; }
 

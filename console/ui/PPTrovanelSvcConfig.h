@@ -28,6 +28,8 @@ class CPPTrovanelSvcConfig : public CPropertyPage {
 
   BOOL OnInitDialog() override;
   BOOL OnApply() override;
+  // The state button's text in the sheet's new language.
+  void OnRelocalize() override { RefreshServiceState(); }
 
   const CSvcConfigValues& GetValues() const { return m_values; }
   CTrovanelSvcControl::EState GetServiceState() const { return m_state; }

@@ -129,6 +129,14 @@ TEST_F(SettingsPagesGuiTest, EveryPageShownAndApplyWithoutAnEditChangesNothing) 
   EXPECT_FALSE(startStop->IsEnabled());
   EXPECT_FALSE(sheet.FindPage("CPPOtherParameters")->FindWindow(1254)->IsShown());
 
+  // Relabelled in French, the monitor's level entries follow, the selection kept.
+  sheet.GetServerConfig().SetLanguageId(12);
+  sheet.Relocalize(FALSE);
+  wxTheApp->Yield(true);
+  auto* level = PageControl<wxChoice>(sheet, "CPPMonitor", 1173);
+  EXPECT_EQ(wxString::FromUTF8("Niveau de compression par défaut (-1)"), level->GetString(0));
+  EXPECT_EQ(0, level->GetSelection());
+
   for (const char* name : kMyPages) EXPECT_TRUE(sheet.FindPage(name)->OnApply()) << name;
   ASSERT_TRUE(sheet.SendServerConfig());
   EXPECT_EQ(before, Config());
