@@ -2,10 +2,13 @@
 // name format check, the alert mask and the archive members.
 #include <gtest/gtest.h>
 
+#include "platform/tests/TempRoot.h"
+
 #include "commonlibcpp/base/JSon.h"
 #include "console/ui/AlertConfigValues.h"
 #include "console/ui/ArchiveServerValues.h"
 #include "console/ui/AutoCreatedPrinterNameFormatDlg.h"
+#include "console/ui/ClientAdmSessions.h"
 #include "console/ui/ListCtrlTrovanelServers.h"
 #include "console/ui/UsrTrovanelSServersValues.h"
 
@@ -210,6 +213,22 @@ TEST(ArchiveServerValues, DataSourcesAndMembers) {
   config.Save(section);
   EXPECT_EQ("typed", section.GetString("TrovanelArcDBPwdCrypted"));
   EXPECT_EQ(-1, section.ToText(TRUE).Find("TrovanelArcDBUserCrypted")) << "no member is added";
+}
+
+TEST(ClientAdmSessions, WithoutTheChannelTheLogFetchSaysWhy) {
+  TempRoot root;
+  CListCells cells;
+  CClientAdmSessions::InitColumns(cells, 9);
+  EXPECT_EQ("User login", cells.GetColumn(0).title);
+  EXPECT_EQ("Session ID", cells.GetColumn(4).title);
+  int row = cells.InsertItem(0, "ann (*)", 5);
+  cells.SetCellText(row, 1, "laptop");
+  cells.SelectItem(row, TRUE);
+  CClientAdmSessions sessions;
+  CString title, text, error;
+  EXPECT_FALSE(sessions.FetchClientLog(cells, title, text, error));
+  EXPECT_EQ(0, error.Find("Unable to get client log file (")) << error.GetString();
+  EXPECT_EQ("", title);
 }
 
 }  // namespace
