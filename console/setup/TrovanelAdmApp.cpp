@@ -141,13 +141,12 @@ BOOL CTrovanelAdmApp::InitInstance() {
   ADM_LOG(PRIORITY_INFO, Info, "Command line:%s", MaskedCommandLine(m_arguments).GetString());
   ADM_LOG(PRIORITY_INFO, Info, "Checking arguments (count:%u)...", static_cast<UINT>(m_arguments.size()));
   if (m_arguments.size() < 2) {
-    ADM_LOG(PRIORITY_DEBUG, Debug, "%s", "Searching for an existing session...");
-    SetupMessageBox("The console's windows are not built yet: run it with setup options", TROVANEL_ADM_NAME,
-                    MB_ICONERROR);
+    BOOL shown = m_windowedMode && m_windowedMode();
     ADM_LOG(PRIORITY_INFO, Info, "%s", "End of session");
     CMonitorUtilities::UnloadSystemCalls();
     CString ignored;
     CLogFactory::Instance().StopAppenders(ignored);
+    m_exitCode = shown ? 0 : 1;
     return FALSE;
   }
   RemoveLanguageValue("Software\\Brevok\\Trovanel\\TrovanelMon", "TrovanelMonLanguage");

@@ -5,6 +5,7 @@
 // the program's exit code tells a run with a failed step from a clean one.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "console/setup/PrinterParams.h"
@@ -21,6 +22,9 @@ class CTrovanelAdmApp {
  public:
   // The argument vector of the run (argument 0 the program name).
   void SetArguments(int argc, char** argv);
+  // The windowed mode, run when no argument is given (the program's windows live above this library);
+  // FALSE when no window could be shown.
+  void SetWindowedMode(std::function<BOOL()> run) { m_windowedMode = std::move(run); }
   // The whole program; FALSE in every case, as the framework it was written for expects.
   BOOL InitInstance();
   // 0 after a run whose arguments were accepted and whose steps all succeeded; 1 otherwise.
@@ -78,6 +82,7 @@ class CTrovanelAdmApp {
   void StepError(LPCTSTR format, ...);
 
   std::vector<CString> m_arguments;
+  std::function<BOOL()> m_windowedMode;
   int m_failedSteps = 0;
   int m_exitCode = 1;
 };
