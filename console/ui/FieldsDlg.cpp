@@ -65,7 +65,7 @@ void CFieldsDlg::DoDataExchange(bool save) {
     if (save) {
       *field.value = FromWx(field.edit->GetValue());
     } else {
-      field.edit->ChangeValue(ToWx(*field.value));
+      field.edit->ChangeValue(WxText(*field.value));
     }
   }
 }

@@ -30,9 +30,9 @@ int CGetTextDlg::DoModal() {
 }
 
 void CGetTextDlg::OnInitDialog() {
-  SetTitle(ToWx(m_caption));
-  m_labelText->SetLabel(ToWx(m_label));
-  m_valueEdit->ChangeValue(ToWx(m_value));
+  SetTitle(WxText(m_caption));
+  m_labelText->SetLabel(WxText(m_label));
+  m_valueEdit->ChangeValue(WxText(m_value));
   m_ok->Enable(!m_value.IsEmpty());
   Fit();
 }

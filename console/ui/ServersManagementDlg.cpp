@@ -19,12 +19,13 @@
 
 #include "commonlibcpp/base/DateTime.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/SpecialFolders.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "console/config/ConsoleMessages.h"
 #include "console/config/ConsoleSettings.h"
 #include "console/config/ServerConfigTransfer.h"
 #include "console/config/ServersTreeXml.h"
 #include "console/setup/SetupLog.h"
-#include "console/setup/SpecialFolders.h"
 #include "console/setup/TrovanelAdmApp.h"
 #include "console/ui/ConsoleText.h"
 #include "console/ui/ExportConfigParametersDlg.h"
@@ -68,21 +69,19 @@ constexpr int kMsgAskDelServer = 358;
 // Menu images as the tree's: site, group, server.
 enum { kImageSite, kImageGroup, kImageServer };
 
-struct TLabelRow {
-  int controlId;
-  int message;
-};
-
 // The buttons of each box, in their order, with their texts.
-const TLabelRow kServerButtons[] = {{IDC_ADMINISTRATE, kMsgAdminServer}, {IDC_ADD_SERVER, kMsgAddServer},
-                                    {IDC_DEL_SERVER, kMsgDelServer},     {IDC_EDIT_SERVER, kMsgEditServer},
-                                    {IDC_EXPORT_CONFIG, kMsgExport},     {IDC_IMPORT_CONFIG, kMsgImport},
-                                    {IDC_DISCOVER, 357}};
-const TLabelRow kGroupButtons[] = {
-    {IDC_ADD_GROUP, kMsgAddGroup}, {IDC_DEL_GROUP, kMsgDelGroup}, {IDC_EDIT_GROUP, kMsgEditGroup}};
-const TLabelRow kSiteButtons[] = {{IDC_ADD_SITE, kMsgAddSite}, {IDC_DEL_SITE, kMsgDelSite}, {IDC_EDIT_SITE, kMsgEditSite}};
-const TLabelRow kOtherLabels[] = {{IDC_SERVERS_LIST_TEXT, 337}, {IDC_SERVER_BOX, 350}, {IDC_GROUP_BOX, kMsgGroup},
-                                  {IDC_SITE_BOX, kMsgSite},     {IDC_SERVERS_QUIT, 22}};
+const TControlText kServerButtons[] = {
+    {IDC_ADMINISTRATE, kMsgAdminServer, FALSE}, {IDC_ADD_SERVER, kMsgAddServer, FALSE},
+    {IDC_DEL_SERVER, kMsgDelServer, FALSE},     {IDC_EDIT_SERVER, kMsgEditServer, FALSE},
+    {IDC_EXPORT_CONFIG, kMsgExport, FALSE},     {IDC_IMPORT_CONFIG, kMsgImport, FALSE},
+    {IDC_DISCOVER, 357, FALSE}};
+const TControlText kGroupButtons[] = {
+    {IDC_ADD_GROUP, kMsgAddGroup, FALSE}, {IDC_DEL_GROUP, kMsgDelGroup, FALSE}, {IDC_EDIT_GROUP, kMsgEditGroup, FALSE}};
+const TControlText kSiteButtons[] = {
+    {IDC_ADD_SITE, kMsgAddSite, FALSE}, {IDC_DEL_SITE, kMsgDelSite, FALSE}, {IDC_EDIT_SITE, kMsgEditSite, FALSE}};
+const TControlText kOtherLabels[] = {{IDC_SERVERS_LIST_TEXT, 337, FALSE}, {IDC_SERVER_BOX, 350, FALSE},
+                                     {IDC_GROUP_BOX, kMsgGroup, FALSE},   {IDC_SITE_BOX, kMsgSite, FALSE},
+                                     {IDC_SERVERS_QUIT, 22, FALSE}};
 
 struct TMenuRow {
   int kinds;  // bit per kind the row is offered for: 1 the top level, 2 site, 4 group, 8 server
@@ -106,7 +105,7 @@ const TMenuRow kMenuRows[] = {
     {kOnServer, kMsgImport, IDC_IMPORT_CONFIG, kImageServer},
 };
 
-wxSizer* ButtonBox(wxWindow* parent, int boxId, const TLabelRow* rows, size_t count) {
+wxSizer* ButtonBox(wxWindow* parent, int boxId, const TControlText* rows, size_t count) {
   auto* box = new wxStaticBoxSizer(new wxStaticBox(parent, boxId, ""), wxVERTICAL);
   for (size_t i = 0; i < count; ++i) {
     box->Add(new wxButton(box->GetStaticBox(), rows[i].controlId, ""), 0, wxEXPAND | wxALL, 2);
@@ -149,16 +148,15 @@ void CServersManagementDlg::CreateControls() {
   right->Add(ButtonBox(panel, IDC_GROUP_BOX, kGroupButtons, std::size(kGroupButtons)), 0, wxEXPAND | wxBOTTOM, 6);
   right->Add(ButtonBox(panel, IDC_SITE_BOX, kSiteButtons, std::size(kSiteButtons)), 0, wxEXPAND | wxBOTTOM, 6);
   right->AddStretchSpacer();
-  right->Add(new wxButton(panel, IDC_SERVERS_QUIT, ""), 0, wxEXPAND);
+  right->Add(new wxButton(panel, WxControlId(IDC_SERVERS_QUIT), ""), 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(left, 1, wxEXPAND | wxALL, 8);
   sizer->Add(right, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 8);
   panel->SetSizer(sizer);
+  m_tree->SetMinSize(wxSize(380, -1));
   sizer->SetSizeHints(this);
-  // Room for the tree beside the buttons.
-  SetClientSize(GetClientSize().GetWidth() + 260, GetClientSize().GetHeight());
 
-  BindCommand(IDC_SERVERS_QUIT, &CServersManagementDlg::OnQuit);
+  BindCommand(WxControlId(IDC_SERVERS_QUIT), &CServersManagementDlg::OnQuit);
   BindCommand(IDC_ADMINISTRATE, &CServersManagementDlg::OnAdministrate);
   BindCommand(IDC_ADD_SERVER, &CServersManagementDlg::OnAddServer);
   BindCommand(IDC_DEL_SERVER, &CServersManagementDlg::OnDelServer);
@@ -200,14 +198,10 @@ int CServersManagementDlg::DoModal() {
 
 void CServersManagementDlg::OnInitDialog() {
   UpdateTitle();
-  for (const auto& rows : {std::make_pair(kServerButtons, std::size(kServerButtons)),
-                           std::make_pair(kGroupButtons, std::size(kGroupButtons)),
-                           std::make_pair(kSiteButtons, std::size(kSiteButtons)),
-                           std::make_pair(kOtherLabels, std::size(kOtherLabels))}) {
-    for (size_t i = 0; i < rows.second; ++i) {
-      FindWindow(rows.first[i].controlId)->SetLabel(ConsoleText(m_language, rows.first[i].message));
-    }
-  }
+  ApplyControlTexts(*this, m_language, kServerButtons, std::size(kServerButtons));
+  ApplyControlTexts(*this, m_language, kGroupButtons, std::size(kGroupButtons));
+  ApplyControlTexts(*this, m_language, kSiteButtons, std::size(kSiteButtons));
+  ApplyControlTexts(*this, m_language, kOtherLabels, std::size(kOtherLabels));
   ADM_LOG(PRIORITY_INFO, Info, "%s", "Initializing servers manager window...");
   m_tree->SetLanguage(m_language);
   LoadServersTree();
@@ -217,7 +211,7 @@ void CServersManagementDlg::OnInitDialog() {
 // ---- title, buttons, messages
 
 void CServersManagementDlg::UpdateTitle() {
-  SetTitle(ToWx(FormatString("TrovanelAdm - %s%s [%s] - Ver %s",
+  SetTitle(WxText(FormatString("TrovanelAdm - %s%s [%s] - Ver %s",
                              CConsoleMessages::GetConsoleMessageText(m_language, 0, kMsgTitle).GetString(),
                              m_modified ? " [*]" : "", GetLocalComputerName().GetString(), TROVANEL_ADM_VERSION)));
 }
@@ -252,7 +246,7 @@ void CServersManagementDlg::SetModified() {
 }
 
 int CServersManagementDlg::MessageBox(const CString& text, long style) {
-  wxGenericMessageDialog box(this, ToWx(text), kBoxCaption, style);
+  wxGenericMessageDialog box(this, WxText(text), kBoxCaption, style);
   return box.ShowModal();
 }
 
@@ -269,6 +263,14 @@ BOOL CServersManagementDlg::GetCurrentRecord(int& kind, CString& label, CString&
   label = record->label;
   host = record->host;
   return TRUE;
+}
+
+BOOL CServersManagementDlg::AskRemoveCurrent(int message) {
+  int kind = 0;
+  CString label, host;
+  if (!GetCurrentRecord(kind, label, host)) return FALSE;
+  CString question = CConsoleMessages::Format(m_language, message, label.GetString());
+  return MessageBox(question, wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
 // ---- the stored tree
@@ -374,7 +376,7 @@ void CServersManagementDlg::OnAdministrate() {
 
 void CServersManagementDlg::OpenPropertySheet(const CString& label, const CString& host) {
   CPSTrovanelAdm sheet("", nullptr, 0);
-  sheet.SetSheetTitle(ToWx(FormatString("Trovanel Administrator version %s [%s(%s)]", TROVANEL_ADM_SHORT_VERSION,
+  sheet.SetSheetTitle(WxText(FormatString("Trovanel Administrator version %s [%s(%s)]", TROVANEL_ADM_SHORT_VERSION,
                                         label.GetString(), host.GetString())));
   sheet.SetServerHost(host);
   sheet.BuildPages();
@@ -393,11 +395,7 @@ void CServersManagementDlg::OnAddServer() {
 }
 
 void CServersManagementDlg::OnDelServer() {
-  int kind = 0;
-  CString label, host;
-  if (!GetCurrentRecord(kind, label, host)) return;
-  CString question = CConsoleMessages::Format(m_language, kMsgAskDelServer, label.GetString());
-  if (MessageBox(question, wxYES_NO | wxICON_QUESTION) != wxID_YES) return;
+  if (!AskRemoveCurrent(kMsgAskDelServer)) return;
   m_tree->DeleteItem(m_current);
   m_current = m_tree->GetSelection();
   SetModified();
@@ -432,11 +430,7 @@ void CServersManagementDlg::OnAddGroup() {
 }
 
 void CServersManagementDlg::OnDelGroup() {
-  int kind = 0;
-  CString label, host;
-  if (!GetCurrentRecord(kind, label, host)) return;
-  CString question = CConsoleMessages::Format(m_language, kMsgAskDelGroup, label.GetString());
-  if (MessageBox(question, wxYES_NO | wxICON_QUESTION) != wxID_YES) return;
+  if (!AskRemoveCurrent(kMsgAskDelGroup)) return;
   m_tree->DeleteItemTree(m_current);
   m_current = m_tree->GetSelection();
   SetModified();
@@ -457,11 +451,7 @@ void CServersManagementDlg::OnAddSite() {
 }
 
 void CServersManagementDlg::OnDelSite() {
-  int kind = 0;
-  CString label, host;
-  if (!GetCurrentRecord(kind, label, host)) return;
-  CString question = CConsoleMessages::Format(m_language, kMsgAskDelSite, label.GetString());
-  if (MessageBox(question, wxYES_NO | wxICON_QUESTION) != wxID_YES) return;
+  if (!AskRemoveCurrent(kMsgAskDelSite)) return;
   m_tree->DeleteItemTree(m_current);
   m_current = m_tree->GetSelection();
   m_tree->Refresh();
@@ -611,7 +601,6 @@ BOOL RunServersManagementWindow() {
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     SetupMessageBox("Unable to open the servers window: no display", TROVANEL_ADM_NAME, MB_ICONERROR);
-    wxEntryCleanup();
     return FALSE;
   }
   auto* window = new CServersManagementDlg();

@@ -108,6 +108,8 @@ class CServersManagementDlg : public wxFrame {
   void OnCharHook(wxKeyEvent& event);
   // The current item's record kind, label and host; FALSE without one.
   BOOL GetCurrentRecord(int& kind, CString& label, CString& host) const;
+  // The removal question of the message about the current item's label; TRUE on Yes.
+  BOOL AskRemoveCurrent(int message);
   void EndDiscovery();
 
   friend void DiscoverThreadProc(CServersManagementDlg* window);

@@ -256,7 +256,7 @@ TEST_F(ServersWindowGuiTest, ButtonsAndContextMenuFollowTheItemKind) {
     EXPECT_EQ(c.menu, entries) << c.title;
   }
   EXPECT_EQ("Admin. server...", m_window->FindWindow(IDC_ADMINISTRATE)->GetLabel().utf8_string());
-  EXPECT_EQ("&Quit...", m_window->FindWindow(IDC_SERVERS_QUIT)->GetLabel().utf8_string());
+  EXPECT_EQ("&Quit...", m_window->FindWindow(wxID_OK)->GetLabel().utf8_string());
 }
 
 TEST_F(ServersWindowGuiTest, ServerGroupAndSiteCommandsThroughTheirDialogs) {
