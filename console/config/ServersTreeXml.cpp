@@ -36,6 +36,10 @@ CString AttributeText(const CXmlNode& element, const char* name) {
 
 BOOL CServersTreeXml::Read(LPCTSTR text, LPCTSTR computerName, TServerTreeNode& top, std::vector<CString>& errors) {
   CXmlDocEx document;
+  // The writer leaves backslashes as they are: read with the parser's escape character, a label or host
+  // holding one would come back without it.
+  CXmlParseInfo& info = document.GetParseInfo();
+  info.escape = '\0';
   CString stored(text ? text : "");
   if (stored.IsEmpty()) {
     document.LoadFromText(SERVERS_TREE_EMPTY_DOCUMENT);

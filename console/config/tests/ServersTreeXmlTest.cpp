@@ -78,6 +78,7 @@ TEST_F(ServersTreeXmlTest, WritesTheDeclarationRootAndItemsInTreeOrder) {
   TServerTreeNode& site = top.children.emplace_back(Node(SERVER_TREE_SITE, "Lyon & co"));
   site.children.push_back(Node(SERVER_TREE_GROUP, "Empty"));
   site.children.push_back(Node(SERVER_TREE_SERVER, "<main>", "10.1.1.1:4600"));
+  site.children.push_back(Node(SERVER_TREE_SERVER, "Floor\\2", "print\\x"));
   top.children.push_back(Node(0, "no kind"));
   top.children.push_back(Node(SERVER_TREE_SERVER, "Alone", "alone"));
   CString text;
@@ -88,6 +89,7 @@ TEST_F(ServersTreeXmlTest, WritesTheDeclarationRootAndItemsInTreeOrder) {
       "\t<Site name=\"Lyon &amp; co\" >\r\n"
       "\t\t<Group name=\"Empty\" />\r\n"
       "\t\t<Server name=\"&lt;main&gt;\" host=\"10.1.1.1:4600\" />\r\n"
+      "\t\t<Server name=\"Floor\\2\" host=\"print\\x\" />\r\n"
       "\t</Site>\r\n"
       "\t<Server name=\"Alone\" host=\"alone\" />\r\n"
       "</TrovanelAdm>",
@@ -96,7 +98,7 @@ TEST_F(ServersTreeXmlTest, WritesTheDeclarationRootAndItemsInTreeOrder) {
   TServerTreeNode again;
   std::vector<CString> errors;
   ASSERT_TRUE(CServersTreeXml::Read(text, "PC", again, errors));
-  EXPECT_EQ("1:Lyon & co{2:Empty 3:<main>[10.1.1.1:4600]} 3:Alone[alone]", Shape(again));
+  EXPECT_EQ("1:Lyon & co{2:Empty 3:<main>[10.1.1.1:4600] 3:Floor\\2[print\\x]} 3:Alone[alone]", Shape(again));
   EXPECT_TRUE(errors.empty());
 }
 
