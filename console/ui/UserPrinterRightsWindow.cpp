@@ -2,10 +2,10 @@
 
 #include <wx/button.h>
 #include <wx/stattext.h>
-#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include "console/config/ConsoleMessages.h"
+#include "console/ui/GetTextDlg.h"
 #include "console/ui/ListCtrlADOUs.h"
 #include "console/ui/ListCtrlSubnets.h"
 #include "console/ui/ListCtrlUsers.h"
@@ -102,11 +102,12 @@ void CUserPrinterRightsWindow::ShowList(int list) {
 
 BOOL CUserPrinterRightsWindow::AskText(int list, CString& text) {
   WORD language = m_dialog.GetLanguage();
-  wxTextEntryDialog box(this, WxText(CConsoleMessages::GetConsoleMessageText(language, 0, kControls[list].askLabel)),
-                        WxText(CConsoleMessages::GetConsoleMessageText(language, 0, kControls[list].askCaption)),
-                        WxText(text));
-  if (box.ShowModal() != wxID_OK || box.GetValue().IsEmpty()) return FALSE;
-  text = FromWx(box.GetValue());
+  CGetTextDlg box(this);
+  box.m_caption = CConsoleMessages::GetConsoleMessageText(language, 0, kControls[list].askCaption);
+  box.m_label = CConsoleMessages::GetConsoleMessageText(language, 0, kControls[list].askLabel);
+  box.m_value = text;
+  if (box.DoModal() != IDOK || box.m_value.IsEmpty()) return FALSE;
+  text = box.m_value;
   return TRUE;
 }
 
