@@ -8,6 +8,7 @@
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/PageControls.h"
 #include "console/ui/TestServerConnection.h"
+#include "console/ui/TrovanelSConfigDlg.h"
 #include "console/ui/WindowHelpers.h"
 
 TROVANEL_SHEET_PAGE(CPPUsrTrovanelSServers)
@@ -86,6 +87,11 @@ void CPPUsrTrovanelSServers::CreateControls() {
   m_mappings->Bind(wxEVT_LIST_ITEM_SELECTED, selection(TRUE));
   m_mappings->Bind(wxEVT_LIST_ITEM_DESELECTED, selection(TRUE));
   m_mappings->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnEditMapping(); });
+  m_servers->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditServer(m_servers->Cells().GetFirstSelectedItem()); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditServer(-1); }, IDC_USR_ADD_SERVER);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (m_servers->Cells().GetFirstSelectedItem() >= 0) EditServer(m_servers->Cells().GetFirstSelectedItem());
+  }, IDC_USR_EDIT_SERVER);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemoveServers(); }, IDC_USR_REMOVE_SERVER);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTestServer(); }, IDC_USR_TEST_SERVER);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddMapping(); }, IDC_USR_ADD_MAPPING);
@@ -138,6 +144,25 @@ void CPPUsrTrovanelSServers::UpdateControls(BOOL modified) {
 void CPPUsrTrovanelSServers::OnRelocalize() {
   m_mappings->Relocalize(GetSheet()->GetLanguage());
   m_servers->RelabelColumns(GetSheet()->GetLanguage());
+}
+
+void CPPUsrTrovanelSServers::EditServer(int row) {
+  WORD language = GetSheet()->GetLanguage();
+  CTrovanelSConfigDlg dialog(this, language);
+  CListCtrlTrovanelServers::GetRow(m_servers->Cells(), row, dialog.m_host, dialog.m_label, dialog.m_subnet);
+  for (;;) {
+    if (dialog.DoModal() != IDOK) return;
+    CString refusal =
+        CListCtrlTrovanelServers::CheckRow(m_servers->Cells(), row, dialog.m_host, dialog.m_label, dialog.m_subnet);
+    if (refusal.IsEmpty()) break;
+    ConsoleMessageBox(this, refusal, wxOK | wxICON_ERROR, language, 1);
+  }
+  if (row < 0) {
+    m_servers->AddRow(dialog.m_host, dialog.m_label, dialog.m_subnet);
+  } else {
+    m_servers->SetRow(row, dialog.m_host, dialog.m_label, dialog.m_subnet);
+  }
+  UpdateControls(TRUE);
 }
 
 void CPPUsrTrovanelSServers::OnRemoveServers() {

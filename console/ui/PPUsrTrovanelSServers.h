@@ -34,6 +34,9 @@ class CPPUsrTrovanelSServers : public CMyPropertyPage {
   void CreateControls();
   void ReadControls();
   int SelectedMappings() const;
+  // The server dialog on the row's texts (-1: a new row) until it is cancelled or gives texts the list
+  // takes; the row then added or replaced.
+  void EditServer(int row);
   void OnRemoveServers();
   void OnTestServer();
   void OnNameFormat();

@@ -15,6 +15,7 @@
 #include <wx/treebook.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "commonlibcpp/base/JSon.h"
@@ -26,6 +27,7 @@
 #include "console/ui/UsrTrovanelSServersValues.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/PropertyPage.h"
+#include "console/ui/TrovanelSConfigDlg.h"
 #include "productcommon/common/TrovanelSockZ.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
@@ -131,6 +133,26 @@ TEST_F(ServersAlertsArchivePagesGuiTest, PagesShowTheServiceValuesAndApplyWithou
   for (const char* name : kPages) EXPECT_TRUE(sheet.FindPage(name)->OnApply()) << name;
   ASSERT_TRUE(sheet.SendServerConfig());
   EXPECT_EQ(before, Config());
+
+  // A server whose label another row has (without regard to case) is refused and the dialog comes back.
+  ShowPage(sheet, "CPPUsrTrovanelSServers");
+  wxString refusal;
+  std::unique_ptr<WhenShown> again;
+  WhenShown refused(ShownMessageBox, [&](wxDialog& box) {
+    refusal = dynamic_cast<wxGenericMessageDialog&>(box).GetMessage();
+    again = std::make_unique<WhenShown>(IDD_TROVANELS_CONFIG, [](wxDialog&) {});
+  });
+  WhenShown server(IDD_TROVANELS_CONFIG, [&](wxDialog& dialog) {
+    EXPECT_TRUE(SaveScreenshot(dialog, "TrovanelSConfigDlg-FromServersPage"));
+    Control<wxTextCtrl>(dialog, IDC_TROVANELS_HOST)->SetValue("h3");
+    Control<wxTextCtrl>(dialog, IDC_TROVANELS_LABEL)->SetValue("paris");
+    Click(*Control<wxButton>(dialog, wxID_OK));
+  });
+  Click(*PageControl<wxButton>(sheet, "CPPUsrTrovanelSServers", IDC_USR_ADD_SERVER));
+  EXPECT_TRUE(server.Ran());
+  EXPECT_EQ("The server label 'paris' is already used.", refusal);
+  ASSERT_TRUE(again && again->Ran());
+  EXPECT_EQ(2, servers->Cells().GetItemCount()) << "nothing added";
 
   // A database test that fails shows its text with the error icon.
   ShowPage(sheet, "CPPArchiveServer");
