@@ -1,6 +1,8 @@
 // The session host's side of the print road test: started inside the xrdp session by the session
 // manager's window-manager script, it drives the client print agent through CIndWtsCtxApiTrovanel and
-// writes one "<step> ok|FAIL <detail>" line per step to the results file, then "DONE".
+// writes one "<step> ok|FAIL <detail>" line per step to the results file, then "DONE". Last, the
+// console's client administration page logic lists the sessions and fetches the client log from the
+// row of its own session.
 // Usage: RoadHost <results> <device work folder> <raw file> <pdf file> [bench-print | bench-raw]
 // The benchmark modes time one transfer of the raw file instead: PrintFile to "roadplain" (ended by an
 // acknowledged command), or the bare file through the channel to the benchmark's bare add-in (ended by
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "console/channel/IndWtsCtxApiTrovanel.h"
+#include "console/ui/ClientAdmSessions.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -85,6 +88,37 @@ void EnumAndPrintPdf(CIndWtsCtxApiTrovanel& host, const std::string& workDir, co
   Report("print-pdf", ok, error.str());
 }
 
+// "adm-session" names the own session's row (user, protocol, session id); "adm-log" a whole line of
+// the log the page fetched through that row (through the current session when none is listed), or
+// the page's error.
+void ClientAdministration() {
+  CListCells cells;
+  CClientAdmSessions::InitColumns(cells, 9);
+  CClientAdmSessions::Fill(cells);
+  int own = -1;
+  for (int row = 0; row < cells.GetItemCount(); ++row) {
+    if (cells.GetCellText(row, 0).Find(" (*)") >= 0) own = row;
+  }
+  if (own < 0) {
+    // Without logind the list is empty; with no row selected the page asks the current session.
+    Report("adm-session", false, std::to_string(cells.GetItemCount()) + " rows, none is the own session");
+  } else {
+    cells.SelectOnlyItem(own);
+    Report("adm-session", true,
+           std::string(cells.GetCellText(own, 0).str()) + "|" + cells.GetCellText(own, 3).str() + "|" +
+               cells.GetCellText(own, 4).str());
+  }
+  CClientAdmSessions page;
+  CString title, text, error;
+  bool ok = page.FetchClientLog(cells, title, text, error);
+  // The text is the log's tail, which may start inside a line: its second line is a whole one.
+  const std::string& all = text.str();
+  size_t from = all.find("\r\n");
+  size_t to = from == std::string::npos ? from : all.find("\r\n", from + 2);
+  bool whole = to != std::string::npos;
+  Report("adm-log", ok && whole, ok ? (whole ? all.substr(from + 2, to - from - 2) : all) : error.str());
+}
+
 bool SendBare(CIndWtsCtxApiTrovanel& host, const std::string& bytes) {
   for (size_t at = 0; at < bytes.size();) {
     DWORD written = 0;
@@ -139,6 +173,7 @@ int main(int argc, char** argv) {
     RoundTrip(host, workDir, raw, results);
     EnumAndPrintPdf(host, workDir, pdf);
     host.ChannelClose();
+    ClientAdministration();
   }
   s_results << "DONE" << std::endl;
   s_results.close();

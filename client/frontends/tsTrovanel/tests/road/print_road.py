@@ -6,7 +6,8 @@ Xvnc started at once), a test user of our own whose session runs RoadHost. Devic
 Xvfb with the plug-in, a private cupsd whose queues write each job to a file, the agent's registry and
 work folder in a folder of the test. RoadHost prints a 1 MiB raw file plain and compressed, round-trips a
 file, fetches the client log, asks for the drives and has a PDF printed through a V2 request; the test
-compares the MD5 of each queue's job file with its source's.
+compares the MD5 of each queue's job file with its source's. Last, the console's client administration
+page logic in the session must list the session as its own row and fetch the device's log through it.
 
 Needs root (a user, xrdp's machine-wide folders, xfreerdp's add-in folder); exits 77 (skipped) without.
 The session manager listens on its machine-wide port (3350), so runs of this test never overlap.
@@ -344,6 +345,39 @@ def make_sources(road, size=1024 * 1024):
     return hashlib.md5(raw).hexdigest(), hashlib.md5(pdf).hexdigest()
 
 
+def device_log_lines(road):
+    lines = set()
+    for root, _, files in os.walk(road.path("device", "run")):
+        for name in files:
+            if name.endswith(".log"):
+                lines.update(l.rstrip("\r\n") for l in open(os.path.join(root, name), errors="replace"))
+    return lines
+
+
+def logind_runs():
+    """The page lists sessions from logind; without it (no systemd as init) the list is empty."""
+    return shutil.which("loginctl") is not None and subprocess.run(
+        ["loginctl", "list-sessions"], capture_output=True).returncode == 0
+
+
+def check_client_adm(road, steps):
+    """The console's client administration page in the session: its own row, then the device's log."""
+    failures = []
+    row = steps.get("adm-session", "adm-session missing")
+    if logind_runs():
+        if not row.startswith(f"adm-session ok {road.user} (*)|RDP|"):
+            failures.append(row)
+    elif not row.startswith("adm-session FAIL 0 rows"):
+        failures.append(f"{row}: sessions listed without logind")
+    else:
+        print("note: logind does not run here, so the session list is empty")
+    fetched = steps.get("adm-log", "adm-log missing")
+    first = fetched[len("adm-log ok "):]
+    if not fetched.startswith("adm-log ok ") or first not in device_log_lines(road):
+        failures.append(f"{fetched}: not a line of the device's client log")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--plugin", required=True)
@@ -382,6 +416,7 @@ def main():
         for step in ("version", "print-raw", "print-compressed", "put-get", "client-log", "enum-drives", "print-pdf"):
             if " ok" not in steps.get(step, ""):
                 failures.append(steps.get(step, step + " missing"))
+        failures.extend(check_client_adm(road, steps))
         for queue, expected in (("roadplain", raw_md5), ("roadpacked", raw_md5), ("roadv2", pdf_md5)):
             if not road.wait_job(queue, expected):
                 failures.append(f"{queue}: the job file's MD5 is not the source's")
