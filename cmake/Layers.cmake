@@ -28,6 +28,8 @@ set(TROVANEL_LAYERS
   "trovanel_console_ui   console/ui             8"
   "trovanel_frontends    client/frontends/common 7"
   "trovanel_tsplugin     client/frontends/tsTrovanel 8"
+  # The road test's session program drives the console's page logic as well as the channel.
+  "RoadHost              client/frontends/tsTrovanel/tests/road 9"
   "trovanel_tsgateway    client/frontends/tsTrovanelG 8"
   "trovanel_icagateway   client/frontends/vdTrvnlG 8"
   "trovanel_installers   client/installers      7"
