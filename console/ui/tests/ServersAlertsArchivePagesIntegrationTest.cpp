@@ -136,16 +136,6 @@ TEST_F(SettingsPagesServiceTest, ArchiveServerTestAsksTheServiceForItsVersion) {
 
 const char kDebianPython[] = "/usr/bin/python3";
 
-std::string ReadWhenThere(const std::string& path) {
-  for (int i = 0; i < 100 && !std::filesystem::exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(AlertsPageIntegration, TestMailReachesTheServerWithItsFourLines) {
   TempRoot root;
   ScopedEnv user("USERNAME", "ann");

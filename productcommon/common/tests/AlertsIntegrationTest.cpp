@@ -23,16 +23,6 @@ const std::string kPeers = TROVANEL_SOURCE_DIR "/productcommon/common/tests/peer
 // The Debian interpreter, which has the aiosmtpd package (PATH may name another Python).
 const char kDebianPython[] = "/usr/bin/python3";
 
-std::string ReadWhenThere(const std::string& path) {
-  for (int i = 0; i < 100 && !std::filesystem::exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class AlertMailIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
