@@ -58,10 +58,6 @@ BOOL CSockHTTPServerTrovanel::HandleRequest() {
   MOBILE_LOG(PRIORITY_INFO, "[%u] Requesting on '%s'...", id, url.GetString());
   ULONGLONG start = GetTickCount64();
   m_adminGate = m_peer.administrator;
-  if (RegGetHKLMTrovanelSvcMobileServerEnableAdminRequests()) {
-    MOBILE_LOG(PRIORITY_WARN, "[%u] TrovanelMobileServerEnableAdminRequests is not applied: administrators are decided "
-               "by the administration hosts and accounts", id);
-  }
   int slash = url.GetLength() > 1 ? url.Find('/', 1) : -1;
   m_virtualDirectory = slash < 0 ? url : url.Left(slash);
   m_request.m_pagePath = slash < 0 ? CString() : url.Mid(slash + 1);

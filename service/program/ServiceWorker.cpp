@@ -196,6 +196,11 @@ void MainLoopPass(CSock& discovery, CSock& svc, CSock& http, UINT mainConnection
 // The HTTP daemon of the mobile module: the image converter of the run, then its listener.
 void StartHTTPDaemon(CSock& http, const CServiceConfig& config, UINT mainConnection) {
   CSockHTTPServerTrovanel::SetImageConverterPath(RegGetHKLMTrovanelSvcMobileServerImageConverterPath());
+  // Said once here, not at every request: a settings read per request costs the daemon a quarter of its time.
+  if (RegGetHKLMTrovanelSvcMobileServerEnableAdminRequests()) {
+    SVC_LOG(PRIORITY_WARN, "%s", "TrovanelMobileServerEnableAdminRequests is not applied: administrators are decided "
+            "by the administration hosts and accounts");
+  }
   CString port = GetServiceOverrides().httpPort.IsEmpty() ? config.GetHTTPDPort() : GetServiceOverrides().httpPort;
   CreateListeningSocket(http, 71, config.Language, mainConnection, GetHTTPDListenHost(config), port);
 }
