@@ -130,6 +130,8 @@ TEST_F(SettingsPagesGuiTest, EveryPageShownAndApplyWithoutAnEditChangesNothing) 
   EXPECT_FALSE(sheet.FindPage("CPPOtherParameters")->FindWindow(1254)->IsShown());
 
   // Relabelled in French, the monitor's level entries follow, the selection kept.
+  // Stored too: the sheet's language timer would otherwise put the stored language back meanwhile.
+  ASSERT_TRUE(RegSetHKLMTrovanelLanguage(12));
   sheet.GetServerConfig().SetLanguageId(12);
   sheet.Relocalize(FALSE);
   wxTheApp->Yield(true);
