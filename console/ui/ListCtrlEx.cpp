@@ -1,5 +1,7 @@
 #include "console/ui/ListCtrlEx.h"
 
+#include <algorithm>
+
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
@@ -45,7 +47,7 @@ CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   if (GetChildren().GetCount() > 1) m_header = GetChildren().Item(1)->GetData();
   m_empty = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(m_cells.GetEmptyText().GetString()),
                              wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-  m_rows->Bind(wxEVT_LEFT_DOWN, &CListCtrlEx::OnLeftDown, this);
+  m_rows->Bind(wxEVT_LEFT_DOWN, &CListCtrlEx::OnLButtonDown, this);
   Bind(wxEVT_LIST_ITEM_SELECTED, &CListCtrlEx::OnSelection, this);
   Bind(wxEVT_LIST_ITEM_DESELECTED, &CListCtrlEx::OnSelection, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -125,37 +127,59 @@ int CListCtrlEx::OnGetItemColumnImage(long item, long column) const {
 }
 
 wxItemAttr* CListCtrlEx::OnGetItemColumnAttr(long item, long column) const {
-  const TListCellInfo* cell = m_cells.GetCell(static_cast<int>(item), static_cast<int>(column));
-  if (!cell) return nullptr;
-  BOOL enabled = m_cells.IsItemEnabled(static_cast<int>(item));
-  m_attr.SetTextColour(enabled ? Colour(cell->textColor) : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-  m_attr.SetBackgroundColour(Colour(cell->backColor));
+  wxColour text, back;
+  if (!GetCellColors(static_cast<int>(item), static_cast<int>(column), text, back)) return nullptr;
+  m_attr.SetTextColour(text);
+  m_attr.SetBackgroundColour(back);
   wxFont font = GetFont();
-  if (cell->bold) font.MakeBold();
+  if (m_cells.GetCell(static_cast<int>(item), static_cast<int>(column))->bold) font.MakeBold();
   m_attr.SetFont(font);
   return &m_attr;
 }
 
-int CListCtrlEx::ColumnAt(int x) const {
-  int left = 0;
-  for (int column = 0; column < GetColumnCount(); ++column) {
-    int width = GetColumnWidth(column);
-    if (x >= left && x < left + width) return column;
-    left += width;
+BOOL CListCtrlEx::GetCellColors(int item, int column, wxColour& text, wxColour& back) const {
+  const TListCellInfo* cell = m_cells.GetCell(item, column);
+  if (!cell) return FALSE;
+  text = m_cells.IsItemEnabled(item) ? Colour(cell->textColor) : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+  back = Colour(cell->backColor);
+  return TRUE;
+}
+
+BOOL CListCtrlEx::GetCellRect(int item, int column, wxRect& rect) const {
+  if (column < 0 || column >= GetColumnCount() || item < 0 || item >= GetItemCount()) return FALSE;
+  wxRect bounds;
+  if (!GetItemRect(item, bounds, wxLIST_RECT_BOUNDS)) return FALSE;
+  int left = bounds.x;
+  for (int c = 0; c < column; ++c) left += GetColumnWidth(c);
+  rect = wxRect(left, bounds.y, GetColumnWidth(column), bounds.height);
+  return TRUE;
+}
+
+wxRect CListCtrlEx::GetCheckBoxRect(const wxRect& cell) {
+  return wxRect(cell.x, cell.y, std::min(kBox + 6, cell.width), cell.height);
+}
+
+void CListCtrlEx::RedrawCell(int item, int column) {
+  if (m_cells.GetCell(item, column)) RefreshItem(item);
+}
+
+int CListCtrlEx::CellAt(int item, const wxPoint& point) const {
+  wxRect cell;
+  for (int column = 0; GetCellRect(item, column, cell); ++column) {
+    if (cell.Contains(point)) return column;
   }
   return -1;
 }
 
-// A click outside every row is swallowed; a click on a check box's image toggles it.
-void CListCtrlEx::OnLeftDown(wxMouseEvent& event) {
+void CListCtrlEx::ClickCell(wxMouseEvent& event, BOOL toggle) {
   int flags = 0;
   long item = HitTest(event.GetPosition(), flags);
   if (item == wxNOT_FOUND) return;
-  int x = event.GetPosition().x + GetScrollPos(wxHORIZONTAL);
-  int column = ColumnAt(x);
-  int left = 0;
-  for (int c = 0; c < column; ++c) left += GetColumnWidth(c);
-  BOOL onBox = !m_checksReadOnly && column != -1 && x - left < kBox + 6;
+  wxPoint point = ScreenToClient(m_rows->ClientToScreen(event.GetPosition()));
+  int column = CellAt(static_cast<int>(item), point);
+  wxRect cell;
+  BOOL onBox = toggle && column != -1 && GetCellRect(static_cast<int>(item), column, cell) &&
+               GetCheckBoxRect(cell).Contains(point);
   m_cells.SelectOnlyItem(static_cast<int>(item));
   m_cells.SelectAndFocusItem(static_cast<int>(item));
   BOOL toggled = onBox && m_cells.ClickCheckBox(static_cast<int>(item), column);

@@ -36,8 +36,21 @@ class CListCtrlEx : public wxListCtrl {
   // The image of a check state (-1 none) and lock.
   static int CheckImage(int state, BOOL locked);
 
+  // The cell's rectangle in client coordinates: the item's bounds cut to the column's span (column 0
+  // ends where column 1 starts). FALSE for an item or column the list lacks.
+  BOOL GetCellRect(int item, int column, wxRect& rect) const;
+  // Where the toolkit draws a cell's check box image (at the cell's left edge), with its margin.
+  static wxRect GetCheckBoxRect(const wxRect& cell);
+  // The colours of a cell from its record: gray text for a disabled item; FALSE without a record.
+  BOOL GetCellColors(int item, int column, wxColour& text, wxColour& back) const;
+  // One cell shown again after its record changed (the toolkit repaints the whole row).
+  void RedrawCell(int item, int column);
+
  protected:
-  BOOL m_checksReadOnly = FALSE;  // clicks leave the check boxes as they are
+  // The click of the rows window; the sortable list overrides it for its read-only check boxes.
+  virtual void OnLButtonDown(wxMouseEvent& event) { ClickCell(event, TRUE); }
+  // A click outside every row is swallowed; with toggle, a click on a check box's image toggles it.
+  void ClickCell(wxMouseEvent& event, BOOL toggle);
 
   wxString OnGetItemText(long item, long column) const override;
   int OnGetItemColumnImage(long item, long column) const override;
@@ -46,9 +59,8 @@ class CListCtrlEx : public wxListCtrl {
   wxItemAttr* OnGetItemAttr(long item) const override { return OnGetItemColumnAttr(item, 0); }
 
  private:
-  void OnLeftDown(wxMouseEvent& event);
   void OnSelection(wxListEvent& event);
-  int ColumnAt(int x) const;
+  int CellAt(int item, const wxPoint& point) const;
   void PlaceEmptyText();
 
   CListCells m_cells;

@@ -7,8 +7,24 @@ CListCtrlEx2::CListCtrlEx2(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
       }) {
   if (GetHeaderWindow()) m_headerCtrl.Attach(*this, *GetHeaderWindow());
   Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {
-    if (m_sortEnabled) SortByClick(event.GetColumn());
+    if (m_sortEnabled) OnHeaderItemClick(event.GetColumn());
   });
+  auto focus = [this](wxFocusEvent& event) {
+    event.Skip();
+    RedrawFocusAndSelection();
+  };
+  GetRowsWindow()->Bind(wxEVT_SET_FOCUS, focus);
+  GetRowsWindow()->Bind(wxEVT_KILL_FOCUS, focus);
+}
+
+void CListCtrlEx2::RedrawFocusAndSelection() {
+  int focused = Cells().GetFocusedItem();
+  if (focused >= 0 && focused < GetItemCount()) RefreshItem(focused);
+  for (int item = Cells().GetFirstSelectedItem(); item >= 0 && item < GetItemCount();
+       item = Cells().FindNextSelectedItem(item + 1)) {
+    RefreshItem(item);
+  }
+  Update();
 }
 
 BOOL CListCtrlEx2::SetCheckBoxesReadOnly(BOOL readOnly) { return Exchange(m_checksReadOnly, readOnly); }
@@ -48,7 +64,7 @@ void CListCtrlEx2::Sort() {
   Refresh();
 }
 
-void CListCtrlEx2::SortByClick(int column) {
+void CListCtrlEx2::OnHeaderItemClick(int column) {
   if (column == m_sortColumn) {
     m_sortAscending = !m_sortAscending;
   } else {

@@ -30,8 +30,13 @@ class CListCtrlEx2 : public CListCtrlEx {
 
   void Sort();
   // A title click: the same column flips the direction, another sorts ascending.
-  void SortByClick(int column);
+  void OnHeaderItemClick(int column);
   BOOL MoveColumn(int source, int target);
+  // The focused and the selected rows shown again when the focus comes or goes.
+  void RedrawFocusAndSelection();
+
+ protected:
+  void OnLButtonDown(wxMouseEvent& event) override { ClickCell(event, !m_checksReadOnly); }
 
  private:
   template <class T>
@@ -50,4 +55,5 @@ class CListCtrlEx2 : public CListCtrlEx {
   int m_sortColumn = -1;
   BOOL m_sortAscending = TRUE;
   CHeaderCtrlEx2 m_headerCtrl;
+  BOOL m_checksReadOnly = FALSE;  // clicks leave the check boxes as they are
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -96,12 +97,16 @@ void CListSort::Sort(CListCells& cells, int column, int type, BOOL ascending, BO
   if (type < 0 || type > kMaxType || column < 0) return;
   int parameter = type * 256 + (ascending ? 1 : 0);
   std::vector<CListCells::TItem>& items = cells.Items();
-  auto text = [column](const CListCells::TItem& item) {
-    return static_cast<size_t>(column) < item.texts.size() ? item.texts[static_cast<size_t>(column)] : CString();
-  };
-  std::stable_sort(items.begin(), items.end(), [&](const CListCells::TItem& a, const CListCells::TItem& b) {
+  std::vector<TListSortItem> records;
+  records.reserve(items.size());
+  for (CListCells::TItem& item : items) {
+    CString text = static_cast<size_t>(column) < item.texts.size() ? item.texts[static_cast<size_t>(column)] : CString();
+    records.push_back({std::move(item), text});
+  }
+  std::stable_sort(records.begin(), records.end(), [&](const TListSortItem& a, const TListSortItem& b) {
     // Strict: the date and number types never call two values equal, in either direction.
-    return CompareTexts(text(a), text(b), parameter, referenceValid, reference) < 0 &&
-           CompareTexts(text(b), text(a), parameter, referenceValid, reference) > 0;
+    return CompareTexts(a.text, b.text, parameter, referenceValid, reference) < 0 &&
+           CompareTexts(b.text, a.text, parameter, referenceValid, reference) > 0;
   });
+  for (size_t i = 0; i < records.size(); ++i) items[i] = std::move(records[i].item);
 }

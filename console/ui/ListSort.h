@@ -9,6 +9,12 @@
 
 #include "console/ui/ListCells.h"
 
+// One row during a sort: the row itself and the text of its sort-column cell.
+struct TListSortItem {
+  CListCells::TItem item;
+  CString text;
+};
+
 class CListSort {
  public:
   static constexpr int kMaxType = 6;

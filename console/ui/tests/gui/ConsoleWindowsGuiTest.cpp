@@ -158,21 +158,34 @@ TEST_F(ConsoleWindowsGuiTest, SortableListShowsCellsTogglesChecksAndSortsOnTitle
               [&](wxCommandEvent& event) { clicked.push_back({event.GetInt(), event.GetExtraLong()}); });
   wxWindow* rows = list->GetRowsWindow();
   ASSERT_NE(list, rows);
-  auto click = [&](int item) {
+  wxRect first, second;
+  ASSERT_TRUE(list->GetCellRect(1, 0, first));
+  ASSERT_TRUE(list->GetCellRect(1, 1, second));
+  EXPECT_EQ(first.GetRight() + 1, second.x);
+  EXPECT_EQ(150, second.width);
+  EXPECT_FALSE(list->GetCellRect(1, 2, second));
+  EXPECT_FALSE(list->GetCellRect(3, 0, second));
+  auto click = [&](int item, int x) {
     wxRect rect;
     ASSERT_TRUE(list->GetItemRect(item, rect));
     wxPoint inRows = rows->ScreenToClient(list->ClientToScreen(rect.GetPosition()));
     wxMouseEvent down(wxEVT_LEFT_DOWN);
-    down.SetPosition(wxPoint(150 + 8, inRows.y + rect.height / 2));
+    down.SetPosition(wxPoint(x, inRows.y + rect.height / 2));
     down.SetEventObject(rows);
     rows->GetEventHandler()->ProcessEvent(down);
   };
-  click(1);
-  click(2);  // locked: selected, not toggled
+  click(1, 150 + 8);
+  click(2, 150 + 8);  // locked: selected, not toggled
+  click(0, 150 + 60);  // on the cell's text, past its box
+  EXPECT_EQ(0, cells.GetFirstSelectedItem());
+  list->SetCheckBoxesReadOnly(TRUE);
+  click(1, 150 + 8);
+  EXPECT_TRUE(cells.IsCellChecked(0, 1));
   EXPECT_TRUE(cells.IsCellChecked(1, 1));
   EXPECT_TRUE(cells.IsCellChecked(2, 1));
-  EXPECT_EQ(2, cells.GetFirstSelectedItem());
+  EXPECT_EQ(1, cells.GetFirstSelectedItem());
   EXPECT_EQ((std::vector<std::pair<int, long>>{{1, 1}}), clicked);
+  list->SetCheckBoxesReadOnly(FALSE);
 
   list->EnableSort(TRUE);
   wxListEvent title(wxEVT_LIST_COL_CLICK, list->GetId());
