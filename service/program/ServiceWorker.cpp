@@ -40,7 +40,8 @@ std::atomic<UINT> g_connectionCounter{0};
 // How long a connection thread whose connection ended waits for the next one, and how long the stop waits
 // (after its pause) for the threads still serving a connection.
 const DWORD kConnectionThreadIdle = 5000;
-const DWORD kConnectionThreadsStopWait = 1000;
+// A thread still serving after it would use the logging objects that exit destroys: the bound is generous.
+const DWORD kConnectionThreadsStopWait = 6000;
 
 CString FolderSetting(BOOL consoleMode, LPCTSTR name, BOOL (*stored)(CString&), LPCTSTR rootFolder) {
   if (consoleMode) return CombinePath(GetEnvVar("APPDATA"), name);
