@@ -7,7 +7,7 @@
 
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/ShellLink.h"
-#include "commonlibcpp/base/SpecialFolders.h"
+#include "commonlibcpp/base/ShellFolders.h"
 #include "platform/CodePage.h"
 
 namespace {

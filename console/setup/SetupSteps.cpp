@@ -15,7 +15,7 @@
 #include "console/setup/SetupFiles.h"
 #include "console/setup/SetupLog.h"
 #include "commonlibcpp/base/Shortcuts.h"
-#include "commonlibcpp/base/SpecialFolders.h"
+#include "commonlibcpp/base/ShellFolders.h"
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Environment.h"
 #include "platform/Module.h"

@@ -19,7 +19,7 @@
 
 #include "commonlibcpp/base/DateTime.h"
 #include "commonlibcpp/base/PathUtils.h"
-#include "commonlibcpp/base/SpecialFolders.h"
+#include "commonlibcpp/base/ShellFolders.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "console/config/ConsoleMessages.h"
 #include "console/config/ConsoleSettings.h"

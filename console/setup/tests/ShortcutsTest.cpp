@@ -5,7 +5,7 @@
 
 #include "commonlibcpp/base/ShellLink.h"
 #include "commonlibcpp/base/Shortcuts.h"
-#include "commonlibcpp/base/SpecialFolders.h"
+#include "commonlibcpp/base/ShellFolders.h"
 #include "console/setup/tests/SetupFixture.h"
 
 namespace {

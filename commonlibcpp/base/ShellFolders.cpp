@@ -1,4 +1,4 @@
-#include "commonlibcpp/base/SpecialFolders.h"
+#include "commonlibcpp/base/ShellFolders.h"
 
 #include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
