@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Module.h"
+#include "platform/SystemInfo.h"
 #include "platform/WinError.h"
 
 extern char** environ;
@@ -25,8 +26,14 @@ CString SetOr(const char* name, const char* fallback) {
   return value && *value ? CString(value) : CString(fallback);
 }
 
-// The Linux place of a Windows folder variable; FALSE for other names.
-BOOL MapWindowsFolder(const CString& name, CString& value) {
+CString ComputerName() {
+  char name[256] = {};
+  DWORD size = sizeof name;
+  return GetComputerName(name, &size) ? CString(name) : CString();
+}
+
+// The Linux value of a variable Windows always sets; FALSE for other names.
+BOOL MapWindowsVariable(const CString& name, CString& value) {
   if (name.CompareNoCase("TEMP") == 0 || name.CompareNoCase("TMP") == 0) {
     value = SetOr("TMPDIR", "/tmp");
   } else if (name.CompareNoCase("USERPROFILE") == 0) {
@@ -35,6 +42,9 @@ BOOL MapWindowsFolder(const CString& name, CString& value) {
     value = SetOr("XDG_CONFIG_HOME", SetOr("HOME", "") + "/.config");
   } else if (name.CompareNoCase("ProgramFiles") == 0) {
     value = GetInstallPrefix();
+  } else if (name.CompareNoCase("COMPUTERNAME") == 0) {
+    value = ComputerName();
+    return !value.IsEmpty();
   } else {
     return FALSE;
   }
@@ -53,7 +63,7 @@ BOOL GetEnvironmentValue(const char* name, CString& value) {
     value = found;
     return TRUE;
   }
-  return MapWindowsFolder(key, value);
+  return MapWindowsVariable(key, value);
 }
 
 DWORD GetEnvironmentVariable(const char* name, char* buffer, DWORD size) {

@@ -1,7 +1,7 @@
 // Environment variables with the Windows look-up: a name is first taken as it is, then without regard
 // to case (A to Z), and the Windows folder variables fall back to their Linux places:
 // TEMP and TMP -> $TMPDIR or /tmp, USERPROFILE -> $HOME, APPDATA -> $XDG_CONFIG_HOME or $HOME/.config,
-// ProgramFiles -> the install prefix.
+// ProgramFiles -> the install prefix, COMPUTERNAME -> the host's name (GetComputerName).
 #pragma once
 
 #include "platform/String.h"
