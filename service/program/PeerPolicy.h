@@ -1,8 +1,9 @@
 // Who a peer of the print service is, decided once when its connection is accepted (the framed
 // protocol carries no credential, and nothing is added to it):
 // - a peer on a loopback address is known by the account that owns its socket, which the kernel's
-//   socket diagnostics (NETLINK_SOCK_DIAG) give; it is an administrator when that account is root, the
-//   service's own, or a member of the administration group;
+//   socket diagnostics (NETLINK_SOCK_DIAG) give, taken only while that socket is connected and open (a
+//   peer that closed at once names no account and has no rights); it is an administrator when that
+//   account is root, the service's own, or a member of the administration group;
 // - a remote peer is known by its address only: an administrator when the address lies in the
 //   administration hosts, a print peer when it lies in the print-peer hosts (administration hosts are
 //   print peers too).
@@ -56,7 +57,8 @@ class CPeerPolicy {
   // The subnets of the host's interfaces (IPv4), loopback included.
   static std::vector<PeerNetwork> LocalNetworks();
   // The uid owning the TCP socket whose local end is local:localPort and remote end remote:remotePort
-  // (addresses and ports in network order), from the kernel's socket diagnostics.
+  // (addresses and ports in network order), from the kernel's socket diagnostics; FALSE unless that
+  // socket is connected and still open (a closed or time-wait socket names no account).
   static BOOL FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid);
   // root, the service's account, or a member of the group.
   static BOOL IsAdministratorAccount(uid_t uid, const CString& group);

@@ -2,6 +2,9 @@
 // answered (the host's networks, once a second per sender).
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "service/program/PeerPolicy.h"
 
@@ -43,6 +46,55 @@ TEST(PeerPolicy, DiscoveryAnswersTheHostsNetworksOnceASecond) {
 
 TEST(PeerPolicy, TheHostsOwnNetworksIncludeLoopback) {
   EXPECT_TRUE(CPeerPolicy::IsOnNetworks(Address("127.1.2.3"), CPeerPolicy::LocalNetworks()));
+}
+
+// A listener and one connection to it on loopback, as the service sees them.
+class SocketOwnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(m_listener, 4), 0);
+    ASSERT_EQ(getsockname(m_listener, reinterpret_cast<sockaddr*>(&m_server), &length), 0);
+    m_client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(m_client, reinterpret_cast<sockaddr*>(&m_server), sizeof(m_server)), 0);
+    length = sizeof(m_peer);
+    ASSERT_EQ(getsockname(m_client, reinterpret_cast<sockaddr*>(&m_peer), &length), 0);
+    m_accepted = accept(m_listener, nullptr, nullptr);
+    ASSERT_GE(m_accepted, 0);
+  }
+  void TearDown() override {
+    for (int descriptor : {m_client, m_accepted, m_listener}) {
+      if (descriptor >= 0) close(descriptor);
+    }
+  }
+  // The owner of the peer's socket, as the service asks for it: the peer's end is the local end.
+  BOOL PeerOwner(const sockaddr_in& peer, uid_t& uid) const {
+    return CPeerPolicy::FindSocketOwner(peer.sin_addr.s_addr, peer.sin_port, m_server.sin_addr.s_addr,
+                                        m_server.sin_port, uid);
+  }
+
+  int m_listener = -1, m_client = -1, m_accepted = -1;
+  sockaddr_in m_server{}, m_peer{};
+};
+
+TEST_F(SocketOwnerTest, OnlyALiveSocketOfTheFourTupleNamesItsOwner) {
+  uid_t uid = 12345;
+  ASSERT_TRUE(PeerOwner(m_peer, uid));
+  EXPECT_EQ(uid, geteuid());
+  // No connection of that 4-tuple, but a listener on its local end, which the kernel's lookup falls back to.
+  uid = 12345;
+  EXPECT_FALSE(CPeerPolicy::FindSocketOwner(m_server.sin_addr.s_addr, m_server.sin_port, m_peer.sin_addr.s_addr,
+                                            htons(static_cast<USHORT>(ntohs(m_peer.sin_port) + 1)), uid));
+  // A peer that closed at once: its socket lingers without an owner (the kernel says uid 0).
+  close(m_client);
+  m_client = -1;
+  EXPECT_FALSE(PeerOwner(m_peer, uid));
+  EXPECT_EQ(uid, 12345u);
 }
 
 TEST(PeerPolicy, AdministratorAccounts) {

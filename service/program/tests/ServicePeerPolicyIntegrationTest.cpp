@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +161,36 @@ TEST_F(PeerPolicyServiceTest, ASecondAccountOnLoopbackIsRefusedWhatIsNotItsOwn) 
   ASSERT_EQ(stat((Work() + "/mine.bin").c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 65534u);
   EXPECT_EQ(Md5Hex(PrintedBytes(200000)), lines[1].substr(9, 32));
+}
+
+// Peers that close as soon as their requests are sent, while the service is stopped: it accepts them
+// after their sockets have closed, when the kernel names no owner (it says uid 0) for them.
+TEST_F(PeerPolicyServiceTest, APeerThatClosedAtOnceIsNobody) {
+  StartService();
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_EQ(kill(m_service.Pid(), SIGSTOP), 0);
+    std::vector<std::string> ports;
+    // Within the listener's backlog, so that each connection is made while the service sleeps.
+    for (int i = 0; i < 5; ++i) {
+      ProgramRun run = RunClientAs(kNobody, m_ports.svc,
+                                   {"port", "--", "send", "70", "touch " + Marker() + "|/", "--", "send", "8", "1|0",
+                                    "--", "send", "501", SetValueRequest("PolicyProbe")});
+      ASSERT_EQ(run.status, 0) << run.output;
+      ports.push_back(run.output.substr(5, run.output.find('\n') - 5));
+    }
+    ASSERT_EQ(kill(m_service.Pid(), SIGCONT), 0);
+    for (const std::string& port : ports) {
+      std::string refused = "refused to 127.0.0.1:" + port + ": " + (kExecuteRefused + 7);
+      std::string ended = "Ending TrovanelD thread - disconnection: local:127.0.0.1:" + std::to_string(m_ports.svc) +
+                          " remote:127.0.0.1:" + port;
+      for (int i = 0; i < 400 && ServiceLog().find(ended) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ASSERT_NE(ServiceLog().find(ended), std::string::npos) << port << "\n" << ServiceLog();
+      EXPECT_NE(ServiceLog().find(refused), std::string::npos) << refused;
+    }
+  }
+  ExpectNothingChanged();
 }
 
 TEST_F(PeerPolicyServiceTest, LinksArchivedDocumentsAndNetworkPrintersForASecondAccount) {
