@@ -1,6 +1,6 @@
 // The console's catalogue: index, English, French, Spanish, Italian (nullptr: the English text).
 // Texts are C literals; \r\n and printf placeholders stay as they are: callers format them.
-// Included only by ConsoleMessages.cpp.
+// Included by ConsoleMessages.cpp and by its test, which checks the rows.
 #pragma once
 
 #define CONSOLE_MESSAGE_ROWS \
@@ -8,188 +8,188 @@
   CONSOLE_MESSAGE(1, "Error", "Erreur", "Error", nullptr) \
   CONSOLE_MESSAGE(2, "Confirmation", "Confirmation", "Confirmación", nullptr) \
   CONSOLE_MESSAGE(3, "Save changes ?", "Enregistrer les changements ?", "¿Guardar cambios?", nullptr) \
-  CONSOLE_MESSAGE(4, "&OK", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(4, "&OK", "&OK", "Ac&eptar", nullptr) \
   CONSOLE_MESSAGE(5, "&Cancel", "&Annuler", "&Cancelar", nullptr) \
   CONSOLE_MESSAGE(6, "Default language", "Langue par défaut", "Idioma predeterminado", "Lingua per difetto") \
-  CONSOLE_MESSAGE(7, "About", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(8, "No printing", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(9, "Default printing", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(10, "Printing choose", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(11, "Printing to...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(12, "Save as...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(13, "send an email...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(14, "Unknown printing mode %d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(15, "Crypt PDF with password", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(16, "No preview", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(17, "Preview", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(18, "Unknown preview mode %d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(19, "Unknown reader %d", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(7, "About", "À propos", "Acerca de", nullptr) \
+  CONSOLE_MESSAGE(8, "No printing", "Pas d'impression", "Sin impresión", nullptr) \
+  CONSOLE_MESSAGE(9, "Default printing", "Impression par défaut", "Impresión predeterminada", nullptr) \
+  CONSOLE_MESSAGE(10, "Printing choose", "Choix de l'impression", "Elegir impresión", nullptr) \
+  CONSOLE_MESSAGE(11, "Printing to...", "Imprimer vers...", "Imprimir en...", nullptr) \
+  CONSOLE_MESSAGE(12, "Save as...", "Enregistrer sous...", "Guardar como...", nullptr) \
+  CONSOLE_MESSAGE(13, "send an email...", "envoyer un e-mail...", "enviar un correo...", nullptr) \
+  CONSOLE_MESSAGE(14, "Unknown printing mode %d", "Mode d'impression inconnu %d", "Modo de impresión desconocido %d", nullptr) \
+  CONSOLE_MESSAGE(15, "Crypt PDF with password", "Chiffrer le PDF avec un mot de passe", nullptr, nullptr) \
+  CONSOLE_MESSAGE(16, "No preview", "Pas d'aperçu", "Sin vista previa", nullptr) \
+  CONSOLE_MESSAGE(17, "Preview", "Aperçu", "Vista previa", nullptr) \
+  CONSOLE_MESSAGE(18, "Unknown preview mode %d", "Mode d'aperçu inconnu %d", "Modo de vista previa desconocido %d", nullptr) \
+  CONSOLE_MESSAGE(19, "Unknown reader %d", "Lecteur inconnu %d", "Lector desconocido %d", nullptr) \
   CONSOLE_MESSAGE(20, "Language", "Langue", "Idioma", "Lingua") \
   CONSOLE_MESSAGE(21, "Specific", "Spécifique", "Especifico", nullptr) \
   CONSOLE_MESSAGE(22, "&Quit...", "&Quitter...", "&Salir...", nullptr) \
-  CONSOLE_MESSAGE(23, "About...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(24, "&Minimize", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(23, "About...", "À propos...", "Acerca de...", nullptr) \
+  CONSOLE_MESSAGE(24, "&Minimize", "&Réduire", "&Minimizar", nullptr) \
   CONSOLE_MESSAGE(25, "Appl&y", "Appli&quer", "Apli&car", nullptr) \
   CONSOLE_MESSAGE(26, "unlimited", "illimitée", "ilimitado", nullptr) \
-  CONSOLE_MESSAGE(27, "Advanced", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(31, "Executing %s (BuildDate:%s)...", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(27, "Advanced", "Avancé", "Avanzado", nullptr) \
+  CONSOLE_MESSAGE(31, "Executing %s (BuildDate:%s)...", "Exécution de %s (BuildDate:%s)...", "Ejecutando %s (BuildDate:%s)...", nullptr) \
   CONSOLE_MESSAGE(32, "Version %s %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(33, "Only Citrix API is supported with this program version.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(34, "Environment variable(s) '%s' not defined", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(35, "    User's session for '%s' (SessionID:%u). TrovanelUSR ver:%s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(36, "Unable to create file '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(37, "Unable to open file '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(38, "Unable to print file '%s' on '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(39, "[%u] Unable to print file '%s' on '%s' (%s).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(40, "User's account (Domain\\User): '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(41, "PS file name: '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(42, "Trace mode activated", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(43, "Creating file '%s'...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(44, "New job received:%s (archived:%d)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(45, "&Trace mode activated", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(47, "Unrecognized reader '%d'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(48, "Deleting file '%s'...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(49, "Trovanel server properties", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(50, "Host <Host1[:port]>[,<Backup1[:port]>,...]", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(51, "TrovanelS Server label:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(52, "Are you sure you want to remove '%s' from list ?", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(53, "Server label", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(54, "Associated subnet", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(55, "Printer choice", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(56, "Trovanel: Choose a default printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(57, "Don't ask me again", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(58, "Don't ask for choosing default printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(59, "[Last choosen printer]", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(60, "&Printers list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(61, "&Sites list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(62, "%s error from %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(63, "An error occured within '%s' module.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(64, "User: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(65, "Type: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(66, "Message: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(67, "Please select a child item of '%s'.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(68, "Trovanel printing on workstation", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(69, "Trovanel Monitor", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(71, "Ports / Printers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(72, "Printers' rights", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(73, "TrovanelUSR::Server's options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(74, "TrovanelUSR::Client's options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(76, "TrovanelArchive::Archiving server", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(77, "TrovanelArchive::Archiving client", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(78, "Alerts configuration", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(79, "Trovanel Service", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(80, "TrovanelUSR::Clients' administration", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(81, "TrovanelUSR::TrovanelS Servers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(82, "Other parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(83, "Mobile API server", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(84, "User login", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(85, "Computer name", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(86, "Session ID", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(87, "Protocol", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(88, "Status", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(89, "Port", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(90, "Type", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(91, "Dynamic host(s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(92, "Dynamic identifier:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(93, "Remove host(s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(94, "archived", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(95, "leased", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(96, "Description", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(97, "Host(s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(98, "Network/USB printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(99, "Windows printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(100, "Host[:port] or USB device for remote printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(101, "Format: <Host1[:port]>[,Backup1[:port][,Backup2[:port][,...]]]", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(102, "Test connection...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(103, "Use local printer name", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(104, "Remote printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(105, "No compression", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(106, "Documents' archiving enabled", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(107, "Printer name", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(108, "Local Name", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(109, "Comment", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(110, "Location", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(111, "Driver", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(112, "Direct printing (native flow)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(113, "Hostname[:Port] / USB Device", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(114, "Network/USB printer (native flow)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(115, "Direct printing (native flow) for all printers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(116, "Copy of", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(117, "BandWidth management", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(118, "BandWidth max (in Kb/s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(119, "NB: 0 means no bandwidth max", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(120, "Printers list:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(121, "Authorized subnets list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(122, "Authorized O.U. list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(123, "Authorized WorkStations list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(124, "Trovanel monitor logs", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(125, "Trovanel monitor log file...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(126, "Trovanel monitor logs' directory...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(135, "Compression level for network exchange", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(33, "Only Citrix API is supported with this program version.", "Seule l'API Citrix est prise en charge par cette version du programme.", "Esta versión del programa solo admite la API Citrix.", nullptr) \
+  CONSOLE_MESSAGE(34, "Environment variable(s) '%s' not defined", "Variable(s) d'environnement '%s' non définie(s)", "Variable(s) de entorno '%s' no definida(s)", nullptr) \
+  CONSOLE_MESSAGE(35, "    User's session for '%s' (SessionID:%u). TrovanelUSR ver:%s", "    Session utilisateur de '%s' (SessionID:%u). TrovanelUSR ver:%s", "    Sesión de usuario de '%s' (SessionID:%u). TrovanelUSR ver:%s", nullptr) \
+  CONSOLE_MESSAGE(36, "Unable to create file '%s' (%s)", "Impossible de créer le fichier '%s' (%s)", "No se puede crear el archivo '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(37, "Unable to open file '%s' (%s)", "Impossible d'ouvrir le fichier '%s' (%s)", "No se puede abrir el archivo '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(38, "Unable to print file '%s' on '%s' (%s)", "Impossible d'imprimer le fichier '%s' sur '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(39, "[%u] Unable to print file '%s' on '%s' (%s).", "[%u] Impossible d'imprimer le fichier '%s' sur '%s' (%s).", nullptr, nullptr) \
+  CONSOLE_MESSAGE(40, "User's account (Domain\\User): '%s'", "Compte utilisateur (Domaine\\Utilisateur) : '%s'", "Cuenta de usuario (Dominio\\Usuario): '%s'", nullptr) \
+  CONSOLE_MESSAGE(41, "PS file name: '%s'", "Nom du fichier PS : '%s'", "Nombre del archivo PS: '%s'", nullptr) \
+  CONSOLE_MESSAGE(42, "Trace mode activated", "Mode trace activé", "Modo traza activado", nullptr) \
+  CONSOLE_MESSAGE(43, "Creating file '%s'...", "Création du fichier '%s'...", "Creando el archivo '%s'...", nullptr) \
+  CONSOLE_MESSAGE(44, "New job received:%s (archived:%d)", "Nouveau travail reçu : %s (archivé : %d)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(45, "&Trace mode activated", "&Mode trace activé", "Modo &traza activado", nullptr) \
+  CONSOLE_MESSAGE(47, "Unrecognized reader '%d'", "Lecteur non reconnu '%d'", "Lector no reconocido '%d'", nullptr) \
+  CONSOLE_MESSAGE(48, "Deleting file '%s'...", "Suppression du fichier '%s'...", "Eliminando el archivo '%s'...", nullptr) \
+  CONSOLE_MESSAGE(49, "Trovanel server properties", "Propriétés du serveur Trovanel", nullptr, nullptr) \
+  CONSOLE_MESSAGE(50, "Host <Host1[:port]>[,<Backup1[:port]>,...]", "Hôte <Hôte1[:port]>[,<Secours1[:port]>,...]", nullptr, nullptr) \
+  CONSOLE_MESSAGE(51, "TrovanelS Server label:", "Libellé du serveur TrovanelS :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(52, "Are you sure you want to remove '%s' from list ?", "Voulez-vous vraiment retirer '%s' de la liste ?", nullptr, nullptr) \
+  CONSOLE_MESSAGE(53, "Server label", "Libellé du serveur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(54, "Associated subnet", "Sous-réseau associé", nullptr, nullptr) \
+  CONSOLE_MESSAGE(55, "Printer choice", "Choix de l'imprimante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(56, "Trovanel: Choose a default printer", "Trovanel : choisissez une imprimante par défaut", nullptr, nullptr) \
+  CONSOLE_MESSAGE(57, "Don't ask me again", "Ne plus me demander", nullptr, nullptr) \
+  CONSOLE_MESSAGE(58, "Don't ask for choosing default printer", "Ne pas demander le choix de l'imprimante par défaut", nullptr, nullptr) \
+  CONSOLE_MESSAGE(59, "[Last choosen printer]", "[Dernière imprimante choisie]", nullptr, nullptr) \
+  CONSOLE_MESSAGE(60, "&Printers list", "Liste des &imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(61, "&Sites list", "Liste des &sites", nullptr, nullptr) \
+  CONSOLE_MESSAGE(62, "%s error from %s", "Erreur %s de %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(63, "An error occured within '%s' module.", "Une erreur s'est produite dans le module '%s'.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(64, "User: %s", "Utilisateur : %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(65, "Type: %s", "Type : %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(66, "Message: %s", "Message : %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(67, "Please select a child item of '%s'.", "Veuillez sélectionner un élément enfant de '%s'.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(68, "Trovanel printing on workstation", "Impression Trovanel sur le poste de travail", nullptr, nullptr) \
+  CONSOLE_MESSAGE(69, "Trovanel Monitor", "Moniteur Trovanel", "Monitor Trovanel", nullptr) \
+  CONSOLE_MESSAGE(71, "Ports / Printers", "Ports / Imprimantes", "Puertos / Impresoras", nullptr) \
+  CONSOLE_MESSAGE(72, "Printers' rights", "Droits des imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(73, "TrovanelUSR::Server's options", "TrovanelUSR::Options du serveur", "TrovanelUSR::Opciones del servidor", nullptr) \
+  CONSOLE_MESSAGE(74, "TrovanelUSR::Client's options", "TrovanelUSR::Options du client", "TrovanelUSR::Opciones del cliente", nullptr) \
+  CONSOLE_MESSAGE(76, "TrovanelArchive::Archiving server", "TrovanelArchive::Serveur d'archivage", nullptr, nullptr) \
+  CONSOLE_MESSAGE(77, "TrovanelArchive::Archiving client", "TrovanelArchive::Client d'archivage", nullptr, nullptr) \
+  CONSOLE_MESSAGE(78, "Alerts configuration", "Configuration des alertes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(79, "Trovanel Service", "Service Trovanel", nullptr, nullptr) \
+  CONSOLE_MESSAGE(80, "TrovanelUSR::Clients' administration", "TrovanelUSR::Administration des clients", nullptr, nullptr) \
+  CONSOLE_MESSAGE(81, "TrovanelUSR::TrovanelS Servers", "TrovanelUSR::Serveurs TrovanelS", nullptr, nullptr) \
+  CONSOLE_MESSAGE(82, "Other parameters", "Autres paramètres", nullptr, nullptr) \
+  CONSOLE_MESSAGE(83, "Mobile API server", "Serveur d'API mobile", nullptr, nullptr) \
+  CONSOLE_MESSAGE(84, "User login", "Identifiant utilisateur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(85, "Computer name", "Nom de l'ordinateur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(86, "Session ID", "ID de session", nullptr, nullptr) \
+  CONSOLE_MESSAGE(87, "Protocol", "Protocole", nullptr, nullptr) \
+  CONSOLE_MESSAGE(88, "Status", "État", nullptr, nullptr) \
+  CONSOLE_MESSAGE(89, "Port", "Port", "Puerto", nullptr) \
+  CONSOLE_MESSAGE(90, "Type", "Type", "Tipo", nullptr) \
+  CONSOLE_MESSAGE(91, "Dynamic host(s)", "Hôte(s) dynamique(s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(92, "Dynamic identifier:", "Identifiant dynamique :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(93, "Remove host(s)", "Retirer le(s) hôte(s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(94, "archived", "archivé", nullptr, nullptr) \
+  CONSOLE_MESSAGE(95, "leased", "loué", nullptr, nullptr) \
+  CONSOLE_MESSAGE(96, "Description", "Description", "Descripción", nullptr) \
+  CONSOLE_MESSAGE(97, "Host(s)", "Hôte(s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(98, "Network/USB printer", "Imprimante réseau/USB", nullptr, nullptr) \
+  CONSOLE_MESSAGE(99, "Windows printer", "Imprimante Windows", nullptr, nullptr) \
+  CONSOLE_MESSAGE(100, "Host[:port] or USB device for remote printer", "Hôte[:port] ou périphérique USB de l'imprimante distante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(101, "Format: <Host1[:port]>[,Backup1[:port][,Backup2[:port][,...]]]", "Format : <Hôte1[:port]>[,Secours1[:port][,Secours2[:port][,...]]]", nullptr, nullptr) \
+  CONSOLE_MESSAGE(102, "Test connection...", "Tester la connexion...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(103, "Use local printer name", "Utiliser le nom d'imprimante local", nullptr, nullptr) \
+  CONSOLE_MESSAGE(104, "Remote printer", "Imprimante distante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(105, "No compression", "Aucune compression", nullptr, nullptr) \
+  CONSOLE_MESSAGE(106, "Documents' archiving enabled", "Archivage des documents activé", nullptr, nullptr) \
+  CONSOLE_MESSAGE(107, "Printer name", "Nom de l'imprimante", "Nombre de la impresora", nullptr) \
+  CONSOLE_MESSAGE(108, "Local Name", "Nom local", "Nombre local", nullptr) \
+  CONSOLE_MESSAGE(109, "Comment", "Commentaire", "Comentario", nullptr) \
+  CONSOLE_MESSAGE(110, "Location", "Emplacement", "Ubicación", nullptr) \
+  CONSOLE_MESSAGE(111, "Driver", "Pilote", "Controlador", nullptr) \
+  CONSOLE_MESSAGE(112, "Direct printing (native flow)", "Impression directe (flux natif)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(113, "Hostname[:Port] / USB Device", "Hôte[:Port] / Périphérique USB", nullptr, nullptr) \
+  CONSOLE_MESSAGE(114, "Network/USB printer (native flow)", "Imprimante réseau/USB (flux natif)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(115, "Direct printing (native flow) for all printers", "Impression directe (flux natif) pour toutes les imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(116, "Copy of", "Copie de", "Copia de", nullptr) \
+  CONSOLE_MESSAGE(117, "BandWidth management", "Gestion de la bande passante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(118, "BandWidth max (in Kb/s)", "Bande passante max (en Kb/s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(119, "NB: 0 means no bandwidth max", "NB : 0 signifie aucune limite de bande passante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(120, "Printers list:", "Liste des imprimantes :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(121, "Authorized subnets list", "Liste des sous-réseaux autorisés", nullptr, nullptr) \
+  CONSOLE_MESSAGE(122, "Authorized O.U. list", "Liste des O.U. autorisées", nullptr, nullptr) \
+  CONSOLE_MESSAGE(123, "Authorized WorkStations list", "Liste des postes de travail autorisés", nullptr, nullptr) \
+  CONSOLE_MESSAGE(124, "Trovanel monitor logs", "Journaux du moniteur Trovanel", "Registros del monitor Trovanel", nullptr) \
+  CONSOLE_MESSAGE(125, "Trovanel monitor log file...", "Journal du moniteur Trovanel...", "Registro del monitor Trovanel...", nullptr) \
+  CONSOLE_MESSAGE(126, "Trovanel monitor logs' directory...", "Dossier des journaux du moniteur...", "Carpeta de registros del monitor...", nullptr) \
+  CONSOLE_MESSAGE(135, "Compression level for network exchange", "Niveau de compression des échanges réseau", nullptr, nullptr) \
   CONSOLE_MESSAGE(136, "Default compression level", "Niveau de compression par défaut", nullptr, nullptr) \
   CONSOLE_MESSAGE(137, "No compression", "Aucune compression", nullptr, nullptr) \
   CONSOLE_MESSAGE(138, "Best for speed level", "Meilleure vitesse de compression", nullptr, nullptr) \
   CONSOLE_MESSAGE(139, "Compression level", "Niveau de compression", nullptr, nullptr) \
   CONSOLE_MESSAGE(140, "Best compression level", "Niveau de compression maximum", nullptr, nullptr) \
-  CONSOLE_MESSAGE(142, "Ports", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(143, "Add port...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(144, "Remove port...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(145, "Edit port...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(146, "Duplic. port...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(147, "Ports options...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(148, "Printers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(149, "Displa&y all printers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(150, "Add printer...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(151, "Remove printer...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(152, "Edit printer...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(153, "Duplic. printer...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(154, "Printer rights...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(155, "Printer test", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(156, "Refresh", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(157, "%s's rights", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(158, "&Users list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(159, "Add user...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(160, "Remove user", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(161, "Edit user...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(162, "Subnet", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(163, "&Authorized subnets list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(164, "Add subnet...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(165, "Remove subnet", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(166, "Edit subnet...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(167, "Add an OU", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(168, "Select the OU to add", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(169, "AD O.U.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(170, "&Authorized O.U. list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(171, "Add O.U....", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(172, "Remove O.U.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(173, "Edit O.U...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(174, "Workstation", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(175, "Authorized workstations list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(176, "Add workstation...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(177, "Remove workstation", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(178, "Edit workstation...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(179, "An error occured while trying to browse AD containers (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(180, "User", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(181, "Subnet", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(182, "Subnet (eg: 10.0.1.0/24 or 10.0.1.0/255.255.255.0)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(183, "Workstation", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(184, "Workstation (eg:WS-USER1)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(185, "&Redmon port monitor", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(186, "&Pipe format contains only sesid", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(187, "TrovanelSPL log files", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(188, "Current log file...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(189, "Log file directory...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(190, "Trovanel printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(191, "Trovanel default printer name:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(192, "Client options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(193, "Printing options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(194, "Register 'TrovanelServer.cmd' as logon script", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(195, "TrovanelUSR log. dir.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(196, "'Send to...' link", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(197, "Create 'Send to...' link for PDFs direct printing on workstation", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(198, "Link label:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(199, "PDF documents", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(200, "Default save directory:", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(142, "Ports", "Ports", "Puertos", nullptr) \
+  CONSOLE_MESSAGE(143, "Add port...", "Ajouter un port...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(144, "Remove port...", "Supprimer le port...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(145, "Edit port...", "Modifier le port...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(146, "Duplic. port...", "Dupliq. port...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(147, "Ports options...", "Options des ports...", "Opciones de puertos...", nullptr) \
+  CONSOLE_MESSAGE(148, "Printers", "Imprimantes", "Impresoras", nullptr) \
+  CONSOLE_MESSAGE(149, "Displa&y all printers", "&Afficher toutes les imprimantes", "&Mostrar todas las impresoras", nullptr) \
+  CONSOLE_MESSAGE(150, "Add printer...", "Ajouter une imprimante...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(151, "Remove printer...", "Supprimer l'imprimante...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(152, "Edit printer...", "Modifier l'imprimante...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(153, "Duplic. printer...", "Dupliq. imprimante...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(154, "Printer rights...", "Droits de l'imprimante...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(155, "Printer test", "Test de l'imprimante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(156, "Refresh", "Actualiser", nullptr, nullptr) \
+  CONSOLE_MESSAGE(157, "%s's rights", "Droits de %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(158, "&Users list", "Liste des &utilisateurs", nullptr, nullptr) \
+  CONSOLE_MESSAGE(159, "Add user...", "Ajouter un utilisateur...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(160, "Remove user", "Supprimer l'utilisateur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(161, "Edit user...", "Modifier l'utilisateur...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(162, "Subnet", "Sous-réseau", nullptr, nullptr) \
+  CONSOLE_MESSAGE(163, "&Authorized subnets list", "Liste des &sous-réseaux autorisés", nullptr, nullptr) \
+  CONSOLE_MESSAGE(164, "Add subnet...", "Ajouter un sous-réseau...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(165, "Remove subnet", "Supprimer le sous-réseau", nullptr, nullptr) \
+  CONSOLE_MESSAGE(166, "Edit subnet...", "Modifier le sous-réseau...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(167, "Add an OU", "Ajouter une O.U.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(168, "Select the OU to add", "Sélectionnez l'O.U. à ajouter", nullptr, nullptr) \
+  CONSOLE_MESSAGE(169, "AD O.U.", "O.U. AD", nullptr, nullptr) \
+  CONSOLE_MESSAGE(170, "&Authorized O.U. list", "&Liste des O.U. autorisées", nullptr, nullptr) \
+  CONSOLE_MESSAGE(171, "Add O.U....", "Ajouter une O.U....", nullptr, nullptr) \
+  CONSOLE_MESSAGE(172, "Remove O.U.", "Supprimer l'O.U.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(173, "Edit O.U...", "Modifier l'O.U...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(174, "Workstation", "Poste de travail", nullptr, nullptr) \
+  CONSOLE_MESSAGE(175, "Authorized workstations list", "Liste des postes de travail autorisés", nullptr, nullptr) \
+  CONSOLE_MESSAGE(176, "Add workstation...", "Ajouter un poste de travail...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(177, "Remove workstation", "Supprimer le poste de travail", nullptr, nullptr) \
+  CONSOLE_MESSAGE(178, "Edit workstation...", "Modifier le poste de travail...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(179, "An error occured while trying to browse AD containers (%s)", "Une erreur s'est produite lors du parcours des conteneurs AD (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(180, "User", "Utilisateur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(181, "Subnet", "Sous-réseau", nullptr, nullptr) \
+  CONSOLE_MESSAGE(182, "Subnet (eg: 10.0.1.0/24 or 10.0.1.0/255.255.255.0)", "Sous-réseau (ex : 10.0.1.0/24 ou 10.0.1.0/255.255.255.0)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(183, "Workstation", "Poste de travail", nullptr, nullptr) \
+  CONSOLE_MESSAGE(184, "Workstation (eg:WS-USER1)", "Poste de travail (ex : WS-USER1)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(185, "&Redmon port monitor", "Moniteur de port &Redmon", "Monitor de puerto &Redmon", nullptr) \
+  CONSOLE_MESSAGE(186, "&Pipe format contains only sesid", "Le format du &tube ne contient que sesid", "El formato de la &tubería solo contiene sesid", nullptr) \
+  CONSOLE_MESSAGE(187, "TrovanelSPL log files", "Fichiers journaux TrovanelSPL", "Archivos de registro TrovanelSPL", nullptr) \
+  CONSOLE_MESSAGE(188, "Current log file...", "Journal courant...", "Registro actual...", nullptr) \
+  CONSOLE_MESSAGE(189, "Log file directory...", "Dossier des journaux...", "Carpeta de registros...", nullptr) \
+  CONSOLE_MESSAGE(190, "Trovanel printer", "Imprimante Trovanel", "Impresora Trovanel", nullptr) \
+  CONSOLE_MESSAGE(191, "Trovanel default printer name:", "Imprimante Trovanel par défaut :", "Impresora Trovanel predeterminada:", nullptr) \
+  CONSOLE_MESSAGE(192, "Client options", "Options du client", "Opciones del cliente", nullptr) \
+  CONSOLE_MESSAGE(193, "Printing options", "Options d'impression", "Opciones de impresión", nullptr) \
+  CONSOLE_MESSAGE(194, "Register 'TrovanelServer.cmd' as logon script", "Enregistrer 'TrovanelServer.cmd' comme script de connexion", "Registrar 'TrovanelServer.cmd' como script de inicio de sesión", nullptr) \
+  CONSOLE_MESSAGE(195, "TrovanelUSR log. dir.", "Dossier journ. TrovanelUSR", nullptr, nullptr) \
+  CONSOLE_MESSAGE(196, "'Send to...' link", "Lien 'Envoyer vers...'", nullptr, nullptr) \
+  CONSOLE_MESSAGE(197, "Create 'Send to...' link for PDFs direct printing on workstation", "Créer le lien 'Envoyer vers...' pour l'impression directe des PDF sur le poste", nullptr, nullptr) \
+  CONSOLE_MESSAGE(198, "Link label:", "Libellé du lien :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(199, "PDF documents", "Documents PDF", nullptr, nullptr) \
+  CONSOLE_MESSAGE(200, "Default save directory:", "Dossier d'enregistrement par défaut :", nullptr, nullptr) \
   CONSOLE_MESSAGE(201, "Always use this directory for 'PDF' printers", nullptr, nullptr, nullptr) \
   CONSOLE_MESSAGE(202, "Some specific environment variables can be used such as:\r\n - %MyDocuments%: User's document directory\r\n - %MyDesktop%: User's desktop", nullptr, nullptr, nullptr) \
   CONSOLE_MESSAGE(203, "TrovanelSvc listening parameters", nullptr, nullptr, nullptr) \
