@@ -190,162 +190,162 @@
   CONSOLE_MESSAGE(198, "Link label:", "Libellé du lien :", nullptr, nullptr) \
   CONSOLE_MESSAGE(199, "PDF documents", "Documents PDF", nullptr, nullptr) \
   CONSOLE_MESSAGE(200, "Default save directory:", "Dossier d'enregistrement par défaut :", nullptr, nullptr) \
-  CONSOLE_MESSAGE(201, "Always use this directory for 'PDF' printers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(202, "Some specific environment variables can be used such as:\r\n - %MyDocuments%: User's document directory\r\n - %MyDesktop%: User's desktop", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(203, "TrovanelSvc listening parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(204, "Port:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(205, "Activate LPD daemon", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(206, "Port:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(207, "Redirect to:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(208, "TrovanelD dynamic identification", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(209, "TrovanelS host(s) (comma sep.):", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(210, "TrovanelD identifier:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(211, "PDF reader printing", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(212, "PDF reader printing command:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(213, "Logs dir:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(214, "Logs", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(215, "TrovanelSvc log file...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(216, "TrovanelSvc logs' directory...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(217, "TrovanelMobile listening parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(218, "Port:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(219, "Images converter", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(220, "'convert.exe' file path:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(221, "'convert.exe' options:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(222, "LibreOffice converter", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(223, "'soffice.exe' file path:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(224, "'soffice.exe' options:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(225, "Sessions timeout (mins):", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(226, "Upload max files size (MB):", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(227, "Print Server", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(228, "Print Server (Host[:Port]):", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(229, "DBMS connection", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(230, "ODBC Name:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(231, "ODBC User:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(232, "ODBC paswword:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(233, "Check connection...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(234, "Documents' archive directory:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(235, "Stop service", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(236, "Start service", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(237, "Service not installed", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(238, "Unable to start '%s' service (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(239, "Unable to stop '%s' service (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(240, "Archive server", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(241, "Archive server host name:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(242, "Check connection...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(243, "SMTP Parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(244, "SMTP Server:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(245, "SMTP From:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(246, "SMTP Recipients:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(247, "Alerts type:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(248, "SMTP Test...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(249, "Alert type", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(250, "Module", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(251, "Would you like to send a test mail to '%s' through SMTP server '%s' ?", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(252, "Unable to send test mail to '%s' through SMTP server '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(253, "Test mail successfully sent to '%s' through SMTP server '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(254, "Test Message", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(255, "Clients' list", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(256, "Shadowing", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(257, "Trovanel client's log", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(258, "TrovanelS servers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(259, "Add...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(260, "Remove...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(261, "Edit...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(262, "Connection test...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(263, "Auto create printers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(264, "Auto create client's default printer only", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(265, "Do not auto create printers for local administrators", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(266, "Get all printers (default: Trovanel+Halqord printers only)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(267, "Default client printer as default TrovanelS printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(268, "Alert final users for errors", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(269, "Ask for \"Choose a default printer\"", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(270, "Ask for \"Choose printing site\"", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(271, "Printers' filters for auto creation exclusion:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(272, "e.g (comma separated values): Microsoft XPS*,CutePDF*", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(273, "Display a message while creating printers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(274, "Printer Driver Mapping:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(275, "Workstation driver", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(276, "Server driver", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(277, "Backup printer parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(278, "Printer config. backup dir.:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(279, "Directories", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(280, "Installation directory", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(281, "Export/Import configuration", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(282, "Export...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(283, "Import...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(284, "Server's version", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(285, "Trovanel Server: ", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(286, "Release: ", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(287, "Build date: ", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(201, "Always use this directory for 'PDF' printers", "Toujours utiliser ce dossier pour les imprimantes 'PDF'", nullptr, nullptr) \
+  CONSOLE_MESSAGE(202, "Some specific environment variables can be used such as:\r\n - %MyDocuments%: User's document directory\r\n - %MyDesktop%: User's desktop", "Certaines variables d'environnement spécifiques sont utilisables :\r\n - %MyDocuments% : dossier des documents de l'utilisateur\r\n - %MyDesktop% : bureau de l'utilisateur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(203, "TrovanelSvc listening parameters", "Paramètres d'écoute de TrovanelSvc", nullptr, nullptr) \
+  CONSOLE_MESSAGE(204, "Port:", "Port :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(205, "Activate LPD daemon", "Activer le démon LPD", nullptr, nullptr) \
+  CONSOLE_MESSAGE(206, "Port:", "Port :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(207, "Redirect to:", "Rediriger vers :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(208, "TrovanelD dynamic identification", "Identification dynamique TrovanelD", nullptr, nullptr) \
+  CONSOLE_MESSAGE(209, "TrovanelS host(s) (comma sep.):", "Hôte(s) TrovanelS (sép. virgule) :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(210, "TrovanelD identifier:", "Identifiant TrovanelD :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(211, "PDF reader printing", "Impression par le lecteur PDF", nullptr, nullptr) \
+  CONSOLE_MESSAGE(212, "PDF reader printing command:", "Commande d'impression du lecteur PDF :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(213, "Logs dir:", "Dossier journaux :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(214, "Logs", "Journaux", nullptr, nullptr) \
+  CONSOLE_MESSAGE(215, "TrovanelSvc log file...", "Journal TrovanelSvc...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(216, "TrovanelSvc logs' directory...", "Dossier des journaux TrovanelSvc...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(217, "TrovanelMobile listening parameters", "Paramètres d'écoute de TrovanelMobile", nullptr, nullptr) \
+  CONSOLE_MESSAGE(218, "Port:", "Port :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(219, "Images converter", "Convertisseur d'images", nullptr, nullptr) \
+  CONSOLE_MESSAGE(220, "'convert.exe' file path:", "Chemin du fichier 'convert.exe' :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(221, "'convert.exe' options:", "Options de 'convert.exe' :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(222, "LibreOffice converter", "Convertisseur LibreOffice", nullptr, nullptr) \
+  CONSOLE_MESSAGE(223, "'soffice.exe' file path:", "Chemin du fichier 'soffice.exe' :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(224, "'soffice.exe' options:", "Options de 'soffice.exe' :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(225, "Sessions timeout (mins):", "Expiration des sessions (min) :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(226, "Upload max files size (MB):", "Taille max des fichiers envoyés (Mo) :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(227, "Print Server", "Serveur d'impression", nullptr, nullptr) \
+  CONSOLE_MESSAGE(228, "Print Server (Host[:Port]):", "Serveur d'impression (Hôte[:Port]) :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(229, "DBMS connection", "Connexion au SGBD", nullptr, nullptr) \
+  CONSOLE_MESSAGE(230, "ODBC Name:", "Nom ODBC :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(231, "ODBC User:", "Utilisateur ODBC :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(232, "ODBC paswword:", "Mot de passe ODBC :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(233, "Check connection...", "Vérifier la connexion...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(234, "Documents' archive directory:", "Dossier d'archivage des documents :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(235, "Stop service", "Arrêter le service", nullptr, nullptr) \
+  CONSOLE_MESSAGE(236, "Start service", "Démarrer le service", nullptr, nullptr) \
+  CONSOLE_MESSAGE(237, "Service not installed", "Service non installé", nullptr, nullptr) \
+  CONSOLE_MESSAGE(238, "Unable to start '%s' service (%s)", "Impossible de démarrer le service '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(239, "Unable to stop '%s' service (%s)", "Impossible d'arrêter le service '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(240, "Archive server", "Serveur d'archivage", nullptr, nullptr) \
+  CONSOLE_MESSAGE(241, "Archive server host name:", "Nom d'hôte du serveur d'archivage :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(242, "Check connection...", "Vérifier la connexion...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(243, "SMTP Parameters", "Paramètres SMTP", nullptr, nullptr) \
+  CONSOLE_MESSAGE(244, "SMTP Server:", "Serveur SMTP :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(245, "SMTP From:", "Expéditeur SMTP :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(246, "SMTP Recipients:", "Destinataires SMTP :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(247, "Alerts type:", "Type d'alertes :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(248, "SMTP Test...", "Test SMTP...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(249, "Alert type", "Type d'alerte", nullptr, nullptr) \
+  CONSOLE_MESSAGE(250, "Module", "Module", nullptr, nullptr) \
+  CONSOLE_MESSAGE(251, "Would you like to send a test mail to '%s' through SMTP server '%s' ?", "Voulez-vous envoyer un e-mail de test à '%s' via le serveur SMTP '%s' ?", nullptr, nullptr) \
+  CONSOLE_MESSAGE(252, "Unable to send test mail to '%s' through SMTP server '%s' (%s)", "Impossible d'envoyer l'e-mail de test à '%s' via le serveur SMTP '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(253, "Test mail successfully sent to '%s' through SMTP server '%s'", "E-mail de test envoyé à '%s' via le serveur SMTP '%s'", nullptr, nullptr) \
+  CONSOLE_MESSAGE(254, "Test Message", "Message de test", nullptr, nullptr) \
+  CONSOLE_MESSAGE(255, "Clients' list", "Liste des clients", nullptr, nullptr) \
+  CONSOLE_MESSAGE(256, "Shadowing", "Contrôle à distance", nullptr, nullptr) \
+  CONSOLE_MESSAGE(257, "Trovanel client's log", "Journal du client Trovanel", nullptr, nullptr) \
+  CONSOLE_MESSAGE(258, "TrovanelS servers", "Serveurs TrovanelS", nullptr, nullptr) \
+  CONSOLE_MESSAGE(259, "Add...", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(260, "Remove...", "Supprimer...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(261, "Edit...", "Modifier...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(262, "Connection test...", "Test de connexion...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(263, "Auto create printers", "Créer automatiquement les imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(264, "Auto create client's default printer only", "Ne créer que l'imprimante par défaut du client", nullptr, nullptr) \
+  CONSOLE_MESSAGE(265, "Do not auto create printers for local administrators", "Ne pas créer d'imprimantes pour les administrateurs locaux", nullptr, nullptr) \
+  CONSOLE_MESSAGE(266, "Get all printers (default: Trovanel+Halqord printers only)", "Toutes les imprimantes (par défaut : Trovanel+Halqord seules)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(267, "Default client printer as default TrovanelS printer", "Imprimante par défaut du client comme imprimante TrovanelS par défaut", nullptr, nullptr) \
+  CONSOLE_MESSAGE(268, "Alert final users for errors", "Alerter les utilisateurs finaux des erreurs", nullptr, nullptr) \
+  CONSOLE_MESSAGE(269, "Ask for \"Choose a default printer\"", "Demander \"Choisir une imprimante par défaut\"", nullptr, nullptr) \
+  CONSOLE_MESSAGE(270, "Ask for \"Choose printing site\"", "Demander \"Choisir le site d'impression\"", nullptr, nullptr) \
+  CONSOLE_MESSAGE(271, "Printers' filters for auto creation exclusion:", "Filtres d'imprimantes exclues de la création auto :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(272, "e.g (comma separated values): Microsoft XPS*,CutePDF*", "ex. (valeurs séparées par des virgules) : Microsoft XPS*,CutePDF*", nullptr, nullptr) \
+  CONSOLE_MESSAGE(273, "Display a message while creating printers", "Afficher un message pendant la création des imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(274, "Printer Driver Mapping:", "Correspondance des pilotes :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(275, "Workstation driver", "Pilote du poste", nullptr, nullptr) \
+  CONSOLE_MESSAGE(276, "Server driver", "Pilote du serveur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(277, "Backup printer parameters", "Sauvegarde des paramètres d'imprimante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(278, "Printer config. backup dir.:", "Dossier de sauvegarde config. :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(279, "Directories", "Dossiers", nullptr, nullptr) \
+  CONSOLE_MESSAGE(280, "Installation directory", "Dossier d'installation", nullptr, nullptr) \
+  CONSOLE_MESSAGE(281, "Export/Import configuration", "Export/Import de la configuration", nullptr, nullptr) \
+  CONSOLE_MESSAGE(282, "Export...", "Exporter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(283, "Import...", "Importer...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(284, "Server's version", "Version du serveur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(285, "Trovanel Server: ", "Serveur Trovanel : ", nullptr, nullptr) \
+  CONSOLE_MESSAGE(286, "Release: ", "Version : ", nullptr, nullptr) \
+  CONSOLE_MESSAGE(287, "Build date: ", "Date de compilation : ", nullptr, nullptr) \
   CONSOLE_MESSAGE(288, "[Not available]", "[Non disponible]", nullptr, nullptr) \
-  CONSOLE_MESSAGE(289, "'%s' port properties", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(290, "'%s' printer properties", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(291, "Print monitor '%s' is not installed", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(292, "Are you sure you want to delete port '%s' ?", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(293, "Unable to add port (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(294, "Unable to delete port '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(295, "Unable to change port configuration '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(296, "Unable to add printer (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(297, "Are you sure you want to delete printer '%s' ?", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(298, "Unable to delete printer '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(299, "Unable to change printer configuration '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(300, "Printer driver mapping", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(301, "Workstation driver:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(302, "Server driver:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(303, "Do you want to remove driver mapping '%s' ?", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(304, "Ports options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(305, "Bandwidth settings", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(306, "Add bandwidth...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(307, "Remove bandwidth", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(308, "Edit bandwidth...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(309, "Label", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(310, "Subnet", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(311, "Mask", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(312, "Value (Kb/s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(313, "Server's properties", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(314, "Host name", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(315, "Bandwidth settings", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(325, "Auto created printer name format", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(326, "Auto created printer's name format", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(327, "Mandatory", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(328, "Optional", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(329, "Available tokens :", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(330, "Printer name on print server", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(331, "Print server name", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(332, "Remote computer name", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(333, "Session number", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(334, "User name", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(335, "Invalid printer name format. Please refer to available tokens.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(336, "Servers management", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(337, "Servers list:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(338, "Site's properties", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(339, "Site", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(340, "Add site...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(341, "Remove site...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(342, "Site's properties...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(343, "Are you sure you want to remove '%s' site and all its dependencies...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(344, "Group's properties", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(345, "Group", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(346, "Add group...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(347, "Remove group...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(348, "Group's properties...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(349, "Are you sure you want to remove group '%s' and all its dependencies...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(350, "Server", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(351, "Admin. server...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(352, "Add server...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(353, "Remove server...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(354, "Server's properties...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(355, "Export config...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(356, "Import config...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(357, "Start discovery", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(358, "Are you sure you want to remove '%s' server...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(359, "discovered", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(360, "Configuration export parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(361, "Export file path: ", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(362, "Don't export printers", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(363, "Configuration import parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(364, "Import file path: ", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(365, "Don't import printers", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(289, "'%s' port properties", "Propriétés du port '%s'", "Propiedades del puerto '%s'", nullptr) \
+  CONSOLE_MESSAGE(290, "'%s' printer properties", "Propriétés de l'imprimante '%s'", "Propiedades de la impresora '%s'", nullptr) \
+  CONSOLE_MESSAGE(291, "Print monitor '%s' is not installed", "Le moniteur d'impression '%s' n'est pas installé", "El monitor de impresión '%s' no está instalado", nullptr) \
+  CONSOLE_MESSAGE(292, "Are you sure you want to delete port '%s' ?", "Voulez-vous vraiment supprimer le port '%s' ?", "¿Seguro que desea eliminar el puerto '%s'?", nullptr) \
+  CONSOLE_MESSAGE(293, "Unable to add port (%s)", "Impossible d'ajouter le port (%s)", "No se puede añadir el puerto (%s)", nullptr) \
+  CONSOLE_MESSAGE(294, "Unable to delete port '%s' (%s)", "Impossible de supprimer le port '%s' (%s)", "No se puede eliminar el puerto '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(295, "Unable to change port configuration '%s' (%s)", "Impossible de modifier la configuration du port '%s' (%s)", "No se puede cambiar la configuración del puerto '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(296, "Unable to add printer (%s)", "Impossible d'ajouter l'imprimante (%s)", "No se puede añadir la impresora (%s)", nullptr) \
+  CONSOLE_MESSAGE(297, "Are you sure you want to delete printer '%s' ?", "Voulez-vous vraiment supprimer l'imprimante '%s' ?", "¿Seguro que desea eliminar la impresora '%s'?", nullptr) \
+  CONSOLE_MESSAGE(298, "Unable to delete printer '%s' (%s)", "Impossible de supprimer l'imprimante '%s' (%s)", "No se puede eliminar la impresora '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(299, "Unable to change printer configuration '%s' (%s)", "Impossible de modifier la configuration de l'imprimante '%s' (%s)", "No se puede cambiar la configuración de la impresora '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(300, "Printer driver mapping", "Correspondance de pilote d'imprimante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(301, "Workstation driver:", "Pilote du poste :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(302, "Server driver:", "Pilote du serveur :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(303, "Do you want to remove driver mapping '%s' ?", "Voulez-vous supprimer la correspondance de pilote '%s' ?", nullptr, nullptr) \
+  CONSOLE_MESSAGE(304, "Ports options", "Options des ports", nullptr, nullptr) \
+  CONSOLE_MESSAGE(305, "Bandwidth settings", "Réglages de bande passante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(306, "Add bandwidth...", "Ajouter une bande passante...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(307, "Remove bandwidth", "Supprimer la bande passante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(308, "Edit bandwidth...", "Modifier la bande passante...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(309, "Label", "Libellé", nullptr, nullptr) \
+  CONSOLE_MESSAGE(310, "Subnet", "Sous-réseau", nullptr, nullptr) \
+  CONSOLE_MESSAGE(311, "Mask", "Masque", nullptr, nullptr) \
+  CONSOLE_MESSAGE(312, "Value (Kb/s)", "Valeur (Kb/s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(313, "Server's properties", "Propriétés du serveur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(314, "Host name", "Nom d'hôte", nullptr, nullptr) \
+  CONSOLE_MESSAGE(315, "Bandwidth settings", "Réglages de bande passante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(325, "Auto created printer name format", "Format du nom des imprimantes auto-créées", nullptr, nullptr) \
+  CONSOLE_MESSAGE(326, "Auto created printer's name format", "Format du nom d'imprimante auto-créée", nullptr, nullptr) \
+  CONSOLE_MESSAGE(327, "Mandatory", "Obligatoire", nullptr, nullptr) \
+  CONSOLE_MESSAGE(328, "Optional", "Facultatif", nullptr, nullptr) \
+  CONSOLE_MESSAGE(329, "Available tokens :", "Jetons disponibles :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(330, "Printer name on print server", "Nom de l'imprimante sur le serveur d'impression", nullptr, nullptr) \
+  CONSOLE_MESSAGE(331, "Print server name", "Nom du serveur d'impression", nullptr, nullptr) \
+  CONSOLE_MESSAGE(332, "Remote computer name", "Nom de l'ordinateur distant", nullptr, nullptr) \
+  CONSOLE_MESSAGE(333, "Session number", "Numéro de session", nullptr, nullptr) \
+  CONSOLE_MESSAGE(334, "User name", "Nom d'utilisateur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(335, "Invalid printer name format. Please refer to available tokens.", "Format de nom d'imprimante invalide. Consultez les jetons disponibles.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(336, "Servers management", "Gestion des serveurs", nullptr, nullptr) \
+  CONSOLE_MESSAGE(337, "Servers list:", "Liste des serveurs :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(338, "Site's properties", "Propriétés du site", nullptr, nullptr) \
+  CONSOLE_MESSAGE(339, "Site", "Site", nullptr, nullptr) \
+  CONSOLE_MESSAGE(340, "Add site...", "Ajouter un site...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(341, "Remove site...", "Supprimer le site...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(342, "Site's properties...", "Propriétés du site...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(343, "Are you sure you want to remove '%s' site and all its dependencies...", "Voulez-vous vraiment supprimer le site '%s' et toutes ses dépendances...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(344, "Group's properties", "Propriétés du groupe", nullptr, nullptr) \
+  CONSOLE_MESSAGE(345, "Group", "Groupe", nullptr, nullptr) \
+  CONSOLE_MESSAGE(346, "Add group...", "Ajouter un groupe...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(347, "Remove group...", "Supprimer le groupe...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(348, "Group's properties...", "Propriétés du groupe...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(349, "Are you sure you want to remove group '%s' and all its dependencies...", "Voulez-vous vraiment supprimer le groupe '%s' et toutes ses dépendances...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(350, "Server", "Serveur", nullptr, nullptr) \
+  CONSOLE_MESSAGE(351, "Admin. server...", "Administrer le serveur...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(352, "Add server...", "Ajouter un serveur...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(353, "Remove server...", "Supprimer le serveur...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(354, "Server's properties...", "Propriétés du serveur...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(355, "Export config...", "Exporter la config...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(356, "Import config...", "Importer la config...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(357, "Start discovery", "Lancer la découverte", nullptr, nullptr) \
+  CONSOLE_MESSAGE(358, "Are you sure you want to remove '%s' server...", "Voulez-vous vraiment supprimer le serveur '%s'...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(359, "discovered", "découvert", nullptr, nullptr) \
+  CONSOLE_MESSAGE(360, "Configuration export parameters", "Paramètres d'export de la configuration", nullptr, nullptr) \
+  CONSOLE_MESSAGE(361, "Export file path: ", "Chemin du fichier d'export : ", nullptr, nullptr) \
+  CONSOLE_MESSAGE(362, "Don't export printers", "Ne pas exporter les imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(363, "Configuration import parameters", "Paramètres d'import de la configuration", nullptr, nullptr) \
+  CONSOLE_MESSAGE(364, "Import file path: ", "Chemin du fichier d'import : ", nullptr, nullptr) \
+  CONSOLE_MESSAGE(365, "Don't import printers", "Ne pas importer les imprimantes", nullptr, nullptr) \
   CONSOLE_MESSAGE(379, "Server's configuration successfully exported to '%s'.", "Configuration du serveur exportée avec succès dans '%s'.", nullptr, nullptr) \
   CONSOLE_MESSAGE(380, "Unable to connect to '%s' (%s)", "Impossible de se connecter à '%s' (%s)", nullptr, nullptr) \
   CONSOLE_MESSAGE(381, "Unable to export server's configuration to '%s' (%s)", "Impossible d'exporter la configuration du serveur dans '%s' (%s)", nullptr, nullptr) \
