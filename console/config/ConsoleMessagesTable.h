@@ -354,119 +354,119 @@
   CONSOLE_MESSAGE(384, "Bad file format for '%s' [ExportDate:%s,ExportFrom:%s,Version:%u]", "Format de fichier incorrect pour '%s' [ExportDate:%s,ExportFrom:%s,Version:%u]", nullptr, nullptr) \
   CONSOLE_MESSAGE(385, "Unable to set server's configuration to '%s' (%s)", "Impossible d'appliquer la configuration du serveur à '%s' (%s)", nullptr, nullptr) \
   CONSOLE_MESSAGE(386, "Errors while importing configuration (%s)", "Erreurs lors de l'import de la configuration (%s)", nullptr, nullptr) \
-  CONSOLE_MESSAGE(387, "General", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(388, "Print options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(389, "Client options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(390, "Customized options(1)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(391, "Customized options(2)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(392, "Trace", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(393, "Trovanel : choose an action", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(394, "Printing site choice", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(395, "Informations", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(396, "Username:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(397, "Session id:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(398, "Protocol:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(399, "Options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(400, "Log file...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(401, "Log directory...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(402, "Tra&ce:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(403, "Prin&t test...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(404, "&Station's PDF path", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(405, "S&erver's working dir.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(406, "No station communication", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(407, "Don't delete intermediate file (PS file)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(408, "Display document on server", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(409, "Lo&g file...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(410, "SPL Log file...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(411, "&Hide window", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(412, "Default parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(413, "Use the client parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(414, "Use the user's parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(415, "Use user's profile parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(416, "Use Module.ini parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(417, "Do not print", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(418, "Use default printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(419, "Choose printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(420, "Print to...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(421, "Save file as", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(422, "Send by email", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(423, "Preview", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(424, "Default parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(425, "Use the following parameters", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(426, "Destination folder", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(427, "Local client folder:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(428, "Mapped drive or UNC path:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(429, "Create if doesn't exist", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(430, "Reader:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(431, "Customized printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(432, "Default printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(433, "Customized default printer", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(434, "Customized preview timeout", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(435, "Preview timeout (ms):", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(436, "Customized print timeout", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(437, "Printing timeout (ms/KB):", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(438, "Customized search for AR window timeout", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(439, "Search for AR window timeout (ms):", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(440, "Customized DDE printing", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(441, "Use DDE printing with Acrobat", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(442, "Force ending session", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(443, "Customized client compatibility", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(444, "Client compatibility:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(445, "Customized bandwidth", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(446, "Bandwidth (Kbits/s):", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(447, "Debug mode activated", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(448, "Customized debug mode", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(449, "language", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(450, "PS2PDF converter:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(451, "Customized GhostScript path", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(452, "TrovanelUSR's start options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(453, "Start TrovanelUSR in a hidden window", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(454, "Start TrovanelUSR in a minimized windows", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(455, "Default printer:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(456, "Actions", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(457, "Open file within default reader", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(458, "TrovanelUSR version %s - [%s]", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(459, "WTS/CTX API not started, maybe unavailable on this machine", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(460, "Unable to create station directory '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(461, "Client protocol:%s Client build:%u", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(462, "Setting default printer to '%s'...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(463, "Unable to save TSprofile variable (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(464, "Pipe '%s' created", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(465, "A pipe connection was received", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(466, "A pipe connection has been closed", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(467, "Unable to create pipe '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(469, "Unable to read pipe '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(470, "A new printing request is comming up...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(471, "%d bytes received from pipe", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(472, "%d bytes received instead of %d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(473, "File name received: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(474, "%d bytes sent instead of %d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(475, "Reading PrintOptions from HKLM (Default parameters).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(476, "PrintOptions will be read on station.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(477, "Reading PrintOptions from HKCU (Specific user's profile parameters).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(478, "PrintOptions(%d) not supported.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(479, "Reading ClientOptions from HKLM (Default parameters).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(480, "Reading ClientOptions from HKCU (Specific user's profile parameters).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(481, "ClientOptions(%d) not supported.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(482, "Number of copies in PS file: %d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(483, "Converting file '%s'...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(484, "Sending raw file --> direct printing (%s, port:%s)...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(485, "PS file doesn't contain username '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(486, "GS Path : '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(487, "Deleting file '%s'...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(488, "Unable to delete file '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(489, "Printing copy number: %d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(490, "VC Comm. API not loaded.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(491, "Unable to communicate with station.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(492, "Unable to initialize env. var. '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(493, "Env. var. GS_LIB=%s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(494, "Unable to initialize env. var. '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(495, "Env. var. PATH=%s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(496, "Unable to find conversion's batch '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(497, "Executing conversion batch '%s'...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(498, "Unable to execute '%s' from '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(499, "Conversion duration: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(500, "The file '%s' has not been generated.", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(387, "General", "Général", "General", nullptr) \
+  CONSOLE_MESSAGE(388, "Print options", "Options d'impression", "Opciones de impresión", nullptr) \
+  CONSOLE_MESSAGE(389, "Client options", "Options du client", "Opciones del cliente", nullptr) \
+  CONSOLE_MESSAGE(390, "Customized options(1)", "Options personnalisées(1)", "Opciones personalizadas(1)", nullptr) \
+  CONSOLE_MESSAGE(391, "Customized options(2)", "Options personnalisées(2)", "Opciones personalizadas(2)", nullptr) \
+  CONSOLE_MESSAGE(392, "Trace", "Trace", "Traza", nullptr) \
+  CONSOLE_MESSAGE(393, "Trovanel : choose an action", "Trovanel : choisissez une action", "Trovanel: elija una acción", nullptr) \
+  CONSOLE_MESSAGE(394, "Printing site choice", "Choix du site d'impression", nullptr, nullptr) \
+  CONSOLE_MESSAGE(395, "Informations", "Informations", "Información", nullptr) \
+  CONSOLE_MESSAGE(396, "Username:", "Nom d'utilisateur :", "Nombre de usuario:", nullptr) \
+  CONSOLE_MESSAGE(397, "Session id:", "ID de session :", "ID de sesión:", nullptr) \
+  CONSOLE_MESSAGE(398, "Protocol:", "Protocole :", "Protocolo:", nullptr) \
+  CONSOLE_MESSAGE(399, "Options", "Options", "Opciones", nullptr) \
+  CONSOLE_MESSAGE(400, "Log file...", "Fichier journal...", "Archivo de registro...", nullptr) \
+  CONSOLE_MESSAGE(401, "Log directory...", "Dossier des journaux...", "Carpeta de registros...", nullptr) \
+  CONSOLE_MESSAGE(402, "Tra&ce:", "Tra&ce :", "Tra&za:", nullptr) \
+  CONSOLE_MESSAGE(403, "Prin&t test...", "&Test d'impression...", "Imprimir prue&ba...", nullptr) \
+  CONSOLE_MESSAGE(404, "&Station's PDF path", "Chemin PDF du &poste", "Ruta &PDF de la estación", nullptr) \
+  CONSOLE_MESSAGE(405, "S&erver's working dir.", "Dossier de travail du s&erveur", "Carpeta de trabajo del ser&vidor", nullptr) \
+  CONSOLE_MESSAGE(406, "No station communication", "Aucune communication avec le poste", "Sin comunicación con la estación", nullptr) \
+  CONSOLE_MESSAGE(407, "Don't delete intermediate file (PS file)", "Ne pas supprimer le fichier intermédiaire (fichier PS)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(408, "Display document on server", "Afficher le document sur le serveur", "Mostrar el documento en el servidor", nullptr) \
+  CONSOLE_MESSAGE(409, "Lo&g file...", "Fichier &journal...", "Archivo de re&gistro...", nullptr) \
+  CONSOLE_MESSAGE(410, "SPL Log file...", "Journal SPL...", "Registro SPL...", nullptr) \
+  CONSOLE_MESSAGE(411, "&Hide window", "Masquer la &fenêtre", "&Ocultar ventana", nullptr) \
+  CONSOLE_MESSAGE(412, "Default parameters", "Paramètres par défaut", "Parámetros predeterminados", nullptr) \
+  CONSOLE_MESSAGE(413, "Use the client parameters", "Utiliser les paramètres du client", "Usar los parámetros del cliente", nullptr) \
+  CONSOLE_MESSAGE(414, "Use the user's parameters", "Utiliser les paramètres de l'utilisateur", "Usar los parámetros del usuario", nullptr) \
+  CONSOLE_MESSAGE(415, "Use user's profile parameters", "Utiliser les paramètres du profil utilisateur", "Usar los parámetros del perfil de usuario", nullptr) \
+  CONSOLE_MESSAGE(416, "Use Module.ini parameters", "Utiliser les paramètres de Module.ini", "Usar los parámetros de Module.ini", nullptr) \
+  CONSOLE_MESSAGE(417, "Do not print", "Ne pas imprimer", "No imprimir", nullptr) \
+  CONSOLE_MESSAGE(418, "Use default printer", "Utiliser l'imprimante par défaut", "Usar la impresora predeterminada", nullptr) \
+  CONSOLE_MESSAGE(419, "Choose printer", "Choisir l'imprimante", "Elegir impresora", nullptr) \
+  CONSOLE_MESSAGE(420, "Print to...", "Imprimer vers...", "Imprimir en...", nullptr) \
+  CONSOLE_MESSAGE(421, "Save file as", "Enregistrer sous", "Guardar archivo como", nullptr) \
+  CONSOLE_MESSAGE(422, "Send by email", "Envoyer par e-mail", "Enviar por correo", nullptr) \
+  CONSOLE_MESSAGE(423, "Preview", "Aperçu", "Vista previa", nullptr) \
+  CONSOLE_MESSAGE(424, "Default parameters", "Paramètres par défaut", "Parámetros predeterminados", nullptr) \
+  CONSOLE_MESSAGE(425, "Use the following parameters", "Utiliser les paramètres suivants", "Usar los parámetros siguientes", nullptr) \
+  CONSOLE_MESSAGE(426, "Destination folder", "Dossier de destination", "Carpeta de destino", nullptr) \
+  CONSOLE_MESSAGE(427, "Local client folder:", "Dossier local du client :", "Carpeta local del cliente:", nullptr) \
+  CONSOLE_MESSAGE(428, "Mapped drive or UNC path:", "Lecteur mappé ou chemin UNC :", "Unidad asignada o ruta UNC:", nullptr) \
+  CONSOLE_MESSAGE(429, "Create if doesn't exist", "Créer s'il n'existe pas", "Crear si no existe", nullptr) \
+  CONSOLE_MESSAGE(430, "Reader:", "Lecteur :", "Lector:", nullptr) \
+  CONSOLE_MESSAGE(431, "Customized printer", "Imprimante personnalisée", "Impresora personalizada", nullptr) \
+  CONSOLE_MESSAGE(432, "Default printer", "Imprimante par défaut", "Impresora predeterminada", nullptr) \
+  CONSOLE_MESSAGE(433, "Customized default printer", "Imprimante par défaut personnalisée", "Impresora predeterminada personalizada", nullptr) \
+  CONSOLE_MESSAGE(434, "Customized preview timeout", "Délai d'aperçu personnalisé", "Espera de vista previa personalizada", nullptr) \
+  CONSOLE_MESSAGE(435, "Preview timeout (ms):", "Délai d'aperçu (ms) :", "Espera de vista previa (ms):", nullptr) \
+  CONSOLE_MESSAGE(436, "Customized print timeout", "Délai d'impression personnalisé", "Espera de impresión personalizada", nullptr) \
+  CONSOLE_MESSAGE(437, "Printing timeout (ms/KB):", "Délai d'impression (ms/Ko) :", "Espera de impresión (ms/KB):", nullptr) \
+  CONSOLE_MESSAGE(438, "Customized search for AR window timeout", "Délai de recherche de la fenêtre AR personnalisé", "Espera de búsqueda de ventana AR personalizada", nullptr) \
+  CONSOLE_MESSAGE(439, "Search for AR window timeout (ms):", "Délai de recherche fenêtre AR (ms) :", "Espera de búsqueda ventana AR (ms):", nullptr) \
+  CONSOLE_MESSAGE(440, "Customized DDE printing", "Impression DDE personnalisée", "Impresión DDE personalizada", nullptr) \
+  CONSOLE_MESSAGE(441, "Use DDE printing with Acrobat", "Utiliser l'impression DDE avec Acrobat", "Usar la impresión DDE con Acrobat", nullptr) \
+  CONSOLE_MESSAGE(442, "Force ending session", "Forcer la fin de session", "Forzar el cierre de sesión", nullptr) \
+  CONSOLE_MESSAGE(443, "Customized client compatibility", "Compatibilité client personnalisée", "Compatibilidad de cliente personalizada", nullptr) \
+  CONSOLE_MESSAGE(444, "Client compatibility:", "Compatibilité client :", "Compatibilidad de cliente:", nullptr) \
+  CONSOLE_MESSAGE(445, "Customized bandwidth", "Bande passante personnalisée", "Ancho de banda personalizado", nullptr) \
+  CONSOLE_MESSAGE(446, "Bandwidth (Kbits/s):", "Bande passante (Kbits/s) :", "Ancho de banda (Kbits/s):", nullptr) \
+  CONSOLE_MESSAGE(447, "Debug mode activated", "Mode débogage activé", "Modo depuración activado", nullptr) \
+  CONSOLE_MESSAGE(448, "Customized debug mode", "Mode débogage personnalisé", "Modo depuración personalizado", nullptr) \
+  CONSOLE_MESSAGE(449, "language", "langue", "idioma", nullptr) \
+  CONSOLE_MESSAGE(450, "PS2PDF converter:", "Convertisseur PS2PDF :", "Convertidor PS2PDF:", nullptr) \
+  CONSOLE_MESSAGE(451, "Customized GhostScript path", "Chemin GhostScript personnalisé", "Ruta de GhostScript personalizada", nullptr) \
+  CONSOLE_MESSAGE(452, "TrovanelUSR's start options", "Options de démarrage de TrovanelUSR", nullptr, nullptr) \
+  CONSOLE_MESSAGE(453, "Start TrovanelUSR in a hidden window", "Démarrer TrovanelUSR dans une fenêtre masquée", nullptr, nullptr) \
+  CONSOLE_MESSAGE(454, "Start TrovanelUSR in a minimized windows", "Démarrer TrovanelUSR dans une fenêtre réduite", nullptr, nullptr) \
+  CONSOLE_MESSAGE(455, "Default printer:", "Imprimante par défaut :", "Impresora predeterminada:", nullptr) \
+  CONSOLE_MESSAGE(456, "Actions", "Actions", "Acciones", nullptr) \
+  CONSOLE_MESSAGE(457, "Open file within default reader", "Ouvrir le fichier dans le lecteur par défaut", "Abrir el archivo con el lector predeterminado", nullptr) \
+  CONSOLE_MESSAGE(458, "TrovanelUSR version %s - [%s]", "TrovanelUSR version %s - [%s]", "TrovanelUSR versión %s - [%s]", nullptr) \
+  CONSOLE_MESSAGE(459, "WTS/CTX API not started, maybe unavailable on this machine", "API WTS/CTX non démarrée, peut-être indisponible sur cette machine", "API WTS/CTX no iniciada, quizá no disponible en esta máquina", nullptr) \
+  CONSOLE_MESSAGE(460, "Unable to create station directory '%s' (%s)", "Impossible de créer le dossier du poste '%s' (%s)", "No se puede crear la carpeta de la estación '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(461, "Client protocol:%s Client build:%u", "Protocole client : %s Build client : %u", "Protocolo cliente: %s Build cliente: %u", nullptr) \
+  CONSOLE_MESSAGE(462, "Setting default printer to '%s'...", "Définition de l'imprimante par défaut sur '%s'...", "Estableciendo la impresora predeterminada en '%s'...", nullptr) \
+  CONSOLE_MESSAGE(463, "Unable to save TSprofile variable (%s)", "Impossible d'enregistrer la variable TSprofile (%s)", "No se puede guardar la variable TSprofile (%s)", nullptr) \
+  CONSOLE_MESSAGE(464, "Pipe '%s' created", "Tube '%s' créé", "Tubería '%s' creada", nullptr) \
+  CONSOLE_MESSAGE(465, "A pipe connection was received", "Une connexion sur le tube a été reçue", "Se ha recibido una conexión en la tubería", nullptr) \
+  CONSOLE_MESSAGE(466, "A pipe connection has been closed", "Une connexion sur le tube a été fermée", "Se ha cerrado una conexión en la tubería", nullptr) \
+  CONSOLE_MESSAGE(467, "Unable to create pipe '%s' (%s)", "Impossible de créer le tube '%s' (%s)", "No se puede crear la tubería '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(469, "Unable to read pipe '%s' (%s)", "Impossible de lire le tube '%s' (%s)", "No se puede leer la tubería '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(470, "A new printing request is comming up...", "Une nouvelle demande d'impression arrive...", "Llega una nueva solicitud de impresión...", nullptr) \
+  CONSOLE_MESSAGE(471, "%d bytes received from pipe", "%d octets reçus du tube", "%d bytes recibidos de la tubería", nullptr) \
+  CONSOLE_MESSAGE(472, "%d bytes received instead of %d", "%d octets reçus au lieu de %d", "%d bytes recibidos en lugar de %d", nullptr) \
+  CONSOLE_MESSAGE(473, "File name received: %s", "Nom de fichier reçu : %s", "Nombre de archivo recibido: %s", nullptr) \
+  CONSOLE_MESSAGE(474, "%d bytes sent instead of %d", "%d octets envoyés au lieu de %d", "%d bytes enviados en lugar de %d", nullptr) \
+  CONSOLE_MESSAGE(475, "Reading PrintOptions from HKLM (Default parameters).", "Lecture de PrintOptions dans HKLM (paramètres par défaut).", "Leyendo PrintOptions de HKLM (parámetros predeterminados).", nullptr) \
+  CONSOLE_MESSAGE(476, "PrintOptions will be read on station.", "PrintOptions sera lu sur le poste.", "PrintOptions se leerá en la estación.", nullptr) \
+  CONSOLE_MESSAGE(477, "Reading PrintOptions from HKCU (Specific user's profile parameters).", "Lecture de PrintOptions dans HKCU (paramètres spécifiques du profil utilisateur).", "Leyendo PrintOptions de HKCU (parámetros específicos del perfil de usuario).", nullptr) \
+  CONSOLE_MESSAGE(478, "PrintOptions(%d) not supported.", "PrintOptions(%d) non pris en charge.", "PrintOptions(%d) no admitido.", nullptr) \
+  CONSOLE_MESSAGE(479, "Reading ClientOptions from HKLM (Default parameters).", "Lecture de ClientOptions dans HKLM (paramètres par défaut).", "Leyendo ClientOptions de HKLM (parámetros predeterminados).", nullptr) \
+  CONSOLE_MESSAGE(480, "Reading ClientOptions from HKCU (Specific user's profile parameters).", "Lecture de ClientOptions dans HKCU (paramètres spécifiques du profil utilisateur).", "Leyendo ClientOptions de HKCU (parámetros específicos del perfil de usuario).", nullptr) \
+  CONSOLE_MESSAGE(481, "ClientOptions(%d) not supported.", "ClientOptions(%d) non pris en charge.", "ClientOptions(%d) no admitido.", nullptr) \
+  CONSOLE_MESSAGE(482, "Number of copies in PS file: %d", "Nombre de copies dans le fichier PS : %d", "Número de copias en el archivo PS: %d", nullptr) \
+  CONSOLE_MESSAGE(483, "Converting file '%s'...", "Conversion du fichier '%s'...", "Convirtiendo el archivo '%s'...", nullptr) \
+  CONSOLE_MESSAGE(484, "Sending raw file --> direct printing (%s, port:%s)...", "Envoi du fichier brut --> impression directe (%s, port : %s)...", "Enviando archivo en bruto --> impresión directa (%s, puerto:%s)...", nullptr) \
+  CONSOLE_MESSAGE(485, "PS file doesn't contain username '%s'", "Le fichier PS ne contient pas le nom d'utilisateur '%s'", "El archivo PS no contiene el nombre de usuario '%s'", nullptr) \
+  CONSOLE_MESSAGE(486, "GS Path : '%s'", "Chemin GS : '%s'", "Ruta GS : '%s'", nullptr) \
+  CONSOLE_MESSAGE(487, "Deleting file '%s'...", "Suppression du fichier '%s'...", "Eliminando el archivo '%s'...", nullptr) \
+  CONSOLE_MESSAGE(488, "Unable to delete file '%s' (%s)", "Impossible de supprimer le fichier '%s' (%s)", "No se puede eliminar el archivo '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(489, "Printing copy number: %d", "Impression de la copie numéro : %d", "Imprimiendo la copia número: %d", nullptr) \
+  CONSOLE_MESSAGE(490, "VC Comm. API not loaded.", "API de comm. VC non chargée.", "API de comunic. VC no cargada.", nullptr) \
+  CONSOLE_MESSAGE(491, "Unable to communicate with station.", "Impossible de communiquer avec le poste.", "No se puede comunicar con la estación.", nullptr) \
+  CONSOLE_MESSAGE(492, "Unable to initialize env. var. '%s' (%s)", "Impossible d'initialiser la var. d'env. '%s' (%s)", "No se puede inicializar la var. de entorno '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(493, "Env. var. GS_LIB=%s", "Var. d'env. GS_LIB=%s", "Var. de entorno GS_LIB=%s", nullptr) \
+  CONSOLE_MESSAGE(494, "Unable to initialize env. var. '%s' (%s)", "Impossible d'initialiser la var. d'env. '%s' (%s)", "No se puede inicializar la var. de entorno '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(495, "Env. var. PATH=%s", "Var. d'env. PATH=%s", "Var. de entorno PATH=%s", nullptr) \
+  CONSOLE_MESSAGE(496, "Unable to find conversion's batch '%s'", "Impossible de trouver le batch de conversion '%s'", "No se encuentra el batch de conversión '%s'", nullptr) \
+  CONSOLE_MESSAGE(497, "Executing conversion batch '%s'...", "Exécution du batch de conversion '%s'...", "Ejecutando el batch de conversión '%s'...", nullptr) \
+  CONSOLE_MESSAGE(498, "Unable to execute '%s' from '%s' (%s)", "Impossible d'exécuter '%s' depuis '%s' (%s)", "No se puede ejecutar '%s' desde '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(499, "Conversion duration: %s", "Durée de la conversion : %s", "Duración de la conversión: %s", nullptr) \
+  CONSOLE_MESSAGE(500, "The file '%s' has not been generated.", "Le fichier '%s' n'a pas été généré.", "El archivo '%s' no se ha generado.", nullptr) \
   CONSOLE_MESSAGE(501, "Conversion ok", nullptr, nullptr, nullptr) \
   CONSOLE_MESSAGE(502, "Unable to open folder  '%s' impossible (%s)", nullptr, nullptr, nullptr) \
   CONSOLE_MESSAGE(503, "Unable to visualize file '%s' (%s)", nullptr, nullptr, nullptr) \
