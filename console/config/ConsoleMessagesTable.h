@@ -467,136 +467,136 @@
   CONSOLE_MESSAGE(498, "Unable to execute '%s' from '%s' (%s)", "Impossible d'exécuter '%s' depuis '%s' (%s)", "No se puede ejecutar '%s' desde '%s' (%s)", nullptr) \
   CONSOLE_MESSAGE(499, "Conversion duration: %s", "Durée de la conversion : %s", "Duración de la conversión: %s", nullptr) \
   CONSOLE_MESSAGE(500, "The file '%s' has not been generated.", "Le fichier '%s' n'a pas été généré.", "El archivo '%s' no se ha generado.", nullptr) \
-  CONSOLE_MESSAGE(501, "Conversion ok", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(502, "Unable to open folder  '%s' impossible (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(503, "Unable to visualize file '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(504, "Starting printing...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(505, "Unable to start printing (%s).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(506, "Printing aborted by user.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(507, "Printing parameters: Num copies:%d DeviceName:%s DriverName:%s PortName:%s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(508, "Printing generated", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(509, "Temp. Dir. station: '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(510, "Unable to convert file '%s' to '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(511, "Client Compatibility: %d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(512, "Preview timeout: %u ms", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(513, "Search for  AR window timeout: %u ms", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(514, "DDE Print: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(515, "Client Compatibility:%d not supported by this version", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(516, "No dialog with user's station.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(517, "Choose PDF action on server", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(518, "Display printing is not supported with this file's type.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(519, "Sending spool '%s' to TrovanelS server '%s', printer:'%s', %u copy(ies)...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(520, "Printing file '%s' on '%s'...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(521, "file '%s' printed on '%s'.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(522, "Server's PDF File: '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(523, "Mapped's PDF File: '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(524, "Station's PDF File: '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(525, "Copying file '%s' to station on '%s' (%u bytes)...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(526, "Copying file '%s' using virtual channel (%u bytes)...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(527, "File '%s' copied on station duration:%s speed:%0.3lf Kbits/s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(528, "Unable to copy file '%s' to '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(529, "Unable to copy file '%s' using virtual channel to '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(530, "Copying file '%s' using virtual channel (%u bytes)...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(531, "Unable to send file '%s' using virtual channel to '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(532, "File '%s' using virtual channel to '%s' OK", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(533, "Unable to read configuration options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(534, "Printing command to send: '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(535, "Opening virtaul channel %s...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(536, "Communication protocol not supported: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(537, "Unable to open virtual channel. (%s).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(538, "Virtual channel opened.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(539, "Sending printing command to virtual channel '%u' bytes...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(540, "Unable to write to virtual channel  (%s).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(541, "%u bytes written to virtual channel !!!", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(542, "%d bytes written instead of %u", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(543, "Sending datas to the station...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(544, "Data has been sent to the station", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(545, "Unable to close virtual channel.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(546, "Virtual channel closed.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(547, "Choosen bandwidth: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(548, "Mapped printer:%s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(549, "Print timeout: %u ms/KB - sleeping time : %u ms", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(550, "Executing printing temporisation: %u ms", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(551, "No more process --> auto quit.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(552, "Connecting to Trovanel server %s:%s...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(553, "Connecting to local TrovanelSvc server %s:%s...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(554, "Unable to connect to Trovanel server '%s:%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(555, "Unable to create printer '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(556, "Getting printers list...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(557, "Unable to get printers list (%s). Maximum number of retries reached.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(558, "Unable to get printers list (%s), will try in %u seconds...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(559, "Unable to get client's IP address (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(560, "Unable to get client's name (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(561, "Printers list: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(562, "Unable to get TrovanelSvc information (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(563, "Connecting to workstation through virtual channel...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(564, "Unable to connect to workstation through virtual channel (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(565, "Disconnected from Trovanel server %s:%s.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(566, "Waiting for printers creation...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(567, "TrovanelD socket", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(568, "LPD socket", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(569, "HTTPD socket", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(570, "[%u] Creating listening socket '%s' on %s:%s...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(571, "[%u] Unable to create socket '%s' on %s:%s (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(572, "[%u] Socket %s:%s created", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(573, "[%u] a connection's just arrived on %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(574, "[%u] Unable to accept connection on %s (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(575, "[%u] Starting new TrovanelD thread - connection: local:%s:%d remote:%s:%d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(576, "[%u] Starting new LPD thread - connection: local:%s:%d remote:%s:%d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(577, "[%u] Server mode error: %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(578, "[%u] Ending TrovanelD thread - disconnection: local:%s:%d remote:%s:%d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(579, "[%u] Ending LPD thread - disconnection: local:%s:%d remote:%s:%d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(580, "[%u] Statistics: Send [inflate:%u,deflate:%u,ratio:%0.2lf%%]", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(581, "[%u] Statistics: Receive [inflate:%u,deflate:%u,ratio:%0.2lf%%]", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(582, "[%u] socket readframe error(%s): %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(583, "[%u] bad header command: %d", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(584, "[%u] Connection closed by remote host", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(585, "[%u] User:'%s' sending back printer list: '%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(586, "[%u] New printing - UserName:'%s' FileName:'%s' Printer:'%s'  FileSize:%u bytes", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(587, "[%u] Starting printing thread...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(588, "[%u] Printing thread ended.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(589, "[%u] Starting TrovanelD Identifier thread...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(590, "[%u] TrovanelD Identifier thread ended.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(591, "[%u] Starting archive thread...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(592, "[%u] Archive thread ended.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(593, "[%u] Starting TrovanelMon checker thread...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(594, "[%u] TrovanelMon checker thread ended.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(595, "[%u] unable to create file '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(596, "[%u] file writing %d bytes", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(597, "[%u] closing file %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(598, "[%u] stacking file '%s' printer:'%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(599, "[%u] Starting printing for '%s' on '%s' (%u copy(ies))...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(600, "[%u] Unable to initialize DDE (%s).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(601, "[%u] Unable to connect to DDE server (%s).", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(602, "[%u] printing terminated for '%s' on '%s'.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(603, "[%u] unable to open configuration file:'%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(604, "Unable to authenticate '%s' user", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(605, "User '%s' authenticated successfully.", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(606, "Unable to allocate a new session for '%s' user", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(607, " (previous session reused)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(608, "Error while registering user '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(609, " Last login:", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(610, "Error while getting user's printers (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(611, "At least 1 mandatory parameter not provided (e.g: : sessionId, ...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(612, "Invalid session id:'%s'", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(613, "Username '%s' doesn't match session", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(614, "Error while unregistering deviceId:'%s' for user '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(615, "Session closed successfully", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(616, "Error while getting user's files (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(617, "%u files got for '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(618, "Error while deleting user's file '%u' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(619, "file '%u' successfully deleted for '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(620, "Error while opening zip file (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(621, "Error while unzipping file '%s' (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(622, "Invalid printer id:%s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(623, "1 file printed : %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(624, "file content not provided", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(625, "Unable to rename file to its orignal name (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(626, "%u file(s) converted and printed : %s", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(627, "File '%s' can't be converted in PDF (%s)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(628, "File '%s' %sprinted successfully on '%s' (%0.3lf seconds)", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(629, "converted and ", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(630, "%s, a new document '%s' is ready for printing", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(631, "[%u] Starting main thread...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(632, "[%u] Main thread is ending...", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(633, "[%u] Main thread ended.", nullptr, nullptr, nullptr)
+  CONSOLE_MESSAGE(501, "Conversion ok", "Conversion réussie", "Conversión correcta", nullptr) \
+  CONSOLE_MESSAGE(502, "Unable to open folder  '%s' impossible (%s)", "Impossible d'ouvrir le dossier '%s' (%s)", "No se puede abrir la carpeta '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(503, "Unable to visualize file '%s' (%s)", "Impossible d'afficher le fichier '%s' (%s)", "No se puede visualizar el archivo '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(504, "Starting printing...", "Lancement de l'impression...", "Iniciando la impresión...", nullptr) \
+  CONSOLE_MESSAGE(505, "Unable to start printing (%s).", "Impossible de lancer l'impression (%s).", "No se puede iniciar la impresión (%s).", nullptr) \
+  CONSOLE_MESSAGE(506, "Printing aborted by user.", "Impression annulée par l'utilisateur.", "Impresión cancelada por el usuario.", nullptr) \
+  CONSOLE_MESSAGE(507, "Printing parameters: Num copies:%d DeviceName:%s DriverName:%s PortName:%s", "Paramètres d'impression : Nb copies:%d DeviceName:%s DriverName:%s PortName:%s", "Parámetros de impresión: Núm. copias:%d DeviceName:%s DriverName:%s PortName:%s", nullptr) \
+  CONSOLE_MESSAGE(508, "Printing generated", "Impression générée", "Impresión generada", nullptr) \
+  CONSOLE_MESSAGE(509, "Temp. Dir. station: '%s'", "Dossier temp. du poste : '%s'", "Carpeta temp. de la estación: '%s'", nullptr) \
+  CONSOLE_MESSAGE(510, "Unable to convert file '%s' to '%s'", "Impossible de convertir le fichier '%s' en '%s'", "No se puede convertir el archivo '%s' a '%s'", nullptr) \
+  CONSOLE_MESSAGE(511, "Client Compatibility: %d", "Compatibilité client : %d", "Compatibilidad de cliente: %d", nullptr) \
+  CONSOLE_MESSAGE(512, "Preview timeout: %u ms", "Délai d'aperçu : %u ms", "Espera de vista previa: %u ms", nullptr) \
+  CONSOLE_MESSAGE(513, "Search for  AR window timeout: %u ms", "Délai de recherche de la fenêtre AR : %u ms", "Espera de búsqueda de ventana AR: %u ms", nullptr) \
+  CONSOLE_MESSAGE(514, "DDE Print: %s", "Impression DDE : %s", "Impresión DDE: %s", nullptr) \
+  CONSOLE_MESSAGE(515, "Client Compatibility:%d not supported by this version", "Compatibilité client : %d non prise en charge par cette version", "Compatibilidad de cliente:%d no admitida en esta versión", nullptr) \
+  CONSOLE_MESSAGE(516, "No dialog with user's station.", "Aucun dialogue avec le poste de l'utilisateur.", "Sin diálogo con la estación del usuario.", nullptr) \
+  CONSOLE_MESSAGE(517, "Choose PDF action on server", "Choisir l'action PDF sur le serveur", "Elegir la acción PDF en el servidor", nullptr) \
+  CONSOLE_MESSAGE(518, "Display printing is not supported with this file's type.", "L'impression à l'écran n'est pas prise en charge pour ce type de fichier.", "La impresión en pantalla no se admite con este tipo de archivo.", nullptr) \
+  CONSOLE_MESSAGE(519, "Sending spool '%s' to TrovanelS server '%s', printer:'%s', %u copy(ies)...", "Envoi du spool '%s' au serveur TrovanelS '%s', imprimante : '%s', %u copie(s)...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(520, "Printing file '%s' on '%s'...", "Impression du fichier '%s' sur '%s'...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(521, "file '%s' printed on '%s'.", "fichier '%s' imprimé sur '%s'.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(522, "Server's PDF File: '%s'", "Fichier PDF du serveur : '%s'", "Archivo PDF del servidor: '%s'", nullptr) \
+  CONSOLE_MESSAGE(523, "Mapped's PDF File: '%s'", "Fichier PDF mappé : '%s'", "Archivo PDF asignado: '%s'", nullptr) \
+  CONSOLE_MESSAGE(524, "Station's PDF File: '%s'", "Fichier PDF du poste : '%s'", "Archivo PDF de la estación: '%s'", nullptr) \
+  CONSOLE_MESSAGE(525, "Copying file '%s' to station on '%s' (%u bytes)...", "Copie du fichier '%s' vers le poste sur '%s' (%u octets)...", "Copiando el archivo '%s' a la estación en '%s' (%u bytes)...", nullptr) \
+  CONSOLE_MESSAGE(526, "Copying file '%s' using virtual channel (%u bytes)...", "Copie du fichier '%s' par le canal virtuel (%u octets)...", "Copiando el archivo '%s' por el canal virtual (%u bytes)...", nullptr) \
+  CONSOLE_MESSAGE(527, "File '%s' copied on station duration:%s speed:%0.3lf Kbits/s", "Fichier '%s' copié sur le poste durée : %s vitesse : %0.3lf Kbits/s", "Archivo '%s' copiado en la estación duración:%s velocidad:%0.3lf Kbits/s", nullptr) \
+  CONSOLE_MESSAGE(528, "Unable to copy file '%s' to '%s' (%s)", "Impossible de copier le fichier '%s' vers '%s' (%s)", "No se puede copiar el archivo '%s' a '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(529, "Unable to copy file '%s' using virtual channel to '%s' (%s)", "Impossible de copier le fichier '%s' par le canal virtuel vers '%s' (%s)", "No se puede copiar el archivo '%s' por el canal virtual a '%s' (%s)", nullptr) \
+  CONSOLE_MESSAGE(530, "Copying file '%s' using virtual channel (%u bytes)...", "Copie du fichier '%s' par le canal virtuel (%u octets)...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(531, "Unable to send file '%s' using virtual channel to '%s' (%s)", "Impossible d'envoyer le fichier '%s' par le canal virtuel vers '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(532, "File '%s' using virtual channel to '%s' OK", "Fichier '%s' par le canal virtuel vers '%s' OK", nullptr, nullptr) \
+  CONSOLE_MESSAGE(533, "Unable to read configuration options", "Impossible de lire les options de configuration", "No se pueden leer las opciones de configuración", nullptr) \
+  CONSOLE_MESSAGE(534, "Printing command to send: '%s'", "Commande d'impression à envoyer : '%s'", "Comando de impresión a enviar: '%s'", nullptr) \
+  CONSOLE_MESSAGE(535, "Opening virtaul channel %s...", "Ouverture du canal virtuel %s...", "Abriendo el canal virtual %s...", nullptr) \
+  CONSOLE_MESSAGE(536, "Communication protocol not supported: %s", "Protocole de communication non pris en charge : %s", "Protocolo de comunicación no admitido: %s", nullptr) \
+  CONSOLE_MESSAGE(537, "Unable to open virtual channel. (%s).", "Impossible d'ouvrir le canal virtuel. (%s).", "No se puede abrir el canal virtual. (%s).", nullptr) \
+  CONSOLE_MESSAGE(538, "Virtual channel opened.", "Canal virtuel ouvert.", "Canal virtual abierto.", nullptr) \
+  CONSOLE_MESSAGE(539, "Sending printing command to virtual channel '%u' bytes...", "Envoi de la commande d'impression au canal virtuel '%u' octets...", "Enviando el comando de impresión al canal virtual '%u' bytes...", nullptr) \
+  CONSOLE_MESSAGE(540, "Unable to write to virtual channel  (%s).", "Impossible d'écrire dans le canal virtuel (%s).", "No se puede escribir en el canal virtual (%s).", nullptr) \
+  CONSOLE_MESSAGE(541, "%u bytes written to virtual channel !!!", "%u octets écrits dans le canal virtuel !!!", "%u bytes escritos en el canal virtual !!!", nullptr) \
+  CONSOLE_MESSAGE(542, "%d bytes written instead of %u", "%d octets écrits au lieu de %u", "%d bytes escritos en lugar de %u", nullptr) \
+  CONSOLE_MESSAGE(543, "Sending datas to the station...", "Envoi des données au poste...", "Enviando datos a la estación...", nullptr) \
+  CONSOLE_MESSAGE(544, "Data has been sent to the station", "Les données ont été envoyées au poste", "Los datos se han enviado a la estación", nullptr) \
+  CONSOLE_MESSAGE(545, "Unable to close virtual channel.", "Impossible de fermer le canal virtuel.", "No se puede cerrar el canal virtual.", nullptr) \
+  CONSOLE_MESSAGE(546, "Virtual channel closed.", "Canal virtuel fermé.", "Canal virtual cerrado.", nullptr) \
+  CONSOLE_MESSAGE(547, "Choosen bandwidth: %s", "Bande passante choisie : %s", "Ancho de banda elegido: %s", nullptr) \
+  CONSOLE_MESSAGE(548, "Mapped printer:%s", "Imprimante mappée : %s", "Impresora asignada:%s", nullptr) \
+  CONSOLE_MESSAGE(549, "Print timeout: %u ms/KB - sleeping time : %u ms", "Délai d'impression : %u ms/Ko - temps d'attente : %u ms", "Espera de impresión: %u ms/KB - tiempo de pausa: %u ms", nullptr) \
+  CONSOLE_MESSAGE(550, "Executing printing temporisation: %u ms", "Temporisation d'impression en cours : %u ms", "Ejecutando la temporización de impresión: %u ms", nullptr) \
+  CONSOLE_MESSAGE(551, "No more process --> auto quit.", "Plus aucun processus --> arrêt automatique.", "No quedan procesos --> salida automática.", nullptr) \
+  CONSOLE_MESSAGE(552, "Connecting to Trovanel server %s:%s...", "Connexion au serveur Trovanel %s:%s...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(553, "Connecting to local TrovanelSvc server %s:%s...", "Connexion au serveur TrovanelSvc local %s:%s...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(554, "Unable to connect to Trovanel server '%s:%s' (%s)", "Impossible de se connecter au serveur Trovanel '%s:%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(555, "Unable to create printer '%s' (%s)", "Impossible de créer l'imprimante '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(556, "Getting printers list...", "Récupération de la liste des imprimantes...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(557, "Unable to get printers list (%s). Maximum number of retries reached.", "Impossible de récupérer la liste des imprimantes (%s). Nombre maximal de tentatives atteint.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(558, "Unable to get printers list (%s), will try in %u seconds...", "Impossible de récupérer la liste des imprimantes (%s), nouvel essai dans %u secondes...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(559, "Unable to get client's IP address (%s)", "Impossible d'obtenir l'adresse IP du client (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(560, "Unable to get client's name (%s)", "Impossible d'obtenir le nom du client (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(561, "Printers list: %s", "Liste des imprimantes : %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(562, "Unable to get TrovanelSvc information (%s)", "Impossible d'obtenir les informations de TrovanelSvc (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(563, "Connecting to workstation through virtual channel...", "Connexion au poste de travail par le canal virtuel...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(564, "Unable to connect to workstation through virtual channel (%s)", "Impossible de se connecter au poste de travail par le canal virtuel (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(565, "Disconnected from Trovanel server %s:%s.", "Déconnecté du serveur Trovanel %s:%s.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(566, "Waiting for printers creation...", "Attente de la création des imprimantes...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(567, "TrovanelD socket", "Socket TrovanelD", nullptr, nullptr) \
+  CONSOLE_MESSAGE(568, "LPD socket", "Socket LPD", nullptr, nullptr) \
+  CONSOLE_MESSAGE(569, "HTTPD socket", "Socket HTTPD", nullptr, nullptr) \
+  CONSOLE_MESSAGE(570, "[%u] Creating listening socket '%s' on %s:%s...", "[%u] Création du socket d'écoute '%s' sur %s:%s...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(571, "[%u] Unable to create socket '%s' on %s:%s (%s)", "[%u] Impossible de créer le socket '%s' sur %s:%s (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(572, "[%u] Socket %s:%s created", "[%u] Socket %s:%s créé", nullptr, nullptr) \
+  CONSOLE_MESSAGE(573, "[%u] a connection's just arrived on %s", "[%u] une connexion vient d'arriver sur %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(574, "[%u] Unable to accept connection on %s (%s)", "[%u] Impossible d'accepter la connexion sur %s (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(575, "[%u] Starting new TrovanelD thread - connection: local:%s:%d remote:%s:%d", "[%u] Démarrage d'un nouveau thread TrovanelD - connexion : local:%s:%d distant:%s:%d", nullptr, nullptr) \
+  CONSOLE_MESSAGE(576, "[%u] Starting new LPD thread - connection: local:%s:%d remote:%s:%d", "[%u] Démarrage d'un nouveau thread LPD - connexion : local:%s:%d distant:%s:%d", nullptr, nullptr) \
+  CONSOLE_MESSAGE(577, "[%u] Server mode error: %s", "[%u] Erreur du mode serveur : %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(578, "[%u] Ending TrovanelD thread - disconnection: local:%s:%d remote:%s:%d", "[%u] Fin du thread TrovanelD - déconnexion : local:%s:%d distant:%s:%d", nullptr, nullptr) \
+  CONSOLE_MESSAGE(579, "[%u] Ending LPD thread - disconnection: local:%s:%d remote:%s:%d", "[%u] Fin du thread LPD - déconnexion : local:%s:%d distant:%s:%d", nullptr, nullptr) \
+  CONSOLE_MESSAGE(580, "[%u] Statistics: Send [inflate:%u,deflate:%u,ratio:%0.2lf%%]", "[%u] Statistiques : Envoi [inflate:%u,deflate:%u,ratio:%0.2lf%%]", nullptr, nullptr) \
+  CONSOLE_MESSAGE(581, "[%u] Statistics: Receive [inflate:%u,deflate:%u,ratio:%0.2lf%%]", "[%u] Statistiques : Réception [inflate:%u,deflate:%u,ratio:%0.2lf%%]", nullptr, nullptr) \
+  CONSOLE_MESSAGE(582, "[%u] socket readframe error(%s): %s", "[%u] erreur readframe du socket (%s) : %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(583, "[%u] bad header command: %d", "[%u] commande d'en-tête incorrecte : %d", nullptr, nullptr) \
+  CONSOLE_MESSAGE(584, "[%u] Connection closed by remote host", "[%u] Connexion fermée par l'hôte distant", nullptr, nullptr) \
+  CONSOLE_MESSAGE(585, "[%u] User:'%s' sending back printer list: '%s'", "[%u] Utilisateur : '%s' renvoi de la liste des imprimantes : '%s'", nullptr, nullptr) \
+  CONSOLE_MESSAGE(586, "[%u] New printing - UserName:'%s' FileName:'%s' Printer:'%s'  FileSize:%u bytes", "[%u] Nouvelle impression - Utilisateur:'%s' Fichier:'%s' Imprimante:'%s'  Taille:%u octets", nullptr, nullptr) \
+  CONSOLE_MESSAGE(587, "[%u] Starting printing thread...", "[%u] Démarrage du thread d'impression...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(588, "[%u] Printing thread ended.", "[%u] Thread d'impression terminé.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(589, "[%u] Starting TrovanelD Identifier thread...", "[%u] Démarrage du thread d'identification TrovanelD...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(590, "[%u] TrovanelD Identifier thread ended.", "[%u] Thread d'identification TrovanelD terminé.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(591, "[%u] Starting archive thread...", "[%u] Démarrage du thread d'archivage...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(592, "[%u] Archive thread ended.", "[%u] Thread d'archivage terminé.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(593, "[%u] Starting TrovanelMon checker thread...", "[%u] Démarrage du thread de contrôle TrovanelMon...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(594, "[%u] TrovanelMon checker thread ended.", "[%u] Thread de contrôle TrovanelMon terminé.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(595, "[%u] unable to create file '%s' (%s)", "[%u] impossible de créer le fichier '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(596, "[%u] file writing %d bytes", "[%u] écriture du fichier %d octets", nullptr, nullptr) \
+  CONSOLE_MESSAGE(597, "[%u] closing file %s", "[%u] fermeture du fichier %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(598, "[%u] stacking file '%s' printer:'%s'", "[%u] empilement du fichier '%s' imprimante : '%s'", nullptr, nullptr) \
+  CONSOLE_MESSAGE(599, "[%u] Starting printing for '%s' on '%s' (%u copy(ies))...", "[%u] Démarrage de l'impression de '%s' sur '%s' (%u copie(s))...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(600, "[%u] Unable to initialize DDE (%s).", "[%u] Impossible d'initialiser DDE (%s).", nullptr, nullptr) \
+  CONSOLE_MESSAGE(601, "[%u] Unable to connect to DDE server (%s).", "[%u] Impossible de se connecter au serveur DDE (%s).", nullptr, nullptr) \
+  CONSOLE_MESSAGE(602, "[%u] printing terminated for '%s' on '%s'.", "[%u] impression terminée pour '%s' sur '%s'.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(603, "[%u] unable to open configuration file:'%s' (%s)", "[%u] impossible d'ouvrir le fichier de configuration : '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(604, "Unable to authenticate '%s' user", "Impossible d'authentifier l'utilisateur '%s'", nullptr, nullptr) \
+  CONSOLE_MESSAGE(605, "User '%s' authenticated successfully.", "Utilisateur '%s' authentifié avec succès.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(606, "Unable to allocate a new session for '%s' user", "Impossible d'allouer une nouvelle session pour l'utilisateur '%s'", nullptr, nullptr) \
+  CONSOLE_MESSAGE(607, " (previous session reused)", " (session précédente réutilisée)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(608, "Error while registering user '%s' (%s)", "Erreur lors de l'enregistrement de l'utilisateur '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(609, " Last login:", " Dernière connexion :", nullptr, nullptr) \
+  CONSOLE_MESSAGE(610, "Error while getting user's printers (%s)", "Erreur lors de la récupération des imprimantes de l'utilisateur (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(611, "At least 1 mandatory parameter not provided (e.g: : sessionId, ...", "Au moins 1 paramètre obligatoire non fourni (ex : sessionId, ...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(612, "Invalid session id:'%s'", "ID de session invalide : '%s'", nullptr, nullptr) \
+  CONSOLE_MESSAGE(613, "Username '%s' doesn't match session", "Le nom d'utilisateur '%s' ne correspond pas à la session", nullptr, nullptr) \
+  CONSOLE_MESSAGE(614, "Error while unregistering deviceId:'%s' for user '%s' (%s)", "Erreur lors du désenregistrement de deviceId : '%s' pour l'utilisateur '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(615, "Session closed successfully", "Session fermée avec succès", nullptr, nullptr) \
+  CONSOLE_MESSAGE(616, "Error while getting user's files (%s)", "Erreur lors de la récupération des fichiers de l'utilisateur (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(617, "%u files got for '%s' (%s)", "%u fichiers obtenus pour '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(618, "Error while deleting user's file '%u' (%s)", "Erreur lors de la suppression du fichier '%u' de l'utilisateur (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(619, "file '%u' successfully deleted for '%s' (%s)", "fichier '%u' supprimé avec succès pour '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(620, "Error while opening zip file (%s)", "Erreur lors de l'ouverture du fichier zip (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(621, "Error while unzipping file '%s' (%s)", "Erreur lors de la décompression du fichier '%s' (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(622, "Invalid printer id:%s", "ID d'imprimante invalide : %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(623, "1 file printed : %s", "1 fichier imprimé : %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(624, "file content not provided", "contenu du fichier non fourni", nullptr, nullptr) \
+  CONSOLE_MESSAGE(625, "Unable to rename file to its orignal name (%s)", "Impossible de renommer le fichier avec son nom d'origine (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(626, "%u file(s) converted and printed : %s", "%u fichier(s) converti(s) et imprimé(s) : %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(627, "File '%s' can't be converted in PDF (%s)", "Le fichier '%s' ne peut pas être converti en PDF (%s)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(628, "File '%s' %sprinted successfully on '%s' (%0.3lf seconds)", "Fichier '%s' %simprimé avec succès sur '%s' (%0.3lf secondes)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(629, "converted and ", "converti et ", nullptr, nullptr) \
+  CONSOLE_MESSAGE(630, "%s, a new document '%s' is ready for printing", "%s, un nouveau document '%s' est prêt à être imprimé", nullptr, nullptr) \
+  CONSOLE_MESSAGE(631, "[%u] Starting main thread...", "[%u] Démarrage du thread principal...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(632, "[%u] Main thread is ending...", "[%u] Le thread principal se termine...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(633, "[%u] Main thread ended.", "[%u] Thread principal terminé.", nullptr, nullptr)
