@@ -68,7 +68,7 @@
   CONSOLE_MESSAGE(65, "Type: %s", "Type : %s", nullptr, nullptr) \
   CONSOLE_MESSAGE(66, "Message: %s", "Message : %s", nullptr, nullptr) \
   CONSOLE_MESSAGE(67, "Please select a child item of '%s'.", "Veuillez sélectionner un élément enfant de '%s'.", nullptr, nullptr) \
-  CONSOLE_MESSAGE(68, "Trovanel printing on workstation", "Impression Trovanel sur le poste de travail", nullptr, nullptr) \
+  CONSOLE_MESSAGE(68, "Trovanel printing on workstation", "Impression Trovanel sur le poste client", nullptr, nullptr) \
   CONSOLE_MESSAGE(69, "Trovanel Monitor", "Moniteur Trovanel", "Monitor Trovanel", nullptr) \
   CONSOLE_MESSAGE(71, "Ports / Printers", "Ports / Imprimantes", "Puertos / Impresoras", nullptr) \
   CONSOLE_MESSAGE(72, "Printers' rights", "Droits des imprimantes", nullptr, nullptr) \
