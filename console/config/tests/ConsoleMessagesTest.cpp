@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "console/config/ConsoleMessages.h"
+#include "console/config/ConsoleMessagesTable.h"
+#include "productcommon/common/TrovanelCommon.h"
 
 namespace {
 
@@ -68,6 +76,158 @@ TEST(ConsoleMessagesTest, EveryIndexOfTheRangeAnswers) {
 TEST(ConsoleMessagesTest, FormatUsesTheRowAsFormat) {
   EXPECT_EQ("Unable to connect to 'h' (refused)", CConsoleMessages::Format(9, 380, "h", "refused"));
   EXPECT_EQ("Impossible de se connecter à 'h' (refused)", CConsoleMessages::Format(12, 380, "h", "refused"));
+}
+
+// The table as it is compiled, to see which rows carry which language.
+struct TRow {
+  int index;
+  const char* english;
+  const char* french;
+  const char* spanish;
+  const char* italian;
+};
+
+#define CONSOLE_MESSAGE(index, english, french, spanish, italian) {index, english, french, spanish, italian},
+const TRow kRows[] = {CONSOLE_MESSAGE_ROWS};
+#undef CONSOLE_MESSAGE
+
+const TRow* FindRow(int index) {
+  for (const TRow& row : kRows) {
+    if (row.index == index) return &row;
+  }
+  return nullptr;
+}
+
+BOOL IsSpanishRow(int index) {
+  const int ranges[][2] = {{0, 14},    {16, 27},   {31, 31},   {33, 37},   {40, 43},   {45, 45},   {47, 48},
+                           {69, 69},   {71, 71},   {73, 74},   {89, 90},   {96, 96},   {107, 111}, {116, 116},
+                           {124, 126}, {142, 142}, {147, 149}, {185, 194}, {289, 299}, {387, 393}, {395, 406},
+                           {408, 451}, {455, 467}, {469, 518}, {522, 529}, {533, 551}};
+  for (const auto& range : ranges) {
+    if (index >= range[0] && index <= range[1]) return TRUE;
+  }
+  return FALSE;
+}
+
+// The printf conversions of a text in their order ("%%" included), the other "%" signs left out.
+std::vector<std::string> Placeholders(const std::string& text) {
+  static const std::regex conversion("%[-+ #0]*[0-9]*(\\.[0-9]+)?(hh|h|ll|l|L)?[diouxXeEfgGcsp%]");
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it) {
+    found.push_back(it->str());
+  }
+  return found;
+}
+
+// "&&" is a literal ampersand, any other "&" marks the mnemonic.
+int Mnemonics(const std::string& text, std::string* letters = nullptr) {
+  int count = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    ++count;
+    if (letters) *letters += static_cast<char>(tolower(static_cast<unsigned char>(text[i + 1])));
+  }
+  return count;
+}
+
+int Count(const std::string& text, char c) { return static_cast<int>(std::count(text.begin(), text.end(), c)); }
+
+TEST(ConsoleMessagesTableTest, EachLanguageCoversItsRows) {
+  EXPECT_EQ(596u, sizeof(kRows) / sizeof(kRows[0]));
+  for (const TRow& row : kRows) {
+    EXPECT_EQ(row.index != 32, row.french != nullptr) << row.index;
+    EXPECT_EQ(IsSpanishRow(row.index), row.spanish != nullptr) << row.index;
+    EXPECT_EQ(row.index == 6 || row.index == 20, row.italian != nullptr) << row.index;
+  }
+  for (int index = 0; index <= 633; ++index) {
+    if (IsSpanishRow(index)) EXPECT_NE(nullptr, FindRow(index)) << index;
+  }
+}
+
+TEST(ConsoleMessagesTableTest, TranslationsKeepTheEnglishShape) {
+  for (const TRow& row : kRows) {
+    const std::string english = row.english;
+    for (const char* translated : {row.french, row.spanish, row.italian}) {
+      if (!translated) continue;
+      const std::string text = translated;
+      EXPECT_FALSE(text.empty()) << row.index;
+      EXPECT_EQ(Placeholders(english), Placeholders(text)) << row.index << ": " << text;
+      EXPECT_EQ(Count(english, '\r'), Count(text, '\r')) << row.index << ": " << text;
+      EXPECT_EQ(Count(english, '\n'), Count(text, '\n')) << row.index << ": " << text;
+      EXPECT_EQ(Mnemonics(english), Mnemonics(text)) << row.index << ": " << text;
+    }
+  }
+}
+
+TEST(ConsoleMessagesTableTest, RowsOtherPartsRelyOnKeepTheirWording) {
+  // index, French, Spanish, Italian (null: the English text).
+  const struct {
+    int index;
+    const char* french;
+    const char* spanish;
+    const char* italian;
+  } quoted[] = {
+      {0, "Trovanel Administration", "Trovanel Administración", nullptr},
+      {1, "Erreur", "Error", nullptr},
+      {2, "Confirmation", "Confirmación", nullptr},
+      {3, "Enregistrer les changements ?", "¿Guardar cambios?", nullptr},
+      {5, "&Annuler", "&Cancelar", nullptr},
+      {6, "Langue par défaut", "Idioma predeterminado", "Lingua per difetto"},
+      {20, "Langue", "Idioma", "Lingua"},
+      {21, "Spécifique", "Especifico", nullptr},
+      {22, "&Quitter...", "&Salir...", nullptr},
+      {25, "Appli&quer", "Apli&car", nullptr},
+      {26, "illimitée", "ilimitado", nullptr},
+      {136, "Niveau de compression par défaut", nullptr, nullptr},
+      {137, "Aucune compression", nullptr, nullptr},
+      {138, "Meilleure vitesse de compression", nullptr, nullptr},
+      {139, "Niveau de compression", nullptr, nullptr},
+      {140, "Niveau de compression maximum", nullptr, nullptr},
+      {288, "[Non disponible]", nullptr, nullptr},
+  };
+  auto same = [](const char* expected, const char* actual) {
+    return expected ? actual && std::string(expected) == actual : actual == nullptr;
+  };
+  for (const auto& q : quoted) {
+    const TRow* row = FindRow(q.index);
+    ASSERT_NE(nullptr, row) << q.index;
+    EXPECT_TRUE(same(q.french, row->french)) << q.index;
+    EXPECT_TRUE(same(q.spanish, row->spanish)) << q.index;
+    EXPECT_TRUE(same(q.italian, row->italian)) << q.index;
+  }
+}
+
+TEST(ConsoleMessagesTableTest, MnemonicsOfTheRightsDialogDifferInFrench) {
+  // OK, Cancel and the four lists' labels of the printer rights dialog.
+  std::string letters;
+  for (int index : {4, 5, 158, 163, 170, 175}) {
+    const char* french = FindRow(index)->french;
+    ASSERT_NE(nullptr, french) << index;
+    Mnemonics(french, &letters);
+  }
+  std::string sorted = letters;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << letters;
+}
+
+// The sheet shows these two rows as the defaults of fields it sends back; the service stores a field that
+// equals a default in any language as "not set", so the console's texts must be among the service's.
+TEST(ConsoleMessagesTableTest, DefaultsSentBackAreTheServicesTexts) {
+  TConsoleTexts service = CTrovanelCommon::GetConsoleTexts();
+  auto has = [](const CStringArray& texts, const CString& text) {
+    for (int i = 0; i < texts.GetSize(); ++i) {
+      if (texts[i] == text) return true;
+    }
+    return false;
+  };
+  for (WORD language : {0xFFFF, 12, 10, 16}) {
+    EXPECT_TRUE(has(service.lastChosenPrinter, CConsoleMessages::GetConsoleMessageText(language, 0, 59))) << language;
+    EXPECT_TRUE(has(service.sendToLabel, CConsoleMessages::GetConsoleMessageText(language, 0, 68))) << language;
+  }
 }
 
 }  // namespace
