@@ -97,6 +97,17 @@ struct ServiceClient {
 
 }  // namespace
 
+unsigned CSockHTTPServerTrovanel::SendSizeRefusal(unsigned status) {
+  CJSon reply;
+  reply.CreateObject();
+  EndReply(reply, 2,
+           status == 413 ? FormatString("The request is larger than the upload limit (%u bytes)", m_request.GetLimit() - 1)
+                         : CString("The server has no room for the request now, try again later"));
+  CString text = reply.ToText(FALSE);
+  SendReply(status, kJsonType, text);
+  return static_cast<unsigned>(text.GetLength());
+}
+
 void CSockHTTPServerTrovanel::LogResponse(const CString& request, int successToken, const CString& message,
                                           BOOL withConnection) const {
   CString prefix = withConnection ? FormatString("[%u] ", GetConnectionId()) : CString();

@@ -233,6 +233,35 @@ TEST_F(MobileTest, SessionRequestsAndNoSecretInTheTraceLog) {
   EXPECT_EQ(log.find(id.substr(10, 40)), std::string::npos);
 }
 
+// A request over the upload limit is answered at its header block with a real status line and the
+// mobile API's JSON error, never with a bare body that clients read as HTTP/0.9.
+TEST_F(MobileTest, ARequestOverTheUploadLimitGets413AndTheJSonError) {
+  Start();
+  const char* script =
+      "import socket, sys\n"
+      "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+      "s.sendall(b'POST /tvmobile/login HTTP/1.1\\r\\nHost: h\\r\\nContent-Type: application/json\\r\\n'\n"
+      "          b'Content-Length: 1024001\\r\\n\\r\\n{')\n"
+      "reply = b''\n"
+      "while True:\n"
+      "    block = s.recv(65536)\n"
+      "    if not block: break\n"
+      "    reply += block\n"
+      "sys.stdout.write(reply.decode())\n";
+  std::string reply = RunProgram({"python3", "-c", script, std::to_string(m_http)}).output;
+  ASSERT_EQ(0u, reply.find("HTTP/1.0 413 Request Entity Too Large\r\n")) << reply;
+  EXPECT_NE(std::string::npos, reply.find("Content-Type: application/json")) << reply;
+  std::string body = reply.substr(reply.find("\r\n\r\n") + 4);
+  EXPECT_EQ(Token(body), 2) << body;
+  EXPECT_EQ(Field(body, "message"), "The request is larger than the upload limit (1023999 bytes)");
+  // At the limit the request is read and answered as usual.
+  std::string big = m_root / "big.json";
+  std::ofstream(big) << "{\"sessionId\":\"nope\",\"pad\":\"" << std::string(1023000, 'p') << "\"}";
+  Reply version = Curl({"-H", "Content-Type: application/json", "--data-binary", "@" + big, Url("/tvmobile/version")});
+  EXPECT_EQ(version.code, 200);
+  EXPECT_EQ(Token(version.body), 2) << version.body.substr(0, 200);
+}
+
 // Through the tunnel (a PROXY line from the service's own account, as stunnel sends it) the client is
 // known by the line's address only, never as a local account; anyone else's PROXY line is refused.
 TEST_F(MobileTest, ProxyLineClientsAreNeverLocal) {
