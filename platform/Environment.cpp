@@ -1,6 +1,7 @@
 #include "platform/Environment.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,12 @@ CString GetInstallPrefix() { return TROVANEL_INSTALL_PREFIX; }
 CString GetPrivateTempFolder() {
   CString runtime = SetOr("XDG_RUNTIME_DIR", "");
   struct stat st{};
-  if (runtime.Left(1) == "/" && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+  // Only a runtime folder as the session makes it: the user's own, 0700 (a name in the environment may
+  // point anywhere, at another account's folder or a shared one).
+  if (runtime.Left(1) == "/" && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+      (st.st_mode & 077) == 0) {
+    return runtime;
+  }
   CString folder = SetOr("XDG_CACHE_HOME", SetOr("HOME", "") + "/.cache") + "/trovanel/temp";
   return CreateFolderTree(folder, 0700) ? folder : CString();
 }

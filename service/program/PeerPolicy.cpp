@@ -122,6 +122,19 @@ std::vector<PeerNetwork> CPeerPolicy::LocalNetworks() {
   return networks;
 }
 
+BOOL CPeerPolicy::IsHostAddress(ULONG host) {
+  if (IsLoopback(host)) return TRUE;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return FALSE;
+  BOOL own = FALSE;
+  for (ifaddrs* item = list; item && !own; item = item->ifa_next) {
+    own = item->ifa_addr && item->ifa_addr->sa_family == AF_INET &&
+          ntohl(reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr) == host;
+  }
+  freeifaddrs(list);
+  return own;
+}
+
 BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid) {
   int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   if (diag < 0) return FALSE;
@@ -194,8 +207,9 @@ SessionPeer CPeerPolicy::Identify(SOCKET socket) const {
   peer.address = text;
   peer.port = ntohs(remote.sin_port);
   ULONG host = ntohl(remote.sin_addr.s_addr);
-  peer.loopback = IsLoopback(host);
-  if (peer.loopback) {
+  // A peer on this host is known by its account, whatever address of the host it came from.
+  peer.local = IsHostAddress(host);
+  if (peer.local) {
     // The other end of our socket is the peer's socket: its local end is our remote one.
     uid_t uid = 0;
     if (FindSocketOwner(remote.sin_addr.s_addr, remote.sin_port, local.sin_addr.s_addr, local.sin_port, uid)) {
@@ -218,6 +232,8 @@ SessionPeer CPeerPolicy::IdentifyAddress(const CString& address, USHORT port) co
   in_addr parsed{};
   if (inet_pton(AF_INET, address, &parsed) != 1) return peer;
   ULONG host = ntohl(parsed.s_addr);
+  // A client on this host whose account the line cannot name: never a host of the settings.
+  if (IsHostAddress(host)) return peer;
   peer.administrator = IsOnNetworks(host, m_administrationHosts);
   peer.printPeer = peer.administrator || IsOnNetworks(host, m_printPeerHosts);
   return peer;

@@ -167,4 +167,13 @@ TEST(HTTPUtilsTest, ParsedJSonShowsSecretMembersMaskedAtAnyDepth) {
   for (const auto& [text, masked] : cases) EXPECT_EQ(masked, MaskedJSonText(CJSon(text), TRUE).str()) << text;
 }
 
+TEST(HTTPUtilsTest, RequestLimitsAreHeldTo32BitOffsetsAndStartWithOneBlock) {
+  CHTTPRequest request;
+  request.AllocateBuffer(5000ull * 1024000u);  // 5,120,000,000: 32 bits would have wrapped to 825,032,704
+  EXPECT_EQ(0xFFFFFFFFu, request.GetLimit());
+  EXPECT_EQ(HTTP_DEFAULT_BUFFER_SIZE, request.FreeSize());
+  request.AllocateBuffer(100);
+  EXPECT_EQ(100u, request.FreeSize());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // answered (the host's networks, once a second per sender).
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -95,6 +96,32 @@ TEST_F(SocketOwnerTest, OnlyALiveSocketOfTheFourTupleNamesItsOwner) {
   m_client = -1;
   EXPECT_FALSE(PeerOwner(m_peer, uid));
   EXPECT_EQ(uid, 12345u);
+}
+
+// An address of one of the host's interfaces other than loopback, when it has one.
+CString OwnAddress() {
+  CString found = "127.0.0.1";
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return found;
+  for (ifaddrs* item = list; item; item = item->ifa_next) {
+    if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr, text, sizeof(text));
+    if (CString(text).Left(4) != "127.") found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(PeerPolicy, AClientByItsAddressIsNeverAnAddressOfTheHost) {
+  CPeerPolicy policy;
+  policy.SetNetworks(CPeerPolicy::ParseNetworks("0.0.0.0/0"), {}, {});
+  EXPECT_TRUE(policy.IdentifyAddress("192.0.2.7", 4000).administrator);
+  EXPECT_TRUE(policy.IdentifyAddress("192.0.2.7", 4000).printPeer);
+  for (const CString& own : {CString("127.0.0.1"), CString("127.3.4.5"), OwnAddress()}) {
+    SessionPeer peer = policy.IdentifyAddress(own, 4000);
+    EXPECT_FALSE(peer.administrator || peer.printPeer || peer.accountKnown || peer.local) << own.GetString();
+  }
 }
 
 TEST(PeerPolicy, AdministratorAccounts) {

@@ -82,7 +82,7 @@ TEST_F(PrinterDialogsGuiTest, DriverMappingListKeepsRowsInOrder) {
   wxListItem title;
   title.SetMask(wxLIST_MASK_TEXT);
   ASSERT_TRUE(list->GetColumn(1, title));
-  EXPECT_EQ("Server driver", title.GetText().utf8_string());
+  EXPECT_EQ("Pilote du serveur", title.GetText().utf8_string());
   EXPECT_EQ(4, list->GetItemCount());
   frame->Destroy();
   wxTheApp->Yield(true);

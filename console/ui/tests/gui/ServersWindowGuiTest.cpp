@@ -423,7 +423,7 @@ TEST_F(ServersWindowGuiTest, ExportAndServerListDialogs) {
   {
     CExportConfigParametersDlg importing(EXPORT_CONFIG_MODE_IMPORT, 12, nullptr);
     WhenShown shown(IDD_EXPORT_CONFIG_PARAMETERS, [](wxDialog& dialog) {
-      EXPECT_EQ("Configuration import parameters", dialog.GetTitle().utf8_string());
+      EXPECT_EQ("Paramètres d'import de la configuration", dialog.GetTitle().utf8_string());
       EXPECT_FALSE(OkEnabled(dialog));
       EXPECT_EQ("&Annuler", dialog.FindWindow(wxID_CANCEL)->GetLabel().utf8_string());
     });
