@@ -22,21 +22,9 @@
 #include "productcommon/common/EventSource.h"
 #include "productcommon/common/MonitorUtilities.h"
 #include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/Settings.h"
 
 namespace {
-
-const char kAdministrationGroup[] = "trovanel-admin";
-
-// The print service's administration group (TrovanelSvcAdministrationGroup), whose members
-// administer the product as root does.
-CString AdministrationGroup() {
-  CRegistry key(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel\\TrovanelSvc", nullptr, KEY_READ);
-  CString group;
-  if (!key.Open() || !key.QueryValue("TrovanelSvcAdministrationGroup", group) || group.IsEmpty()) {
-    return kAdministrationGroup;
-  }
-  return group;
-}
 
 // Root, or an account whose groups hold the administration group.
 BOOL IsUserAnAdmin() {
@@ -46,7 +34,9 @@ BOOL IsUserAnAdmin() {
   char domain[256];
   DWORD domainSize = sizeof(domain);
   SID_NAME_USE use;
-  CString group = AdministrationGroup();
+  // The print service's administration group, whose members administer the product as root does.
+  CString group = RegGetHKLMTrovanelSvcAdministrationGroup();
+  if (group.IsEmpty()) return FALSE;
   if (!LookupAccountName(nullptr, group, sid, &sidSize, domain, &domainSize, &use)) return FALSE;
   SidBuffer caller = GetCallerSid();
   for (const SidBuffer& member : GetAccountTokenSids(caller.data())) {

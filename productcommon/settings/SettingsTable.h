@@ -52,6 +52,8 @@
   X(TrovanelMonUsrClientMaxRetry, Mon, "TrovanelMonUsrClientMaxRetry", Dword, 10, Plain, 0) \
   X(TrovanelMonWorkDir, Mon, "TrovanelMonWorkDir", String, InInstallFolder("TrovanelMonWorkDir"), Plain, 0) \
   X(TrovanelSvcAPIAuthenticationDisabled, Svc, "APIAuthenticationDisabled", Bool, FALSE, Plain, 0) \
+  X(TrovanelSvcAdministrationGroup, Svc, "TrovanelSvcAdministrationGroup", String, "trovanel-admin", Plain, 0) \
+  X(TrovanelSvcAdministrationHosts, Svc, "TrovanelSvcAdministrationHosts", String, "", Plain, 0) \
   X(TrovanelSvcAuthentDNSDomain, Svc, "AuthentDNSDomain", String, "", Plain, 0) \
   X(TrovanelSvcAutoCreatedPrinterNameFormat, Svc, "TrovanelSvcAutoCreatedPrinterNameFormat", String, \
     "[Set in GetDefaultAutoCreatedPrinterNameFormat]", NameFormat, SETTING_LOCAL) \
@@ -67,6 +69,7 @@
   X(TrovanelSvcLogDir, Svc, "TrovanelSvcLogDir", String, InInstallFolder("TrovanelSvcLogDir"), Plain, 0) \
   X(TrovanelSvcLogMaxBackupIndex, Svc, "TrovanelSvcLogMaxBackupIndex", Dword, 15, Plain, 0) \
   X(TrovanelSvcLogMaxFileSize, Svc, "TrovanelSvcLogMaxFileSize", Dword, 10000, Plain, 0) \
+  X(TrovanelSvcMaxConnections, Svc, "TrovanelSvcMaxConnections", Dword, 1000, Plain, 0) \
   X(TrovanelSvcMobileServerAPNSClientCertificatePassword, Svc, "TrovanelMobileServerAPNSClientCertificatePassword", \
     String, "", Plain, SETTING_SECRET) \
   X(TrovanelSvcMobileServerAPNSClientCertificatePath, Svc, "TrovanelMobileServerAPNSClientCertificatePath", \
@@ -105,7 +108,9 @@
   X(TrovanelSvcPrintPDFAutoRestartScript, Svc, "TrovanelSvcPrintPDFAutoRestartScript", String, "", Plain, 0) \
   X(TrovanelSvcPrintPDFAutoRestartTime, Svc, "TrovanelSvcPrintPDFAutoRestartTimeOut", Dword, 60, Plain, 0) \
   X(TrovanelSvcPrintPDFTestTimeOut, Svc, "TrovanelSvcPrintPDFTestTimeOut", Dword, 0, Plain, 0) \
+  X(TrovanelSvcPrintPeerHosts, Svc, "TrovanelSvcPrintPeerHosts", String, "", Plain, 0) \
   X(TrovanelSvcReader, Svc, "TrovanelSvcReader", Int, 89, Plain, 0) \
+  X(TrovanelSvcReceiveTimeout, Svc, "TrovanelSvcReceiveTimeout", Dword, 300, Plain, 0) \
   X(TrovanelSvcReleaseDynamicHostsForAllPortsInterval, Svc, "TrovanelSvcReleaseDynamicHostsInterval", Dword, 7200, \
     Plain, 0) \
   X(TrovanelSvcRemovePDFFilesOlderThan, Svc, "TrovanelSvcRemovePDFFilesOlderThan", Dword, 10, Plain, 0) \

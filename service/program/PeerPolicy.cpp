@@ -14,39 +14,9 @@
 
 #include <cstring>
 
-#include "platform/Registry.h"
-#include "platform/WinError.h"
+#include "productcommon/settings/Settings.h"
 
 namespace {
-
-#define SVC_SETTINGS_KEY "Software\\Brevok\\Trovanel\\TrovanelSvc"
-
-CString ReadSetting(const char* name, const char* fallback) {
-  HKEY key = nullptr;
-  CString value = fallback;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, SVC_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
-  char buffer[4096] = {};
-  DWORD type = 0, size = sizeof(buffer) - 1;
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
-      (type == REG_SZ || type == REG_EXPAND_SZ)) {
-    value = buffer;
-  }
-  RegCloseKey(key);
-  return value;
-}
-
-DWORD ReadSetting(const char* name, DWORD fallback) {
-  HKEY key = nullptr;
-  DWORD value = fallback;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, SVC_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
-  DWORD read = 0, type = 0, size = sizeof(read);
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) == ERROR_SUCCESS &&
-      type == REG_DWORD) {
-    value = read;
-  }
-  RegCloseKey(key);
-  return value;
-}
 
 BOOL IsLoopback(ULONG host) { return (host >> 24) == 127; }
 
@@ -69,11 +39,11 @@ BOOL IsLiveSocketOf(const inet_diag_msg& found, const inet_diag_sockid& asked) {
 }  // namespace
 
 void CPeerPolicy::Load() {
-  m_administrationGroup = ReadSetting("TrovanelSvcAdministrationGroup", "trovanel-admin");
-  m_administrationHosts = ParseNetworks(ReadSetting("TrovanelSvcAdministrationHosts", ""));
-  m_printPeerHosts = ParseNetworks(ReadSetting("TrovanelSvcPrintPeerHosts", ""));
-  m_maxConnections = ReadSetting("TrovanelSvcMaxConnections", 1000u);
-  m_receiveTimeout = ReadSetting("TrovanelSvcReceiveTimeout", 300u);
+  m_administrationGroup = RegGetHKLMTrovanelSvcAdministrationGroup();
+  m_administrationHosts = ParseNetworks(RegGetHKLMTrovanelSvcAdministrationHosts());
+  m_printPeerHosts = ParseNetworks(RegGetHKLMTrovanelSvcPrintPeerHosts());
+  m_maxConnections = RegGetHKLMTrovanelSvcMaxConnections();
+  m_receiveTimeout = RegGetHKLMTrovanelSvcReceiveTimeout();
   m_localNetworks = LocalNetworks();
 }
 

@@ -7,12 +7,10 @@
 // - a remote peer is known by its address only: an administrator when the address lies in the
 //   administration hosts, a print peer when it lies in the print-peer hosts (administration hosts are
 //   print peers too); an address of the host itself is never taken for such a host.
-// The machine settings, under HKLM\Software\Brevok\Trovanel\TrovanelSvc, read at start-up:
-//   TrovanelSvcAdministrationGroup   REG_SZ, default "trovanel-admin"
-//   TrovanelSvcAdministrationHosts   REG_SZ, CIDR items ("10.0.0.0/8 192.168.1.7"), default none
-//   TrovanelSvcPrintPeerHosts        REG_SZ, CIDR items, default none
-//   TrovanelSvcMaxConnections        REG_DWORD, connection threads at once, default 1000
-//   TrovanelSvcReceiveTimeout        REG_DWORD, seconds without a frame before a peer is dropped, default 300
+// The machine settings (rows of the settings table, read at start-up): TrovanelSvcAdministrationGroup
+// (a group name), TrovanelSvcAdministrationHosts and TrovanelSvcPrintPeerHosts (CIDR items,
+// "10.0.0.0/8 192.168.1.7", none by default), TrovanelSvcMaxConnections (connection threads at once)
+// and TrovanelSvcReceiveTimeout (seconds without a frame before a peer is dropped).
 // Discovery is answered only for a sender on one of the host's own networks (the subnets of its
 // interfaces and loopback), at most once a second per sender address.
 #pragma once
