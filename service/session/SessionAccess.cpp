@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/Printer.h"
 #include "platform/Spooler.h"
 #include "productcommon/settings/Settings.h"
 
@@ -146,4 +148,18 @@ BOOL CSessionAccess::MayOpenNetPrinter(const CString& host, const CString& port,
   if (m_peer.administrator || IsKnownPrinterAddress(host, port)) return TRUE;
   error.Format("Access denied: '%s:%s' is no printer port of this service", host.GetString(), port.GetString());
   return FALSE;
+}
+
+BOOL CSessionAccess::IsOwnPrinter(const CString& printerName) const {
+  SidBuffer sid = SidFromText(m_peer.Sid());
+  if (!m_peer.accountKnown || sid.empty()) return FALSE;
+  CPrinter printer(printerName);
+  CSecurityDescriptor* raw = nullptr;
+  if (!printer.OpenPrinter(static_cast<ACCESS_MASK>(PRINTER_ALL_ACCESS)) || !printer.GetSecurityDescriptor(&raw)) {
+    return FALSE;
+  }
+  std::unique_ptr<CSecurityDescriptor> security(raw);
+  ACCESS_MASK mask = 0;
+  return security->GetSidAccessMask(SidPtr(sid), mask, ACCESS_ALLOWED_ACE_TYPE) &&
+         (mask & PRINTER_ALL_ACCESS) == PRINTER_ALL_ACCESS;
 }

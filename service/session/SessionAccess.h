@@ -7,6 +7,8 @@
 //   there, a peer that is neither an administrator nor a print peer reaches only the files its own
 //   account created (the file's owner: a file made for such a peer is given to its account), and never
 //   rewrites an archived document;
+// - such a peer removes only the printers the service made for its account (the account's own SID holds
+//   full rights on them) and the ports named for it;
 // - a network printer is opened only at the address of a printer port the spooler knows, unless the
 //   peer is an administrator.
 // A refusal is an "Access denied: ..." text; the caller answers it and opens nothing.
@@ -47,12 +49,17 @@ class CSessionAccess {
   // peer; FALSE (errno set) when that fails.
   BOOL AdoptFile(int descriptor) const;
   BOOL MayOpenNetPrinter(const CString& host, const CString& port, CString& error) const;
+  // A printer made for the peer's account: its DACL allows the account's own SID full printer rights.
+  BOOL IsOwnPrinter(const CString& printer) const;
 
  private:
   BOOL MayReach(const CString& path, FileUse use, const CString& archiveFolder, CString& error) const;
 
   SessionPeer m_peer;
 };
+
+// A text of a refusal ("Access denied: ..."), which the session answers with its Warn line.
+inline BOOL IsRefusal(const CString& text) { return text.Left(15) == "Access denied: "; }
 
 // A folder's real path ("" when it cannot be resolved), and whether path lies inside it.
 CString RealFolder(const CString& folder);

@@ -5,6 +5,8 @@
 // go into a saved file's name lose their separators, ".." and control characters; a printer name is
 // never the store's placeholder text (the default format is used then); a printer whose rights cannot
 // be set is deleted again by the product layer, so creation fails rather than leave a printer open to all.
+// A peer that is neither an administrator nor a print peer removes and saves only what was made for its
+// own account (MayRemovePrinters).
 #include <chrono>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -53,6 +55,16 @@ CString FileNamePart(CString name) {
   }
   while (name.Find("..") >= 0) name.Replace("..", "__");
   return name;
+}
+
+// The account a per-user or pre-created port is named for; "" for any other port.
+CString PortAccount(const CString& port) {
+  const CString perUser = "TrovanelPort/", preCreated = "TrovanelPortD-";
+  if (port.Left(perUser.GetLength()) == perUser) {
+    int end = port.Find('/', perUser.GetLength());
+    return end < 0 ? CString() : port.Mid(perUser.GetLength(), end - perUser.GetLength());
+  }
+  return port.Left(preCreated.GetLength()) == preCreated ? port.Mid(preCreated.GetLength()) : CString();
 }
 
 CString PrinterNameFormat() {
@@ -105,6 +117,10 @@ void CSockZServerSession::ServeDestroyUserPrinters() {
       Field(1).GetString(), Field(2).GetString(), Field(3).GetString(), save, Field(6).GetString());
   CString result, error;
   if (!DestroyUserPrinters(Field(6), Field(0), Field(1), Field(2), Field(3), save, wait, force, result, error)) {
+    if (IsRefusal(error)) {
+      Refuse(error);
+      return;
+    }
     Log(PRIORITY_ERROR, "Server/destroying user's printers %s/%s/%s/%s (%s).", Field(0).GetString(),
         Field(1).GetString(), Field(2).GetString(), Field(3).GetString(), error.GetString());
     ReplyKO("[%u] %s", error);
@@ -120,6 +136,12 @@ void CSockZServerSession::ServeDestroyUserPrinter() {
   Log(PRIORITY_INFO, "Server/destroying user's printer '%s/%s/%s...", Field(0).GetString(), Field(1).GetString(),
       Field(2).GetString());
   CString result, error;
+  CStringArray printers;
+  printers.Add(Field(2));
+  if (!MayRemovePrinters(Field(0), Field(1), "", printers, error)) {
+    Refuse(error);
+    return;
+  }
   DestroyUserPrinter(Field(0), Field(1), Field(2), save, wait, force, result, error);
   Log(PRIORITY_DEBUG, "DestroyUserPrinter:'%s'", result.GetString());
   ReplyOK(result, FALSE);
@@ -405,6 +427,7 @@ BOOL CSockZServerSession::DestroyUserPrinters(const CString& givenPort, const CS
   }
   Log(PRIORITY_INFO, "%d printer(s) found associated with port '%s'.", static_cast<int>(printers.GetSize()),
       port.GetString());
+  if (!MayRemovePrinters(account, user, port, printers, error)) return FALSE;
   if (!DestroyPrinters(printers, saved, account, user, save, wait, force)) {
     result = "Error while destroying port and associated printer(s)";
   } else {
@@ -413,6 +436,27 @@ BOOL CSockZServerSession::DestroyUserPrinters(const CString& givenPort, const CS
   }
   if (result.Left(5) == "Error") Log(PRIORITY_ERROR, "%s", result.GetString());
   AppendSavedFiles(result, saved);
+  return TRUE;
+}
+
+BOOL CSockZServerSession::MayRemovePrinters(const CString& account, const CString& user, const CString& port,
+                                            const CStringArray& printers, CString& refusal) {
+  if (m_access.IsPrivileged()) return TRUE;
+  if (!m_access.Allows(RuleActsForUser, account, "removing printers", refusal) ||
+      !m_access.Allows(RuleActsForUser, user, "removing printers", refusal)) {
+    return FALSE;
+  }
+  // A leased shared port has no owner in its name: it is the account's when the printers on it are.
+  BOOL leased = PortOptions().shared && !printers.IsEmpty();
+  if (!port.IsEmpty() && !leased && !m_access.IsOwnAccount(PortAccount(port))) {
+    refusal.Format("Access denied: port '%s' was not made for this account", port.GetString());
+    return FALSE;
+  }
+  for (const CString& printer : printers) {
+    if (m_access.IsOwnPrinter(printer)) continue;
+    refusal.Format("Access denied: printer '%s' was not made for this account", printer.GetString());
+    return FALSE;
+  }
   return TRUE;
 }
 
