@@ -239,6 +239,11 @@ BOOL CreateDirectoryTree(const char* folder, CString* error) {
   return MakeFolder(path, error);
 }
 
+BOOL IsOwnRegularFile(int descriptor) {
+  struct stat info {};
+  return descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
+
 BOOL CreatePrivateFolder(const char* folder, CString* error) {
   if (!CreateDirectoryTree(folder, error)) return FALSE;
   struct stat info {};

@@ -41,8 +41,7 @@ CString MakeFolder(const CString& folder) {
 BOOL PrepareDatabaseFile(const CString& path, CString& error) {
   int descriptor = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   struct stat info {};
-  BOOL own = descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-             ((info.st_mode & 077) == 0 || fchmod(descriptor, 0600) == 0);
+  BOOL own = IsOwnRegularFile(descriptor) && fchmod(descriptor, 0600) == 0;
   if (descriptor >= 0) close(descriptor);
   for (const char* journal : {"-journal", "-wal", "-shm"}) {
     if (own && lstat(path + journal, &info) == 0) own = S_ISREG(info.st_mode) && info.st_uid == geteuid();
@@ -180,6 +179,11 @@ BOOL CArchiveThread::CommitArchiveInfos() {
     ARCHIVE_LOG(PRIORITY_ERROR, "Unable to open archive file infos %s (%s)", list.GetString(), strerror(errno));
     return FALSE;
   }
+  if (!IsOwnRegularFile(fileno(file))) {
+    ARCHIVE_LOG(PRIORITY_ERROR, "Archive file infos %s refused: the service did not write it", list.GetString());
+    fclose(file);
+    return FALSE;
+  }
   CStringArray taken;
   char line[ARCHIVE_LIST_LINE_MAX + 1];
   while (taken.GetSize() < 2 && fgets(line, sizeof line, file)) {
@@ -249,7 +253,10 @@ BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
 BOOL CArchiveThread::RewriteList(const CStringArray& keep, FILE* rest, CString& error) {
   CString path = GetArchiveInfosPath(TRUE), list = GetArchiveInfosPath(FALSE);
   ARCHIVE_LOG(PRIORITY_DEBUG, "Creating new archive file %s...", path.GetString());
-  FILE* out = fopen(path.GetString(), "wb");
+  unlink(path.GetString());
+  int made = open(path.GetString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  FILE* out = made < 0 ? nullptr : fdopen(made, "wb");
+  if (!out && made >= 0) close(made);
   if (!out) return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));
   int left = 0;
   BOOL written = TRUE;
@@ -281,8 +288,13 @@ BOOL CArchiveThread::SaveArchiveInfos(const CString& text, const CString& owner,
   CString line = record.ToText();
   ARCHIVE_LOG(PRIORITY_INFO, "Saving archive infos:'%s'...", line.GetString());
   MakeFolder(GetArchiveFolder());
-  int descriptor = open(GetArchiveInfosPath(FALSE).GetString(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  int descriptor =
+      open(GetArchiveInfosPath(FALSE).GetString(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return Fail(error, FormatString("Unable to write archive file infos (%s)", strerror(errno)));
+  if (!IsOwnRegularFile(descriptor)) {
+    close(descriptor);
+    return Fail(error, "Unable to write archive file infos (the list is not the service's own)");
+  }
   std::string bytes = std::string(line.GetString()) + "\r\n";
   BOOL written = write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   int code = errno;

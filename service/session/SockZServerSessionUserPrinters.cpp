@@ -5,8 +5,12 @@
 // go into a saved file's name lose their separators, ".." and control characters; a printer name is
 // never the store's placeholder text (the default format is used then); a printer whose rights cannot
 // be set is deleted again by the product layer, so creation fails rather than leave a printer open to all.
-// A peer that is neither an administrator nor a print peer removes and saves only what was made for its
-// own account (MayRemovePrinters).
+// A peer that is neither an administrator nor a print peer creates on a port named for its account only,
+// imports only its own parameters file, and removes and saves only what was made for its own account
+// (MayRemovePrinters).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -98,6 +102,10 @@ void CSockZServerSession::ServeCreateUserPrinter() {
       CPortConfig::GetPortTypeName(portType).GetString());
   file = ExpandEnvVars(file, FALSE);
   CString result, second, error;
+  if (!port.IsEmpty() && !m_access.IsPrivileged() && !m_access.IsOwnAccount(PortAccount(port))) {
+    Refuse(FormatString("Access denied: port '%s' is not this account's", port.GetString()));
+    return;
+  }
   if (CreateUserPrinter(port, portType, Field(0), Field(1), Field(2), Field(3), Field(4), Field(5), file, direct,
                         directNetUSB, result, second, error)) {
     Log(PRIORITY_DEBUG, "CreateUserPrinter:'%s'", result.GetString());
@@ -311,6 +319,12 @@ void CSockZServerSession::ImportUserPrinterParameters(const CString& file, const
     Log(PRIORITY_ERROR, "Printer parameters file '%s' refused: it is not in the work folder", file.GetString());
     return;
   }
+  // The peer's own upload, or for a privileged peer one the service wrote: never a file another account planted.
+  struct stat info {};
+  if (stat(real, &info) != 0 || (m_access.IsPrivileged() ? info.st_uid != geteuid() : !m_access.OwnsFile(info))) {
+    Log(PRIORITY_ERROR, "Printer parameters file '%s' refused: it belongs to another account", file.GetString());
+    return;
+  }
   Log(PRIORITY_INFO, "Importing printer parameters '%s' from file '%s'...", printer.GetString(), real.GetString());
   CRegPrinterParameters parameters;
   if (parameters.ImportPrinterParameters(real, user, printer)) {
@@ -384,7 +398,8 @@ void CSockZServerSession::SavePrinterParameters(const CString& printer, const CS
                               FileNamePart(user).GetString(), FileNamePart(local).GetString());
   Log(PRIORITY_INFO, "Exporting printer parameters '%s' to '%s'...", printer.GetString(), file.GetString());
   CRegPrinterParameters parameters;
-  if (parameters.ExportPrinterParameters(account, printer, file)) savedFiles.Add(file);
+  // A local account fetches its saved file and hands it back to a later creation: the file is its own.
+  if (parameters.ExportPrinterParameters(account, printer, file) && m_access.AdoptPath(file)) savedFiles.Add(file);
 }
 
 BOOL CSockZServerSession::DestroyUserPrinter(const CString& account, const CString& user, const CString& printer,

@@ -231,6 +231,31 @@ TEST_P(ArchiveThreadTest, AnAccountsRecordNamesOnlyAFileIssuedToItOnce) {
   EXPECT_EQ(Mode(m_folder), 0700u) << "no other account lists the archive folder";
 }
 
+TEST_P(ArchiveThreadTest, AListAnotherAccountMadeIsNeitherAppendedNorCommitted) {
+  CString error, record = Record("planted");
+  std::filesystem::create_directories(m_folder);
+  std::string list = m_folder + "/ArchiveFileInfos.afi";
+  std::ofstream(list) << record.GetString() << "\r\n";
+  ASSERT_EQ(chown(list.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(m_archive.SaveArchiveInfos(Record("mine"), "", error));
+  EXPECT_NE(error.Find("the list is not the service's own"), -1) << error.GetString();
+  m_archive.ConnectArchiveDB();
+  ASSERT_TRUE(m_archive.IsConnected());
+  EXPECT_FALSE(m_archive.CommitArchiveInfos());
+  EXPECT_EQ(List(), std::string(record.GetString()) + "\r\n") << "nothing taken from it";
+  // A ".new" another account left is never the next list.
+  ASSERT_EQ(unlink(list.c_str()), 0);
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(record, "", error)) << error.GetString();
+  std::ofstream(list + ".new") << "";
+  ASSERT_EQ(chown((list + ".new").c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  struct stat info {};
+  ASSERT_EQ(stat(list.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, geteuid());
+  EXPECT_EQ(Documents().GetCount(), 1);
+  m_archive.Disconnect();
+}
+
 TEST_P(ArchiveThreadTest, EmbeddedDefaultWhenNoDataSourceIsStored) {
   if (GetParam() == ArchiveBackend::MariaDB) GTEST_SKIP() << "the default is the SQLite file";
   ASSERT_TRUE(RegDeleteHKLMTrovanelArcDBName());

@@ -206,6 +206,7 @@ TEST_F(PeerPolicyServiceTest, ASecondAccountRemovesOnlyThePrintersMadeForIt) {
       {"62", "nobody|nobody|Accounts|0|1|1"},
       {"61", "nobody|nobody|3|host1|0|1|" + office + "|1"},
       {"61", "nobody|nobody|3|host1|0|1|TrovanelPort/root/3/host1|0"},
+      {"60", "nobody|client1|3|host1|LocalHP|Raw Driver|0|TrovanelPort/root/3/host1||4|0"},
       {"60", create},
       {"61", "nobody|root|3|host1|0|1||1"},
       {"62", "nobody|alice|" + own + "|0|1|1"},
@@ -222,6 +223,7 @@ TEST_F(PeerPolicyServiceTest, ASecondAccountRemovesOnlyThePrintersMadeForIt) {
             "call 0 Access denied: printer 'Accounts' was not made for this account\n"
             "call 0 Access denied: port '" + office + "' was not made for this account\n"
             "call 0 Access denied: port 'TrovanelPort/root/3/host1' was not made for this account\n"
+            "call 0 Access denied: port 'TrovanelPort/root/3/host1' is not this account's\n"
             "call 1 " + ownPort + "|" + own + "\n"
             "call 0 Access denied: removing printers for 'root' needs an administrator or a print peer\n"
             "call 0 Access denied: removing printers for 'alice' needs an administrator or a print peer\n"
@@ -277,6 +279,33 @@ TEST_F(PeerPolicyServiceTest, ASecondAccountRecordsOnlyTheArchiveFilesIssuedToIt
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
   }
+}
+
+TEST_F(PeerPolicyServiceTest, ASecondAccountMakesNoFileUnderANameTheServiceKeeps) {
+  std::string archive = m_root / "archive";
+  ASSERT_TRUE(RegSetHKLMTrovanelArcArchiveDir(archive.c_str()));
+  StartService();
+  std::filesystem::create_directories(Work() + "/sub");
+  std::filesystem::create_directories(archive);
+  // A link that points at nothing yet: the name looks free, and what opens it must not follow it.
+  std::filesystem::create_symlink(m_root / "created-outside.txt", Work() + "/dangling.txt");
+  const std::string kept[] = {Work() + "/Trovanel-pdf-jobs.dat", Work() + "/Trovanel-pdf-jobs.dat.new",
+                              Work() + "/TrovanelArchive.sqlite-journal", Work() + "/__TrovanelCommandFile.cmd",
+                              Work() + "/sub/mine.txt", archive + "/ArchiveFileInfos.afi",
+                              archive + "/AR-20991231235959999.zar"};
+  std::vector<std::string> steps;
+  for (const std::string& path : kept) steps.insert(steps.end(), {"call", "10", path, "--"});
+  steps.insert(steps.end(), {"call", "10", Work() + "/dangling.txt"});
+  ProgramRun run = RunClientAs(kNobody, m_ports.svc, steps);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), std::size(kept) + 1) << run.output;
+  for (size_t i = 0; i < std::size(kept); ++i) {
+    EXPECT_EQ(lines[i], "call 0 Access denied: the service keeps that name") << kept[i];
+    EXPECT_FALSE(std::filesystem::exists(kept[i])) << kept[i];
+  }
+  EXPECT_EQ(lines.back().rfind("call 0 unable to create remote file", 0), 0u) << lines.back();
+  EXPECT_FALSE(std::filesystem::exists(m_root / "created-outside.txt"));
 }
 
 TEST_F(PeerPolicyServiceTest, RootOnLoopbackIsServedTheSameRequests) {
