@@ -28,7 +28,9 @@ int OpenFlagsFor(UINT openFlags) {
     case CFile::modeReadWrite: flags |= O_RDWR; break;
     default: flags |= O_RDONLY; break;
   }
-  if (openFlags & CFile::modeCreate) {
+  if (openFlags & CFile::modeCreateNew) {
+    flags |= O_CREAT | O_EXCL;
+  } else if (openFlags & CFile::modeCreate) {
     flags |= O_CREAT;
     if (!(openFlags & CFile::modeNoTruncate)) flags |= O_TRUNC;
   }

@@ -60,7 +60,9 @@ class CFile {
     modeCreate = 0x1000,
     modeNoTruncate = 0x2000,
     typeText = 0x4000,
-    typeBinary = 0x8000
+    typeBinary = 0x8000,
+    // Creates the file and fails (ERROR_ALREADY_EXISTS) when the name is taken: Win32's CREATE_NEW.
+    modeCreateNew = 0x10000
   };
   enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
 

@@ -239,6 +239,20 @@ BOOL CreateDirectoryTree(const char* folder, CString* error) {
   return MakeFolder(path, error);
 }
 
+BOOL IsOwnRegularFile(int descriptor) {
+  struct stat info {};
+  return descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
+
+BOOL CreatePrivateFolder(const char* folder, CString* error) {
+  if (!CreateDirectoryTree(folder, error)) return FALSE;
+  struct stat info {};
+  if (stat(folder, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) == 0) return TRUE;
+  if (chmod(folder, info.st_mode & 07700) == 0) return TRUE;
+  SetLastErrorFromErrno();
+  return FailWithLastError(error, "Unable to make directory '%s' private (%s)", folder);
+}
+
 BOOL EmptyDirectory(const char* folder, CString* error) {
   int folderFd = open(folder ? folder : "", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::vector<CString> names;

@@ -50,6 +50,12 @@ BOOL CopyFileContent(const char* destination, const char* source);
 // Creates the folder and its missing parents in order; TRUE at once when it exists. The folders
 // created before a failure stay.
 BOOL CreateDirectoryTree(const char* folder, CString* error = nullptr);
+// An open plain file that this account owns: a file the program made itself, never one another account
+// planted under its name.
+BOOL IsOwnRegularFile(int descriptor);
+// CreateDirectoryTree, then the folder itself (when it is this account's) loses every right of its group
+// and of others: no other account lists or enters it.
+BOOL CreatePrivateFolder(const char* folder, CString* error = nullptr);
 // Deletes every entry of the folder that is not a folder (a symbolic link is deleted, not its target).
 BOOL EmptyDirectory(const char* folder, CString* error = nullptr);
 // Removes the folder with everything in it, depth first; the first failure stops the work. Symbolic

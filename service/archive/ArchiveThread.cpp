@@ -1,17 +1,17 @@
 #include "service/archive/ArchiveThread.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "commonlibcpp/base/DateTime.h"
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/JSon.h"
+#include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/StoredValue.h"
 #include "platform/Event.h"
 #include "platform/SystemTime.h"
@@ -29,11 +29,25 @@ CString Decrypted(const CString& stored) {
   return DecryptValue(stored, plain) ? plain : stored;
 }
 
-// The archive folder with its missing parents; the failure's text, "" when it is there.
-std::string MakeFolder(const CString& folder) {
-  std::error_code failure;
-  std::filesystem::create_directories(folder.GetString(), failure);
-  return failure ? failure.message() : std::string();
+// The archive folder with its missing parents, listed by the service's account alone (the names are
+// time stamps, but a listing would still show whose documents wait); the failure's text, "" when it is there.
+CString MakeFolder(const CString& folder) {
+  CString error;
+  return CreatePrivateFolder(folder, &error) ? CString() : error;
+}
+
+// The embedded database: a file of the service's own, 0600 (it holds every user's document names, SIDs and
+// devices), with no journal that another account made beside it.
+BOOL PrepareDatabaseFile(const CString& path, CString& error) {
+  int descriptor = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  struct stat info {};
+  BOOL own = IsOwnRegularFile(descriptor) && fchmod(descriptor, 0600) == 0;
+  if (descriptor >= 0) close(descriptor);
+  for (const char* journal : {"-journal", "-wal", "-shm"}) {
+    if (own && lstat(path + journal, &info) == 0) own = S_ISREG(info.st_mode) && info.st_uid == geteuid();
+  }
+  if (!own) error.Format("the database file '%s' or its journal is not the service's own", path.GetString());
+  return own;
 }
 
 CString BaseName(const CString& path) {
@@ -94,10 +108,10 @@ DWORD CArchiveThread::ArchiveThread(HANDLE stopEvent, UINT connection) {
   ARCHIVE_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(m_language, 93, connection));
   CString folder = GetArchiveFolder();
   ARCHIVE_LOG(PRIORITY_INFO, "Documents' archive directory: %s", folder.GetString());
-  std::string failure = MakeFolder(folder);
-  if (!failure.empty())
+  CString failure = MakeFolder(folder);
+  if (!failure.IsEmpty())
     ARCHIVE_LOG(PRIORITY_ERROR, "Unable to create documents' archive directory '%s' (%s)", folder.GetString(),
-                failure.c_str());
+                failure.GetString());
   ConnectArchiveDB();
   ULONGLONG due = GetTickCount64();
   while (WaitForSingleObject(stopEvent, 10) == WAIT_TIMEOUT) {
@@ -131,6 +145,7 @@ void CArchiveThread::ConnectArchiveDB() {
   }
   std::lock_guard<std::mutex> hold(m_archiveLock);
   BOOL connected = FALSE;
+  CString refusal;
   if (named) {
     ARCHIVE_LOG(PRIORITY_INFO, "Trying to connect to %s@%s...", user.GetString(), source.GetString());
     connected = m_db.StartConnection(source, user, password);
@@ -138,14 +153,15 @@ void CArchiveThread::ConnectArchiveDB() {
     // The embedded default: a SQLite file of the service's own, no data source to register.
     source = m_dataFolder + "/TrovanelArchive.sqlite";
     ARCHIVE_LOG(PRIORITY_INFO, "Trying to connect to %s@%s...", user.GetString(), source.GetString());
-    connected = m_db.ConnectString(FormatString("Driver=%s;Database=%s", kSqliteDriver, source.GetString())) &&
+    connected = PrepareDatabaseFile(source, refusal) &&
+                m_db.ConnectString(FormatString("Driver=%s;Database=%s", kSqliteDriver, source.GetString())) &&
                 m_db.CheckSchema();
   }
   if (connected) {
     ARCHIVE_LOG(PRIORITY_INFO, "Connected to DBMS at %s@%s.", user.GetString(), source.GetString());
   } else {
     ARCHIVE_LOG(PRIORITY_ERROR, "Unable to connect DBMS at %s@%s (%s)", user.GetString(), source.GetString(),
-                m_db.GetLastError().GetString());
+                refusal.IsEmpty() ? m_db.GetLastError().GetString() : refusal.GetString());
     if (m_db.IsConnected()) m_db.StopConnection();
   }
   Sleep(100);
@@ -161,6 +177,11 @@ BOOL CArchiveThread::CommitArchiveInfos() {
   FILE* file = fopen(list.GetString(), "rb");
   if (!file) {
     ARCHIVE_LOG(PRIORITY_ERROR, "Unable to open archive file infos %s (%s)", list.GetString(), strerror(errno));
+    return FALSE;
+  }
+  if (!IsOwnRegularFile(fileno(file))) {
+    ARCHIVE_LOG(PRIORITY_ERROR, "Archive file infos %s refused: the service did not write it", list.GetString());
+    fclose(file);
     return FALSE;
   }
   CStringArray taken;
@@ -232,7 +253,10 @@ BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
 BOOL CArchiveThread::RewriteList(const CStringArray& keep, FILE* rest, CString& error) {
   CString path = GetArchiveInfosPath(TRUE), list = GetArchiveInfosPath(FALSE);
   ARCHIVE_LOG(PRIORITY_DEBUG, "Creating new archive file %s...", path.GetString());
-  FILE* out = fopen(path.GetString(), "wb");
+  unlink(path.GetString());
+  int made = open(path.GetString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  FILE* out = made < 0 ? nullptr : fdopen(made, "wb");
+  if (!out && made >= 0) close(made);
   if (!out) return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));
   int left = 0;
   BOOL written = TRUE;
@@ -252,26 +276,45 @@ BOOL CArchiveThread::RewriteList(const CStringArray& keep, FILE* rest, CString& 
   return TRUE;
 }
 
-BOOL CArchiveThread::SaveArchiveInfos(const CString& text, CString& error) {
+BOOL CArchiveThread::SaveArchiveInfos(const CString& text, const CString& owner, CString& error) {
   CArchiveFileInfos record;
   CString reason;
   if (!ReadRecord(text, record, reason)) return Fail(error, FormatString("Archive infos refused (%s)", reason.GetString()));
+  std::string name = BaseName(record.ArchiveFileName).GetString();
+  if (!owner.IsEmpty() && !IsIssuedTo(name, owner)) {
+    return Fail(error, FormatString("Access denied: '%s' was not issued to this account", name.c_str()));
+  }
   std::lock_guard<std::mutex> hold(m_archiveLock);
   CString line = record.ToText();
   ARCHIVE_LOG(PRIORITY_INFO, "Saving archive infos:'%s'...", line.GetString());
   MakeFolder(GetArchiveFolder());
-  int descriptor = open(GetArchiveInfosPath(FALSE).GetString(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  int descriptor =
+      open(GetArchiveInfosPath(FALSE).GetString(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return Fail(error, FormatString("Unable to write archive file infos (%s)", strerror(errno)));
+  if (!IsOwnRegularFile(descriptor)) {
+    close(descriptor);
+    return Fail(error, "Unable to write archive file infos (the list is not the service's own)");
+  }
   std::string bytes = std::string(line.GetString()) + "\r\n";
   BOOL written = write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   int code = errno;
   close(descriptor);
   if (!written) return Fail(error, FormatString("Unable to write archive file infos (%s)", strerror(code)));
   ARCHIVE_LOG(PRIORITY_INFO, "Archives infos:'%s' archived.", line.GetString());
+  if (!owner.IsEmpty()) {
+    std::lock_guard<std::mutex> names(m_nameLock);
+    m_issued.erase(name);
+  }
   return TRUE;
 }
 
-CString CArchiveThread::GetNewArchiveFileName(CString& error) {
+BOOL CArchiveThread::IsIssuedTo(const std::string& name, const CString& owner) {
+  std::lock_guard<std::mutex> hold(m_nameLock);
+  auto issued = m_issued.find(name);
+  return issued != m_issued.end() && issued->second.CompareNoCase(owner) == 0;
+}
+
+CString CArchiveThread::GetNewArchiveFileName(const CString& owner, CString& error) {
   std::lock_guard<std::mutex> hold(m_nameLock);
   CString folder = GetArchiveFolder();
   MakeFolder(folder);
@@ -281,6 +324,7 @@ CString CArchiveThread::GetNewArchiveFileName(CString& error) {
     int descriptor = open(path.GetString(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
     if (descriptor >= 0) {
       close(descriptor);
+      if (!owner.IsEmpty()) m_issued[BaseName(path).GetString()] = owner;
       Sleep(10);
       return path;
     }

@@ -7,12 +7,15 @@
 // lock; the names are drawn under a lock of their own. A record is accepted only as the text form the
 // list's line reader reads back as the same one record, and only with an archive file name of the
 // form a new name has, so nothing read from the database ever names a file outside the archive
-// folder. The list is replaced atomically (the rest written to ".new", then renamed over it), so a
+// folder. A name issued to an account (a peer that acts only for itself) is kept with its SID until
+// that account's record names it: no other account's record may claim it. The list is replaced atomically (the rest written to ".new", then renamed over it), so a
 // record is never committed twice. Without a stored TrovanelArchiveDBName the database is the
 // embedded SQLite file "TrovanelArchive.sqlite" in the service's data folder.
 #pragma once
 
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -36,9 +39,12 @@ class CArchiveThread {
   void Disconnect() { m_db.StopConnection(); }
   // One pass; FALSE when the pass had a failure.
   BOOL CommitArchiveInfos();
-  BOOL SaveArchiveInfos(const CString& text, CString& error);
-  // The full path of a new archive file, created empty (never an existing one); "" with the error.
-  CString GetNewArchiveFileName(CString& error);
+  // owner: "" for a peer that may act for anyone, else the SID whose issued name the record must name
+  // (refused with an "Access denied: ..." error otherwise).
+  BOOL SaveArchiveInfos(const CString& text, const CString& owner, CString& error);
+  // The full path of a new archive file, created empty (never an existing one), issued to owner (a SID,
+  // "" for a peer that may act for anyone); "" with the error.
+  CString GetNewArchiveFileName(const CString& owner, CString& error);
   BOOL GetArchivedFile(const CString& sid, DWORD id, CString& path, CString& error);
   BOOL GetArchivedFiles(const CString& sid, CString& json, CString& error);
   BOOL DeleteArchivedFile(const CString& sid, DWORD id, CString& error);
@@ -57,6 +63,7 @@ class CArchiveThread {
   static BOOL ReadRecord(const CString& text, CArchiveFileInfos& record, CString& error);
 
  private:
+  BOOL IsIssuedTo(const std::string& name, const CString& owner);
   BOOL CommitRecords(CStringArray& taken, int& committed);
   BOOL RewriteList(const CStringArray& keep, FILE* rest, CString& error);
   // Logs the error at Error and returns FALSE.
@@ -65,6 +72,8 @@ class CArchiveThread {
   CArchiveDBCon m_db;
   std::mutex m_archiveLock;
   std::mutex m_nameLock;
+  // Archive file names (without folder) issued to an account, with its SID, until its record arrives.
+  std::map<std::string, CString> m_issued;
   CString m_dataFolder;
   WORD m_language = 0;
 };

@@ -14,6 +14,7 @@
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/FileText.h"
+#include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/PrinterJob.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
@@ -378,8 +379,10 @@ void CPDFQueue::WriteJobList(BOOL withCurrent) {
     PDF_LOG(withCurrent ? PRIORITY_DEBUG : PRIORITY_INFO, "  Saving Job queued: %s...", entry.GetString());
     lines += TextToAnsi(entry.GetString()) + "\r\n";
   }
+  // Made new: a ".new" someone else left there would become the job list under its owner.
   CString temporary = path + ".new";
-  int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  unlink(temporary);
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   BOOL written = fd >= 0 && WriteAll(fd, lines) && fsync(fd) == 0;
   if (fd >= 0) close(fd);
   if (!written || rename(temporary, path) != 0) {
@@ -400,6 +403,12 @@ void CPDFQueue::RestorePDFJobs() {
   PDF_LOG(PRIORITY_INFO, "Opening '%s' file...", path.GetString());
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
     PDF_LOG(PRIORITY_DEBUG, "%s", "No any PDF jobs to be restored.");
+    return;
+  }
+  // Only a list this service wrote: one another account made could queue that account's choice of files.
+  if (!IsOwnRegularFile(FileHandleDescriptor(file.m_hFile))) {
+    PDF_LOG(PRIORITY_ERROR, "PDF jobs file '%s' refused: the service did not write it.", path.GetString());
+    file.Close();
     return;
   }
   std::lock_guard<std::mutex> hold(m_lock);

@@ -61,7 +61,7 @@ void PrepareFolders(BOOL consoleMode) {
   CreateDirectoryTree(logs);
   printf("Log dir is '%s'\n", logs.GetString());
   fflush(stdout);
-  CreateDirectoryTree(work);
+  CreatePrivateFolder(work);
 }
 
 // Step 7: the logging configuration; the lines go into the start-up text, FALSE when a step failed.

@@ -1,14 +1,17 @@
 #include "service/session/SessionAccess.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/Printer.h"
 #include "platform/Spooler.h"
 #include "productcommon/settings/Settings.h"
 
@@ -67,6 +70,15 @@ BOOL IsKnownPrinterAddress(const CString& host, const CString& port) {
   return FALSE;
 }
 
+// A name a peer may give a new file: directly in the work folder, and none that the service keeps there
+// (its job list and command file, its resources, the archive database and its journals, upload copies).
+BOOL IsPeerFileName(const CString& path, const CString& workFolder) {
+  int slash = path.ReverseFind('/');
+  if (workFolder.IsEmpty() || slash < 0 || path.Left(slash) != workFolder) return FALSE;
+  CString name = path.Mid(slash + 1);
+  return name.Left(8) != "Trovanel" && name.Left(1) != "_" && !(name.Left(3) == "tvm" && name.Right(4) == ".TMP");
+}
+
 }  // namespace
 
 CString RealFolder(const CString& folder) { return folder.IsEmpty() ? CString() : RealPath(folder); }
@@ -109,24 +121,31 @@ BOOL CSessionAccess::IsOwnAccount(const CString& user) const {
 BOOL CSessionAccess::ConfinePath(const CString& resolved, BOOL alias, FileUse use, const CString& workFolder,
                                  CString& path, CString& error) const {
   path = NormalisePath(resolved);
-  CString archive = RealFolder(RegGetHKLMTrovanelArcArchiveDir());
-  BOOL inside = alias || IsInsideFolder(path, RealFolder(workFolder)) || IsInsideFolder(path, archive);
+  CString work = RealFolder(workFolder), archive = RealFolder(RegGetHKLMTrovanelArcArchiveDir());
+  BOOL inside = alias || IsInsideFolder(path, work) || IsInsideFolder(path, archive);
   if (path.IsEmpty() || !inside) {
     error = "Access denied: path outside the service folders";
     return FALSE;
   }
-  return IsPrivileged() ? TRUE : MayReach(path, use, archive, error);
+  return IsPrivileged() ? TRUE : MayReach(path, use, work, archive, error);
 }
 
-BOOL CSessionAccess::MayReach(const CString& path, FileUse use, const CString& archiveFolder, CString& error) const {
+BOOL CSessionAccess::MayReach(const CString& path, FileUse use, const CString& workFolder,
+                              const CString& archiveFolder, CString& error) const {
   struct stat info;
   if (stat(path, &info) != 0) {
     // A file not there yet is the peer's to make (read and delete then fail on their own).
-    if (m_peer.accountKnown) return TRUE;
-    error = "Access denied: the file commands need a known account";
-    return FALSE;
+    if (!m_peer.accountKnown) {
+      error = "Access denied: the file commands need a known account";
+      return FALSE;
+    }
+    if (!IsPeerFileName(path, workFolder)) {
+      error = "Access denied: the service keeps that name";
+      return FALSE;
+    }
+    return TRUE;
   }
-  if (!m_peer.accountKnown || info.st_uid != m_peer.uid) {
+  if (!OwnsFile(info)) {
     error = "Access denied: the file belongs to another account";
     return FALSE;
   }
@@ -137,13 +156,38 @@ BOOL CSessionAccess::MayReach(const CString& path, FileUse use, const CString& a
   return TRUE;
 }
 
+BOOL CSessionAccess::OwnsFile(const struct stat& info) const {
+  return IsPrivileged() || (m_peer.accountKnown && info.st_uid == m_peer.uid);
+}
+
 BOOL CSessionAccess::AdoptFile(int descriptor) const {
   if (IsPrivileged() || !m_peer.accountKnown || m_peer.uid == geteuid()) return TRUE;
   return fchown(descriptor, m_peer.uid, static_cast<gid_t>(-1)) == 0;
+}
+
+BOOL CSessionAccess::AdoptPath(const CString& path) const {
+  int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  BOOL adopted = descriptor >= 0 && AdoptFile(descriptor);
+  if (descriptor >= 0) close(descriptor);
+  return adopted;
 }
 
 BOOL CSessionAccess::MayOpenNetPrinter(const CString& host, const CString& port, CString& error) const {
   if (m_peer.administrator || IsKnownPrinterAddress(host, port)) return TRUE;
   error.Format("Access denied: '%s:%s' is no printer port of this service", host.GetString(), port.GetString());
   return FALSE;
+}
+
+BOOL CSessionAccess::IsOwnPrinter(const CString& printerName) const {
+  SidBuffer sid = SidFromText(m_peer.Sid());
+  if (!m_peer.accountKnown || sid.empty()) return FALSE;
+  CPrinter printer(printerName);
+  CSecurityDescriptor* raw = nullptr;
+  if (!printer.OpenPrinter(static_cast<ACCESS_MASK>(PRINTER_ALL_ACCESS)) || !printer.GetSecurityDescriptor(&raw)) {
+    return FALSE;
+  }
+  std::unique_ptr<CSecurityDescriptor> security(raw);
+  ACCESS_MASK mask = 0;
+  return security->GetSidAccessMask(SidPtr(sid), mask, ACCESS_ALLOWED_ACE_TYPE) &&
+         (mask & PRINTER_ALL_ACCESS) == PRINTER_ALL_ACCESS;
 }

@@ -5,12 +5,17 @@
 // - a local peer acts only for its own account; a remote peer that is no print peer acts for nobody;
 // - file commands stay inside the work and archive folders (links resolved) or name the current log;
 //   there, a peer that is neither an administrator nor a print peer reaches only the files its own
-//   account created (the file's owner: a file made for such a peer is given to its account), and never
-//   rewrites an archived document;
+//   account created (the file's owner: a file made for such a peer is given to its account), makes new
+//   files only directly in the work folder under a name the service does not keep, and never rewrites
+//   an archived document;
+// - such a peer removes only the printers the service made for its account (the account's own SID holds
+//   full rights on them) and the ports named for it;
 // - a network printer is opened only at the address of a printer port the spooler knows, unless the
 //   peer is an administrator.
 // A refusal is an "Access denied: ..." text; the caller answers it and opens nothing.
 #pragma once
+
+#include <sys/stat.h>
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -43,16 +48,26 @@ class CSessionAccess {
   // the use; alias is TRUE when the request named the current log.
   BOOL ConfinePath(const CString& resolved, BOOL alias, FileUse use, const CString& workFolder, CString& path,
                    CString& error) const;
+  // Whether the peer may take over the file: always for administrators and print peers, else its account's.
+  BOOL OwnsFile(const struct stat& info) const;
   // Gives a file just made for the peer to its account when it is neither an administrator nor a print
   // peer; FALSE (errno set) when that fails.
   BOOL AdoptFile(int descriptor) const;
+  // The same for a file the service wrote for the peer by its path (a link is not followed).
+  BOOL AdoptPath(const CString& path) const;
   BOOL MayOpenNetPrinter(const CString& host, const CString& port, CString& error) const;
+  // A printer made for the peer's account: its DACL allows the account's own SID full printer rights.
+  BOOL IsOwnPrinter(const CString& printer) const;
 
  private:
-  BOOL MayReach(const CString& path, FileUse use, const CString& archiveFolder, CString& error) const;
+  BOOL MayReach(const CString& path, FileUse use, const CString& workFolder, const CString& archiveFolder,
+                CString& error) const;
 
   SessionPeer m_peer;
 };
+
+// A text of a refusal ("Access denied: ..."), which the session answers with its Warn line.
+inline BOOL IsRefusal(const CString& text) { return text.Left(15) == "Access denied: "; }
 
 // A folder's real path ("" when it cannot be resolved), and whether path lies inside it.
 CString RealFolder(const CString& folder);

@@ -115,7 +115,8 @@ class CSockZServerSession : public CTrovanelSockZ {
                          const CString& session, const CString& host, const CString& clientPrinter,
                          const CString& clientDriver, const CString& parametersFile, BOOL direct, BOOL directNetUSB,
                          CString& result, CString& second, CString& error);
-  // FALSE only when the port's printers cannot be listed; result tells the rest.
+  // FALSE when the port's printers cannot be listed or the peer may not remove them (error is then the
+  // refusal); result tells the rest.
   BOOL DestroyUserPrinters(const CString& givenPort, const CString& user, const CString& account,
                            const CString& session, const CString& host, BOOL save, DWORD wait, BOOL force,
                            CString& result, CString& error);
@@ -141,6 +142,10 @@ class CSockZServerSession : public CTrovanelSockZ {
   BOOL ReportPrinterRights(const CString& printerName, CString& error);
   void SavePrinterParameters(const CString& printer, const CString& account, const CString& user,
                              CStringArray& savedFiles);
+  // A peer that is neither an administrator nor a print peer removes (and saves) only for its own account
+  // (both names), on a port named for it or leased shared, printers made for it; refusal otherwise.
+  BOOL MayRemovePrinters(const CString& account, const CString& user, const CString& port,
+                         const CStringArray& printers, CString& refusal);
   BOOL FreeUserPort(const CString& port, BOOL shared, BOOL preCreated, BOOL standardTCPIP);
   static void AppendSavedFiles(CString& result, const CStringArray& saved);
 

@@ -1,6 +1,7 @@
 // The archive family's entry: archive file names and records (50, 51), a user's archived documents (52 to 54) and
 // mobile devices (401, 402), over the service's archive (CArchiveThread). The command table lets a peer name only
-// its own SID unless it is privileged; the record of 51 carries its SID inside, checked here the same way.
+// its own SID unless it is privileged; the record of 51 carries its SID inside, checked here the same way, and
+// such a peer's record names only an archive file that 50 issued to its own SID.
 #include <cstring>
 
 #include "platform/CodePage.h"
@@ -20,12 +21,13 @@ DWORD FileId(const CString& field) { return field.IsEmpty() ? 0xFFFFFFFFu : CArc
 
 void CSockZServerSession::ServeArchive() {
   CArchiveThread& archive = CArchiveThread::Instance();
+  CString owner = m_access.IsPrivileged() ? CString() : m_access.Peer().Sid();
   Outcome out;
   const char* label = "[%u] Server/archive (%s).";
   switch (m_command) {
     case SOCKZ_CMD_ARCHIVE_FILE_NAME: {
       Log(PRIORITY_INFO, "Server/getting archived file name for user:'%s'...", m_request.GetString());
-      CString name = archive.GetNewArchiveFileName(out.text);
+      CString name = archive.GetNewArchiveFileName(owner, out.text);
       out.ok = !name.IsEmpty();
       if (out.ok) out.text = name;
       if (out.ok) Log(PRIORITY_INFO, "Server/getting archived file name generated:'%s'...", out.text.GetString());
@@ -44,7 +46,11 @@ void CSockZServerSession::ServeArchive() {
         out.text = "Archive infos refused (the record holds a NUL)";
         break;
       }
-      out.ok = archive.SaveArchiveInfos(m_request, out.text);
+      out.ok = archive.SaveArchiveInfos(m_request, owner, out.text);
+      if (!out.ok && IsRefusal(out.text)) {
+        Refuse(out.text);
+        return;
+      }
       if (out.ok) {
         Log(PRIORITY_INFO, "Server/saving archived file infos saved.");
         out.text = "OK";

@@ -42,18 +42,27 @@ BOOL CSockZServerSession::ConfinedPath(const CString& requested, FileUse use, CS
 }
 
 BOOL CSockZServerSession::CreatePeerFile(const CString& path, CString& error) {
-  struct stat before;
-  BOOL existed = stat(path, &before) == 0;
-  if (!m_file.OpenEx(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive) ||
-      !LockFile(m_file.m_hFile, TRUE)) {
+  // Made new when the name is free, so a peer never takes over a file another one made meanwhile; an
+  // existing file is emptied only once it is open and locked, and only when the peer may reach that file.
+  BOOL created = m_file.OpenAt(AT_FDCWD, path, path, CFile::modeWrite | CFile::modeCreateNew, 0666);
+  BOOL opened = created || (GetLastError() == ERROR_ALREADY_EXISTS &&
+                            m_file.OpenAt(AT_FDCWD, path, path, CFile::modeWrite, 0));
+  if (!opened || !LockFile(m_file.m_hFile, TRUE)) {
     error = GetLastErrorText();
     m_file.Abort();
     return FALSE;
   }
-  if (!existed && !m_access.AdoptFile(FileHandleDescriptor(m_file.m_hFile))) {
+  int descriptor = FileHandleDescriptor(m_file.m_hFile);
+  struct stat info {};
+  if (!created && (fstat(descriptor, &info) != 0 || !m_access.OwnsFile(info))) {
+    error = "the file belongs to another account";
+    m_file.Abort();
+    return FALSE;
+  }
+  if (created ? !m_access.AdoptFile(descriptor) : ftruncate(descriptor, 0) != 0) {
     error = ::GetErrorText(Win32ErrorFromErrno(errno));
     m_file.Abort();
-    unlink(path);
+    if (created) unlink(path);
     return FALSE;
   }
   return TRUE;

@@ -5,6 +5,12 @@
 // go into a saved file's name lose their separators, ".." and control characters; a printer name is
 // never the store's placeholder text (the default format is used then); a printer whose rights cannot
 // be set is deleted again by the product layer, so creation fails rather than leave a printer open to all.
+// A peer that is neither an administrator nor a print peer creates on a port named for its account only,
+// imports only its own parameters file, and removes and saves only what was made for its own account
+// (MayRemovePrinters).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -55,6 +61,16 @@ CString FileNamePart(CString name) {
   return name;
 }
 
+// The account a per-user or pre-created port is named for; "" for any other port.
+CString PortAccount(const CString& port) {
+  const CString perUser = "TrovanelPort/", preCreated = "TrovanelPortD-";
+  if (port.Left(perUser.GetLength()) == perUser) {
+    int end = port.Find('/', perUser.GetLength());
+    return end < 0 ? CString() : port.Mid(perUser.GetLength(), end - perUser.GetLength());
+  }
+  return port.Left(preCreated.GetLength()) == preCreated ? port.Mid(preCreated.GetLength()) : CString();
+}
+
 CString PrinterNameFormat() {
   CString format = RegGetHKLMTrovanelSvcAutoCreatedPrinterNameFormat();
   return format.IsEmpty() || format == kPlaceholderFormat ? GetDefaultAutoCreatedPrinterNameFormat(0) : format;
@@ -86,6 +102,10 @@ void CSockZServerSession::ServeCreateUserPrinter() {
       CPortConfig::GetPortTypeName(portType).GetString());
   file = ExpandEnvVars(file, FALSE);
   CString result, second, error;
+  if (!port.IsEmpty() && !m_access.IsPrivileged() && !m_access.IsOwnAccount(PortAccount(port))) {
+    Refuse(FormatString("Access denied: port '%s' is not this account's", port.GetString()));
+    return;
+  }
   if (CreateUserPrinter(port, portType, Field(0), Field(1), Field(2), Field(3), Field(4), Field(5), file, direct,
                         directNetUSB, result, second, error)) {
     Log(PRIORITY_DEBUG, "CreateUserPrinter:'%s'", result.GetString());
@@ -105,6 +125,10 @@ void CSockZServerSession::ServeDestroyUserPrinters() {
       Field(1).GetString(), Field(2).GetString(), Field(3).GetString(), save, Field(6).GetString());
   CString result, error;
   if (!DestroyUserPrinters(Field(6), Field(0), Field(1), Field(2), Field(3), save, wait, force, result, error)) {
+    if (IsRefusal(error)) {
+      Refuse(error);
+      return;
+    }
     Log(PRIORITY_ERROR, "Server/destroying user's printers %s/%s/%s/%s (%s).", Field(0).GetString(),
         Field(1).GetString(), Field(2).GetString(), Field(3).GetString(), error.GetString());
     ReplyKO("[%u] %s", error);
@@ -120,6 +144,12 @@ void CSockZServerSession::ServeDestroyUserPrinter() {
   Log(PRIORITY_INFO, "Server/destroying user's printer '%s/%s/%s...", Field(0).GetString(), Field(1).GetString(),
       Field(2).GetString());
   CString result, error;
+  CStringArray printers;
+  printers.Add(Field(2));
+  if (!MayRemovePrinters(Field(0), Field(1), "", printers, error)) {
+    Refuse(error);
+    return;
+  }
   DestroyUserPrinter(Field(0), Field(1), Field(2), save, wait, force, result, error);
   Log(PRIORITY_DEBUG, "DestroyUserPrinter:'%s'", result.GetString());
   ReplyOK(result, FALSE);
@@ -289,6 +319,12 @@ void CSockZServerSession::ImportUserPrinterParameters(const CString& file, const
     Log(PRIORITY_ERROR, "Printer parameters file '%s' refused: it is not in the work folder", file.GetString());
     return;
   }
+  // The peer's own upload, or for a privileged peer one the service wrote: never a file another account planted.
+  struct stat info {};
+  if (stat(real, &info) != 0 || (m_access.IsPrivileged() ? info.st_uid != geteuid() : !m_access.OwnsFile(info))) {
+    Log(PRIORITY_ERROR, "Printer parameters file '%s' refused: it belongs to another account", file.GetString());
+    return;
+  }
   Log(PRIORITY_INFO, "Importing printer parameters '%s' from file '%s'...", printer.GetString(), real.GetString());
   CRegPrinterParameters parameters;
   if (parameters.ImportPrinterParameters(real, user, printer)) {
@@ -362,7 +398,8 @@ void CSockZServerSession::SavePrinterParameters(const CString& printer, const CS
                               FileNamePart(user).GetString(), FileNamePart(local).GetString());
   Log(PRIORITY_INFO, "Exporting printer parameters '%s' to '%s'...", printer.GetString(), file.GetString());
   CRegPrinterParameters parameters;
-  if (parameters.ExportPrinterParameters(account, printer, file)) savedFiles.Add(file);
+  // A local account fetches its saved file and hands it back to a later creation: the file is its own.
+  if (parameters.ExportPrinterParameters(account, printer, file) && m_access.AdoptPath(file)) savedFiles.Add(file);
 }
 
 BOOL CSockZServerSession::DestroyUserPrinter(const CString& account, const CString& user, const CString& printer,
@@ -405,6 +442,7 @@ BOOL CSockZServerSession::DestroyUserPrinters(const CString& givenPort, const CS
   }
   Log(PRIORITY_INFO, "%d printer(s) found associated with port '%s'.", static_cast<int>(printers.GetSize()),
       port.GetString());
+  if (!MayRemovePrinters(account, user, port, printers, error)) return FALSE;
   if (!DestroyPrinters(printers, saved, account, user, save, wait, force)) {
     result = "Error while destroying port and associated printer(s)";
   } else {
@@ -413,6 +451,27 @@ BOOL CSockZServerSession::DestroyUserPrinters(const CString& givenPort, const CS
   }
   if (result.Left(5) == "Error") Log(PRIORITY_ERROR, "%s", result.GetString());
   AppendSavedFiles(result, saved);
+  return TRUE;
+}
+
+BOOL CSockZServerSession::MayRemovePrinters(const CString& account, const CString& user, const CString& port,
+                                            const CStringArray& printers, CString& refusal) {
+  if (m_access.IsPrivileged()) return TRUE;
+  if (!m_access.Allows(RuleActsForUser, account, "removing printers", refusal) ||
+      !m_access.Allows(RuleActsForUser, user, "removing printers", refusal)) {
+    return FALSE;
+  }
+  // A leased shared port has no owner in its name: it is the account's when the printers on it are.
+  BOOL leased = PortOptions().shared && !printers.IsEmpty();
+  if (!port.IsEmpty() && !leased && !m_access.IsOwnAccount(PortAccount(port))) {
+    refusal.Format("Access denied: port '%s' was not made for this account", port.GetString());
+    return FALSE;
+  }
+  for (const CString& printer : printers) {
+    if (m_access.IsOwnPrinter(printer)) continue;
+    refusal.Format("Access denied: printer '%s' was not made for this account", printer.GetString());
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 // device slots, the records refused at the door, and a database that goes away during a pass.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,12 @@
 namespace {
 
 const char* const kAnn = "S-1-22-1-1000";
+const char* const kBob = "S-1-22-1-1001";
+
+unsigned Mode(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+}
 
 CJSon Item(const CJSon& array, int index) {
   CJSon item;
@@ -92,8 +99,8 @@ class ArchiveThreadTest : public ::testing::TestWithParam<ArchiveBackend> {
     SetEvent(m_stop);
     m_thread.join();
   }
-  // A record of Ann's for a new archive file.
-  CString Record(const char* document, DWORD notify = 0) {
+  // A record of Ann's for a new archive file, its name issued to owner.
+  CString Record(const char* document, DWORD notify = 0, const char* owner = "") {
     CString error;
     CArchiveFileInfos record;
     record.SID = kAnn;
@@ -102,7 +109,7 @@ class ArchiveThreadTest : public ::testing::TestWithParam<ArchiveBackend> {
     record.PrinterName = "Office";
     record.DocumentName = document;
     record.OriginalFileName = "report.pdf";
-    record.ArchiveFileName = m_archive.GetNewArchiveFileName(error);
+    record.ArchiveFileName = m_archive.GetNewArchiveFileName(owner, error);
     record.FileSize = 1234;
     record.Year = 2026, record.Month = 12, record.Day = 16, record.Hour = 8, record.Minute = 30, record.Second = 5;
     record.NotifyUser = notify;
@@ -142,11 +149,11 @@ class ArchiveThreadTest : public ::testing::TestWithParam<ArchiveBackend> {
 
 TEST_P(ArchiveThreadTest, RecordsGoThroughTheListIntoTheDatabase) {
   CString error;
-  CString name = m_archive.GetNewArchiveFileName(error);
+  CString name = m_archive.GetNewArchiveFileName("", error);
   EXPECT_TRUE(std::regex_match(name.GetString(), std::regex(m_folder + "/AR-[0-9]{17}\\.zar"))) << name.GetString();
   EXPECT_TRUE(std::filesystem::exists(name.GetString()));
   StartThread();
-  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("first"), error)) << error.GetString();
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("first"), "", error)) << error.GetString();
   ASSERT_TRUE(ListEmptied()) << List();
   CJSon documents = Documents();
   ASSERT_EQ(documents.GetCount(), 1) << documents.ToText(TRUE).GetString();
@@ -179,7 +186,7 @@ TEST_P(ArchiveThreadTest, FiveRecordsAreEmptiedInThreePasses) {
   CString error;
   m_archive.ConnectArchiveDB();
   ASSERT_TRUE(m_archive.IsConnected()) << Logged("Unable to connect").GetString();
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(FormatString("doc%d", i)), error));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(FormatString("doc%d", i)), "", error));
   for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(m_archive.CommitArchiveInfos());
   EXPECT_TRUE(List().empty()) << List();
   CJSon documents = Documents();
@@ -200,12 +207,53 @@ TEST_P(ArchiveThreadTest, RecordsThatCouldNameAnotherFileOrRecordAreRefused) {
                      CString(m_folder.c_str()) + "/AR-20261216083005123.zar|";
   CString tooLong = good + "Document=" + CString('x', 2100) + "|";
   for (const CString& text : {outside, otherFolder, smuggled, tooLong}) {
-    EXPECT_FALSE(m_archive.SaveArchiveInfos(text, error)) << text.GetString();
+    EXPECT_FALSE(m_archive.SaveArchiveInfos(text, "", error)) << text.GetString();
     EXPECT_NE(error.Find("Archive infos refused"), -1) << error.GetString();
   }
   EXPECT_TRUE(List().empty()) << List();
-  ASSERT_TRUE(m_archive.SaveArchiveInfos(good, error)) << error.GetString();
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(good, "", error)) << error.GetString();
   EXPECT_EQ(List(), std::string(CArchiveFileInfos(good).ToText().GetString()) + "\r\n");
+}
+
+TEST_P(ArchiveThreadTest, AnAccountsRecordNamesOnlyAFileIssuedToItOnce) {
+  CString error, ann = Record("ann's", 0, kAnn), anyone = Record("anyone's");
+  // Bob claims neither Ann's file nor one issued to a peer that acts for anyone.
+  for (const CString& text : {ann, anyone}) {
+    EXPECT_FALSE(m_archive.SaveArchiveInfos(text, kBob, error)) << text.GetString();
+    EXPECT_EQ(error.Find("Access denied: 'AR-"), 0) << error.GetString();
+    EXPECT_NE(error.Find(".zar' was not issued to this account"), -1) << error.GetString();
+  }
+  EXPECT_FALSE(m_archive.SaveArchiveInfos(anyone, kAnn, error));
+  EXPECT_TRUE(List().empty()) << List();
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(ann, kAnn, error)) << error.GetString();
+  EXPECT_FALSE(m_archive.SaveArchiveInfos(ann, kAnn, error)) << "a name is claimed once";
+  EXPECT_EQ(List(), std::string(CArchiveFileInfos(ann).ToText().GetString()) + "\r\n");
+  EXPECT_EQ(Mode(m_folder), 0700u) << "no other account lists the archive folder";
+}
+
+TEST_P(ArchiveThreadTest, AListAnotherAccountMadeIsNeitherAppendedNorCommitted) {
+  CString error, record = Record("planted");
+  std::filesystem::create_directories(m_folder);
+  std::string list = m_folder + "/ArchiveFileInfos.afi";
+  std::ofstream(list) << record.GetString() << "\r\n";
+  ASSERT_EQ(chown(list.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(m_archive.SaveArchiveInfos(Record("mine"), "", error));
+  EXPECT_NE(error.Find("the list is not the service's own"), -1) << error.GetString();
+  m_archive.ConnectArchiveDB();
+  ASSERT_TRUE(m_archive.IsConnected());
+  EXPECT_FALSE(m_archive.CommitArchiveInfos());
+  EXPECT_EQ(List(), std::string(record.GetString()) + "\r\n") << "nothing taken from it";
+  // A ".new" another account left is never the next list.
+  ASSERT_EQ(unlink(list.c_str()), 0);
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(record, "", error)) << error.GetString();
+  std::ofstream(list + ".new") << "";
+  ASSERT_EQ(chown((list + ".new").c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  struct stat info {};
+  ASSERT_EQ(stat(list.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, geteuid());
+  EXPECT_EQ(Documents().GetCount(), 1);
+  m_archive.Disconnect();
 }
 
 TEST_P(ArchiveThreadTest, EmbeddedDefaultWhenNoDataSourceIsStored) {
@@ -221,6 +269,19 @@ TEST_P(ArchiveThreadTest, EmbeddedDefaultWhenNoDataSourceIsStored) {
   EXPECT_EQ(Sqlite(file, "SELECT count(*) FROM pragma_table_info('TROVANELARC_OWNER')"), "16\n");
   EXPECT_EQ(Sqlite(file, "SELECT count(*) FROM pragma_table_info('TROVANELARC_DOCUMENT')"), "10\n");
   EXPECT_EQ(Sqlite(file, "SELECT PARAMVALUE FROM TROVANELARC_PARAMS WHERE PARAMNAME='SCHEMAVERS'"), "2\n");
+  // Every user's document names and devices: the service's account reads the file alone, even one that
+  // was readable before; a journal another account made beside it is never rolled into it.
+  EXPECT_EQ(Mode(file), 0600u);
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  std::ofstream(file + "-journal") << "planted";
+  ASSERT_EQ(chown((file + "-journal").c_str(), 65534, 65534), 0);
+  m_archive.ConnectArchiveDB();
+  EXPECT_FALSE(m_archive.IsConnected());
+  ASSERT_EQ(unlink((file + "-journal").c_str()), 0);
+  m_archive.ConnectArchiveDB();
+  EXPECT_TRUE(m_archive.IsConnected());
+  m_archive.Disconnect();
+  EXPECT_EQ(Mode(file), 0600u);
 }
 
 TEST_P(ArchiveThreadTest, ADatabaseDownDuringAPassStoresEveryRecordOnce) {
@@ -228,7 +289,7 @@ TEST_P(ArchiveThreadTest, ADatabaseDownDuringAPassStoresEveryRecordOnce) {
   CString error;
   m_archive.ConnectArchiveDB();
   ASSERT_TRUE(m_archive.IsConnected());
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(FormatString("doc%d", i)), error));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(FormatString("doc%d", i)), "", error));
   ASSERT_TRUE(m_archive.CommitArchiveInfos());
   ASSERT_TRUE(m_databases->StopServer());
   EXPECT_FALSE(m_archive.CommitArchiveInfos());
@@ -263,7 +324,7 @@ TEST_P(ArchiveThreadTest, NewNamesAreNeverReused) {
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < 5; ++i) {
-        CString error, name = m_archive.GetNewArchiveFileName(error);
+        CString error, name = m_archive.GetNewArchiveFileName("", error);
         std::lock_guard<std::mutex> hold(lock);
         names.insert(name);
       }
@@ -296,17 +357,17 @@ TEST_P(ArchiveThreadTest, ANotifyingRecordPushesToTheOwnersDevicesInTheirLanguag
       << error.GetString();
 
   // Without the flag nothing is sent.
-  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("quiet"), error));
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("quiet"), "", error));
   EXPECT_TRUE(m_archive.CommitArchiveInfos());
   EXPECT_FALSE(std::filesystem::exists(peers + "/push.body"));
-  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("report", 1), error));
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("report", 1), "", error));
   EXPECT_TRUE(m_archive.CommitArchiveInfos());
   EXPECT_EQ(ReadText(peers + "/push.body"),
             "{\"to\":\"" + device + "\",\"notification\":{\"body\":\"ann, un nouveau document 'report' est prêt pour "
             "impression\"}}");
   // A refused notification fails the pass, and the record stays committed once.
   std::ofstream(peers + "/push.reply") << R"({"success":0,"failure":1,"results":[{"error":"NotRegistered"}]})";
-  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("again", 1), error));
+  ASSERT_TRUE(m_archive.SaveArchiveInfos(Record("again", 1), "", error));
   EXPECT_FALSE(m_archive.CommitArchiveInfos());
   EXPECT_TRUE(List().empty()) << List();
   EXPECT_TRUE(m_archive.CommitArchiveInfos());

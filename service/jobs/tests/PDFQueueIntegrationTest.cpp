@@ -157,6 +157,23 @@ TEST_F(PDFQueueIntegrationTest, JobsAcceptedBeforeASigkillPrintOnceEachAfterTheR
   EXPECT_EQ(0, again.GetCount()) << "printed jobs are not restored";
 }
 
+TEST_F(PDFQueueIntegrationTest, AJobListAnotherAccountMadeIsNeverRestoredNorWritten) {
+  std::string pdf = Pdf("minutes.pdf");
+  CPDFQueue queue(m_work.c_str(), 9);
+  std::string list = queue.GetJobListPath().GetString();
+  WriteText(list, pdf + "*Q*1*eve\r\n");
+  WriteText(list + ".new", "");
+  for (const std::string& planted : {list, list + ".new"}) ASSERT_EQ(0, chown(planted.c_str(), 65534, 65534));
+  queue.RestorePDFJobs();
+  EXPECT_EQ(0, queue.GetCount());
+  // The list it writes is its own, whoever made a ".new" before.
+  ASSERT_TRUE(queue.AddJob((pdf + "*Q*1*bob").c_str(), 1));
+  struct stat info {};
+  ASSERT_EQ(0, stat(list.c_str(), &info));
+  EXPECT_EQ(geteuid(), info.st_uid);
+  EXPECT_EQ(pdf + "*Q*1*bob\r\n", ReadFileBytes(list));
+}
+
 TEST_F(PDFQueueIntegrationTest, PurgeDeletesOldFilesButNeverAQueuedOne) {
   std::string old = Pdf("old.pdf"), recent = Pdf("recent.pdf"), queued = Pdf("queued.pdf");
   auto age = [](const std::string& path, int minutes) {

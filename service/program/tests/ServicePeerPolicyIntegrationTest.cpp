@@ -19,6 +19,7 @@
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "productcommon/common/ArchiveFileInfos.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
@@ -223,6 +224,120 @@ TEST_F(PeerPolicyServiceTest, LinksArchivedDocumentsAndNetworkPrintersForASecond
             "call 0 Access denied: '" + unknown + "' is no printer port of this service\n"
             "call 1 \ncall 1 \n");
   EXPECT_EQ(ReadFileBytes(archive + "/doc.pdf"), "archived");
+}
+
+TEST_F(PeerPolicyServiceTest, ASecondAccountRemovesOnlyThePrintersMadeForIt) {
+  std::string office = m_root / "office.prn";
+  AddLocalPort(office);
+  AddTestPrinter("Accounts", office);
+  AddTestPrinter("Boardroom", office);
+  StartService();
+  const std::string own = "Trovanel-LocalHP (on host1) in session 3", ownPort = "TrovanelPort/nobody/3/host1";
+  const std::string create = "nobody|client1|3|host1|LocalHP|Raw Driver|0|||4|0";
+  const std::pair<const char*, std::string> calls[] = {
+      {"62", "nobody|nobody|Accounts|0|1|1"},
+      {"61", "nobody|nobody|3|host1|0|1|" + office + "|1"},
+      {"61", "nobody|nobody|3|host1|0|1|TrovanelPort/root/3/host1|0"},
+      {"60", "nobody|client1|3|host1|LocalHP|Raw Driver|0|TrovanelPort/root/3/host1||4|0"},
+      {"60", create},
+      {"61", "nobody|root|3|host1|0|1||1"},
+      {"62", "nobody|alice|" + own + "|0|1|1"},
+      {"62", "nobody|nobody|" + own + "|0|1|0"},
+      {"60", create},
+      {"61", "nobody|nobody|3|host1|0|1||0"},
+  };
+  std::vector<std::string> steps;
+  for (const auto& [command, text] : calls) steps.insert(steps.end(), {"call", command, text, "--"});
+  steps.pop_back();
+  ProgramRun run = RunClientAs(kNobody, m_ports.svc, steps);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "call 0 Access denied: printer 'Accounts' was not made for this account\n"
+            "call 0 Access denied: port '" + office + "' was not made for this account\n"
+            "call 0 Access denied: port 'TrovanelPort/root/3/host1' was not made for this account\n"
+            "call 0 Access denied: port 'TrovanelPort/root/3/host1' is not this account's\n"
+            "call 1 " + ownPort + "|" + own + "\n"
+            "call 0 Access denied: removing printers for 'root' needs an administrator or a print peer\n"
+            "call 0 Access denied: removing printers for 'alice' needs an administrator or a print peer\n"
+            "call 1 Printers successfully removed\n"
+            "call 1 " + ownPort + "|" + own + "\n"
+            "call 1 all printers and associated port successfully removed\n");
+  for (const char* printer : {"Accounts", "Boardroom"}) {
+    HANDLE handle = nullptr;
+    EXPECT_TRUE(OpenPrinter(printer, &handle, nullptr)) << printer;
+    if (handle) ClosePrinter(handle);
+  }
+  // Nothing was saved for another account.
+  for (const auto& entry : std::filesystem::directory_iterator(Work()))
+    EXPECT_EQ(entry.path().string().find("PrinterConfig.tvc"), std::string::npos) << entry.path();
+  EXPECT_NE(ServiceLog().find("(uid 65534 nobody): Access denied: printer 'Accounts' was not made"), std::string::npos);
+}
+
+// Command 51's record of nobody's document, naming the archive file.
+std::string NobodysRecord(const std::string& file) {
+  CArchiveFileInfos record;
+  record.SID = "S-1-22-1-65534";
+  record.OwnerName = "nobody";
+  record.DocumentName = "minutes.pdf";
+  record.ArchiveFileName = file.c_str();
+  return record.ToText().GetString();
+}
+
+// The name part of a 50 reply line ("call 1 <folder>/AR-....zar").
+std::string IssuedName(const std::string& line) {
+  size_t slash = line.rfind('/');
+  return slash == std::string::npos ? line : line.substr(slash + 1, line.size() - slash - 2);
+}
+
+TEST_F(PeerPolicyServiceTest, ASecondAccountRecordsOnlyTheArchiveFilesIssuedToIt) {
+  std::string archive = m_root / "archive";
+  ASSERT_TRUE(RegSetHKLMTrovanelArcArchiveDir(archive.c_str()));
+  StartService();
+  std::string roots = IssuedName(RunClient(m_ports.svc, {"call", "50", "root"}).output);
+  ProgramRun run = RunClientAs(kNobody, m_ports.svc, {"call", "51", NobodysRecord(roots), "--", "call", "50", "nobody"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 2u) << run.output;
+  EXPECT_EQ(lines[0], "call 0 Access denied: '" + roots + "' was not issued to this account");
+  std::string own = IssuedName(lines[1] + "\n");
+  ASSERT_EQ(own.rfind("AR-", 0), 0u) << lines[1];
+  run = RunClientAs(kNobody, m_ports.svc, {"call", "51", NobodysRecord(own), "--", "call", "51", NobodysRecord(own)});
+  EXPECT_EQ(run.output, "call 1 OK\ncall 0 Access denied: '" + own + "' was not issued to this account\n");
+  EXPECT_EQ(ReadFileBytes(archive + "/ArchiveFileInfos.afi"), NobodysRecord(own) + "\r\n");
+  EXPECT_NE(ServiceLog().find("(uid 65534 nobody): Access denied: '" + roots + "' was not issued"), std::string::npos);
+  // Neither folder lists for another account.
+  for (const std::string& folder : {archive, Work()}) {
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
+}
+
+TEST_F(PeerPolicyServiceTest, ASecondAccountMakesNoFileUnderANameTheServiceKeeps) {
+  std::string archive = m_root / "archive";
+  ASSERT_TRUE(RegSetHKLMTrovanelArcArchiveDir(archive.c_str()));
+  StartService();
+  std::filesystem::create_directories(Work() + "/sub");
+  std::filesystem::create_directories(archive);
+  // A link that points at nothing yet: the name looks free, and what opens it must not follow it.
+  std::filesystem::create_symlink(m_root / "created-outside.txt", Work() + "/dangling.txt");
+  const std::string kept[] = {Work() + "/Trovanel-pdf-jobs.dat", Work() + "/Trovanel-pdf-jobs.dat.new",
+                              Work() + "/TrovanelArchive.sqlite-journal", Work() + "/__TrovanelCommandFile.cmd",
+                              Work() + "/sub/mine.txt", archive + "/ArchiveFileInfos.afi",
+                              archive + "/AR-20991231235959999.zar"};
+  std::vector<std::string> steps;
+  for (const std::string& path : kept) steps.insert(steps.end(), {"call", "10", path, "--"});
+  steps.insert(steps.end(), {"call", "10", Work() + "/dangling.txt"});
+  ProgramRun run = RunClientAs(kNobody, m_ports.svc, steps);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), std::size(kept) + 1) << run.output;
+  for (size_t i = 0; i < std::size(kept); ++i) {
+    EXPECT_EQ(lines[i], "call 0 Access denied: the service keeps that name") << kept[i];
+    EXPECT_FALSE(std::filesystem::exists(kept[i])) << kept[i];
+  }
+  EXPECT_EQ(lines.back().rfind("call 0 unable to create remote file", 0), 0u) << lines.back();
+  EXPECT_FALSE(std::filesystem::exists(m_root / "created-outside.txt"));
 }
 
 TEST_F(PeerPolicyServiceTest, RootOnLoopbackIsServedTheSameRequests) {

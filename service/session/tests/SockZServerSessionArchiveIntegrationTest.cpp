@@ -48,7 +48,8 @@ class ArchiveSessionTest : public ::testing::Test {
     int size = sizeof buffer;
     BOOL ok = command == SOCKZ_CMD_ARCHIVED_FILE ? m_sock.RequestArchivedFile(text, 1, buffer, &size)
               : command == SOCKZ_CMD_ARCHIVED_FILES ? m_sock.RequestArchivedFiles(text, buffer, &size)
-                                                   : m_sock.RequestSaveArchiveInfos(text, buffer, &size);
+              : command == SOCKZ_CMD_ARCHIVE_FILE_NAME ? m_sock.RequestArchiveFileName(text, buffer, &size)
+                                                      : m_sock.RequestSaveArchiveInfos(text, buffer, &size);
     reply = ok ? CString(buffer) : m_sock.GetLastError();
     return ok;
   }
@@ -72,7 +73,13 @@ TEST_F(ArchiveSessionTest, AnotherUsersSIDIsRefused) {
   // Its own SID passes the policy; a name outside the archive folder is still refused.
   EXPECT_FALSE(Ask(SOCKZ_CMD_SAVE_ARCHIVE_INFOS, "SID=S-1-22-1-1000|Owner=ann|ArchiveFileName=../../x|", reply));
   EXPECT_NE(reply.Find("Archive infos refused"), -1) << reply.GetString();
-  EXPECT_TRUE(Ask(SOCKZ_CMD_SAVE_ARCHIVE_INFOS, "SID=S-1-22-1-1000|Owner=ann|ArchiveFileName=" + name + "|", reply))
+  // Its record names only a file issued to it.
+  EXPECT_FALSE(Ask(SOCKZ_CMD_SAVE_ARCHIVE_INFOS, "SID=S-1-22-1-1000|Owner=ann|ArchiveFileName=" + name + "|", reply));
+  EXPECT_NE(reply.Find("Access denied: 'AR-20261216083005123.zar' was not issued to this account"), -1)
+      << reply.GetString();
+  CString issued;
+  ASSERT_TRUE(Ask(SOCKZ_CMD_ARCHIVE_FILE_NAME, "ann", issued)) << issued.GetString();
+  EXPECT_TRUE(Ask(SOCKZ_CMD_SAVE_ARCHIVE_INFOS, "SID=S-1-22-1-1000|Owner=ann|ArchiveFileName=" + issued + "|", reply))
       << reply.GetString();
   EXPECT_FALSE(Ask(SOCKZ_CMD_ARCHIVED_FILES, "S-1-22-1-1000", reply));
   EXPECT_NE(reply.Find("not connected to db yet"), -1) << reply.GetString();

@@ -3,6 +3,7 @@
 // name format with the user's rights, the driver mapping, the removal texts and the saved parameters.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -156,15 +157,18 @@ TEST_F(UserPrintersSessionTest, SavedParametersLandInTheWorkFolderUnderANameWith
   EXPECT_FALSE(PrinterExists(m_printer));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(Work()), std::filesystem::directory_iterator()));
 
-  // A parameters file is taken from the work folder only.
-  std::string outside = m_root / "outside.tvc";
+  // A parameters file is taken from the work folder only, and never one another account made there.
+  std::string outside = m_root / "outside.tvc", planted = Work() + "/planted~-~LocalHP~-~PrinterConfig.tvc";
   std::filesystem::copy_file(saved, outside);
-  for (const std::string& file : {outside, saved}) {
+  std::filesystem::copy_file(saved, planted);
+  ASSERT_EQ(0, chown(planted.c_str(), 65534, 65534));
+  for (const std::string& file : {outside, planted, saved}) {
     Capture()->texts.clear();
     ASSERT_EQ("TrovanelPort/root/3/host1|" + m_printer, Create("root", "Raw Driver", file));
     bool imported = Captured().find("from file '" + file + "' imported successfully") != std::string::npos;
     EXPECT_EQ(file == saved, imported) << Captured();
     EXPECT_EQ(file == outside, Captured().find("' refused: it is not in the work folder") != std::string::npos);
+    EXPECT_EQ(file == planted, Captured().find("' refused: it belongs to another account") != std::string::npos);
     EXPECT_EQ("all printers and associated port successfully removed", DestroyAll("root"));
   }
 }
