@@ -53,10 +53,11 @@ void CHTTPRequest::AllocateBuffer(ULONGLONG limit, CHTTPMemoryBudget* budget) {
   m_received = 0;
 }
 
-CHTTPRequest::Room CHTTPRequest::MakeRoom() {
+CHTTPRequest::Room CHTTPRequest::MakeRoom(unsigned expected) {
   if (m_bufferSize - m_received >= 2) return Room::kFree;
   if (m_bufferSize >= m_limit) return Room::kAtLimit;
   unsigned size = static_cast<unsigned>(std::min<ULONGLONG>(2ull * m_bufferSize, m_limit));
+  if (expected > m_bufferSize + 1u) size = std::min(size, expected);
   if (m_budget && !m_budget->Reserve(size - m_bufferSize)) return Room::kNoBudget;
   m_reserved += size - m_bufferSize;
   std::unique_ptr<char[]> grown(new char[size]);

@@ -46,8 +46,8 @@ class CHTTPRequest {
   void AllocateBuffer(ULONGLONG limit, CHTTPMemoryBudget* budget = nullptr);
   enum class Room { kFree, kAtLimit, kNoBudget };
   // Room for at least one more byte and the NUL after it: a full buffer grows (twice its size, up to
-  // the limit) when the budget has the bytes.
-  Room MakeRoom();
+  // the limit, and up to expected when the request's whole size is known) when the budget has the bytes.
+  Room MakeRoom(unsigned expected = 0);
   unsigned GetLimit() const { return m_limit; }
   // The raw query split at '&' and '=' first, then each name and value decoded, so an encoded
   // "%26" or "%3D" stays inside its value. Empty pieces are skipped wherever they are.

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "platform/WinError.h"
@@ -51,12 +55,41 @@ CString NoProxyList(const CString& bypass) {
   return list;
 }
 
+// The host of the URL being connected (a redirect's too), without the brackets of an IPv6 address.
+std::string ConnectedHost(CURL* easy) {
+  char* url = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+  CURLU* parsed = curl_url();
+  char* host = nullptr;
+  std::string text;
+  if (parsed && url && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    text = host;
+  }
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  if (text.size() > 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+// OpenSSL checks the name as the project's other TLS clients do: subjectAltName only, no partial
+// wildcard. libcurl's own check alone would take the subject's common name of a certificate that has
+// no subjectAltName.
+CURLcode CheckSubjectAltNamesOnly(CURL* easy, void* context, void*) {
+  std::string host = ConnectedHost(easy);
+  X509_VERIFY_PARAM* param = SSL_CTX_get0_param(static_cast<SSL_CTX*>(context));
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+  if (host.empty()) return CURLE_PEER_FAILED_VERIFICATION;
+  if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str())) return CURLE_OK;
+  return X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) ? CURLE_OK : CURLE_PEER_FAILED_VERIFICATION;
+}
+
 DWORD VerificationError(CURL* easy) {
   long result = 0;
   curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &result);
   if (result == 9 || result == 10) return ERROR_INTERNET_SEC_CERT_DATE_INVALID;  // not yet valid, expired
-  // libcurl's own name check leaves 0 or 1 behind; 62 is OpenSSL's host name mismatch.
-  if (result == 0 || result == 1 || result == 62) return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+  // libcurl's own name check leaves 0 or 1 behind; 62 and 64 are OpenSSL's host name and address mismatch.
+  if (result == 0 || result == 1 || result == 62 || result == 64) return ERROR_INTERNET_SEC_CERT_CN_INVALID;
   return ERROR_INTERNET_INVALID_CA;
 }
 
@@ -86,6 +119,7 @@ CHTTPTransfer::CHTTPTransfer(const HTTPConnection& connection, const char* verb,
   curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(m_easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &CheckSubjectAltNamesOnly);
   if (const char* roots = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(m_easy, CURLOPT_CAINFO, roots);
   curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
   curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

@@ -67,7 +67,7 @@ BOOL CSockHTTPServer::ProcessConnection(HANDLE stopEvent) {
                       static_cast<unsigned>(m_receiveTimeout));
       return TRUE;
     }
-    if (!MakeRoom()) return TRUE;
+    if (!MakeRoom(toReceive)) return TRUE;
     int count = 0;
     // The last free byte stays for the NUL.
     if (!Recv(m_request.FreeSpace(), static_cast<int>(m_request.FreeSize() - 1), &count)) {
@@ -154,8 +154,8 @@ BOOL CSockHTTPServer::CheckHeaderBytes(int terminatorAt) {
   return Refuse(400);
 }
 
-BOOL CSockHTTPServer::MakeRoom() {
-  switch (m_request.MakeRoom()) {
+BOOL CSockHTTPServer::MakeRoom(unsigned toReceive) {
+  switch (m_request.MakeRoom(toReceive != 0xFFFFFFFFu ? toReceive + 1u : 0u)) {
     case CHTTPRequest::Room::kFree: return TRUE;
     case CHTTPRequest::Room::kAtLimit:
       HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer frame size too long (%u bytes)", m_connectionId,

@@ -68,8 +68,9 @@ class CSockHTTPServer : public CSock {
   // The header bytes received since the last look (up to the terminator once found): a NUL or a bare
   // CR refuses the request at once with 400.
   BOOL CheckHeaderBytes(int terminatorAt);
-  // Room in the request's buffer for the next read; FALSE when the request was refused for its size.
-  BOOL MakeRoom();
+  // Room in the request's buffer for the next read (no more than the request's size, once its
+  // header block told it); FALSE when the request was refused for its size.
+  BOOL MakeRoom(unsigned toReceive);
   // The request line, parsed, when it arrived whole.
   void TakeRequestLine();
   // Answers the status, in the form the request line asks when it arrived whole; FALSE.

@@ -86,6 +86,13 @@ struct SockZHeader {
   void Read(const BYTE* bytes);
 };
 
+// What GetFile takes at most: bytes (0: any number) and seconds for the whole transfer (0: only
+// each reply's time-out), so that a misbehaving peer neither fills the disk nor holds the caller.
+struct SockZFileBound {
+  ULONGLONG maxBytes = 0;
+  DWORD seconds = 0;
+};
+
 class CSockZ : public CSock {
  public:
   CSockZ();
@@ -191,7 +198,8 @@ class CSockZ : public CSock {
   BOOL CopyFile(LPCTSTR source, LPCTSTR destination);
   BOOL MoveFile(LPCTSTR source, LPCTSTR destination);
   BOOL DeleteFile(LPCTSTR path);
-  BOOL GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes);
+  BOOL GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes,
+               const SockZFileBound& bound = {});
   BOOL PutFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes);
   BOOL NetPrintFile(LPCTSTR localPath, LPCTSTR host, LPCTSTR port, DWORD* bytes, DWORD* wireBytes);
   BOOL RAWPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, LPCTSTR documentName, DWORD* bytes);
@@ -205,7 +213,8 @@ class CSockZ : public CSock {
                     int& registerId, CString& lastLogin, CStringArray& devices);
   BOOL UnregisterDevice(LPCTSTR sid, LPCTSTR userName, LPCTSTR deviceSystem, LPCTSTR deviceId);
   BOOL PDFPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerName, UINT copies, DWORD* bytes);
-  BOOL GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath);
+  BOOL GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath,
+                                 const SockZFileBound& bound = {});
   BOOL DeleteUserArchivedFileFromSid(LPCTSTR sid, UINT fileId);
   BOOL DestroyUserPrinter(LPCTSTR printer1, LPCTSTR printer2, LPCTSTR printer3, UINT maxWait, UINT forceDeletion,
                           UINT saveParameters, LPCTSTR localFolder, CString& reply);
@@ -247,6 +256,8 @@ class CSockZ : public CSock {
   BOOL Rewrite(const char* failure);
   // failure (a format with one %s) logged with the error text, which stays as it is.
   BOOL LogFailure(const char* failure);
+  // GetFile's blocks up to the end of the remote file, within the bound; FALSE with the error text.
+  BOOL ReceiveFile(int file, LPCTSTR localPath, const SockZFileBound& bound, DWORD* bytes, DWORD* wireBytes);
 
   CString m_error;
 

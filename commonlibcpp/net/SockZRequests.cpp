@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -267,7 +268,50 @@ BOOL CSockZ::DeleteFile(LPCTSTR path) {
   return TRUE;
 }
 
-BOOL CSockZ::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes) {
+BOOL CSockZ::ReceiveFile(int file, LPCTSTR localPath, const SockZFileBound& bound, DWORD* bytes, DWORD* wireBytes) {
+  ULONGLONG deadline = GetTickCount64() + bound.seconds * 1000ull;
+  DWORD timeout = m_timeout;
+  CSockZReply reply;
+  BOOL result = FALSE;
+  for (;;) {
+    ULONGLONG now = GetTickCount64();
+    if (bound.seconds && now >= deadline) {
+      m_error.Format("the transfer took more than %u seconds", bound.seconds);
+      RLOG(PRIORITY_ERROR, "GetFile:%s", m_error.GetString());
+      break;
+    }
+    // No reply is awaited past the deadline.
+    if (bound.seconds) m_timeout = std::min<DWORD>(timeout, static_cast<DWORD>((deadline - now + 999) / 1000));
+    DWORD payloadSize = 0;
+    if (!ReadRemoteFile(reply.Data(), reply.Size(), &payloadSize)) {
+      LogFailure("GetFile:read remote file error (%s).");
+      break;
+    }
+    if (reply.Count() == 0) {
+      result = TRUE;
+      break;
+    }
+    if (bound.maxBytes && *bytes + static_cast<ULONGLONG>(reply.Count()) > bound.maxBytes) {
+      m_error.Format("the remote file is larger than %llu bytes", static_cast<unsigned long long>(bound.maxBytes));
+      RLOG(PRIORITY_ERROR, "GetFile:%s", m_error.GetString());
+      break;
+    }
+    RLOG(PRIORITY_DEBUG, "GetFile:writing local file %d bytes...", reply.Count());
+    if (write(file, reply.Data(), static_cast<size_t>(reply.Count())) != reply.Count()) {
+      SetLastErrorFromErrno();
+      m_error.Format("unable to write local file '%s' (%s)", localPath, GetLastErrorText());
+      RLOG(PRIORITY_ERROR, "GetFile:write local file error (%s)", m_error.GetString());
+      break;
+    }
+    *bytes += static_cast<DWORD>(reply.Count());
+    *wireBytes += payloadSize;
+  }
+  m_timeout = timeout;
+  return result;
+}
+
+BOOL CSockZ::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD* wireBytes,
+                     const SockZFileBound& bound) {
   *bytes = *wireBytes = 0;
   RLOG(PRIORITY_INFO, "GetFile:creating local file '%s'...", localPath);
   int file = open(localPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -285,27 +329,7 @@ BOOL CSockZ::GetFile(LPCTSTR localPath, LPCTSTR remotePath, DWORD* bytes, DWORD*
   } else {
     RLOG(PRIORITY_INFO, "GetFile:remote file '%s' opened.", remotePath);
     RLOG(PRIORITY_INFO, "GetFile:receiving file's datas...");
-    CSockZReply reply;
-    for (;;) {
-      DWORD payloadSize = 0;
-      if (!ReadRemoteFile(reply.Data(), reply.Size(), &payloadSize)) {
-        LogFailure("GetFile:read remote file error (%s).");
-        break;
-      }
-      if (reply.Count() == 0) {
-        result = TRUE;
-        break;
-      }
-      RLOG(PRIORITY_DEBUG, "GetFile:writing local file %d bytes...", reply.Count());
-      if (write(file, reply.Data(), static_cast<size_t>(reply.Count())) != reply.Count()) {
-        SetLastErrorFromErrno();
-        m_error.Format("unable to write local file '%s' (%s)", localPath, GetLastErrorText());
-        RLOG(PRIORITY_ERROR, "GetFile:write local file error (%s)", m_error.GetString());
-        break;
-      }
-      *bytes += static_cast<DWORD>(reply.Count());
-      *wireBytes += payloadSize;
-    }
+    result = ReceiveFile(file, localPath, bound, bytes, wireBytes);
     RLOG(PRIORITY_INFO, "GetFile:file's data received.");
     RLOG(PRIORITY_INFO, "GetFile:closing remote file '%s'...", remotePath);
     CString transferError = m_error;
@@ -597,7 +621,8 @@ BOOL CSockZ::PDFPrintFile(LPCTSTR userName, LPCTSTR localPath, LPCTSTR printerNa
   return TRUE;
 }
 
-BOOL CSockZ::GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath) {
+BOOL CSockZ::GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFolder, CString& localPath,
+                                       const SockZFileBound& bound) {
   RLOG(PRIORITY_INFO, "Getting user's archived file from SID and id [%s,%u]...", sid, fileId);
   CSockZReply reply;
   if (!RequestArchivedFile(sid, fileId, reply.Data(), reply.Size())) {
@@ -607,7 +632,7 @@ BOOL CSockZ::GetUserArchivedFileFromId(LPCTSTR sid, UINT fileId, LPCTSTR localFo
   RLOG(PRIORITY_INFO, "Remote file name:%s", remote.GetString());
   localPath = CombinePath(localFolder, RemoteFileName(remote));
   DWORD bytes = 0, wireBytes = 0;
-  if (!GetFile(localPath, remote, &bytes, &wireBytes)) return Rewrite("GetFile: error (%s).");
+  if (!GetFile(localPath, remote, &bytes, &wireBytes, bound)) return Rewrite("GetFile: error (%s).");
   return TRUE;
 }
 

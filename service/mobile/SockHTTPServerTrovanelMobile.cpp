@@ -18,6 +18,8 @@
 namespace {
 
 const DWORD kServiceTimeout = 60;
+// The longest an archived file's fetch from the print service may take.
+const DWORD kFetchSeconds = 300;
 const char* const kJsonType = "application/json; charset=utf-8";
 
 typedef std::lock_guard<std::recursive_mutex> SessionsLock;
@@ -104,6 +106,16 @@ BOOL CheckThrottledCredentials(const SessionPeer& peer, const CString& user, con
   if (!CheckUserCredentials(user, password, sid)) return FALSE;
   throttle.Succeeded(user, source);
   return TRUE;
+}
+
+// The size the archive recorded for the user's file of the id; 0 when it is not known.
+ULONGLONG RecordedSize(CTrovanelSockZ& client, const CString& sid, UINT fileId) {
+  CArchiveFileInfosArray files;
+  if (!client.GetUserArchivedFilesFromSid(sid, files)) return 0;
+  for (const CArchiveFileInfos& file : files) {
+    if (file.DocumentId == fileId) return file.FileSize;
+  }
+  return 0;
 }
 
 // A client of the print service with the mobile server's reply time-out.
@@ -608,7 +620,9 @@ BOOL CSockHTTPServerTrovanel::FetchArchivedFile(const CHTTPSession& session, con
     UINT number = DecimalNumber(fileId);
     MOBILE_LOG(PRIORITY_INFO, "[%u] Getting archived file id:%u for '%s' {%s}...", id, number,
                session.m_userName.GetString(), session.m_sid.GetString());
-    if (!service.client.GetUserArchivedFileFromId(session.m_sid, number, folder, path)) {
+    SockZFileBound bound{RecordedSize(service.client, session.m_sid, number), kFetchSeconds};
+    if (!bound.maxBytes) bound.maxBytes = static_cast<ULONGLONG>(m_uploadLimit) * 1024000u;
+    if (!service.client.GetUserArchivedFileFromId(session.m_sid, number, folder, path, bound)) {
       status = 404;
       error.Format("Invalid file id:'%s'", fileId.GetString());
       MOBILE_LOG(PRIORITY_ERROR, "[%u] %s", id, error.GetString());

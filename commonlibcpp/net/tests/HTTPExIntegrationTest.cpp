@@ -175,7 +175,7 @@ class HTTPSPeer {
     for (std::string line; (line = m_server->ReadLine()) != "ACCEPT" && !line.empty();) {
     }
   }
-  std::string Url() const { return "https://127.0.0.1:" + m_port + "/"; }
+  std::string Url(const std::string& host = "127.0.0.1") const { return "https://" + host + ":" + m_port + "/"; }
 
  private:
   std::string m_port;
@@ -194,6 +194,28 @@ TEST(HTTPExTlsIntegrationTest, CertificateForAnotherNameIsRefused) {
                 "' (ProxyAccess:Direct-) : The host name in the certificate is invalid or does not match "
                 "(12038/00002F06h)",
             CHTTPEx::GetLastErrorText().str()) << response.m_request->GetDetail().GetString();
+}
+
+// The name counts only in a subjectAltName, as in the project's other TLS clients: a certificate that
+// names localhost in its CN alone is refused for localhost, one that names it in its subjectAltName is not.
+TEST(HTTPExTlsIntegrationTest, OnlyTheSubjectAltNameNamesTheHost) {
+  TempRoot root;
+  ScopedEnv roots("SSL_CERT_FILE", (root / "ca.pem").c_str());
+  CHTTPEx http;
+  ASSERT_TRUE(http.OpenInternet("BrevokHttpAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  {
+    HTTPSPeer cnOnly(root, "cn-only");
+    CHTTPEx::CHTTPResponse response;
+    EXPECT_FALSE(http.HttpGet(response, "GET", cnOnly.Url("localhost").c_str(), nullptr, 0, nullptr, 0, 0, 0, 0, 0));
+    EXPECT_NE(std::string::npos, CHTTPEx::GetLastErrorText().str().find(
+                                     "The host name in the certificate is invalid or does not match (12038/"))
+        << CHTTPEx::GetLastErrorText().GetString();
+  }
+  HTTPSPeer named(root, "named-only");
+  CHTTPEx::CHTTPResponse response;
+  ASSERT_TRUE(http.HttpGet(response, "GET", named.Url("localhost").c_str(), nullptr, 0, nullptr, 0, 0, 0, 0, 0))
+      << CHTTPEx::GetLastErrorText().GetString();
+  EXPECT_EQ(200, response.m_headers.GetStatusCode());
 }
 
 TEST(HTTPExTlsIntegrationTest, CertificateOfATrustedRootForTheAddressIsAccepted) {

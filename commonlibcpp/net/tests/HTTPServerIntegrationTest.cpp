@@ -113,7 +113,7 @@ bool WaitFor(const std::function<bool()>& state) {
 }
 
 TEST(HTTPServerIntegrationTest, BuffersGrowAsBytesArriveWithinOneBudget) {
-  CHTTPMemoryBudget budget(1000000);
+  CHTTPMemoryBudget budget(900000);
   HTTPTestOptions options;
   options.bufferSize = 4u << 20;
   options.budget = &budget;
@@ -122,14 +122,16 @@ TEST(HTTPServerIntegrationTest, BuffersGrowAsBytesArriveWithinOneBudget) {
     return "POST /f HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
            std::to_string(length) + "\r\n\r\na=";
   };
-  // 700,000 bytes of a 900,000-byte body: the buffer went 64 KiB, 128 KiB ... 1 MiB, not 4 MB at once.
+  // 700,000 bytes of a 900,000-byte body: the buffer went 64 KiB, 128 KiB ... 512 KiB, then to the
+  // request's size (and its NUL), not to the 4 MB limit at once.
   std::string head = post(900000);
+  const size_t reserved = head.size() - 2 + 900000 + 1 - 65536;
   HeldRequest held(server.Port(), head + std::string(700000 - head.size(), 'x'));
-  ASSERT_TRUE(WaitFor([&] { return budget.GetReserved() == (1u << 20) - 65536; })) << budget.GetReserved();
+  ASSERT_TRUE(WaitFor([&] { return budget.GetReserved() == reserved; })) << budget.GetReserved();
   // The next one would take the budget past its total: 503, with a status line, and nothing kept.
   std::string refused = RawExchange(server.Port(), post(200000) + std::string(200000 - 2, 'y'));
   EXPECT_EQ(0u, refused.find("HTTP/1.0 503 Service Unavailable\r\n")) << refused;
-  EXPECT_EQ((1u << 20) - 65536, budget.GetReserved());
+  EXPECT_EQ(reserved, budget.GetReserved());
   std::string reply = held.Finish(std::string(900000 + head.size() - 700000 - 2, 'x'));
   EXPECT_NE(std::string::npos, reply.find("\r\n\r\npath=/f\na=xxx")) << reply.substr(0, 200);
   ASSERT_TRUE(WaitFor([&] { return budget.GetReserved() == 0; })) << budget.GetReserved();

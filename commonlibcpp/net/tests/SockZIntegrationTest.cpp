@@ -94,6 +94,33 @@ TEST_F(SockZPeerTest, RefusedReadEndsGetFileAndRemovesThePartialFile) {
   EXPECT_TRUE(m_sock.GetVersion(version, date, computer, upTime));
 }
 
+// A peer whose file never ends fills no disk and holds no caller: the bytes and the time are bounded.
+TEST_F(SockZPeerTest, GetFileStopsAtItsBoundAndRemovesThePartialFile) {
+  struct Case {
+    const char* remote;
+    SockZFileBound bound;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"endless.bin", {1000000, 0}, "the remote file is larger than 1000000 bytes"},
+      {"slowendless.bin", {0, 1}, "the transfer took more than 1 seconds"},
+  };
+  for (const Case& c : cases) {
+    DWORD bytes = 0, wire = 0;
+    EXPECT_FALSE(m_sock.GetFile(Path("partial.bin").c_str(), c.remote, &bytes, &wire, c.bound)) << c.remote;
+    EXPECT_EQ(c.error, m_sock.GetLastError()) << c.remote;
+    EXPECT_FALSE(std::ifstream(Path("partial.bin")).good()) << c.remote;
+    if (c.bound.maxBytes) EXPECT_LE(bytes, c.bound.maxBytes);
+  }
+  EXPECT_EQ(2u, Frames(SOCKZ_CMD_CLOSE_FILE).size());
+  // A file within its bound comes whole.
+  std::string data = RandomishBytes(600000);
+  WriteFile(Path("served.bin"), data);
+  DWORD bytes = 0, wire = 0;
+  ASSERT_TRUE(m_sock.GetFile(Path("copy.bin").c_str(), "served.bin", &bytes, &wire, {600000, 60}));
+  EXPECT_EQ(data, ReadFileBytes(Path("copy.bin")));
+}
+
 TEST_F(SockZPeerTest, KoAnswerGivesAckKoText) {
   WriteFile(Path("local.txt"), "x");
   DWORD bytes = 0, wire = 0;

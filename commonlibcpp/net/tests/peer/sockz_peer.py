@@ -7,7 +7,9 @@ zlib data when the flag is 1 and the data as they are when it is 0.
 
 Usage: sockz_peer.py WORKDIR   prints the listening port on its first line, serves until killed.
 Files created, written and read by the client live in WORKDIR; every frame received is logged
-as one line "command compressed inflated payload" in WORKDIR/frames.log.
+as one line "command compressed inflated payload" in WORKDIR/frames.log. A file whose name begins
+with "endless" never ends when read (full blocks), one beginning with "slowendless" neither (a small
+block every 0.2 s).
 
 JSON requests (command 501): the data is the request's text with one NUL; each request is appended
 to WORKDIR/json.log as one line, the JSON list of its [member, value] pairs in the order they came,
@@ -65,6 +67,7 @@ class Session:
     def __init__(self, conn, workdir):
         self.conn, self.workdir = conn, workdir
         self.writing = self.reading = None
+        self.endless = self.slow = False
         self.registry = {}
 
     def serve(self):
@@ -123,8 +126,15 @@ class Session:
         elif command == 11:  # open file
             name = name_of(data)
             self.read_ko = name.startswith("ko")
-            self.reading = open(os.path.join(self.workdir, name.removeprefix("ko")), "rb")
+            self.endless = name.startswith(("endless", "slowendless"))
+            self.slow = name.startswith("slow")
+            if not self.endless:
+                self.reading = open(os.path.join(self.workdir, name.removeprefix("ko")), "rb")
             send_frame(conn, OK, text("opened"))
+        elif command == 14 and self.endless:  # read a file that never ends: full blocks, or small ones slowly
+            if self.slow:
+                time.sleep(0.2)
+            send_frame(conn, OK, b"x" * (4096 if self.slow else MAX_DATA), compress=True)
         elif command == 14:  # read file
             block = self.reading.read(MAX_DATA)
             if self.read_ko and block:
