@@ -90,8 +90,9 @@ CJSon PrinterList(const CPrinterArray& printers) {
 
 // A client of the print service with the mobile server's reply time-out.
 struct ServiceClient {
-  ServiceClient() { client.SetTimeout(kServiceTimeout); }
-  ~ServiceClient() { client.Close(); }
+  explicit ServiceClient(CSockHTTPServerTrovanel& owner) : server(owner) { client.SetTimeout(kServiceTimeout); }
+  ~ServiceClient() { server.DisconnectPrintService(client); }
+  CSockHTTPServerTrovanel& server;
   CTrovanelSockZ client;
 };
 
@@ -236,7 +237,7 @@ BOOL CSockHTTPServerTrovanel::HandleLoginRequest(const CString& request, const C
 
 int CSockHTTPServerTrovanel::RegisterSessionDevice(CHTTPSession& session, BOOL listPrinters, CString& message,
                                                    CJSon& reply) {
-  ServiceClient service;
+  ServiceClient service(*this);
   CString error;
   WORD language = session.m_languageId;
   if (!ConnectPrintService(service.client, error)) {
@@ -304,7 +305,7 @@ BOOL CSockHTTPServerTrovanel::HandleLogoutRequest(const CString& request, const 
 }
 
 void CSockHTTPServerTrovanel::UnregisterSessionDevice(const CHTTPSession& session) {
-  ServiceClient service;
+  ServiceClient service(*this);
   CString error;
   if (!ConnectPrintService(service.client, error)) {
     MOBILE_LOG(PRIORITY_ERROR, "%s", error.GetString());
@@ -377,7 +378,7 @@ BOOL CSockHTTPServerTrovanel::HandleListFilesRequest(const CString& request, con
     message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 113);
   } else if (!FindSession(sessionId, session, token, message)) {
   } else {
-    ServiceClient service;
+    ServiceClient service(*this);
     CArchiveFileInfosArray files;
     if (!ConnectPrintService(service.client, message)) {
       MOBILE_LOG(PRIORITY_ERROR, "%s", message.GetString());
@@ -439,7 +440,7 @@ BOOL CSockHTTPServerTrovanel::HandleDeleteFileRequest(const CString& request, co
     message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 113);
   } else if (!FindSession(sessionId, session, token, message)) {
   } else {
-    ServiceClient service;
+    ServiceClient service(*this);
     if (!ConnectPrintService(service.client, message)) {
       MOBILE_LOG(PRIORITY_ERROR, "%s", message.GetString());
     } else if (!service.client.DeleteUserArchivedFileFromSid(session.m_sid, number)) {
@@ -570,7 +571,7 @@ BOOL CSockHTTPServerTrovanel::FetchArchivedFile(const CHTTPSession& session, con
   UINT id = GetConnectionId();
   CString path;
   {
-    ServiceClient service;
+    ServiceClient service(*this);
     if (!ConnectPrintService(service.client, error)) {
       status = 500;
       MOBILE_LOG(PRIORITY_ERROR, "[%u] %s", id, error.GetString());

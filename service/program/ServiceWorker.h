@@ -21,6 +21,7 @@ class CServiceConfig;
 class CPeerPolicy;
 class CSock;
 class CPDFQueue;
+class CSocketWakeList;
 
 DWORD ServiceWorker(CWinService* service);
 
@@ -52,6 +53,8 @@ struct ConnectionRecord {
   const CPeerPolicy* policy = nullptr;
   // The service's PDF queue (command 90); none without the print-server modules.
   CPDFQueue* pdfQueue = nullptr;
+  // Where the connection's sockets go for the stop to shut them down.
+  CSocketWakeList* wakeList = nullptr;
 };
 void TrovanelDConnectionThread(ConnectionRecord* record);
 void HTTPDConnectionThread(ConnectionRecord* record);
