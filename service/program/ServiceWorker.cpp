@@ -223,7 +223,9 @@ CString GetServiceWorkDir(BOOL consoleMode) {
 }
 
 CString GetServiceLogDir(BOOL consoleMode) {
-  return FolderSetting(consoleMode, "TrovanelSvcLogDir", &RegGetHKLMTrovanelSvcLogDir, "var/log/trovanel");
+  // As a service, where the setting says (its default included), so the folder that getServerConfig and
+  // the console show is the one written.
+  return consoleMode ? CombinePath(GetEnvVar("APPDATA"), "TrovanelSvcLogDir") : RegGetHKLMTrovanelSvcLogDir();
 }
 
 UINT NextConnectionNumber() { return g_connectionCounter++; }

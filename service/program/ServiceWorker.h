@@ -5,8 +5,8 @@
 // one (CConnectionThreadPool).
 //
 // Folders: in the console the work and log folders are "TrovanelSvcWorkDir" and "TrovanelSvcLogDir"
-// under APPDATA; as a service the settings TrovanelSvcWorkDir and TrovanelSvcLogDir when stored, else
-// $TROVANEL_ROOT/var/lib/trovanel/TrovanelSvcWorkDir and $TROVANEL_ROOT/var/log/trovanel/TrovanelSvcLogDir.
+// under APPDATA; as a service the setting TrovanelSvcWorkDir when stored, else
+// $TROVANEL_ROOT/var/lib/trovanel/TrovanelSvcWorkDir, and the setting TrovanelSvcLogDir with its default.
 // The main loop waits in poll on its listeners, 50 ms at a time, so that the stop event ends it at once;
 // the periodic tasks compare their due times at every turn.
 #pragma once

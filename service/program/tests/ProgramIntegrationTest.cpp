@@ -202,6 +202,22 @@ TEST_F(ProgramTest, NotifiesSystemdWhenReadyAndWhenStopping) {
   EXPECT_GT(service.Stop(), -1.0);
 }
 
+// As a service the log goes where the setting TrovanelSvcLogDir says, its default included: the
+// folder the administration shows is the one written.
+TEST_F(ProgramTest, AsAServiceTheLogIsInTheFolderTheSettingShows) {
+  ConfigureServicePorts();
+  ASSERT_TRUE(RegSetHKLMTrovanelInstallDir((m_root / "opt").c_str()));
+  std::string shown = RegGetHKLMTrovanelSvcLogDir().GetString();
+  EXPECT_EQ(shown, m_root / "opt/TrovanelSvcLogDir");
+  NotifySocket notify(m_root / "notify.sock");
+  ServiceProcess service;
+  service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")});
+  ASSERT_NE(notify.WaitFor("READY=1"), "") << service.Output();
+  EXPECT_NE(service.Output().find("Log dir is '" + shown + "'"), std::string::npos) << service.Output();
+  service.Stop();
+  EXPECT_NE(ReadFileBytes(shown + "/TrovanelSvc.log").find("Starting main loop"), std::string::npos);
+}
+
 // A run none of whose listeners opens serves nothing: it fails, in the console with each listener's
 // error and the option it ignored on stderr, as a service with systemd's STATUS and ERRNO.
 TEST_F(ProgramTest, ARunWithoutAnyListenerFailsAndSaysWhy) {
