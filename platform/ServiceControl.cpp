@@ -23,6 +23,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"
+#include "platform/WinSock.h"
 
 extern char** environ;
 
@@ -249,6 +250,14 @@ struct DispatcherState {
 };
 DispatcherState g_dispatcher;
 
+// The errno that a Win32 or Winsock error number stands for (EIO when none maps onto it).
+int ErrnoOf(DWORD code) {
+  for (int err = 1; err < 256; ++err) {
+    if (static_cast<DWORD>(WSAErrorFromErrno(err)) == code || Win32ErrorFromErrno(err) == code) return err;
+  }
+  return EIO;
+}
+
 const char* StatusText(DWORD state) {
   switch (state) {
     case SERVICE_START_PENDING: return "Starting";
@@ -260,6 +269,11 @@ const char* StatusText(DWORD state) {
 }
 
 void NotifySystemd(const SERVICE_STATUS& status) {
+  if (status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != 0) {
+    // A failed run: systemd shows the error with the unit's state.
+    sd_notifyf(0, "STATUS=Failed (error %u)\nERRNO=%d", status.dwWin32ExitCode, ErrnoOf(status.dwWin32ExitCode));
+    return;
+  }
   sd_notifyf(0, "STATUS=%s", StatusText(status.dwCurrentState));
   if (status.dwCurrentState == SERVICE_STOP_PENDING) sd_notify(0, "STOPPING=1");
   if (status.dwCurrentState != SERVICE_RUNNING && status.dwCurrentState != SERVICE_STOPPED && status.dwWaitHint) {

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "commonlibcpp/base/DateTime.h"
 #include "commonlibcpp/base/ErrorText.h"
@@ -167,6 +170,54 @@ void CArchiveThread::ConnectArchiveDB() {
   Sleep(100);
 }
 
+namespace {
+
+// The list's kept read position, "<inode> <offset>" in "ArchiveFileInfos.afi.pos": the records before
+// it are committed. It is replaced whole (a synced file renamed over it), so a crash leaves the old or
+// the new position, never a torn one.
+CString PositionPath() { return CArchiveThread::GetArchiveInfosPath(FALSE) + ".pos"; }
+
+// The position kept for the list open as file: 0 when none is kept for this very file (the list was
+// replaced since) or it is not a line start inside it; a position of another file is removed at once,
+// so that it can never pass for one of a later list.
+long KeptPosition(FILE* file) {
+  struct stat info{};
+  FILE* kept = fopen(PositionPath().GetString(), "rb");
+  if (!kept || fstat(fileno(file), &info) != 0) {
+    if (kept) fclose(kept);
+    return 0;
+  }
+  unsigned long long inode = 0;
+  long offset = 0;
+  bool read = fscanf(kept, "%llu %ld", &inode, &offset) == 2;
+  fclose(kept);
+  char before = 0;
+  if (read && inode == info.st_ino && offset > 0 && offset <= info.st_size &&
+      pread(fileno(file), &before, 1, offset - 1) == 1 && before == '\n') {
+    return offset;
+  }
+  unlink(PositionPath().GetString());
+  return 0;
+}
+
+BOOL KeepPosition(FILE* file, long offset) {
+  struct stat info{};
+  if (fstat(fileno(file), &info) != 0) return FALSE;
+  CString path = PositionPath(), written = path + ".new";
+  unlink(written.GetString());
+  int descriptor = open(written.GetString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return FALSE;
+  std::string text = FormatString("%llu %ld\n", static_cast<unsigned long long>(info.st_ino), offset).GetString();
+  BOOL kept = write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(descriptor) == 0;
+  close(descriptor);
+  return kept && rename(written.GetString(), path.GetString()) == 0;
+}
+
+}  // namespace
+
+// One pass reads two records from the kept position on; the list itself is rewritten only once the
+// records after the position are no more than those before it, so a backlog costs each record a bounded
+// number of bytes written (a rewrite of every rest after each pass made it n² for n records).
 BOOL CArchiveThread::CommitArchiveInfos() {
   std::lock_guard<std::mutex> hold(m_archiveLock);
   ARCHIVE_LOG(PRIORITY_TRACE, "Archiving infos in DBMS...");
@@ -184,29 +235,47 @@ BOOL CArchiveThread::CommitArchiveInfos() {
     fclose(file);
     return FALSE;
   }
+  long start = KeptPosition(file);
+  fseek(file, start, SEEK_SET);
   CStringArray taken;
+  std::vector<long> ends;
   char line[ARCHIVE_LIST_LINE_MAX + 1];
   while (taken.GetSize() < 2 && fgets(line, sizeof line, file)) {
     CString text(line);
     text.TrimRight("\r\n");
-    if (!text.IsEmpty()) taken.Add(text);
+    if (text.IsEmpty()) continue;
+    taken.Add(text);
+    ends.push_back(ftell(file));
   }
-  if (taken.GetSize() == 0) {
-    fclose(file);
-    return TRUE;
-  }
-  ARCHIVE_LOG(PRIORITY_INFO, "Infos have to be archived in DBMS (%s)...", list.GetString());
   int handled = 0;
-  BOOL passOk = CommitRecords(taken, handled);
-  CString error;
-  if (handled > 0) {
-    CStringArray keep;
-    for (int i = handled; i < taken.GetSize(); ++i) keep.Add(taken[i]);
-    if (!RewriteList(keep, file, error)) passOk = FALSE;
-    else ARCHIVE_LOG(PRIORITY_INFO, "Archives infos have been commited in DBMS (%d records).", handled);
+  BOOL passOk = TRUE;
+  if (taken.GetSize() > 0) {
+    ARCHIVE_LOG(PRIORITY_INFO, "Infos have to be archived in DBMS (%s)...", list.GetString());
+    passOk = CommitRecords(taken, handled);
+  }
+  long consumed = handled > 0 ? ends[static_cast<size_t>(handled - 1)] : start;
+  // A position that a failed rewrite left at the list's end is finished too.
+  if (consumed > start || (consumed > 0 && taken.GetSize() == 0)) {
+    CString error;
+    if (!KeepReadPosition(file, consumed, static_cast<int>(taken.GetSize()) - handled, error)) passOk = FALSE;
+    else if (handled > 0) ARCHIVE_LOG(PRIORITY_INFO, "Archives infos have been commited in DBMS (%d records).", handled);
   }
   fclose(file);
   return passOk;
+}
+
+BOOL CArchiveThread::KeepReadPosition(FILE* file, long consumed, int kept, CString& error) {
+  struct stat info{};
+  if (fstat(fileno(file), &info) != 0) return Fail(error, FormatString("Unable to read archive file infos (%s)", strerror(errno)));
+  if (info.st_size - consumed > consumed) {
+    if (KeepPosition(file, consumed)) return TRUE;
+    return Fail(error, FormatString("Unable to keep the position in archive file infos (%s)", strerror(errno)));
+  }
+  fseek(file, consumed, SEEK_SET);
+  if (!RewriteList(kept, file, error)) return FALSE;
+  // The position belonged to the replaced list.
+  unlink(PositionPath().GetString());
+  return TRUE;
 }
 
 // Commits the taken records in order until one fails; handled counts those that leave the list
@@ -248,9 +317,9 @@ BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
   return passOk;
 }
 
-// The records kept, then the rest of the list, into the ".new" file, which then replaces the list in
-// one rename.
-BOOL CArchiveThread::RewriteList(const CStringArray& keep, FILE* rest, CString& error) {
+// The rest of the list from the file's position into the ".new" file, which then replaces the list in one
+// rename; kept counts the records of the rest that the pass read and left.
+BOOL CArchiveThread::RewriteList(int kept, FILE* rest, CString& error) {
   CString path = GetArchiveInfosPath(TRUE), list = GetArchiveInfosPath(FALSE);
   ARCHIVE_LOG(PRIORITY_DEBUG, "Creating new archive file %s...", path.GetString());
   unlink(path.GetString());
@@ -258,14 +327,12 @@ BOOL CArchiveThread::RewriteList(const CStringArray& keep, FILE* rest, CString& 
   FILE* out = made < 0 ? nullptr : fdopen(made, "wb");
   if (!out && made >= 0) close(made);
   if (!out) return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));
-  int left = 0;
   BOOL written = TRUE;
-  for (int i = 0; i < keep.GetSize(); ++i, ++left) written &= fprintf(out, "%s\r\n", keep[i].GetString()) > 0;
   char block[8192];
   for (size_t count; (count = fread(block, 1, sizeof block, rest)) > 0;) written &= fwrite(block, 1, count, out) == count;
   written &= fflush(out) == 0 && fsync(fileno(out)) == 0;
   fclose(out);
-  ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", static_cast<int>(keep.GetSize()), left);
+  ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", kept, kept);
   if (!written) {
     unlink(path.GetString());
     return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));

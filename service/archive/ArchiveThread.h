@@ -65,7 +65,10 @@ class CArchiveThread {
  private:
   BOOL IsIssuedTo(const std::string& name, const CString& owner);
   BOOL CommitRecords(CStringArray& taken, int& committed);
-  BOOL RewriteList(const CStringArray& keep, FILE* rest, CString& error);
+  // Keeps the position after the records committed, or rewrites the list once its rest is no longer than
+  // what the position passed; kept counts the records the pass read and left.
+  BOOL KeepReadPosition(FILE* file, long consumed, int kept, CString& error);
+  BOOL RewriteList(int kept, FILE* rest, CString& error);
   // Logs the error at Error and returns FALSE.
   BOOL Fail(CString& error, const CString& text);
 

@@ -1,6 +1,7 @@
 #include "service/jobs/PDFQueue.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +148,7 @@ INT_PTR CPDFQueue::GetCount() {
 void CPDFQueue::PrintPDFThread(UINT connection, HANDLE stopEvent) {
   time_t nextPurge = time(nullptr) + kFirstPurgeSeconds;
   PDF_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(m_language, 89, connection));
+  m_stopEvent = stopEvent;
   while (WaitForSingleObject(stopEvent, 10) != WAIT_OBJECT_0) {
     if (time(nullptr) >= nextPurge) {
       PDF_LOG(PRIORITY_DEBUG, "[%u] PrintPDF : checking for PDF files to purge...", connection);
@@ -175,6 +177,7 @@ BOOL CPDFQueue::PrintNextJob(UINT connection) {
     PDF_LOG(PRIORITY_INFO, "[%u] PrintPDF : Job printed (%u job(s) in queue)", connection,
             static_cast<UINT>(GetCount()));
   }
+  if (m_endedAtStop) return TRUE;
   std::lock_guard<std::mutex> hold(m_lock);
   m_current.Empty();
   WriteJobList();
@@ -314,9 +317,18 @@ void CPDFQueue::PrintByDefault(UINT connection, UINT job, const CString& file, c
 // TRUE when the program ran to its end with exit code 0.
 BOOL CPDFQueue::RunAndWait(UINT connection, UINT job, const std::vector<CString>& argv) {
   if (argv.empty()) return FALSE;
-  HANDLE process = StartProcess(argv, nullptr);
+  DWORD pid = 0;
+  HANDLE process = StartProcess(argv, nullptr, &pid);
   if (!process) return FALSE;
-  WaitForSingleObject(process, INFINITE);
+  HANDLE stopEvent = m_stopEvent;
+  while (WaitForSingleObject(process, 50) == WAIT_TIMEOUT) {
+    if (stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0) {
+      PDF_LOG(PRIORITY_WARN, "[%u] {%u} '%s' still runs at the stop: it is ended", connection, job, argv[0].GetString());
+      kill(static_cast<pid_t>(pid), SIGTERM);
+      WaitForSingleObject(process, INFINITE);
+      m_endedAtStop = true;
+    }
+  }
   DWORD exitCode = 0;
   GetExitCodeProcess(process, &exitCode);
   CloseHandle(process);

@@ -76,6 +76,8 @@ class CPDFQueue {
   void PrintWithReader(UINT connection, UINT job, const CString& file, const CString& printer, UINT copies,
                        const CString& reader);
   void PrintByDefault(UINT connection, UINT job, const CString& file, const CString& printer, UINT copies);
+  // The command to its end; at the service's stop it is ended (SIGTERM), so that the stop can join the
+  // printing thread.
   BOOL RunAndWait(UINT connection, UINT job, const std::vector<CString>& argv);
   // The list file from the current job (unless left out) and the queue; removed when it would be empty.
   // Caller holds m_lock.
@@ -91,4 +93,8 @@ class CPDFQueue {
   std::atomic<time_t> m_lastPrintingStart{0};
   std::atomic<bool> m_restored{false};
   std::function<void()> m_restart;
+  // The printing thread's stop event, while it runs; set when the stop ended a print command (its job stays
+  // in the list for the next run).
+  std::atomic<HANDLE> m_stopEvent{nullptr};
+  std::atomic<bool> m_endedAtStop{false};
 };

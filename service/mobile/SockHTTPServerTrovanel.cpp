@@ -80,10 +80,19 @@ BOOL CSockHTTPServerTrovanel::ConnectPrintService(CTrovanelSockZ& client, CStrin
   CTrovanelCommon::SplitHostPort(RegGetHKLMTrovanelSvcMobileServerTrovanelServers(), "4558", host, port);
   MOBILE_LOG(PRIORITY_INFO, "[%u] Connecting to TrovanelS '%s:%s'...", GetConnectionId(), host.GetString(),
              port.GetString());
-  if (client.Connect(host, port)) return TRUE;
+  if (client.Connect(host, port)) {
+    if (m_wakeList) m_printServiceEntry = m_wakeList->Add(client.GetSocket());
+    return TRUE;
+  }
   error.Format("Unable to connect to TrovanelS %s:%s (%s)", host.GetString(), port.GetString(),
                client.GetLastError().GetString());
   return FALSE;
+}
+
+void CSockHTTPServerTrovanel::DisconnectPrintService(CTrovanelSockZ& client) {
+  // The entry's descriptor would keep the connection open past the close.
+  m_printServiceEntry.Release();
+  client.Close();
 }
 
 BOOL CSockHTTPServerTrovanel::SendReply(unsigned status, const CString& contentType, const CString& body) {

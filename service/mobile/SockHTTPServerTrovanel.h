@@ -20,6 +20,7 @@
 
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/net/SockHTTPServer.h"
+#include "commonlibcpp/net/SocketWakeList.h"
 #include "productcommon/common/TrovanelSockZ.h"
 #include "service/mobile/HTTPSession.h"
 #include "service/mobile/UploadFiles.h"
@@ -43,8 +44,12 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   static void SetImageConverterPath(LPCTSTR path);
   static CString GetImageConverterPath();
 
-  // The service-protocol connection to TrovanelMobileServerTrovanelServers ("host[:port]", 4558).
+  // Where the print-service connections go for the service's stop to shut them down (none: not woken).
+  void SetWakeList(CSocketWakeList* list) { m_wakeList = list; }
+  // The service-protocol connection to TrovanelMobileServerTrovanelServers ("host[:port]", 4558); one at a
+  // time, closed by DisconnectPrintService.
   BOOL ConnectPrintService(CTrovanelSockZ& client, CString& error);
+  void DisconnectPrintService(CTrovanelSockZ& client);
 
   // /tvmobile
   BOOL HandleMobileRequest();
@@ -148,6 +153,8 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   DWORD m_uploadLimit = 2;
   BOOL m_adminGate = FALSE;
   SessionPeer m_peer;
+  CSocketWakeList* m_wakeList = nullptr;
+  CSocketWakeList::Entry m_printServiceEntry;
   // The upload being printed (fileprint only).
   CUploadRequest* m_upload = nullptr;
 };

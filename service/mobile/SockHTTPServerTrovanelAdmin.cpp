@@ -116,7 +116,7 @@ BOOL CSockHTTPServerTrovanel::HandleUsersRequest() {
     if (!client.GetArchiveUsersList(nullptr, nullptr)) {
       MOBILE_LOG(PRIORITY_ERROR, "Error while querying archive users (%s)", client.GetLastError().GetString());
     }
-    client.Close();
+    DisconnectPrintService(client);
   }
   SendReply(200, kJsonType, "");
   return TRUE;

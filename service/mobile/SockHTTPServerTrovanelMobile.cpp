@@ -120,8 +120,9 @@ ULONGLONG RecordedSize(CTrovanelSockZ& client, const CString& sid, UINT fileId) 
 
 // A client of the print service with the mobile server's reply time-out.
 struct ServiceClient {
-  ServiceClient() { client.SetTimeout(kServiceTimeout); }
-  ~ServiceClient() { client.Close(); }
+  explicit ServiceClient(CSockHTTPServerTrovanel& owner) : server(owner) { client.SetTimeout(kServiceTimeout); }
+  ~ServiceClient() { server.DisconnectPrintService(client); }
+  CSockHTTPServerTrovanel& server;
   CTrovanelSockZ client;
 };
 
@@ -277,7 +278,7 @@ BOOL CSockHTTPServerTrovanel::HandleLoginRequest(const CString& request, const C
 
 int CSockHTTPServerTrovanel::RegisterSessionDevice(CHTTPSession& session, BOOL listPrinters, CString& message,
                                                    CJSon& reply) {
-  ServiceClient service;
+  ServiceClient service(*this);
   CString error;
   WORD language = session.m_languageId;
   if (!ConnectPrintService(service.client, error)) {
@@ -345,7 +346,7 @@ BOOL CSockHTTPServerTrovanel::HandleLogoutRequest(const CString& request, const 
 }
 
 void CSockHTTPServerTrovanel::UnregisterSessionDevice(const CHTTPSession& session) {
-  ServiceClient service;
+  ServiceClient service(*this);
   CString error;
   if (!ConnectPrintService(service.client, error)) {
     MOBILE_LOG(PRIORITY_ERROR, "%s", error.GetString());
@@ -418,7 +419,7 @@ BOOL CSockHTTPServerTrovanel::HandleListFilesRequest(const CString& request, con
     message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 113);
   } else if (!FindSession(sessionId, session, token, message)) {
   } else {
-    ServiceClient service;
+    ServiceClient service(*this);
     CArchiveFileInfosArray files;
     if (!ConnectPrintService(service.client, message)) {
       MOBILE_LOG(PRIORITY_ERROR, "%s", message.GetString());
@@ -480,7 +481,7 @@ BOOL CSockHTTPServerTrovanel::HandleDeleteFileRequest(const CString& request, co
     message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 113);
   } else if (!FindSession(sessionId, session, token, message)) {
   } else {
-    ServiceClient service;
+    ServiceClient service(*this);
     if (!ConnectPrintService(service.client, message)) {
       MOBILE_LOG(PRIORITY_ERROR, "%s", message.GetString());
     } else if (!service.client.DeleteUserArchivedFileFromSid(session.m_sid, number)) {
@@ -611,7 +612,7 @@ BOOL CSockHTTPServerTrovanel::FetchArchivedFile(const CHTTPSession& session, con
   UINT id = GetConnectionId();
   CString path;
   {
-    ServiceClient service;
+    ServiceClient service(*this);
     if (!ConnectPrintService(service.client, error)) {
       status = 500;
       MOBILE_LOG(PRIORITY_ERROR, "[%u] %s", id, error.GetString());

@@ -436,6 +436,6 @@ BOOL CSockHTTPServerTrovanel::PrintPDFThroughService(const CString& pdf, const C
                             converted ? MobileMessage(language, 131).GetString() : "", printer.GetString(), seconds);
     MOBILE_LOG(PRIORITY_INFO, "[%u] %s", id, message.GetString());
   }
-  client.Close();
+  DisconnectPrintService(client);
   return TRUE;
 }

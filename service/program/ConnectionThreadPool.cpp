@@ -1,63 +1,71 @@
 #include "service/program/ConnectionThreadPool.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include "platform/WinError.h"
 
-struct CConnectionThreadPool::State {
-  explicit State(DWORD idle) : idleTime(idle) {}
-  const std::chrono::milliseconds idleTime;
-  mutable std::mutex mutex;
-  std::condition_variable wake;
-  std::condition_variable ended;
-  // Tasks handed to waiting threads and not taken yet; never more than the threads waiting.
-  std::deque<std::function<void()>> tasks;
-  UINT threads = 0;
-  UINT waiting = 0;
-  bool stopping = false;
-};
+namespace {
 
-CConnectionThreadPool::CConnectionThreadPool(DWORD idleMilliseconds)
-    : m_state(std::make_shared<State>(idleMilliseconds)) {}
-
-CConnectionThreadPool::~CConnectionThreadPool() { Stop(0); }
-
-void CConnectionThreadPool::Run(std::function<void()> task) {
-  std::unique_lock<std::mutex> lock(m_state->mutex);
-  if (m_state->waiting > m_state->tasks.size()) {
-    m_state->tasks.push_back(std::move(task));
-    m_state->wake.notify_one();
-    return;
-  }
-  std::shared_ptr<State> state = m_state;
-  std::thread(&CConnectionThreadPool::Serve, state, std::move(task)).detach();
-  ++m_state->threads;
+void JoinAll(std::vector<std::thread>& threads) {
+  for (std::thread& thread : threads) thread.join();
 }
 
-BOOL CConnectionThreadPool::Stop(DWORD waitMilliseconds) {
-  std::unique_lock<std::mutex> lock(m_state->mutex);
-  m_state->stopping = true;
-  m_state->wake.notify_all();
-  return m_state->ended.wait_for(lock, std::chrono::milliseconds(waitMilliseconds),
-                                 [this] { return m_state->threads == 0; });
+}  // namespace
+
+CConnectionThreadPool::CConnectionThreadPool(DWORD idleMilliseconds) : m_idleTime(idleMilliseconds) {}
+
+CConnectionThreadPool::~CConnectionThreadPool() { Stop(); }
+
+void CConnectionThreadPool::Run(std::function<void()> task) {
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ended = TakeEnded();
+    if (m_waiting > m_tasks.size()) {
+      m_tasks.push_back(std::move(task));
+      m_wake.notify_one();
+    } else {
+      // Inserted under the lock the new thread takes first at its end: it always finds itself.
+      std::thread thread(&CConnectionThreadPool::Serve, this, std::move(task));
+      std::thread::id id = thread.get_id();
+      m_threads.emplace(id, std::move(thread));
+    }
+  }
+  JoinAll(ended);
+}
+
+void CConnectionThreadPool::Stop() {
+  m_wakeList.Wake();
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+    m_wake.notify_all();
+    threads = TakeEnded();
+    for (auto& [id, thread] : m_threads) threads.push_back(std::move(thread));
+    m_threads.clear();
+  }
+  JoinAll(threads);
 }
 
 UINT CConnectionThreadPool::GetThreadCount() const {
-  std::lock_guard<std::mutex> lock(m_state->mutex);
-  return m_state->threads;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return static_cast<UINT>(m_threads.size());
 }
 
 UINT CConnectionThreadPool::GetWaitingCount() const {
-  std::lock_guard<std::mutex> lock(m_state->mutex);
-  return m_state->waiting;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_waiting;
 }
 
-void CConnectionThreadPool::Serve(const std::shared_ptr<State>& state, std::function<void()> task) {
-  std::unique_lock<std::mutex> lock(state->mutex);
+std::vector<std::thread> CConnectionThreadPool::TakeEnded() {
+  std::vector<std::thread> ended;
+  ended.swap(m_ended);
+  return ended;
+}
+
+void CConnectionThreadPool::Serve(std::function<void()> task) {
+  std::unique_lock<std::mutex> lock(m_mutex);
   while (task) {
     lock.unlock();
     // Each task starts as on a thread of its own.
@@ -66,14 +74,17 @@ void CConnectionThreadPool::Serve(const std::shared_ptr<State>& state, std::func
     // What the task holds goes before the thread waits.
     task = nullptr;
     lock.lock();
-    ++state->waiting;
-    state->wake.wait_for(lock, state->idleTime, [&] { return !state->tasks.empty() || state->stopping; });
-    --state->waiting;
-    if (!state->tasks.empty()) {
-      task = std::move(state->tasks.front());
-      state->tasks.pop_front();
+    ++m_waiting;
+    m_wake.wait_for(lock, std::chrono::milliseconds(m_idleTime), [&] { return !m_tasks.empty() || m_stopping; });
+    --m_waiting;
+    if (!m_tasks.empty()) {
+      task = std::move(m_tasks.front());
+      m_tasks.pop_front();
     }
   }
-  --state->threads;
-  state->ended.notify_all();
+  // A thread the stop took is joined there; one that ended by its idle time waits for the next join.
+  auto self = m_threads.find(std::this_thread::get_id());
+  if (self == m_threads.end()) return;
+  m_ended.push_back(std::move(self->second));
+  m_threads.erase(self);
 }

@@ -3,14 +3,21 @@
 // burst of short connections reuses a few threads instead of starting one each.
 //
 // Each thread runs one task at a time. A thread whose task ended waits for the next one for the idle time,
-// then ends. Stop wakes the waiting threads (they end at once) and waits, within a bound, for the busy ones;
-// a thread still busy after the bound ends by itself when its task returns. The state the threads share
-// lives as long as the last of them, so the pool may go before a late thread.
+// then ends; it is joined at the next Run or at the stop. The tasks put their connections' sockets into the
+// pool's wake list. Stop shuts those down (a task blocked in a receive or a send wakes), wakes the waiting
+// threads and joins every thread, a busy one once its task returns (the tasks also look at the service's
+// stop event). No time bound: nothing of the pool outlives Stop.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
-#include <memory>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include "commonlibcpp/net/SocketWakeList.h"
 #include "platform/Win32Types.h"
 
 class CConnectionThreadPool {
@@ -22,15 +29,27 @@ class CConnectionThreadPool {
 
   // Runs the task on a waiting thread, or on a new one when none waits.
   void Run(std::function<void()> task);
-  // Ends the waiting threads and waits up to the given time for the busy ones; TRUE when none is left.
-  BOOL Stop(DWORD waitMilliseconds);
+  // Wakes the tasks' sockets, ends the waiting threads and joins every thread, the busy ones once their
+  // tasks return.
+  void Stop();
+  CSocketWakeList& GetWakeList() { return m_wakeList; }
   // Threads that exist now (busy or waiting), and those waiting for a task.
   UINT GetThreadCount() const;
   UINT GetWaitingCount() const;
 
  private:
-  struct State;
-  static void Serve(const std::shared_ptr<State>& state, std::function<void()> task);
+  void Serve(std::function<void()> task);
+  // Takes the threads that ended by their idle time, for a join outside the lock.
+  std::vector<std::thread> TakeEnded();
 
-  std::shared_ptr<State> m_state;
+  const DWORD m_idleTime;
+  CSocketWakeList m_wakeList;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;
+  // Tasks handed to waiting threads and not taken yet; never more than the threads waiting.
+  std::deque<std::function<void()>> m_tasks;
+  std::map<std::thread::id, std::thread> m_threads;
+  std::vector<std::thread> m_ended;
+  UINT m_waiting = 0;
+  bool m_stopping = false;
 };

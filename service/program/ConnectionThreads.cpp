@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/SocketWakeList.h"
 #include "platform/SystemTime.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "service/program/PeerPolicy.h"
@@ -54,6 +55,7 @@ BOOL ReserveConnectionThread(UINT maximum) {
 void TrovanelDConnectionThread(ConnectionRecord* owned) {
   ConnectionThreadPlace counted;
   std::unique_ptr<ConnectionRecord> record(owned);
+  CSocketWakeList::Entry wakeEntry = record->wakeList->Add(record->socket);
   WORD language = record->config->Language;
   CSockZServerSession session(record->socket,
                               FormatString("SockZ %u-%u", static_cast<unsigned>(record->socket), record->connection));
@@ -74,6 +76,7 @@ void TrovanelDConnectionThread(ConnectionRecord* owned) {
     SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 79, record->connection,
                                                                          session.GetLastError().GetString()));
   }
+  wakeEntry.Release();
   session.CloseSocket();
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(
                                    language, 82, record->connection, session.GetDataBytesSent(), session.GetBytesSent(),

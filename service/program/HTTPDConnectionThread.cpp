@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "commonlibcpp/base/SystemUtils.h"
+#include "commonlibcpp/net/SocketWakeList.h"
 #include "platform/SystemTime.h"
 #include "service/mobile/SockHTTPServerTrovanel.h"
 #include "service/program/PeerPolicy.h"
@@ -77,6 +78,7 @@ CString GetHTTPDListenHost(const CServiceConfig& config) { return config.GetHTTP
 void HTTPDConnectionThread(ConnectionRecord* owned) {
   ConnectionThreadPlace counted;
   std::unique_ptr<ConnectionRecord> record(owned);
+  CSocketWakeList::Entry wakeEntry = record->wakeList->Add(record->socket);
   ULONGLONG start = GetTickCount64();
   DWORD limit = record->config->UploadMaxFileSize;
   CSockHTTPServerTrovanel server(record->connection);
@@ -86,6 +88,7 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   server.SetUploadLimit(limit);
   server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
   server.SetTempPrefix("tvm");
+  server.SetWakeList(record->wakeList);
   SessionPeer client;
   BOOL accepted = IdentifyHTTPPeer(server, *record, client);
   server.SetPeer(client);
@@ -99,6 +102,7 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   if (accepted && !server.ProcessConnection(record->service->GetStopEvent())) {
     SVC_LOG(PRIORITY_ERROR, "[%u] HTTP server error (%s)", record->connection, server.GetErrorText().GetString());
   }
+  wakeEntry.Release();
   server.Close();
   SVC_LOG(PRIORITY_INFO, "[%u] Ending HTTPD thread - disconnection: local:%s:%u remote:%s:%u (processed in %u ms)",
           record->connection, local.GetString(), localPort.GetPort(), peer.GetString(), peerPort.GetPort(),

@@ -1,5 +1,6 @@
 #include "service/program/PrintServerTasks.h"
 
+#include "service/program/ConnectionThreadPool.h"
 #include "service/program/ProgramMain.h"
 
 #include <poll.h>
@@ -29,7 +30,8 @@ constexpr ULONGLONG kFirstHostsRelease = 2000;
 constexpr ULONGLONG kHostsReleasePeriod = 300000;
 constexpr ULONGLONG kFirstLogCheck = 4000;
 constexpr ULONGLONG kLogCheckAfterHang = 600000;
-constexpr DWORD kStopWait = 5000;
+// How long a raw-port connection thread waits for the next connection.
+constexpr DWORD kRawPortThreadIdle = 5000;
 
 BOOL Stopped(HANDLE stopEvent, DWORD wait) { return WaitForSingleObject(stopEvent, wait) == WAIT_OBJECT_0; }
 
@@ -40,24 +42,20 @@ CString StartTimeText(time_t seconds) {
 
 }  // namespace
 
-// What the threads use; it lives as long as the last of them.
+// What the threads use.
 struct CPrintServerTasks::Shared {
   Shared(const CServiceConfig& serviceConfig, CWinService* winService)
       : config(serviceConfig),
         service(winService),
         stopEvent(winService->GetStopEvent()),
-        queue(GetServiceWorkDir(winService->IsConsoleMode()), serviceConfig.Language) {}
+        queue(GetServiceWorkDir(winService->IsConsoleMode()), serviceConfig.Language),
+        rawPortThreads(kRawPortThreadIdle) {}
   CServiceConfig config;
   CWinService* service;
   HANDLE stopEvent;
   CPDFQueue queue;
   CSock rawPort;
-};
-
-struct CPrintServerTasks::Running {
-  std::thread thread;
-  HANDLE ended = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  ~Running() { CloseHandle(ended); }
+  CConnectionThreadPool rawPortThreads;
 };
 
 CPrintServerTasks::CPrintServerTasks(const CServiceConfig& config, CWinService* service)
@@ -70,15 +68,11 @@ CPrintServerTasks::~CPrintServerTasks() { Stop(); }
 
 CPDFQueue* CPrintServerTasks::GetPDFQueue() const { return &m_shared->queue; }
 
+BOOL CPrintServerTasks::IsRawPortListening() const { return m_shared->rawPort.IsListening(); }
+
 void CPrintServerTasks::StartThread(void (*routine)(Shared&, UINT), UINT connection) {
-  auto running = std::make_unique<Running>();
-  std::shared_ptr<Shared> shared = m_shared;
-  HANDLE ended = running->ended;
-  running->thread = std::thread([shared, routine, connection, ended] {
-    routine(*shared, connection);
-    SetEvent(ended);
-  });
-  m_threads.push_back(std::move(running));
+  Shared* shared = m_shared.get();
+  m_threads.emplace_back([shared, routine, connection] { routine(*shared, connection); });
 }
 
 void CPrintServerTasks::Start(UINT mainConnection) {
@@ -104,25 +98,13 @@ void CPrintServerTasks::StartChecker(UINT (*routine)(CheckerRecord*)) {
   record->svcPort = GetServiceOverrides().svcPort.IsEmpty() ? m_shared->config.GetSVCPort()
                                                             : GetServiceOverrides().svcPort;
   record->nextConnection = &NextConnectionNumber;
-  auto running = std::make_unique<Running>();
-  HANDLE ended = running->ended;
-  running->thread = std::thread([routine, record, ended] {
-    routine(record);
-    SetEvent(ended);
-  });
-  m_threads.push_back(std::move(running));
+  m_threads.emplace_back([routine, record] { routine(record); });
 }
 
 void CPrintServerTasks::Stop() {
-  for (std::unique_ptr<Running>& running : m_threads) {
-    // A thread still busy after the wait keeps the shared state alive and ends by itself.
-    if (WaitForSingleObject(running->ended, kStopWait) == WAIT_OBJECT_0) {
-      running->thread.join();
-    } else {
-      running->thread.detach();
-    }
-  }
+  for (std::thread& thread : m_threads) thread.join();
   m_threads.clear();
+  m_shared->rawPortThreads.Stop();
   m_shared->rawPort.Close();
 }
 
@@ -148,7 +130,12 @@ void CPrintServerTasks::RawPortLoop(Shared& shared, UINT mainConnection) {
       continue;
     }
     SVC_LOG(PRIORITY_DEBUG, "Accept socket id:%u", static_cast<unsigned>(record->socket));
-    std::thread(LPDConnectionThread, record.release()).detach();
+    CSocketWakeList& wakeList = shared.rawPortThreads.GetWakeList();
+    shared.rawPortThreads.Run([&wakeList, owned = record.release()] {
+      // The thread closes the socket as it ends, just before the entry goes.
+      CSocketWakeList::Entry wakeEntry = wakeList.Add(owned->socket);
+      LPDConnectionThread(owned);
+    });
   }
 }
 

@@ -6,9 +6,9 @@
 // dynamic hosts (every 300 s) and the monitor log check.
 //
 // The raw port accepts on a thread of its own and the periodic tasks run on another, so the main
-// loop's listeners are never held up by them (the log check sleeps between its two reads). At the
-// stop each thread gets a few seconds to end; one that is still busy (a print command that hangs) is
-// left to end by itself, holding what it uses.
+// loop's listeners are never held up by them (the log check sleeps between its two reads). The stop
+// joins every thread: the raw port's connections are woken (their sockets shut down), and a print
+// command still running is ended, its job kept for the next run.
 #pragma once
 
 #include <memory>
@@ -29,9 +29,10 @@ class CPrintServerTasks {
 
   // The start-up steps: the PDF thread, the restored jobs, the raw port's listener when activated.
   void Start(UINT mainConnection);
-  // After the stop event: waits for the threads.
+  // After the stop event: joins the threads.
   void Stop();
   CPDFQueue* GetPDFQueue() const;
+  BOOL IsRawPortListening() const;
 
  private:
   struct Shared;
@@ -45,6 +46,5 @@ class CPrintServerTasks {
   void StartChecker(UINT (*routine)(CheckerRecord*));
 
   std::shared_ptr<Shared> m_shared;
-  struct Running;
-  std::vector<std::unique_ptr<Running>> m_threads;
+  std::vector<std::thread> m_threads;
 };

@@ -28,6 +28,18 @@ CWinService& TheService() {
   return *service;
 }
 
+// The options that set up a run take effect only before -c: each one after it is named on stderr.
+void WarnIgnoredRunOptions(int argc, char** argv, int consoleOption) {
+  for (int i = consoleOption + 1; i < argc; ++i) {
+    if (argv[i][0] != '-' && argv[i][0] != '/') continue;
+    CString option(argv[i] + 1);
+    if (option.CompareNoCase("portsvc") == 0 || option.CompareNoCase("portmob") == 0 ||
+        option.CompareNoCase("debug") == 0) {
+      fprintf(stderr, "Option '%s' is ignored: it takes effect only before -c\n", argv[i]);
+    }
+  }
+}
+
 }  // namespace
 
 LPCTSTR GetServiceName() { return TROVANEL_SVC_NAME; }
@@ -88,8 +100,9 @@ int ProgramMain(int argc, char** argv) {
   if (argc < 2) {
     service.StartDispatcher();
     RestartIfRequested(argc, argv);
-    return 0;
+    return service.GetExitCode() == 0 ? 0 : 1;
   }
+  int status = 0;
   ServiceOverrides& overrides = GetServiceOverrides();
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-' && argv[i][0] != '/') continue;
@@ -103,7 +116,8 @@ int ProgramMain(int argc, char** argv) {
     } else if (option.CompareNoCase("stop") == 0) {
       service.StopInstalled();
     } else if (option.CompareNoCase("c") == 0) {
-      service.RunConsole();
+      WarnIgnoredRunOptions(argc, argv, i);
+      if (service.RunConsole() != 0) status = 1;
       RestartIfRequested(argc, argv);
     } else if (option.CompareNoCase("ch") == 0) {
       ExecuteDetached(GetModuleFileNameString(nullptr), "-c");
@@ -122,5 +136,5 @@ int ProgramMain(int argc, char** argv) {
       break;
     }
   }
-  return 0;
+  return status;
 }

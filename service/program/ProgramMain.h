@@ -18,7 +18,7 @@ struct ServiceOverrides {
 };
 ServiceOverrides& GetServiceOverrides();
 
-// Always 0.
+// 0; 1 when the run (console or service) ended because it could not serve.
 int ProgramMain(int argc, char** argv);
 void PrintVersion();
 void PrintUsage();

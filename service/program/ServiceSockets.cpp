@@ -14,6 +14,16 @@
 #include "service/program/PeerPolicy.h"
 #include "service/program/ServiceWorker.h"
 
+namespace {
+
+// In the log, and on stderr: a console run shows it, and so does systemd's journal.
+void ReportListenerFailure(const CString& text) {
+  SVC_LOG(PRIORITY_ERROR, "%s", text.GetString());
+  fprintf(stderr, "%s\n", text.GetString());
+}
+
+}  // namespace
+
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port) {
   CString name = CTrovanelCommon::FormatMessageNoLevel(language, nameMessage);
@@ -21,8 +31,8 @@ BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT 
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 72, connection, name.GetString(), host, port));
   // Reused address: a new run binds at once although connections of the old one linger in TIME_WAIT.
   if (!socket.CreateServerReuseAddr(CSockAddress(host, nullptr), CSockPort(port, "tcp"))) {
-    SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host,
-                                                                         port, socket.GetErrorText().GetString()));
+    ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host, port,
+                                                                socket.GetErrorText().GetString()));
     return FALSE;
   }
   // A backlog of 5 would leave the peers of a burst (a thousand connecting at once) in their SYN
@@ -38,8 +48,8 @@ BOOL CreateDiscoverSocket(LPCTSTR name, CSock& socket, WORD language, UINT conne
   socket.SetName(name);
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 72, connection, name, host, port));
   if (!socket.CreateUDP(CSockAddress(host, nullptr), CSockPort(port, "udp"))) {
-    SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name, host, port,
-                                                                         socket.GetErrorText().GetString()));
+    ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name, host, port,
+                                                                socket.GetErrorText().GetString()));
     return FALSE;
   }
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 74, connection, host, port));

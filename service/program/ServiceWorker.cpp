@@ -37,11 +37,8 @@ namespace {
 
 std::atomic<UINT> g_connectionCounter{0};
 
-// How long a connection thread whose connection ended waits for the next one, and how long the stop waits
-// (after its pause) for the threads still serving a connection.
+// How long a connection thread whose connection ended waits for the next one.
 const DWORD kConnectionThreadIdle = 5000;
-// A thread still serving after it would use the logging objects that exit destroys: the bound is generous.
-const DWORD kConnectionThreadsStopWait = 6000;
 
 CString FolderSetting(BOOL consoleMode, LPCTSTR name, BOOL (*stored)(CString&), LPCTSTR rootFolder) {
   if (consoleMode) return CombinePath(GetEnvVar("APPDATA"), name);
@@ -152,6 +149,7 @@ void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig
                       void (*serve)(ConnectionRecord*)) {
   auto record = std::make_unique<ConnectionRecord>();
   record->pdfQueue = pdfQueue;
+  record->wakeList = &threads.GetWakeList();
   record->connection = NextConnectionNumber();
   record->config = &config;
   record->service = service;
@@ -191,7 +189,7 @@ void MainLoopPass(CSock& discovery, CSock& svc, CSock& http, UINT mainConnection
 }
 
 // The HTTP daemon of the mobile module: the image converter of the run, then its listener.
-void StartHTTPDaemon(CSock& http, const CServiceConfig& config, UINT mainConnection) {
+BOOL StartHTTPDaemon(CSock& http, const CServiceConfig& config, UINT mainConnection) {
   CSockHTTPServerTrovanel::SetImageConverterPath(RegGetHKLMTrovanelSvcMobileServerImageConverterPath());
   // Said once here, not at every request: a settings read per request costs the daemon a quarter of its time.
   if (RegGetHKLMTrovanelSvcMobileServerEnableAdminRequests()) {
@@ -199,7 +197,17 @@ void StartHTTPDaemon(CSock& http, const CServiceConfig& config, UINT mainConnect
             "by the administration hosts and accounts");
   }
   CString port = GetServiceOverrides().httpPort.IsEmpty() ? config.GetHTTPDPort() : GetServiceOverrides().httpPort;
-  CreateListeningSocket(http, 71, config.Language, mainConnection, GetHTTPDListenHost(config), port);
+  return CreateListeningSocket(http, 71, config.Language, mainConnection, GetHTTPDListenHost(config), port);
+}
+
+// A service that serves nothing is a failed start (the discovery socket alone serves nothing): the error
+// of the service-protocol listener, said on stderr and to systemd as well.
+DWORD NoListenerFailure(const CSock& svc) {
+  DWORD error = svc.GetStatus() ? svc.GetStatus() : static_cast<DWORD>(WSAEADDRINUSE);
+  CString text = FormatString("No listener could open (%s)", svc.GetErrorText().GetString());
+  SVC_LOG(PRIORITY_FATAL, "%s", text.GetString());
+  fprintf(stderr, "%s\n", text.GetString());
+  return error;
 }
 
 }  // namespace
@@ -211,7 +219,9 @@ CString GetServiceWorkDir(BOOL consoleMode) {
 }
 
 CString GetServiceLogDir(BOOL consoleMode) {
-  return FolderSetting(consoleMode, "TrovanelSvcLogDir", &RegGetHKLMTrovanelSvcLogDir, "var/log/trovanel");
+  // As a service, where the setting says (its default included), so the folder that getServerConfig and
+  // the console show is the one written.
+  return consoleMode ? CombinePath(GetEnvVar("APPDATA"), "TrovanelSvcLogDir") : RegGetHKLMTrovanelSvcLogDir();
 }
 
 UINT NextConnectionNumber() { return g_connectionCounter++; }
@@ -233,6 +243,7 @@ CString GetPDFReaderProgram() {
 
 DWORD ServiceWorker(CWinService* service) {
   CSock::WSAStartup(nullptr, 1, 1, nullptr);
+  DWORD exitCode = 0;
   HANDLE stopEvent = service->GetStopEvent();
   BOOL consoleMode = service->IsConsoleMode();
   PrepareFolders(consoleMode);
@@ -256,11 +267,12 @@ DWORD ServiceWorker(CWinService* service) {
   CreateDiscoverSocket("DiscoverD socket", discovery, config.Language, mainConnection, config.GetDiscoverDHost(),
                        config.GetDiscoverDPort());
   CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
-  CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
+  BOOL serving = CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
   std::unique_ptr<CPrintServerTasks> printServer;
   if (modules.printServer) {
     printServer = std::make_unique<CPrintServerTasks>(config, service);
     printServer->Start(mainConnection);
+    serving |= printServer->IsRawPortListening();
   }
   CPDFQueue* pdfQueue = printServer ? printServer->GetPDFQueue() : nullptr;
   std::thread archiveThread;
@@ -271,9 +283,14 @@ DWORD ServiceWorker(CWinService* service) {
   }
   if (modules.mobile && CMobileTunnel::IsEnabled())
     CMobileTunnel::Start(CMobileTunnel::GetFolder(consoleMode), GetServiceLogDir(consoleMode));
-  if (modules.mobile) StartHTTPDaemon(http, config, mainConnection);
-  // Whoever waits for readiness can connect from now on.
-  NotifyServiceReady();
+  if (modules.mobile) serving |= StartHTTPDaemon(http, config, mainConnection);
+  if (serving) {
+    // Whoever waits for readiness can connect from now on.
+    NotifyServiceReady();
+  } else {
+    exitCode = NoListenerFailure(svc);
+    SetEvent(stopEvent);
+  }
 
   CConnectionThreadPool connectionThreads(kConnectionThreadIdle);
   ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
@@ -299,8 +316,9 @@ DWORD ServiceWorker(CWinService* service) {
   if (printServer) printServer->Stop();
   if (CMobileTunnel::IsEnabled()) CMobileTunnel::Stop(CMobileTunnel::GetFolder(consoleMode));
   Sleep(2000);
-  connectionThreads.Stop(kConnectionThreadsStopWait);
+  // Every connection thread ends and is joined before anything it uses goes.
+  connectionThreads.Stop();
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 135, mainConnection));
   SetEvent(service->GetStoppedEvent());
-  return 0;
+  return exitCode;
 }

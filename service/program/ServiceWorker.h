@@ -5,8 +5,8 @@
 // one (CConnectionThreadPool).
 //
 // Folders: in the console the work and log folders are "TrovanelSvcWorkDir" and "TrovanelSvcLogDir"
-// under APPDATA; as a service the settings TrovanelSvcWorkDir and TrovanelSvcLogDir when stored, else
-// $TROVANEL_ROOT/var/lib/trovanel/TrovanelSvcWorkDir and $TROVANEL_ROOT/var/log/trovanel/TrovanelSvcLogDir.
+// under APPDATA; as a service the setting TrovanelSvcWorkDir when stored, else
+// $TROVANEL_ROOT/var/lib/trovanel/TrovanelSvcWorkDir, and the setting TrovanelSvcLogDir with its default.
 // The main loop waits in poll on its listeners, 50 ms at a time, so that the stop event ends it at once;
 // the periodic tasks compare their due times at every turn.
 #pragma once
@@ -21,6 +21,7 @@ class CServiceConfig;
 class CPeerPolicy;
 class CSock;
 class CPDFQueue;
+class CSocketWakeList;
 
 DWORD ServiceWorker(CWinService* service);
 
@@ -52,6 +53,8 @@ struct ConnectionRecord {
   const CPeerPolicy* policy = nullptr;
   // The service's PDF queue (command 90); none without the print-server modules.
   CPDFQueue* pdfQueue = nullptr;
+  // Where the connection's sockets go for the stop to shut them down.
+  CSocketWakeList* wakeList = nullptr;
 };
 void TrovanelDConnectionThread(ConnectionRecord* record);
 void HTTPDConnectionThread(ConnectionRecord* record);

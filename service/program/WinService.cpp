@@ -136,10 +136,17 @@ void CWinService::CloseEvents() {
 void CWinService::Run() {
   CreateEvents();
   if (ReportStatus(SERVICE_RUNNING, 0, 0)) {
-    std::thread(m_worker, this).detach();
+    StartWorker();
     WaitForSingleObject(m_doneEvent, INFINITE);
+    m_workerThread.join();
   }
-  // The worker may still be cleaning up: the events stay alive as long as the process.
+}
+
+void CWinService::StartWorker() {
+  m_workerThread = std::thread([this] {
+    m_exitCode = m_worker(this);
+    SetEvent(m_doneEvent);
+  });
 }
 
 BOOL CWinService::ReportStatus(DWORD state, DWORD exitCode, DWORD waitHint) {
@@ -151,29 +158,28 @@ BOOL CWinService::ReportStatus(DWORD state, DWORD exitCode, DWORD waitHint) {
   return SetServiceStatus(m_statusHandle, &m_serviceStatus);
 }
 
-void CWinService::StopWorker() {
-  SetEvent(m_stopEvent);
-  WaitForSingleObject(m_stoppedEvent, m_stopWaitTime);
-  Sleep(200);
-  SetEvent(m_doneEvent);
-}
+// The run joins the worker once it ends: this may be called on any thread, the worker's own included.
+void CWinService::StopWorker() { SetEvent(m_stopEvent); }
 
-void CWinService::RunConsole() {
+DWORD CWinService::RunConsole() {
   printf("Starting '%s' in foreground mode, hit <ESC> to exit...\n", m_serviceName.GetString());
   fflush(stdout);
   m_consoleMode = TRUE;
   StopSignals signals;
   RawTerminal terminal;
   CreateEvents();
-  std::thread(m_worker, this).detach();
-  while (WaitForSingleObject(m_stopEvent, 1) != WAIT_OBJECT_0 && !terminal.EscapePressed() && !signals.Pending()) {
+  StartWorker();
+  while (WaitForSingleObject(m_stopEvent, 1) != WAIT_OBJECT_0 && WaitForSingleObject(m_doneEvent, 0) != WAIT_OBJECT_0 &&
+         !terminal.EscapePressed() && !signals.Pending()) {
     Sleep(10);
   }
   printf("Stopping forgeround mode for '%s'...\n", m_serviceName.GetString());
   fflush(stdout);
   StopWorker();
+  m_workerThread.join();
   printf("Foreground mode for '%s' stopped.\n", m_serviceName.GetString());
   fflush(stdout);
+  return m_exitCode;
 }
 
 void CWinService::SetDescription(SC_HANDLE service) {

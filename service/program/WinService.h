@@ -1,9 +1,11 @@
 // The service frame of one own-process service: it registers with the service control manager
 // (platform/ServiceControl.h), reports the service's states, runs one worker routine on a thread of its
-// own and stops it through three events; from the command line it installs, uninstalls, starts and stops
+// own and stops it through three events (the stop joins the worker, without a time bound); from the command line it installs, uninstalls, starts and stops
 // the installed service, and runs the worker in the console. One instance per process, reached by the
 // dispatcher's callbacks through a process-wide pointer. All output goes to standard output.
 #pragma once
+
+#include <thread>
 
 #include "platform/ServiceControl.h"
 #include "platform/String.h"
@@ -25,8 +27,9 @@ class CWinService {
   void Run();
   BOOL ReportStatus(DWORD state, DWORD exitCode, DWORD waitHint);
   void StopWorker();
-  void SetStopWaitTime(DWORD milliseconds) { m_stopWaitTime = milliseconds; }
-  void RunConsole();
+  // The console run; the worker's exit code (not 0: it could not serve).
+  DWORD RunConsole();
+  DWORD GetExitCode() const { return m_exitCode; }
   BOOL Install(BOOL interactive);
   BOOL Uninstall();
   BOOL StartInstalled();
@@ -44,6 +47,8 @@ class CWinService {
 
  private:
   void CreateEvents();
+  // The worker on its thread; its end sets the done event.
+  void StartWorker();
   void CloseEvents();
   // The stand-in of the control manager's wait: polls the status every 10 ms, a dot every hundredth poll.
   BOOL WaitForState(SC_HANDLE service, DWORD wanted, const char* noResponse);
@@ -60,6 +65,6 @@ class CWinService {
   SERVICE_STATUS_HANDLE m_statusHandle = nullptr;
   DWORD m_exitCode = 0;
   BOOL m_consoleMode = FALSE;
-  DWORD m_stopWaitTime = 2000;
   LPSERVICE_WORKER m_worker;
+  std::thread m_workerThread;
 };

@@ -43,6 +43,8 @@ int GetProfileStringStub(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue, LPT
 
 CChannelPlugin::CChannelPlugin() : m_reassembly(m_logger, &CChannelPlugin::MessageArrived, this) {}
 
+CChannelPlugin::~CChannelPlugin() { std::free(m_entryPoints); }
+
 CChannelPlugin& CChannelPlugin::Instance() {
   static CChannelPlugin plugin;
   return plugin;
@@ -74,6 +76,8 @@ BOOL CChannelPlugin::CopyEntryPoints(PCHANNEL_ENTRY_POINTS entryPoints) {
     Context().Log(PRIORITY_ERROR, "ChannelEntryPoints too short (%u bytes)", size);
     return FALSE;
   }
+  // A client that calls the entry again (a library kept loaded) hands a new block.
+  std::free(m_entryPoints);
   m_entryPoints = static_cast<PCHANNEL_ENTRY_POINTS>(std::calloc(1, size));
   if (!m_entryPoints) {
     Context().Log(PRIORITY_ERROR, "Unable to alloc local memory for ChannelEntryPoints");

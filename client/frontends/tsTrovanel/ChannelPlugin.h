@@ -33,6 +33,8 @@ class CChannelPlugin {
 
  private:
   CChannelPlugin();
+  // At the library's unload: the entry points' copy goes with it.
+  ~CChannelPlugin();
   void StartLogging();
   BOOL CopyEntryPoints(PCHANNEL_ENTRY_POINTS entryPoints);
   void OnInitEvent(UINT event);
@@ -43,7 +45,7 @@ class CChannelPlugin {
   void Terminate();
 
   TPluginBuild m_build = {"tsTrovanel", "RDP"};
-  PCHANNEL_ENTRY_POINTS m_entryPoints = nullptr;  // the client's block, copied; kept for the process
+  PCHANNEL_ENTRY_POINTS m_entryPoints = nullptr;  // the client's block, copied; until the next load or the unload
   LPVOID m_initHandle = nullptr;
   DWORD m_openHandle = 0;
   CLogger* m_logger = nullptr;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -193,6 +194,42 @@ TEST_P(ArchiveThreadTest, FiveRecordsAreEmptiedInThreePasses) {
   ASSERT_EQ(documents.GetCount(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Item(documents, i).GetString("documentName"), FormatString("doc%d", i));
   EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  m_archive.Disconnect();
+}
+
+// A backlog moves into the database at a bounded cost of list bytes written per record: every file of the
+// list's family that a pass made new (a new inode since the last look) counts whole.
+TEST_P(ArchiveThreadTest, ABacklogCostsEachRecordABoundedNumberOfListBytes) {
+  if (GetParam() == ArchiveBackend::MariaDB) GTEST_SKIP() << "the list does not depend on the database";
+  CString error;
+  m_archive.ConnectArchiveDB();
+  ASSERT_TRUE(m_archive.IsConnected()) << Logged("Unable to connect").GetString();
+  const int count = 200;
+  size_t listBytes = 0;
+  for (int i = 0; i < count; ++i) {
+    CString record = Record(FormatString("doc%d", i));
+    ASSERT_TRUE(m_archive.SaveArchiveInfos(record, error)) << error.GetString();
+    listBytes += static_cast<size_t>(record.GetLength()) + 2;
+  }
+  size_t written = 0;
+  std::map<std::string, ino_t> seen;
+  auto look = [&](const std::string& name) {
+    struct stat info{};
+    std::string path = m_folder + "/" + name;
+    if (stat(path.c_str(), &info) != 0 || seen[name] == info.st_ino) return;
+    seen[name] = info.st_ino;
+    written += static_cast<size_t>(info.st_size);
+  };
+  look("ArchiveFileInfos.afi");
+  written = 0;
+  for (int pass = 0; pass < count && !List().empty(); ++pass) {
+    ASSERT_TRUE(m_archive.CommitArchiveInfos());
+    look("ArchiveFileInfos.afi");
+    look("ArchiveFileInfos.afi.pos");
+  }
+  EXPECT_TRUE(List().empty());
+  EXPECT_EQ(Documents().GetCount(), count);
+  EXPECT_LE(written, 2 * listBytes) << written << " bytes written for a list of " << listBytes;
   m_archive.Disconnect();
 }
 

@@ -1,6 +1,6 @@
 // The connection threads kept for the next connection: a task finds the thread an ended one left
 // waiting, a waiting thread ends after its idle time, and the stop ends the waiting threads at once and
-// leaves a busy one to end by itself.
+// joins a busy one once its task returns.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,7 +41,7 @@ TEST(ConnectionThreadPool, AnEndedTaskLeavesItsThreadToTheNext) {
   std::thread::id first = RunOne(pool);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(RunOne(pool), first);
   EXPECT_EQ(pool.GetThreadCount(), 1u);
-  EXPECT_TRUE(pool.Stop(10000));
+  pool.Stop();
   EXPECT_EQ(pool.GetThreadCount(), 0u);
 }
 
@@ -69,7 +69,7 @@ TEST(ConnectionThreadPool, TasksAtOnceEachGetAThreadOfTheirOwn) {
   // The second round ran on the threads of the first.
   EXPECT_EQ(ids.size(), count);
   EXPECT_EQ(pool.GetThreadCount(), count);
-  EXPECT_TRUE(pool.Stop(10000));
+  pool.Stop();
 }
 
 thread_local bool t_ranATask = false;
@@ -95,26 +95,27 @@ TEST(ConnectionThreadPool, AWaitingThreadEndsAfterItsIdleTime) {
   }
 }
 
-TEST(ConnectionThreadPool, StopEndsWaitingThreadsAndLeavesABusyOneToEnd) {
+TEST(ConnectionThreadPool, StopEndsWaitingThreadsAndJoinsABusyOneOnceItsTaskReturns) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> finished{false};
-  {
-    CConnectionThreadPool pool(60000);
-    pool.Run([released, &finished] {
-      released.wait();
-      finished = true;
-    });
-    RunOne(pool);
-    EXPECT_EQ(pool.GetThreadCount(), 2u);
-    // The busy thread outlasts the wait; the waiting one is gone.
-    EXPECT_FALSE(pool.Stop(50));
-    EXPECT_EQ(pool.GetThreadCount(), 1u);
-    EXPECT_EQ(pool.GetWaitingCount(), 0u);
-  }
-  // The pool is gone before its last thread, which still ends cleanly.
+  CConnectionThreadPool pool(60000);
+  pool.Run([released, &finished] {
+    released.wait();
+    finished = true;
+  });
+  RunOne(pool);
+  EXPECT_EQ(pool.GetThreadCount(), 2u);
+  bool finishedAtStop = false;
+  std::thread stopper([&] {
+    pool.Stop();
+    finishedAtStop = finished;
+  });
+  // The waiting thread goes at once; the busy one holds the stop until its task returns.
+  ASSERT_TRUE(Eventually([&] { return pool.GetWaitingCount() == 0 && pool.GetThreadCount() == 0; }));
   release.set_value();
-  EXPECT_TRUE(Eventually([&] { return finished.load(); }));
+  stopper.join();
+  EXPECT_TRUE(finishedAtStop);
 }
 
 }  // namespace

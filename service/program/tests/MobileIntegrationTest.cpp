@@ -13,6 +13,7 @@
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/base/MD5Hash.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "commonlibcpp/net/tests/peer/PythonPeer.h"
 #include "productcommon/common/ArchiveFileInfos.h"
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
@@ -368,6 +369,35 @@ TEST_F(MobileTest, FetchFileSendsTheOwnersArchivedDocumentOnly) {
   for (const auto& entry : std::filesystem::directory_iterator(m_root / "home/.config/TrovanelSvcWorkDir")) {
     EXPECT_NE(entry.path().filename().string().rfind("fetch-", 0), 0u) << entry.path();
   }
+}
+
+// A print service whose file never ends (every read answers data): the stop wakes the fetch and joins its
+// thread before the logging objects go, and the run ends with 0 and no sanitizer report. Many rounds,
+// as the thread's last steps race with the exit.
+TEST_F(MobileTest, TheStopEndsAFetchWhosePrintServiceNeverEndsTheFile) {
+  TestAccount owner("e", "endless-pw");
+  ASSERT_TRUE(owner.Created());
+  setenv("PEER_ARCHIVED_NAME", "trickle.bin", 1);
+  std::filesystem::create_directories(m_root / "peer");
+  PythonPeer peer;
+  peer.Start(m_root / "peer");
+  for (int round = 0; round < 5; ++round) {
+    SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
+    Start();
+    std::string session = Field(Login(owner.Name(), "endless-pw").body, "sessionId");
+    ASSERT_FALSE(session.empty()) << m_service.Output();
+    SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::string(peer.Port().GetString()));
+    size_t readsBefore = peer.Frames(14).size();
+    Reply fetched;
+    std::thread fetch([&] { fetched = Mobile("fetchfile", "{\"sessionId\":\"" + session + "\",\"fileId\":\"7\"}"); });
+    for (int i = 0; i < 600 && peer.Frames(14).size() < readsBefore + 3; ++i) usleep(50000);
+    EXPECT_GE(peer.Frames(14).size(), readsBefore + 3);
+    m_service.Stop();
+    fetch.join();
+    EXPECT_EQ(m_service.ExitStatus(), 0) << m_service.Output();
+    EXPECT_NE(fetched.code, 200);
+  }
+  unsetenv("PEER_ARCHIVED_NAME");
 }
 
 TEST_F(MobileTest, StatisticsApiAndWebFiles) {

@@ -228,7 +228,8 @@ TEST_F(PrintServerTest, IdentificationAttachesTheAddressAtASecondServiceAndLists
     return CPortConfig::WriteToRegistry("TVH001", 5, "", FALSE, FALSE, FALSE, "", "", FALSE, 0, TRUE, "Branch-7", FALSE);
   });
   ServicePorts server = second.Start();
-  int closed = FreePort();
+  ClosedPort closedPort;
+  int closed = closedPort.Port();
   SetServiceSetting("TrovanelSvcTrovanelDIdentActivated", 1u);
   SetServiceSetting("TrovanelSvcTrovanelSHost", "127.0.0.1:" + std::to_string(server.svc) + ",,127.0.0.1:" +
                                                     std::to_string(closed));

@@ -17,6 +17,7 @@
 #include "platform/WinError.h"
 #include "platform/ServiceControl.h"
 #include "platform/tests/CupsServer.h"
+#include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(ProgramTest, ConsoleRunStopsOnSigtermAndReleasesItsPorts) {
     // The override replaced the port of the setting only.
     EXPECT_FALSE(Connects(ports.svc));
     double seconds = service.Stop();
-    // About 2.2 s (2 s for the worker, 200 ms more); the bound only catches a stop that hangs.
+    // About 2 s (the worker's pause); the bound only catches a stop that hangs.
     EXPECT_GT(seconds, 1.5);
     EXPECT_LT(seconds, 15.0);
     std::string output = service.Output();
@@ -199,6 +200,50 @@ TEST_F(ProgramTest, NotifiesSystemdWhenReadyAndWhenStopping) {
   kill(service.Pid(), SIGTERM);
   EXPECT_NE(notify.WaitFor("STOPPING=1"), "");
   EXPECT_GT(service.Stop(), -1.0);
+}
+
+// As a service the log goes where the setting TrovanelSvcLogDir says, its default included: the
+// folder the administration shows is the one written.
+TEST_F(ProgramTest, AsAServiceTheLogIsInTheFolderTheSettingShows) {
+  ConfigureServicePorts();
+  ASSERT_TRUE(RegSetHKLMTrovanelInstallDir((m_root / "opt").c_str()));
+  std::string shown = RegGetHKLMTrovanelSvcLogDir().GetString();
+  EXPECT_EQ(shown, m_root / "opt/TrovanelSvcLogDir");
+  NotifySocket notify(m_root / "notify.sock");
+  ServiceProcess service;
+  service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")});
+  ASSERT_NE(notify.WaitFor("READY=1"), "") << service.Output();
+  EXPECT_NE(service.Output().find("Log dir is '" + shown + "'"), std::string::npos) << service.Output();
+  service.Stop();
+  EXPECT_NE(ReadFileBytes(shown + "/TrovanelSvc.log").find("Starting main loop"), std::string::npos);
+}
+
+// A run none of whose listeners opens serves nothing: it fails, in the console with each listener's
+// error and the option it ignored on stderr, as a service with systemd's STATUS and ERRNO.
+TEST_F(ProgramTest, ARunWithoutAnyListenerFailsAndSaysWhy) {
+  ConfigureServicePorts();
+  // The protocol's port stays taken while the test runs.
+  ClosedPort taken;
+  RegSetHKLMTrovanelSvcTVDListenAddr(("127.0.0.1:" + std::to_string(taken.Port())).c_str());
+  int other = FreePort();
+  // stderr with stdout; the time-out only turns a run that never ends into a failure.
+  ProgramRun console = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-c",
+                                   "-portsvc", std::to_string(other)});
+  EXPECT_EQ(console.status, 1) << console.output;
+  EXPECT_NE(console.output.find("Option '-portsvc' is ignored: it takes effect only before -c\n"), std::string::npos)
+      << console.output;
+  EXPECT_NE(console.output.find("Unable to create socket 'TrovanelD socket' on 127.0.0.1:" + std::to_string(taken.Port())), std::string::npos)
+      << console.output;
+  EXPECT_NE(console.output.find("No listener could open ("), std::string::npos) << console.output;
+
+  NotifySocket notify(m_root / "notify.sock");
+  ServiceProcess service;
+  service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")});
+  std::string failed = notify.WaitFor("ERRNO=");
+  EXPECT_NE(failed.find("ERRNO=" + std::to_string(EADDRINUSE)), std::string::npos) << failed << service.Output();
+  EXPECT_EQ(failed.find("READY=1"), std::string::npos) << failed;
+  service.Stop();
+  EXPECT_EQ(service.ExitStatus(), 1) << service.Output();
 }
 
 // One datagram to the discovery port and what comes back within the time-out ("" for nothing).

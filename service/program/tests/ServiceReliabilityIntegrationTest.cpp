@@ -1,10 +1,11 @@
 // A running TrovanelSvc against peers that misbehave: one closing in the middle of a frame, one
 // announcing more than a frame may hold, one staying silent, and a thousand connections held at once.
 // Each is dropped with a log line, the others go on, and the service ends cleanly (a leak under the
-// sanitizers would fail its exit).
+// sanitizers would fail its exit), also with a thousand connections still busy at the stop.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "service/program/tests/support/ServiceProcess.h"
@@ -91,6 +92,25 @@ TEST_F(ServiceReliabilityTest, AThousandConnectionsAtOnceAreServedAndTheNextOneA
   }
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
   ExpectCleanEnd();
+}
+
+// The stop wakes every connection still in the middle of a frame and joins its thread before the
+// logging objects go: each round ends with 0 and no sanitizer report, every connection closed.
+TEST_F(ServiceReliabilityTest, TheStopEndsAThousandBusyConnectionsAndTheRunExitsCleanly) {
+  SetServiceSetting("TrovanelSvcMaxConnections", 1100u);
+  for (int round = 0; round < 3; ++round) {
+    StartService();
+    std::string marker = m_root / ("held-" + std::to_string(round));
+    ProgramRun busy;
+    std::thread client([&] { busy = RunClient(m_ports.svc, {"busy", "1000", marker}); });
+    for (int i = 0; i < 2400 && !std::filesystem::exists(marker); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    ExpectCleanEnd();
+    client.join();
+    EXPECT_EQ(busy.output, "busy 1000 1000\n") << Refusals();
+  }
 }
 
 }  // namespace

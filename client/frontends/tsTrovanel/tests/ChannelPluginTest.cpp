@@ -143,6 +143,18 @@ TEST_F(ChannelPluginTest, OptionsWithoutTheInitializedBitUnloadThePlugin) {
   EXPECT_EQ(Count(log, "Trovanel Driver closed."), 1);
 }
 
+// A client that keeps the library loaded calls the entry again for the next session: the first
+// session's copy of the entry points is freed (the sanitizer's leak check at the end shows it), and
+// the second session is served.
+TEST_F(ChannelPluginTest, ASecondEntryOfALoadedLibraryFreesTheFirstCopyAndServes) {
+  Connect();
+  Log();
+  Connect();
+  m_client.Message(kVersionRequest);
+  ASSERT_EQ(Writes().size(), 1u);
+  EXPECT_EQ(Writes()[0].bytes.substr(0, 6), kAckHeader);
+}
+
 TEST_F(ChannelPluginTest, DebugModeHoldsForOneLoad) {
   ASSERT_TRUE(RegSetHKCUTrovanelClientDebugMode(1));
   Connect();

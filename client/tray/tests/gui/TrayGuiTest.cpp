@@ -18,12 +18,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 #include "client/agent/ClientSettings.h"
 #include "client/dialogs/ClientDialogs.h"
 #include "client/tray/AboutDlg.h"
 #include "client/tray/RemoteClientWindows.h"
+#include "client/tray/TrayInstanceLock.h"
 #include "client/tray/TrovanelTrayDlg.h"
 #include "client/tray/TrovanelTrayWindow.h"
 #include "commonlibcpp/log/LogFactory.h"
@@ -58,6 +62,30 @@ int WaitFor(pid_t pid, std::chrono::seconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return -1;
+}
+
+// Waits (up to a minute, for a loaded machine) until the condition holds.
+bool Eventually(const std::function<bool()>& condition) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Whether a process holds a flock on the file, from the kernel's list (taking the lock here to find out
+// would keep the program from it).
+bool IsFileLocked(const std::string& path) {
+  struct stat info{};
+  if (stat(path.c_str(), &info) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  while (std::getline(locks, line)) {
+    if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // A top-level X window of the WM_CLASS, kept while the object lives.
@@ -133,14 +161,17 @@ TEST_F(TrayGuiTest, FirstRunCopiesMachineValuesSecondRunEndsAndAutoExitStoresThe
   RegSetHKLMTrovanelClientSaveAsDir("/srv/out");
   pid_t first = Start(TROVANEL_TRAY_PROGRAM);
   ASSERT_GT(first, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // The first run holds its lock and has copied the machine values, however long its start takes.
+  std::string lock = CTrayInstanceLock::GetLockPath(CTrovanelTrayDlg::GetTitle("TrovanelTray")).GetString();
+  EXPECT_TRUE(Eventually([&] { return IsFileLocked(lock); })) << lock;
+  EXPECT_TRUE(Eventually([] {
+    return RegGetHKCUTrovanelClientSaveAsDir() == "/srv/out" && RegGetHKCUTrovanelClientPrintingMode() == 3;
+  }));
   pid_t second = Start(TROVANEL_TRAY_PROGRAM);
-  EXPECT_EQ(WaitFor(second, std::chrono::seconds(10)), 0) << "a second run shows nothing and ends";
-  EXPECT_EQ(RegGetHKCUTrovanelClientPrintingMode(), 3);
-  EXPECT_EQ(RegGetHKCUTrovanelClientSaveAsDir(), "/srv/out");
+  EXPECT_EQ(WaitFor(second, std::chrono::seconds(60)), 0) << "a second run shows nothing and ends";
   EXPECT_TRUE(std::filesystem::exists(m_root / "share/applications/Brevok/Trovanel Client/Trovanel Client.desktop"));
 
-  int status = WaitFor(first, std::chrono::seconds(40));
+  int status = WaitFor(first, std::chrono::seconds(120));
   if (status < 0) {
     kill(first, SIGKILL);
     waitpid(first, nullptr, 0);
@@ -213,10 +244,10 @@ TEST_F(TrayGuiTest, DialogWindowMenusAndAboutBoxFollowTheSettings) {
 
   window->Move(20, 20);
   window->Show();
-  for (int i = 0; i < 20 && !window->IsShownOnScreen(); ++i) {
+  EXPECT_TRUE(Eventually([&] {
     wxTheApp->Yield(true);
-    wxMilliSleep(50);
-  }
+    return window->IsShownOnScreen();
+  }));
   EXPECT_EQ(window->GetTitle(), "TrovanelTrayForPlugIn Version 4.7");
   EXPECT_FALSE(window->FindWindow(IDC_AUTO_CLOSE)->IsShown()) << "the plug-in build hides automatic exit";
   EXPECT_TRUE(SaveScreenshot(*window, "TrayDialog"));

@@ -17,6 +17,8 @@ and the latest request's bytes are kept in WORKDIR/json-request.bin.
 "setRegistryValue" keeps the value text under (key, subKey, valueName), "getRegistryValue" answers
 it; the reply is a command 1 frame holding the reply's text and one NUL. A request for the value
 name "LateValue" is answered after PEER_LATE_SECONDS (2.5 by default), later than a client waits.
+The archived file of an id (52) is PEER_ARCHIVED_NAME (served.bin by default); a file opened as
+"trickle.bin" is never read to its end: each read answers 1 KiB after 10 ms, never an empty block.
 """
 import json
 import os
@@ -61,6 +63,15 @@ def text(value):
 
 def name_of(payload):
     return os.path.basename(payload.rstrip(b"\0").decode("utf-8").replace("\\", "/"))
+
+
+class Trickle:
+    def read(self, _count):
+        time.sleep(0.01)
+        return b"e" * 1024
+
+    def close(self):
+        pass
 
 
 class Session:
@@ -128,7 +139,9 @@ class Session:
             self.read_ko = name.startswith("ko")
             self.endless = name.startswith(("endless", "slowendless"))
             self.slow = name.startswith("slow")
-            if not self.endless:
+            if name == "trickle.bin":
+                self.reading = Trickle()
+            elif not self.endless:
                 self.reading = open(os.path.join(self.workdir, name.removeprefix("ko")), "rb")
             send_frame(conn, OK, text("opened"))
         elif command == 14 and self.endless:  # read a file that never ends: full blocks, or small ones slowly
@@ -156,7 +169,7 @@ class Session:
         elif command == 50:  # archive file name
             send_frame(conn, OK, text("C:\\Archive\\" + data.rstrip(b"\0").decode() + "-0001.pdf"))
         elif command == 52:  # archived file of an id
-            send_frame(conn, OK, text("C:\\Archive\\served.bin"))
+            send_frame(conn, OK, text("C:\\Archive\\" + os.environ.get("PEER_ARCHIVED_NAME", "served.bin")))
         elif command == 302:  # get user name: a header announcing too much
             send_frame(conn, OK, b"", payload_size=0x46667)
         elif command == 301:  # set user name: refused

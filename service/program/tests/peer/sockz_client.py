@@ -19,6 +19,9 @@ Every step prints one line "<step> <result...>" and runs on the same connection,
   closed                      whether the service closes the connection (within the time-out): "closed <True|False>"
   hold COUNT                  COUNT more connections at once, each asking 9, then one more while they are held:
                               "hold <answered> <reply of the one more: 1, 0 or closed>"
+  busy COUNT MARKER            COUNT more connections, each answered 9 and then sending half of a frame; MARKER
+                              is created once all are held, then each is read until the service closes it:
+                              "busy <answered> <closed>"
 The source address can be chosen with SOCKZ_CLIENT_SOURCE (an address to bind before connecting).
 """
 import hashlib
@@ -165,6 +168,34 @@ def hold(conn, count):
     return "%d %s" % (answered, "closed" if reply is None else reply)
 
 
+def busy(conn, count, marker):
+    host, port = conn.getpeername()
+    held = [connect(host, port) for _ in range(count)]
+    answered = 0
+    for each in held:
+        send(each, 9)
+    for each in held:
+        try:
+            reply, _ = receive(each)
+            answered += reply == 1
+            each.sendall(HEADER.pack(0, 0, 0, 5000, 5000, 13) + b"x" * 1200)
+        except OSError:
+            pass
+    open(marker, "w").close()
+    ended = 0
+    deadline = time.monotonic() + 120
+    for each in held:
+        try:
+            each.settimeout(max(0.1, deadline - time.monotonic()))
+            ended += each.recv(1) == b""
+        except ConnectionResetError:
+            ended += 1
+        except OSError:
+            pass
+        each.close()
+    return "%d %d" % (answered, ended)
+
+
 def run(conn, step, args):
     if step == "call":
         reply, answer = call(conn, int(args[0]), text(args[1]) if len(args) > 1 else b"")
@@ -192,6 +223,8 @@ def run(conn, step, args):
         return hold(conn, int(args[0]))
     if step == "port":
         return str(conn.getsockname()[1])
+    if step == "busy":
+        return busy(conn, int(args[0]), args[1])
     if step == "wait":
         time.sleep(float(args[0]))
         return ""
