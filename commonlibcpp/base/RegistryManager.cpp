@@ -285,6 +285,8 @@ BOOL CRegistryManager::AcceptKey(const char*) { return TRUE; }
 
 BOOL CRegistryManager::AcceptValue(const char*) { return TRUE; }
 
+BOOL CRegistryManager::RestoresType(DWORD) const { return TRUE; }
+
 void CRegistryManager::Progress(char progress) const {
   if (m_progress) m_progress(m_userData, progress);
 }
@@ -586,7 +588,7 @@ BOOL CRegistryManager::CImport::Value(const CString fields[3], int number) {
     if (ParseDword(fields[2], number32)) {
       return Written(m_key->SetValue(name, number32), "REG_DWORD", "Unable to create registry value %s '%s' in '%s' (%s)", name);
     }
-  } else if (HexType(typeName, type)) {
+  } else if (HexType(typeName, type) && m_manager.RestoresType(type)) {
     m_manager.Progress(ProgressOf(type));
     if (type == REG_BINARY) MGR_DEBUG("+%s Binary fields length:%u", name.GetString(), 0u);
     if (Unquote(fields[2], text) && ParseHex(text, bytes)) {

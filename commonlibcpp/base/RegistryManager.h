@@ -56,6 +56,8 @@ class CRegistryManager {
   // Filters of the export: a key by its full text (root name, backslash, path), a value by its name.
   virtual BOOL AcceptKey(const char* fullKey);
   virtual BOOL AcceptValue(const char* valueName);
+  // Filter of the import for the types written as hexadecimal bytes: a value of another type is skipped.
+  virtual BOOL RestoresType(DWORD type) const;
 
  private:
   class CImport;

@@ -116,6 +116,11 @@ class CPortConfig {
                                  BOOL netPrinting, BOOL useLocalPrinterName, BOOL noCompression, LPCTSTR remoteHosts,
                                  LPCTSTR remotePrinter, BOOL archived, int maxBandwidth, BOOL dynamicHosting,
                                  LPCTSTR dynamicIdentifier, BOOL createSpoolFile);
+  // The inputs of "DeletePort", "PortExists" and "GetConfigInfo"; FALSE (logged) for a name of more than 63
+  // characters.
+  static BOOL FillDeletePortInfo(TDeletePortInfo& info, LPCTSTR portName);
+  static BOOL FillPortExistsInfo(TPortExistsInfo& info, LPCTSTR portName);
+  static void FillGetConfigInfoRequest(TGetConfigInfoRequest& request);
   // FALSE when the record is not 4276 bytes.
   static BOOL ParsePortConfigInfo(const std::string& record, CString& portName, int& portType, CString& description,
                                   BOOL& netPrinting, BOOL& useLocalPrinterName, BOOL& noCompression,

@@ -55,13 +55,6 @@ bool PutField(std::string& record, size_t offset, size_t chars, const CString& t
   return false;
 }
 
-// A record of `size` bytes that starts with the port name and ends with version 1 and the size.
-bool NameRecord(std::string& record, DWORD size, const CString& portName) {
-  record.assign(size, '\0');
-  CRecordBytes::Put32(record, size - 8, 1);
-  CRecordBytes::Put32(record, size - 4, size);
-  return PutField(record, 0, kPortNameChars, portName, "port name");
-}
 
 // Whether a failed opening is logged: never, always, or unless no such port exists.
 enum class OpenLog { Never, Always, UnlessMissing };
@@ -164,6 +157,26 @@ BOOL CPortConfig::FillPortConfigInfo(TPortConfigInfo& info, LPCTSTR portName, in
   return TRUE;
 }
 
+BOOL CPortConfig::FillDeletePortInfo(TDeletePortInfo& info, LPCTSTR portName) {
+  info.Bytes.assign(TDeletePortInfo::kSize, '\0');
+  CRecordBytes::Put32(info.Bytes, 228, 1);
+  CRecordBytes::Put32(info.Bytes, 236, TDeletePortInfo::kSize);
+  return PutField(info.Bytes, 0, kPortNameChars, Text(portName), "port name");
+}
+
+BOOL CPortConfig::FillPortExistsInfo(TPortExistsInfo& info, LPCTSTR portName) {
+  info.Bytes.assign(TPortExistsInfo::kSize, '\0');
+  CRecordBytes::Put32(info.Bytes, 128, 1);
+  CRecordBytes::Put32(info.Bytes, 132, TPortExistsInfo::kSize);
+  return PutField(info.Bytes, 0, kPortNameChars, Text(portName), "port name");
+}
+
+void CPortConfig::FillGetConfigInfoRequest(TGetConfigInfoRequest& request) {
+  request.Bytes.assign(TGetConfigInfoRequest::kSize, '\0');
+  CRecordBytes::Put32(request.Bytes, 128, 1);
+  CRecordBytes::Put32(request.Bytes, 132, TGetConfigInfoRequest::kSize);
+}
+
 BOOL CPortConfig::ParsePortConfigInfo(const std::string& r, CString& portName, int& portType, CString& description,
                                       BOOL& netPrinting, BOOL& useLocalPrinterName, BOOL& noCompression,
                                       CString& remoteHosts, CString& remotePrinter, BOOL& archived, int& maxBandwidth,
@@ -206,7 +219,7 @@ BOOL CPortConfig::AddPortTrovanel(LPCTSTR portName, int portType, LPCTSTR descri
 BOOL CPortConfig::DeletePortTrovanelS(LPCTSTR portName) {
   LOG_IF_ENABLED(Log(), PRIORITY_INFO, "Deleting Trovanel port '%s'...", Text(portName).GetString());
   TDeletePortInfo info;
-  if (!NameRecord(info.Bytes, TDeletePortInfo::kSize, Text(portName))) return FALSE;
+  if (!FillDeletePortInfo(info, portName)) return FALSE;
   static const XcvOperation op{"DeletePortTrovanelS", "Executing XcvData 'DeletePort' command (PortName:%s)...",
                                "Unable to delete port - DeletePortTrovanelS-0: XcvData error (Status:%08lX) %s",
                                "Unable to delete port - DeletePortTrovanelS-1: XcvData error %s", true};
@@ -221,8 +234,7 @@ BOOL CPortConfig::GetConfigPortTrovanel(LPCTSTR portName, int& portType, CString
                                         BOOL quiet) {
   LOG_IF_ENABLED(Log(), PRIORITY_INFO, "Getting config Trovanel port '%s'...", Text(portName).GetString());
   TGetConfigInfoRequest request;
-  CRecordBytes::Put32(request.Bytes, 128, 1);
-  CRecordBytes::Put32(request.Bytes, 132, TGetConfigInfoRequest::kSize);
+  FillGetConfigInfoRequest(request);
   TPortConfigInfo reply;
   FillPortConfigInfo(reply, nullptr, 0, nullptr, FALSE, FALSE, FALSE, nullptr, nullptr, FALSE, 0, FALSE, nullptr, FALSE);
   static const XcvOperation op{"GetConfigPortTrovanel", "Executing XcvData 'GetConfigInfo' command (PortName:%s)...",
@@ -273,7 +285,7 @@ BOOL CPortConfig::SetConfigPortTrovanel(BOOL directRegistry, LPCTSTR portName, i
 BOOL CPortConfig::pcIsPortExistTrovanelS(LPCTSTR portName, BOOL& exists, BOOL quiet) {
   exists = FALSE;
   TPortExistsInfo info;
-  if (!NameRecord(info.Bytes, TPortExistsInfo::kSize, Text(portName))) return FALSE;
+  if (!FillPortExistsInfo(info, portName)) return FALSE;
   static const XcvOperation op{"pcIsPortExistTrovanelS", "Executing XcvData 'PortExists' command (PortName:%s)...",
                                "Unable to check existence port - pcIsPortExistTrovanelS-0: XcvData error %s",
                                "Unable to check existence port - pcIsPortExistTrovanelS-1: XcvData error %s"};

@@ -233,9 +233,10 @@ BOOL CPrinterConfig::DeletePrinter(LPCTSTR printerName, DWORD passes, BOOL force
     Sleep(2000);
   }
   LOG_IF_ENABLED(Log(), PRIORITY_INFO, "Deleting printer '%s' (ForcePrinterDeletion:%d)...", name.GetString(), force);
-  // Force only skips the wait: the deletion's own outcome is the result.
-  DWORD outcome = ::DeletePrinter(printer) ? ERROR_SUCCESS : GetLastError();
-  if (outcome != ERROR_SUCCESS) {
+  // A forced removal still reports the queue that did not empty; a deletion that fails reports its own error.
+  BOOL deleted = ::DeletePrinter(printer);
+  DWORD outcome = deleted ? recorded : GetLastError();
+  if (!deleted) {
     LOG_IF_ENABLED(Log(), PRIORITY_ERROR, "DeletePrinter/DeletePrinter %s", GetErrorText(outcome));
   }
   ClosePrinter(printer);

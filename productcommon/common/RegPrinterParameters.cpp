@@ -41,17 +41,19 @@ bool IsDecimal(const CString& field) {
   return !field.IsEmpty() && field.GetLength() <= 10 && field.SpanIncluding("0123456789") == field;
 }
 
-// The data field of a value line in the writer's form for its type.
+// The types the import writes; every other type name is skipped.
+bool IsRestoredType(const CString& type) {
+  for (const char* name : {"REG_SZ", "REG_DWORD", "REG_EXPAND_SZ", "REG_BINARY", "REG_MULTI_SZ"}) {
+    if (type == name) return true;
+  }
+  return false;
+}
+
+// The data field of a value line of a restored type in the writer's form.
 bool IsWriterData(const CString& type, const CString& data) {
   if (type == "REG_DWORD") return IsDecimal(data);
   if (!IsQuoted(data)) return false;
-  if (type == "REG_SZ") return true;
-  static const char* const kHexTypes[] = {"REG_NONE", "REG_EXPAND_SZ", "REG_BINARY", "REG_DWORD_BIG_ENDIAN",
-                                          "REG_LINK", "REG_MULTI_SZ", "REG_RESOURCE_LIST"};
-  for (const char* name : kHexTypes) {
-    if (type == name) return IsWriterHex(data.Mid(1, data.GetLength() - 2));
-  }
-  return false;
+  return type == "REG_SZ" || IsWriterHex(data.Mid(1, data.GetLength() - 2));
 }
 
 // Which part a key line opens: 1 the printer's keys, 2 the user's; 0 for any other key.
@@ -104,6 +106,10 @@ BOOL CRegPrinterParameters::AcceptValue(const char* valueName) {
   return FALSE;
 }
 
+BOOL CRegPrinterParameters::RestoresType(DWORD type) const {
+  return type == REG_EXPAND_SZ || type == REG_BINARY || type == REG_MULTI_SZ;
+}
+
 BOOL CRegPrinterParameters::ExportPrinterParameters(LPCTSTR account, LPCTSTR printerName, LPCTSTR fileName) {
   CString printer = Text(printerName), file = Text(fileName);
   LOG_IF_ENABLED(Log(), PRIORITY_INFO, "Exporting printer parameters for '%s' [%s] to '%s'...", printer.GetString(),
@@ -148,11 +154,11 @@ BOOL CRegPrinterParameters::ExportPrinterParameters(LPCTSTR account, LPCTSTR pri
 BOOL CRegPrinterParameters::CheckFile(LPCTSTR fileName, CString& reason) {
   CStringArray lines;
   if (!ReadFileLines(Text(fileName), lines)) {
-    reason = FormatString("unable to read the file (%s)", GetLastErrorText());
+    reason = FormatString("Unable to open file '%s' (%s)", Text(fileName).GetString(), GetLastErrorText());
     return FALSE;
   }
   if (lines.IsEmpty() || lines[0] != PRINTER_PARAMETERS_TAG) {
-    reason = "line 1 is not the tag";
+    reason = lines.IsEmpty() ? "Bad file format" : "Bad file (line 1)";
     return FALSE;
   }
   int part = 0;
@@ -170,10 +176,11 @@ BOOL CRegPrinterParameters::CheckFile(LPCTSTR fileName, CString& reason) {
       continue;
     }
     bool value = part != 0 && SplitValueLine(line, '|', fields) && IsQuoted(fields[1]);
+    if (value && !IsRestoredType(fields[0])) continue;  // skipped by the import
     CString name = value ? fields[1].Mid(1, fields[1].GetLength() - 2) : CString();
     bool named = part == 1 ? name.Left(3) != "TV_" : name == PRINTER_NAME_PLACEHOLDER;
     if (!value || !named || !IsWriterData(fields[0], fields[2])) {
-      reason = FormatString("line %d is no value line of a printer parameters file", static_cast<int>(i + 1));
+      reason = FormatString("Bad file format (line %d)", static_cast<int>(i + 1));
       return FALSE;
     }
   }
@@ -186,8 +193,7 @@ BOOL CRegPrinterParameters::ImportPrinterParameters(LPCTSTR fileName, LPCTSTR ac
                  Text(account).GetString(), file.GetString());
   CString reason;
   if (!CheckFile(fileName, reason)) {
-    LOG_IF_ENABLED(Log(), PRIORITY_ERROR, "Refusing printer parameters file '%s': %s", file.GetString(),
-                   reason.GetString());
+    LOG_IF_ENABLED(Log(), PRIORITY_ERROR, "%s", reason.GetString());
     LOG_IF_ENABLED(Log(), PRIORITY_ERROR, "Unable to import printer parameters for '%s'", printer.GetString());
     return FALSE;
   }

@@ -3,7 +3,7 @@
 // the printer, with placeholders for the printer's key, the user's Printers key and the printer's name,
 // so a file loads into a printer of another name. The print service imports files from a folder their
 // user can edit: a file that names any other key or value, or holds data not in the writer's form, is
-// refused whole before anything is written. Logger "net.brevok.Trovanel.TrovanelSvc.RegPrinters".
+// refused whole before anything is written. Values of the types the import does not restore are skipped. Logger "net.brevok.Trovanel.TrovanelSvc.RegPrinters".
 #pragma once
 
 #include "commonlibcpp/base/RegistryManager.h"
@@ -30,8 +30,11 @@ class CRegPrinterParameters : public CRegistryManager {
   // No excluded pattern and, when there are included ones, one of them. "ab*" is every name beginning
   // with "ab" (with case); a pattern without '*' is the name itself.
   BOOL AcceptValue(const char* valueName) override;
+  // REG_EXPAND_SZ, REG_BINARY and REG_MULTI_SZ of the types written in hexadecimal; the others are skipped.
+  BOOL RestoresType(DWORD type) const override;
 
-  // Whether a file holds only what an export writes; the first refusal in reason.
+  // Whether a file holds only what an export writes (lines of the types the import skips aside); the
+  // first refusal in reason, in the import's texts.
   static BOOL CheckFile(LPCTSTR fileName, CString& reason);
 
  private:

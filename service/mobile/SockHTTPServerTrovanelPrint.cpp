@@ -274,7 +274,8 @@ BOOL CSockHTTPServerTrovanel::PrintUpload(CUploadRequest& upload, const CHTTPFor
     message = MobileMessage(language, 127, GetLastErrorText());
     return TRUE;
   }
-  CString moved = CombinePath(upload.GetFolder(), SafeUploadName(file.m_fileName));
+  CString moved = CombinePath(upload.GetFolder(),
+                              SafeUserPart(session.m_userName) + "_" + SafeUploadName(file.m_fileName));
   MOBILE_LOG(PRIORITY_INFO, "[%u] Renaming file '%s' to '%s'...", id, file.m_tempFilePath.GetString(), moved.GetString());
   if (rename(file.m_tempFilePath, moved) != 0) {
     successToken = 4;
@@ -325,6 +326,7 @@ BOOL CSockHTTPServerTrovanel::UnzipUploadedArchive(const CString& archive, const
     return FALSE;
   }
   MOBILE_LOG(PRIORITY_DEBUG, " Number of items to unzip: %u", zip.GetItemCount());
+  if (zip.GetItemCount() == 0) return TRUE;
   if (mkdir(folder, 0700) != 0 || !zip.ExtractAll(folder, files, item, error)) {
     if (error.IsEmpty()) error = ::GetErrorText(Win32ErrorFromErrno(errno));
     message = MobileMessage(language, 123, item.GetString(), error.GetString());

@@ -80,9 +80,27 @@ BOOL CZipUnpacker::IsSafeEntryName(const CString& name) {
   return TRUE;
 }
 
+BOOL CZipUnpacker::IsEmptyArchive(const CString& path) {
+  // The end record alone (and its comment): no entry, no central directory. minizip refuses to open it.
+  unsigned char end[22] = {};
+  int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return FALSE;
+  struct stat status {};
+  bool read = fstat(descriptor, &status) == 0 && ::read(descriptor, end, sizeof end) == sizeof end;
+  close(descriptor);
+  auto u16 = [&](int at) { return static_cast<unsigned>(end[at] | (end[at + 1] << 8)); };
+  return read && std::memcmp(end, "PK\x05\x06", 4) == 0 && u16(4) == 0 && u16(6) == 0 && u16(8) == 0 &&
+         u16(10) == 0 &&
+         status.st_size == static_cast<off_t>(sizeof end + u16(20));
+}
+
 BOOL CZipUnpacker::Open(const CString& path, CString& error) {
   errno = 0;
   m_zip = unzOpen64(path);
+  if (!m_zip && IsEmptyArchive(path)) {
+    m_empty = true;
+    return TRUE;
+  }
   if (!m_zip) {
     error = FormatString("%s", errno ? ErrnoText(errno).GetString() : "not a valid ZIP archive");
     return FALSE;
@@ -126,7 +144,8 @@ BOOL CZipUnpacker::CheckEntries(CString& item, CString& error) {
 }
 
 BOOL CZipUnpacker::ExtractAll(const CString& folder, CListFiles& files, CString& item, CString& error) {
-  if (!m_zip || !CheckEntries(item, error)) return FALSE;
+  if (!m_zip) return m_empty;
+  if (!CheckEntries(item, error)) return FALSE;
   return ForEachEntry(item, error, [&](unsigned long long) {
     MOBILE_LOG(PRIORITY_DEBUG, "  Unzipping '%s'...", item.GetString());
     if (item.Right(1) == "/") return MakeFolders(folder, item, error);

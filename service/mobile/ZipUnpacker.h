@@ -19,7 +19,7 @@ class CZipUnpacker {
   CZipUnpacker(const CZipUnpacker&) = delete;
   CZipUnpacker& operator=(const CZipUnpacker&) = delete;
 
-  // FALSE with the error text when the archive cannot be opened.
+  // FALSE with the error text when the archive cannot be opened; an empty archive opens with no item.
   BOOL Open(const CString& path, CString& error);
   unsigned GetItemCount() const { return m_count; }
   // Unpacks every entry below folder; the files in archive order. FALSE with the entry's name and the
@@ -30,6 +30,8 @@ class CZipUnpacker {
   static BOOL IsSafeEntryName(const CString& name);
   // The text of a minizip result code.
   static CString GetErrorText(int code);
+  // A valid archive of no entry.
+  static BOOL IsEmptyArchive(const CString& path);
 
  private:
   // Calls step(declared size) for each entry with its name in item; FALSE at the first failure.
@@ -40,6 +42,7 @@ class CZipUnpacker {
   BOOL WriteCurrent(int descriptor, CString& error);
 
   void* m_zip = nullptr;
+  bool m_empty = false;
   unsigned m_count = 0;
   unsigned long long m_sizeLimit;
   unsigned long long m_written = 0;

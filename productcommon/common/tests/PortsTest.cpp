@@ -88,6 +88,46 @@ TEST_F(PortsTest, AddPortTrovanelHandsTheMonitorTheRecordOfItsLayout) {
   EXPECT_FALSE(CPortConfig::TrovanelSPortExists(name.c_str()));
 }
 
+// The inputs of the other commands, every field of their layouts at its offset.
+TEST(PortRecords, EveryFieldAtItsOffset) {
+  TDeletePortInfo remove;
+  TPortExistsInfo exists;
+  TGetConfigInfoRequest request;
+  ASSERT_TRUE(CPortConfig::FillDeletePortInfo(remove, "TRVNL_é:"));
+  ASSERT_TRUE(CPortConfig::FillPortExistsInfo(exists, "TRVNL_é:"));
+  CPortConfig::FillGetConfigInfoRequest(request);
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto name = [](size_t bytes) {
+    std::string wide = TextToUtf16LE("TRVNL_é:");
+    return wide + std::string(bytes - wide.size(), '\0');
+  };
+  struct Field {
+    const char* record;
+    const std::string& bytes;
+    size_t offset;
+    std::string expected;
+  } fields[] = {
+      {"TDeletePortInfo", remove.Bytes, 0, name(128)},
+      {"TDeletePortInfo", remove.Bytes, 128, std::string(100, '\0')},
+      {"TDeletePortInfo", remove.Bytes, 228, u32(1)},
+      {"TDeletePortInfo", remove.Bytes, 232, u32(0)},
+      {"TDeletePortInfo", remove.Bytes, 236, u32(240)},
+      {"TPortExistsInfo", exists.Bytes, 0, name(128)},
+      {"TPortExistsInfo", exists.Bytes, 128, u32(1)},
+      {"TPortExistsInfo", exists.Bytes, 132, u32(136)},
+      {"TGetConfigInfoRequest", request.Bytes, 0, std::string(128, '\0')},
+      {"TGetConfigInfoRequest", request.Bytes, 128, u32(1)},
+      {"TGetConfigInfoRequest", request.Bytes, 132, u32(136)},
+  };
+  EXPECT_EQ(240u, remove.Bytes.size());
+  EXPECT_EQ(136u, exists.Bytes.size());
+  EXPECT_EQ(136u, request.Bytes.size());
+  for (const Field& f : fields) {
+    ASSERT_LE(f.offset + f.expected.size(), f.bytes.size()) << f.record << " " << f.offset;
+    EXPECT_TRUE(f.bytes.compare(f.offset, f.expected.size(), f.expected) == 0) << f.record << " at " << f.offset;
+  }
+}
+
 TEST_F(PortsTest, PortExistsAnswersAreMapped) {
   ASSERT_TRUE(CPortConfig::AddTrovanelSPort("TRVNL_S1:", "s", FALSE, "host1"));
   BOOL exists = FALSE;

@@ -107,7 +107,7 @@ TEST_F(PrinterCreationTest, AFailedSecurityStepLeavesNoPrinterAndDriversMaySubst
   EXPECT_TRUE(config.IsDirectPrinting());
 }
 
-TEST_F(PrinterCreationTest, DeletionCancelsQueuedJobsAndForceOnlySkipsTheWait) {
+TEST_F(PrinterCreationTest, DeletionCancelsQueuedJobsAndForceStillReportsTheBusyQueue) {
   ASSERT_TRUE(CPrinterConfig::CreatePrinter("Q", "", "", m_out.c_str(), "Raw Driver", "", FALSE, FALSE, "", ""));
   HANDLE spooling = nullptr;
   ASSERT_TRUE(OpenPrinter("Q", &spooling, nullptr));
@@ -123,7 +123,9 @@ TEST_F(PrinterCreationTest, DeletionCancelsQueuedJobsAndForceOnlySkipsTheWait) {
   EXPECT_FALSE(CPrinterConfig::DeletePrinter("Idle", 0, FALSE));
   EXPECT_EQ(static_cast<DWORD>(ERROR_BUSY), GetLastError());
   EXPECT_TRUE(Exists("Idle"));
-  EXPECT_TRUE(CPrinterConfig::DeletePrinter("Idle", 0, TRUE)) << "a forced removal that succeeds is a success";
+  SetLastError(0);
+  EXPECT_FALSE(CPrinterConfig::DeletePrinter("Idle", 0, TRUE)) << "removed, but the queue was never seen empty";
+  EXPECT_EQ(static_cast<DWORD>(ERROR_BUSY), GetLastError());
   EXPECT_FALSE(Exists("Idle"));
   EXPECT_FALSE(CPrinterConfig::DeletePrinter("Idle", 1, TRUE));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), GetLastError());

@@ -8,12 +8,23 @@
 
 #include "commonlibcpp/base/Registry.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/log/tests/CaptureAppender.h"
 #include "platform/tests/SpoolerFixture.h"
 #include "productcommon/common/RegPrinterParameters.h"
 
 namespace {
 
 const char* const kPrinters = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\";
+
+CCaptureAppender* Capture() {
+  static CCaptureAppender* capture = [] {
+    auto* appender = new CCaptureAppender("ParametersCapture", PRIORITY_ERROR);
+    CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc.RegPrinters")->AddAppender(appender);
+    return appender;
+  }();
+  return capture;
+}
 
 class PrinterParametersTest : public SpoolerFixture {
  protected:
@@ -134,6 +145,74 @@ TEST_F(PrinterParametersTest, FilesThatNameAnythingElseAreRefusedWhole) {
   Write(m_file, tag + own);
   CRegPrinterParameters importer;
   EXPECT_TRUE(importer.ImportPrinterParameters(m_file.c_str(), "root", "Target")) << "the file's own part alone is fine";
+}
+
+// A file of the writer's rules (unknown types under "Unknown registry type") and one of ours (REG_QWORD
+// under its name): the five restored types come back, the others are skipped and the import goes on.
+TEST_F(PrinterParametersTest, TypesTheImportDoesNotRestoreAreSkipped) {
+  const std::string written =
+      "{Brevok Registry V1.00}\r\n\r\n[$HKLM_SYSTEM_CURRENTCONTROLSET_CONTROL_PRINT_PRINTERS_PRINTERNAME$"
+      "\\PrinterDriverData]\r\nREG_SZ|\"Text\"|\"t\"\r\nUnknown registry type|\"Quad\"|\"01,00,00,00,00,00,00,00\"\r\n"
+      "REG_DWORD|\"Number\"|7\r\nREG_NONE|\"None\"|\"01\"\r\nREG_BINARY|\"Blob\"|\"01,AB\"\r\n"
+      "REG_MULTI_SZ|\"Multi\"|\"61,00,00\"\r\nREG_EXPAND_SZ|\"Expand\"|\"78,00\"\r\n\r\n\r\n"
+      "[$HKUS_PRINTERS$\\DevModePerUser]\r\nREG_BINARY|\"$PRINTERNAME$\"|\"01,02\"\r\n\r\n";
+  {
+    CRegistry source = Data("Source");
+    ASSERT_TRUE(source.Open(TRUE));
+    ASSERT_TRUE(source.SetValue("Text", CString("t")));
+    ASSERT_TRUE(source.SetValue("Quad", REG_QWORD, "\x01\0\0\0\0\0\0\0", 8));
+    ASSERT_TRUE(source.SetValue("Number", static_cast<DWORD>(7)));
+    ASSERT_TRUE(source.SetValue("None", REG_NONE, "\x01", 1));
+    ASSERT_TRUE(source.SetValue("Blob", "\x01\xAB", 2));
+    ASSERT_TRUE(source.SetValueMultiSZ("Multi", "a\0\0", 3));
+    ASSERT_TRUE(source.SetValueExpandSZ("Expand", "x", 2));
+    CRegistry modes = DevModes();
+    ASSERT_TRUE(modes.Open(TRUE));
+    ASSERT_TRUE(modes.SetValue("Source", "\x01\x02", 2));
+  }
+  const std::string ours = m_root / "ours.tvc";
+  CRegPrinterParameters exporter;
+  ASSERT_TRUE(exporter.ExportPrinterParameters("root", "Source", ours.c_str()));
+  ASSERT_NE(std::string::npos, Read(ours).find("\r\nREG_QWORD|\"Quad\"|"));
+  Write(m_file, written);
+  AddTestPrinter("Other", m_out);
+  for (const auto& [file, printer] : {std::pair{m_file, "Target"}, std::pair{ours, "Other"}}) {
+    CRegPrinterParameters importer;
+    ASSERT_TRUE(importer.ImportPrinterParameters(file.c_str(), "root", printer)) << file;
+    CRegistry target = Data(printer);
+    ASSERT_TRUE(target.Open(FALSE));
+    for (const char* name : {"Text", "Number", "Blob", "Multi", "Expand"}) {
+      EXPECT_TRUE(target.ExistValue(name)) << file << " " << name;
+    }
+    EXPECT_FALSE(target.ExistValue("Quad")) << file;
+    EXPECT_FALSE(target.ExistValue("None")) << file;
+    CRegistry modes = DevModes();
+    ASSERT_TRUE(modes.Open(FALSE));
+    EXPECT_TRUE(modes.ExistValue(printer)) << file;
+  }
+}
+
+TEST_F(PrinterParametersTest, RefusalsAreLoggedInTheImportsTexts) {
+  const std::string tag = "{Brevok Registry V1.00}\r\n\r\n";
+  const std::string own = "[$HKLM_SYSTEM_CURRENTCONTROLSET_CONTROL_PRINT_PRINTERS_PRINTERNAME$\\PrinterDriverData]\r\n"
+                          "REG_SZ|\"Planted\"|\"yes\"\r\n\r\n";
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"", "Bad file format\n"},
+      {"{brevok registry v1.00}\r\n\r\n" + own, "Bad file (line 1)\n"},
+      {tag + own + "REG_SZ|\"a\"|\"b\"|\"c\"\r\n", "Bad file format (line 6)\n"},
+      {tag + own + "REG_DWORD|\"n\"|seven\r\n", "Bad file format (line 6)\n"},
+  };
+  for (const auto& c : cases) {
+    Write(m_file, c.text);
+    Capture()->texts.clear();
+    CRegPrinterParameters importer;
+    EXPECT_FALSE(importer.ImportPrinterParameters(m_file.c_str(), "root", "Target"));
+    ASSERT_FALSE(Capture()->texts.empty()) << c.text;
+    EXPECT_EQ(c.error, Capture()->texts.front()) << c.text;
+  }
 }
 
 }  // namespace

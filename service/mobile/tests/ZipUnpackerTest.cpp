@@ -79,4 +79,25 @@ TEST(ZipUnpackerTest, SlipsAndBombsWriteNothing) {
   EXPECT_FALSE(notZip.Open((root / "no.zip").c_str(), error));
 }
 
+TEST(ZipUnpackerTest, AnEmptyArchiveOpensWithNoItem) {
+  TempRoot root;
+  MakeZip(root / "empty.zip", {});
+  CZipUnpacker zip(1000);
+  CString error, item;
+  ASSERT_TRUE(zip.Open((root / "empty.zip").c_str(), error)) << error.str();
+  EXPECT_EQ(zip.GetItemCount(), 0u);
+  CListFiles files;
+  EXPECT_TRUE(zip.ExtractAll(root.Path(), files, item, error)) << error.str();
+  EXPECT_EQ(files.GetSize(), 0);
+  // The end record alone but claiming an entry, or followed by more bytes, is no empty archive.
+  std::string end("PK\x05\x06" + std::string(18, '\0'));
+  std::string oneEntry = end;
+  oneEntry[10] = 1;
+  for (const std::string& bytes : {oneEntry, end + "x"}) {
+    std::ofstream(root / "odd.zip", std::ios::binary) << bytes;
+    CZipUnpacker odd(1000);
+    EXPECT_FALSE(odd.Open((root / "odd.zip").c_str(), error)) << bytes.size();
+  }
+}
+
 }  // namespace

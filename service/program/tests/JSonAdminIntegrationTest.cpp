@@ -121,7 +121,8 @@ TEST_F(JSonAdminTest, PortsPrintersAndRightsRoundTrip) {
       "{\"command\": \"getPortsPrintersConfig\", \"printersCount\": -1}",
       "{\"command\": \"enumPrinterDrivers\"}",
       "{\"command\": \"enumPorts\", \"monitorName\": \"Trovanel Monitor\"}",
-      "{\"command\": \"deletePrinter\", \"printerName\": \"Peer Printer\", \"forcePrinterDeletion\": true}",
+      "{\"command\": \"deletePrinter\", \"printerName\": \"Peer Printer\", \"forcePrinterDeletion\": true,"
+      " \"maxWaitTimeForCancelJob\": 1}",
       "{\"command\": \"deletePort\", \"portName\": \"" + p + "\"}",
       "{\"command\": \"isPortExist\", \"portName\": \"" + p + "\"}",
   });

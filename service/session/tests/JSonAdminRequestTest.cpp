@@ -204,8 +204,13 @@ TEST_F(JSonAdminRequestTest, PrintersRightsAndDriversRoundTrip) {
   EXPECT_EQ("{\"result\":true,\"msg\":\"OK\"}",
             Compact(Ask("{\"command\": \"deletePrinter\", \"printerName\": \"P2\", \"forcePrinterDeletion\": true,"
                         " \"maxWaitTimeForCancelJob\": 1}")));
-  CJSon gone = Ask("{\"command\": \"deletePrinter\", \"printerName\": \"P2\"}");
-  EXPECT_EQ(0, gone.GetString("msg").Find("Unable to delete printer 'P2' (")) << Compact(gone);
+  AddPortAndPrinter("P4");
+  EXPECT_EQ("{\"result\":false,\"msg\":\"Unable to delete printer 'P4' (The requested resource is in use. "
+            "(170/000000AAh))\"}",
+            Compact(Ask("{\"command\": \"deletePrinter\", \"printerName\": \"P4\", \"forcePrinterDeletion\": true}")))
+      << "removed, but its queue was never seen empty";
+  CJSon gone = Ask("{\"command\": \"deletePrinter\", \"printerName\": \"P4\"}");
+  EXPECT_EQ(0, gone.GetString("msg").Find("Unable to delete printer 'P4' (")) << Compact(gone);
   CJSon bad = Ask("{\"command\": \"addPrinter\", \"printerName\": \"P3\", \"DriverName\": \"No Driver\","
                   " \"PortName\": \"" + port.str() + "\"}");
   EXPECT_EQ(0, bad.GetString("msg").Find("Unable to add printer 'P3' (")) << Compact(bad);

@@ -59,18 +59,19 @@ class UserPrintersSessionTest : public LoopbackSession {
     }
     return std::string(reply, strnlen(reply, static_cast<size_t>(size)));
   }
-  std::string DestroyAll(const char* user, const char* port = "") {
+  // Forced, with one wait pass (an idle queue is then seen empty).
+  std::string DestroyAll(const char* user, const char* port = "", UINT wait = 1) {
     char reply[4096];
     int size = sizeof reply;
-    if (!m_sock.RequestDestroyUserPrinters(user, user, 3, "host1", 0, 1, port, 0, reply, &size)) {
+    if (!m_sock.RequestDestroyUserPrinters(user, user, 3, "host1", wait, 1, port, 0, reply, &size)) {
       return "KO:" + std::string(m_sock.GetLastError().GetString());
     }
     return std::string(reply, strnlen(reply, static_cast<size_t>(size)));
   }
-  std::string DestroyOne(const char* account, const char* user, const char* printer, UINT save) {
+  std::string DestroyOne(const char* account, const char* user, const char* printer, UINT save, UINT wait = 1) {
     char reply[4096];
     int size = sizeof reply;
-    if (!m_sock.RequestDestroyUserPrinter(account, user, printer, 0, 1, save, reply, &size)) {
+    if (!m_sock.RequestDestroyUserPrinter(account, user, printer, wait, 1, save, reply, &size)) {
       return "KO:" + std::string(m_sock.GetLastError().GetString());
     }
     return std::string(reply, strnlen(reply, static_cast<size_t>(size)));
@@ -140,6 +141,14 @@ TEST_F(UserPrintersSessionTest, RefusedRemovalsAnswerTheirErrorTexts) {
   // No such port: the monitor refuses its deletion.
   EXPECT_EQ("Error while destroying port and associated printer(s)", DestroyAll("nobody", "TrovanelPort/none"));
   EXPECT_EQ("Error while destroying printer", DestroyOne("nobody", "nobody", "No such printer", 0));
+
+  // Forced without a wait pass: the printers go, but the queues were never seen empty.
+  ASSERT_EQ("TrovanelPort/nobody/3/host1|" + m_printer, Create("nobody", "Raw Driver"));
+  EXPECT_EQ("Error while destroying printer", DestroyOne("nobody", "nobody", m_printer.c_str(), 0, 0));
+  EXPECT_FALSE(PrinterExists(m_printer));
+  ASSERT_EQ("TrovanelPort/nobody/3/host1|" + m_printer, Create("nobody", "Raw Driver"));
+  EXPECT_EQ("Error while destroying port and associated printer(s)", DestroyAll("nobody", "", 0));
+  EXPECT_FALSE(PrinterExists(m_printer));
 }
 
 TEST_F(UserPrintersSessionTest, SavedParametersLandInTheWorkFolderUnderANameWithoutSeparators) {

@@ -4,7 +4,7 @@ the ZIP and Office Open XML containers).
 
 Usage: make_uploads.py FOLDER
 Writes: a.docx, a.xlsx (minimal Office Open XML documents), three.zip (a.txt, b.txt, sub/c.pdf and a folder
-entry), slip.zip (an entry "../x"), bomb.zip (one entry of 1 GB of zeros).
+entry), slip.zip (an entry "../x"), bomb.zip (one entry of 1 GB of zeros), empty.zip (no entry).
 """
 import os
 import sys
@@ -92,6 +92,7 @@ def main():
             block = bytes(1 << 20)
             for _ in range(1024):
                 entry.write(block)
+    zipfile.ZipFile(os.path.join(folder, "empty.zip"), "w").close()
 
 
 if __name__ == "__main__":
