@@ -139,35 +139,35 @@
   CONSOLE_MESSAGE(147, "Ports options...", "Options des ports...", "Opciones de puertos...", nullptr) \
   CONSOLE_MESSAGE(148, "Printers", "Imprimantes", "Impresoras", nullptr) \
   CONSOLE_MESSAGE(149, "Displa&y all printers", "&Afficher toutes les imprimantes", "&Mostrar todas las impresoras", nullptr) \
-  CONSOLE_MESSAGE(150, "Add printer...", "Ajouter une imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(151, "Remove printer...", "Supprimer l'imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(152, "Edit printer...", "Modifier l'imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(153, "Duplic. printer...", "Dupliq. imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(154, "Printer rights...", "Droits de l'imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(155, "Printer test", "Test de l'imprimante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(150, "Add printer...", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(151, "Remove printer...", "Supprimer...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(152, "Edit printer...", "Modifier...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(153, "Duplic. printer...", "Dupliquer...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(154, "Printer rights...", "Droits d'accès...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(155, "Printer test", "Test d'impression", nullptr, nullptr) \
   CONSOLE_MESSAGE(156, "Refresh", "Actualiser", nullptr, nullptr) \
   CONSOLE_MESSAGE(157, "%s's rights", "Droits de %s", nullptr, nullptr) \
   CONSOLE_MESSAGE(158, "&Users list", "Liste des &utilisateurs", nullptr, nullptr) \
-  CONSOLE_MESSAGE(159, "Add user...", "Ajouter un utilisateur...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(160, "Remove user", "Supprimer l'utilisateur", nullptr, nullptr) \
-  CONSOLE_MESSAGE(161, "Edit user...", "Modifier l'utilisateur...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(159, "Add user...", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(160, "Remove user", "Supprimer", nullptr, nullptr) \
+  CONSOLE_MESSAGE(161, "Edit user...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(162, "Subnet", "Sous-réseau", nullptr, nullptr) \
   CONSOLE_MESSAGE(163, "&Authorized subnets list", "Liste des &sous-réseaux autorisés", nullptr, nullptr) \
-  CONSOLE_MESSAGE(164, "Add subnet...", "Ajouter un sous-réseau...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(165, "Remove subnet", "Supprimer le sous-réseau", nullptr, nullptr) \
-  CONSOLE_MESSAGE(166, "Edit subnet...", "Modifier le sous-réseau...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(164, "Add subnet...", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(165, "Remove subnet", "Supprimer", nullptr, nullptr) \
+  CONSOLE_MESSAGE(166, "Edit subnet...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(167, "Add an OU", "Ajouter une O.U.", nullptr, nullptr) \
   CONSOLE_MESSAGE(168, "Select the OU to add", "Sélectionnez l'O.U. à ajouter", nullptr, nullptr) \
   CONSOLE_MESSAGE(169, "AD O.U.", "O.U. AD", nullptr, nullptr) \
   CONSOLE_MESSAGE(170, "&Authorized O.U. list", "&Liste des O.U. autorisées", nullptr, nullptr) \
-  CONSOLE_MESSAGE(171, "Add O.U....", "Ajouter une O.U....", nullptr, nullptr) \
-  CONSOLE_MESSAGE(172, "Remove O.U.", "Supprimer l'O.U.", nullptr, nullptr) \
-  CONSOLE_MESSAGE(173, "Edit O.U...", "Modifier l'O.U...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(171, "Add O.U....", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(172, "Remove O.U.", "Supprimer", nullptr, nullptr) \
+  CONSOLE_MESSAGE(173, "Edit O.U...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(174, "Workstation", "Poste de travail", nullptr, nullptr) \
   CONSOLE_MESSAGE(175, "Authorized workstations list", "Liste des postes de travail autorisés", nullptr, nullptr) \
-  CONSOLE_MESSAGE(176, "Add workstation...", "Ajouter un poste de travail...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(177, "Remove workstation", "Supprimer le poste de travail", nullptr, nullptr) \
-  CONSOLE_MESSAGE(178, "Edit workstation...", "Modifier le poste de travail...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(176, "Add workstation...", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(177, "Remove workstation", "Supprimer", nullptr, nullptr) \
+  CONSOLE_MESSAGE(178, "Edit workstation...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(179, "An error occured while trying to browse AD containers (%s)", "Une erreur s'est produite lors du parcours des conteneurs AD (%s)", nullptr, nullptr) \
   CONSOLE_MESSAGE(180, "User", "Utilisateur", nullptr, nullptr) \
   CONSOLE_MESSAGE(181, "Subnet", "Sous-réseau", nullptr, nullptr) \

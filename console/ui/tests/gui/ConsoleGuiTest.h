@@ -4,6 +4,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
@@ -11,6 +20,31 @@
 #include "platform/tests/WindowTestSupport.h"
 
 class ConsoleGuiTest : public ::testing::Test {
+ private:
+  // The width the control's label needs: its text and the room the control draws around it; 0 for
+  // controls whose label is not drawn on them.
+  static int LabelWidth(wxWindow& control) {
+    if (dynamic_cast<wxCheckBox*>(&control) || dynamic_cast<wxRadioButton*>(&control)) {
+      return control.GetBestSize().x;
+    }
+    int room;
+    if (dynamic_cast<wxStaticTextBase*>(&control)) {
+      room = 0;
+    } else if (dynamic_cast<wxButton*>(&control)) {
+      // The browse buttons are drawn narrower than their "...", in every language.
+      if (control.GetLabel() == "...") return 0;
+      room = 8;
+    } else if (dynamic_cast<wxStaticBox*>(&control)) {
+      room = 16;
+    } else {
+      return 0;
+    }
+    wxString text = wxStripMenuCodes(control.GetLabel());
+    int widest = 0;
+    for (const wxString& line : wxSplit(text, '\n')) widest = std::max(widest, control.GetTextExtent(line).x);
+    return widest == 0 ? 0 : widest + room;
+  }
+
  protected:
   // One X server for the process: the toolkit stays on the display it started on.
   static XvfbServer& X() {
@@ -21,6 +55,22 @@ class ConsoleGuiTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(X().Display().empty()) << "Xvfb did not start";
     ASSERT_TRUE(window_test::StartToolkit());
+  }
+
+  // The labels of the shown controls below the window that are wider than their control, each as
+  // "<id>: <label>": a label the toolkit draws cut or clipped.
+  static std::vector<std::string> CutLabels(wxWindow& window) {
+    std::vector<std::string> cut;
+    for (wxWindow* child : window.GetChildren()) {
+      if (!child->IsShown()) continue;
+      if (child->IsTopLevel()) continue;
+      if (LabelWidth(*child) > child->GetSize().x) {
+        cut.push_back(std::to_string(child->GetId()) + ": " + child->GetLabel().utf8_string());
+      }
+      std::vector<std::string> below = CutLabels(*child);
+      cut.insert(cut.end(), below.begin(), below.end());
+    }
+    return cut;
   }
 
   TempRoot m_root;
