@@ -113,7 +113,7 @@
   CONSOLE_MESSAGE(112, "Direct printing (native flow)", "Impression directe (flux natif)", nullptr, nullptr) \
   CONSOLE_MESSAGE(113, "Hostname[:Port] / USB Device", "Hôte[:Port] / Périphérique USB", nullptr, nullptr) \
   CONSOLE_MESSAGE(114, "Network/USB printer (native flow)", "Imprimante réseau/USB (flux natif)", nullptr, nullptr) \
-  CONSOLE_MESSAGE(115, "Direct printing (native flow) for all printers", "Impression directe (flux natif) pour toutes les imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(115, "Direct printing (native flow) for all printers", "Impression directe (flux natif) globale", nullptr, nullptr) \
   CONSOLE_MESSAGE(116, "Copy of", "Copie de", "Copia de", nullptr) \
   CONSOLE_MESSAGE(117, "BandWidth management", "Gestion de la bande passante", nullptr, nullptr) \
   CONSOLE_MESSAGE(118, "BandWidth max (in Kb/s)", "Bande passante max (en Kb/s)", nullptr, nullptr) \
@@ -252,17 +252,17 @@
   CONSOLE_MESSAGE(260, "Remove...", "Supprimer...", nullptr, nullptr) \
   CONSOLE_MESSAGE(261, "Edit...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(262, "Connection test...", "Test de connexion...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(263, "Auto create printers", "Créer automatiquement les imprimantes", nullptr, nullptr) \
-  CONSOLE_MESSAGE(264, "Auto create client's default printer only", "Ne créer que l'imprimante par défaut du client", nullptr, nullptr) \
-  CONSOLE_MESSAGE(265, "Do not auto create printers for local administrators", "Ne pas créer d'imprimantes pour les administrateurs locaux", nullptr, nullptr) \
-  CONSOLE_MESSAGE(266, "Get all printers (default: Trovanel+Halqord printers only)", "Toutes les imprimantes (par défaut : Trovanel+Halqord seules)", nullptr, nullptr) \
-  CONSOLE_MESSAGE(267, "Default client printer as default TrovanelS printer", "Imprimante par défaut du client comme imprimante TrovanelS par défaut", nullptr, nullptr) \
-  CONSOLE_MESSAGE(268, "Alert final users for errors", "Alerter les utilisateurs finaux des erreurs", nullptr, nullptr) \
+  CONSOLE_MESSAGE(263, "Auto create printers", "Créer auto. les imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(264, "Auto create client's default printer only", "Seule l'imprimante par défaut du client", nullptr, nullptr) \
+  CONSOLE_MESSAGE(265, "Do not auto create printers for local administrators", "Pas de création pour les administrateurs locaux", nullptr, nullptr) \
+  CONSOLE_MESSAGE(266, "Get all printers (default: Trovanel+Halqord printers only)", "Toutes les imprimantes (défaut : Trovanel+Halqord)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(267, "Default client printer as default TrovanelS printer", "Imprimante client par défaut pour TrovanelS", nullptr, nullptr) \
+  CONSOLE_MESSAGE(268, "Alert final users for errors", "Alerter les utilisateurs des erreurs", nullptr, nullptr) \
   CONSOLE_MESSAGE(269, "Ask for \"Choose a default printer\"", "Demander \"Choisir une imprimante par défaut\"", nullptr, nullptr) \
   CONSOLE_MESSAGE(270, "Ask for \"Choose printing site\"", "Demander \"Choisir le site d'impression\"", nullptr, nullptr) \
   CONSOLE_MESSAGE(271, "Printers' filters for auto creation exclusion:", "Filtres d'imprimantes exclues de la création auto :", nullptr, nullptr) \
   CONSOLE_MESSAGE(272, "e.g (comma separated values): Microsoft XPS*,CutePDF*", "ex. (valeurs séparées par des virgules) : Microsoft XPS*,CutePDF*", nullptr, nullptr) \
-  CONSOLE_MESSAGE(273, "Display a message while creating printers", "Afficher un message pendant la création des imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(273, "Display a message while creating printers", "Message pendant la création des imprimantes", nullptr, nullptr) \
   CONSOLE_MESSAGE(274, "Printer Driver Mapping:", "Correspondance des pilotes :", nullptr, nullptr) \
   CONSOLE_MESSAGE(275, "Workstation driver", "Pilote du poste", nullptr, nullptr) \
   CONSOLE_MESSAGE(276, "Server driver", "Pilote du serveur", nullptr, nullptr) \

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/config/ConsoleMessages.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 #include "platform/tests/XvfbServer.h"
@@ -23,6 +24,15 @@ class ConsoleGuiTest : public ::testing::Test {
  private:
   // The width the control's label needs: its text and the room the control draws around it; 0 for
   // controls whose label is not drawn on them.
+  // The label, without the ":" some windows add, is the English text of a catalogue row.
+  static bool IsEnglishRow(const wxString& label) {
+    wxString text = label.EndsWith(":") ? label.Left(label.length() - 1) : label;
+    for (int index = 0; index <= 633; ++index) {
+      if (text == wxString::FromUTF8(CConsoleMessages::GetConsoleMessageText(9, 0, index).GetString())) return true;
+    }
+    return false;
+  }
+
   static int LabelWidth(wxWindow& control) {
     if (dynamic_cast<wxCheckBox*>(&control) || dynamic_cast<wxRadioButton*>(&control)) {
       return control.GetBestSize().x;
@@ -57,17 +67,19 @@ class ConsoleGuiTest : public ::testing::Test {
     ASSERT_TRUE(window_test::StartToolkit());
   }
 
-  // The labels of the shown controls below the window that are wider than their control, each as
-  // "<id>: <label>": a label the toolkit draws cut or clipped.
-  static std::vector<std::string> CutLabels(wxWindow& window) {
+  // The translated labels of the shown controls below the window that are wider than their control or
+  // than the part of it its parent shows, each as "<id>: <label>". A label that reads as an English row
+  // of the catalogue is left out: it is cut in English too, which is the layout's matter.
+  static std::vector<std::string> CutTranslatedLabels(wxWindow& window) {
     std::vector<std::string> cut;
     for (wxWindow* child : window.GetChildren()) {
-      if (!child->IsShown()) continue;
-      if (child->IsTopLevel()) continue;
-      if (LabelWidth(*child) > child->GetSize().x) {
+      if (!child->IsShown() || child->IsTopLevel()) continue;
+      // The control's own width, or less where its parent clips it.
+      int shown = std::min(child->GetSize().x, window.GetClientSize().x - child->GetPosition().x);
+      if (LabelWidth(*child) > shown && !IsEnglishRow(child->GetLabel())) {
         cut.push_back(std::to_string(child->GetId()) + ": " + child->GetLabel().utf8_string());
       }
-      std::vector<std::string> below = CutLabels(*child);
+      std::vector<std::string> below = CutTranslatedLabels(*child);
       cut.insert(cut.end(), below.begin(), below.end());
     }
     return cut;

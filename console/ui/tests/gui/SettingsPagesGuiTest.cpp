@@ -146,7 +146,7 @@ TEST_F(SettingsPagesGuiTest, EveryPageShownAndApplyWithoutAnEditChangesNothing) 
   wxTheApp->Yield(true);
 }
 
-// Relabelled in French and in Spanish, every page is kept as a screenshot and each label fits its control.
+// Relabelled in French and in Spanish, every page is kept as a screenshot and each translated label fits.
 TEST_F(SettingsPagesGuiTest, EveryPageFitsItsTextsInFrenchAndSpanish) {
   PrepareService({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelDInstalled,
                   RegSetHKLMTrovanelMobileInstalled, RegSetHKLMTrovanelArchiveInstalled});
@@ -168,10 +168,9 @@ TEST_F(SettingsPagesGuiTest, EveryPageFitsItsTextsInFrenchAndSpanish) {
     for (const CString& name : sheet.GetPageNames()) {
       ShowPage(sheet, name);
       EXPECT_TRUE(SaveScreenshot(sheet, std::string("SettingsPage-") + name.GetString() + "-" + l.suffix));
-      std::vector<std::string> cut = CutLabels(sheet);
-      std::string texts;
-      for (const std::string& text : cut) texts += "\n  " + text;
-      EXPECT_TRUE(cut.empty()) << name.GetString() << "-" << l.suffix << texts;
+      std::string cut;
+      for (const std::string& label : CutTranslatedLabels(sheet)) cut += "\n  " + label;
+      EXPECT_EQ("", cut) << name.GetString() << "-" << l.suffix;
     }
   }
   sheet.Hide();

@@ -1,5 +1,5 @@
 // The console's windows in French and in Spanish under the test's X server: the servers window and
-// dialogs, each kept as a screenshot per language, with every label wide enough for its text.
+// dialogs, each kept as a screenshot per language, with every translated label wide enough for its text.
 // Ours first: the toolkit's headers then keep their own _T.
 #include "platform/Win32Types.h"
 
@@ -26,13 +26,16 @@ const struct {
   const char* suffix;
 } kLanguages[] = {{12, "fr"}, {10, "es"}};
 
-std::string Joined(const std::vector<std::string>& texts) {
-  std::string joined;
-  for (const std::string& text : texts) joined += "\n  " + text;
-  return joined;
-}
-
-class TranslatedWindowsGuiTest : public ConsoleGuiTest {};
+class TranslatedWindowsGuiTest : public ConsoleGuiTest {
+ protected:
+  // Kept as <name>-<suffix>.png; every translated label fits.
+  static void ShotAndFit(wxWindow& window, const std::string& name, const char* suffix) {
+    EXPECT_TRUE(SaveScreenshot(window, name + "-" + suffix));
+    std::string cut;
+    for (const std::string& label : CutTranslatedLabels(window)) cut += "\n  " + label;
+    EXPECT_EQ("", cut) << name << "-" << suffix;
+  }
+};
 
 TEST_F(TranslatedWindowsGuiTest, ServersWindowFitsItsTexts) {
   for (const auto& l : kLanguages) {
@@ -43,8 +46,7 @@ TEST_F(TranslatedWindowsGuiTest, ServersWindowFitsItsTexts) {
     auto* window = new CServersManagementDlg();
     window->OnInitDialog();
     window->Show();
-    EXPECT_TRUE(SaveScreenshot(*window, std::string("ServersWindow-") + l.suffix));
-    EXPECT_EQ(std::vector<std::string>(), CutLabels(*window)) << l.suffix << Joined(CutLabels(*window));
+    ShotAndFit(*window, "ServersWindow", l.suffix);
     window->Destroy();
     wxTheApp->Yield(true);
   }
@@ -56,8 +58,7 @@ TEST_F(TranslatedWindowsGuiTest, NameFormatAndExportDialogsFitTheirTexts) {
     format.m_language = l.language;
     format.m_format = "%PRINTER_NAME% %SESSION_NUM%";
     WhenShown shownFormat(IDD_AUTO_CREATED_PRINTER_NAME_FORMAT, [&l](wxDialog& window) {
-      EXPECT_TRUE(SaveScreenshot(window, std::string("AutoCreatedPrinterNameFormatDlg-") + l.suffix));
-      EXPECT_EQ(std::vector<std::string>(), CutLabels(window)) << l.suffix << Joined(CutLabels(window));
+      ShotAndFit(window, "AutoCreatedPrinterNameFormatDlg", l.suffix);
     });
     format.DoModal();
     EXPECT_TRUE(shownFormat.Ran());
@@ -65,24 +66,21 @@ TEST_F(TranslatedWindowsGuiTest, NameFormatAndExportDialogsFitTheirTexts) {
     CExportConfigParametersDlg exporting(EXPORT_CONFIG_MODE_EXPORT, l.language, nullptr);
     exporting.m_path = "/tmp/TrovanelConfig-x.tvx";
     WhenShown shownExport(IDD_EXPORT_CONFIG_PARAMETERS, [&l](wxDialog& window) {
-      EXPECT_TRUE(SaveScreenshot(window, std::string("ExportConfigParametersDlg-") + l.suffix));
-      EXPECT_EQ(std::vector<std::string>(), CutLabels(window)) << l.suffix << Joined(CutLabels(window));
+      ShotAndFit(window, "ExportConfigParametersDlg", l.suffix);
     });
     exporting.DoModal();
     EXPECT_TRUE(shownExport.Ran());
   }
 }
 
-// The rights dialog's buttons keep the widths of their template; the French texts are written to fit them.
-TEST_F(TranslatedWindowsGuiTest, RightsDialogFitsItsFrenchTexts) {
+TEST_F(TranslatedWindowsGuiTest, RightsDialogFitsItsTexts) {
   for (const auto& l : kLanguages) {
     CUserPrinterRights rights;
     rights.SetLanguage(l.language);
     rights.SetPrinterName("Laser");
     rights.GetArray(RIGHTS_USERS).Add("alice");
     WhenShown shown(IDD_USER_PRINTER_RIGHTS, [&l](wxDialog& window) {
-      EXPECT_TRUE(SaveScreenshot(window, std::string("UserPrinterRights-") + l.suffix));
-      if (l.language == 12) EXPECT_EQ(std::vector<std::string>(), CutLabels(window)) << Joined(CutLabels(window));
+      ShotAndFit(window, "UserPrinterRights", l.suffix);
     });
     rights.DoModal();
     EXPECT_TRUE(shown.Ran());
