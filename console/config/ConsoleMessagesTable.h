@@ -102,7 +102,7 @@
   CONSOLE_MESSAGE(101, "Format: <Host1[:port]>[,Backup1[:port][,Backup2[:port][,...]]]", "Format : <Hôte1[:port]>[,Secours1[:port][,Secours2[:port][,...]]]", nullptr, nullptr) \
   CONSOLE_MESSAGE(102, "Test connection...", "Tester la connexion...", nullptr, nullptr) \
   CONSOLE_MESSAGE(103, "Use local printer name", "Utiliser le nom d'imprimante local", nullptr, nullptr) \
-  CONSOLE_MESSAGE(104, "Remote printer", "Imprimante distante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(104, "Remote printer", "Imp. distante", nullptr, nullptr) \
   CONSOLE_MESSAGE(105, "No compression", "Aucune compression", nullptr, nullptr) \
   CONSOLE_MESSAGE(106, "Documents' archiving enabled", "Archivage des documents activé", nullptr, nullptr) \
   CONSOLE_MESSAGE(107, "Printer name", "Nom de l'imprimante", "Nombre de la impresora", nullptr) \
