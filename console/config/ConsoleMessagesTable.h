@@ -18,12 +18,12 @@
   CONSOLE_MESSAGE(11, "Printing to...", "Imprimer vers...", "Imprimir en...", nullptr) \
   CONSOLE_MESSAGE(12, "Save as...", "Enregistrer sous...", "Guardar como...", nullptr) \
   CONSOLE_MESSAGE(13, "send an email...", "envoyer un e-mail...", "enviar un correo...", nullptr) \
-  CONSOLE_MESSAGE(14, "Unknown printing mode %d", "Mode d'impression inconnu %d", "Modo de impresión desconocido %d", nullptr) \
+  CONSOLE_MESSAGE(14, "Unknown printing mode %d", "Mode d'impression %d inconnu", "Modo de impresión %d desconocido", nullptr) \
   CONSOLE_MESSAGE(15, "Crypt PDF with password", "Chiffrer le PDF avec un mot de passe", nullptr, nullptr) \
   CONSOLE_MESSAGE(16, "No preview", "Pas d'aperçu", "Sin vista previa", nullptr) \
   CONSOLE_MESSAGE(17, "Preview", "Aperçu", "Vista previa", nullptr) \
-  CONSOLE_MESSAGE(18, "Unknown preview mode %d", "Mode d'aperçu inconnu %d", "Modo de vista previa desconocido %d", nullptr) \
-  CONSOLE_MESSAGE(19, "Unknown reader %d", "Lecteur inconnu %d", "Lector desconocido %d", nullptr) \
+  CONSOLE_MESSAGE(18, "Unknown preview mode %d", "Mode d'aperçu %d inconnu", "Modo de vista previa %d desconocido", nullptr) \
+  CONSOLE_MESSAGE(19, "Unknown reader %d", "Lecteur %d inconnu", "Lector %d desconocido", nullptr) \
   CONSOLE_MESSAGE(20, "Language", "Langue", "Idioma", "Lingua") \
   CONSOLE_MESSAGE(21, "Specific", "Spécifique", "Especifico", nullptr) \
   CONSOLE_MESSAGE(22, "&Quit...", "&Quitter...", "&Salir...", nullptr) \
@@ -43,11 +43,11 @@
   CONSOLE_MESSAGE(39, "[%u] Unable to print file '%s' on '%s' (%s).", "[%u] Impossible d'imprimer le fichier '%s' sur '%s' (%s).", nullptr, nullptr) \
   CONSOLE_MESSAGE(40, "User's account (Domain\\User): '%s'", "Compte utilisateur (Domaine\\Utilisateur) : '%s'", "Cuenta de usuario (Dominio\\Usuario): '%s'", nullptr) \
   CONSOLE_MESSAGE(41, "PS file name: '%s'", "Nom du fichier PS : '%s'", "Nombre del archivo PS: '%s'", nullptr) \
-  CONSOLE_MESSAGE(42, "Trace mode activated", "Mode trace activé", "Modo traza activado", nullptr) \
+  CONSOLE_MESSAGE(42, "Trace mode activated", "Mode trace activé", "Modo de traza activado", nullptr) \
   CONSOLE_MESSAGE(43, "Creating file '%s'...", "Création du fichier '%s'...", "Creando el archivo '%s'...", nullptr) \
   CONSOLE_MESSAGE(44, "New job received:%s (archived:%d)", "Nouveau travail reçu : %s (archivé : %d)", nullptr, nullptr) \
-  CONSOLE_MESSAGE(45, "&Trace mode activated", "&Mode trace activé", "Modo &traza activado", nullptr) \
-  CONSOLE_MESSAGE(47, "Unrecognized reader '%d'", "Lecteur non reconnu '%d'", "Lector no reconocido '%d'", nullptr) \
+  CONSOLE_MESSAGE(45, "&Trace mode activated", "Mode &trace activé", "Modo de &traza activado", nullptr) \
+  CONSOLE_MESSAGE(47, "Unrecognized reader '%d'", "Lecteur '%d' non reconnu", "Lector '%d' no reconocido", nullptr) \
   CONSOLE_MESSAGE(48, "Deleting file '%s'...", "Suppression du fichier '%s'...", "Eliminando el archivo '%s'...", nullptr) \
   CONSOLE_MESSAGE(49, "Trovanel server properties", "Propriétés du serveur Trovanel", nullptr, nullptr) \
   CONSOLE_MESSAGE(50, "Host <Host1[:port]>[,<Backup1[:port]>,...]", "Hôte <Hôte1[:port]>[,<Secours1[:port]>,...]", nullptr, nullptr) \
@@ -62,8 +62,8 @@
   CONSOLE_MESSAGE(59, "[Last choosen printer]", "[Dernière imprimante choisie]", nullptr, nullptr) \
   CONSOLE_MESSAGE(60, "&Printers list", "Liste des &imprimantes", nullptr, nullptr) \
   CONSOLE_MESSAGE(61, "&Sites list", "Liste des &sites", nullptr, nullptr) \
-  CONSOLE_MESSAGE(62, "%s error from %s", "Erreur %s de %s", nullptr, nullptr) \
-  CONSOLE_MESSAGE(63, "An error occured within '%s' module.", "Une erreur s'est produite dans le module '%s'.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(62, "%s error from %s", "Erreur %s en provenance de %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(63, "An error occured within '%s' module.", "Erreur dans le module '%s'.", nullptr, nullptr) \
   CONSOLE_MESSAGE(64, "User: %s", "Utilisateur : %s", nullptr, nullptr) \
   CONSOLE_MESSAGE(65, "Type: %s", "Type : %s", nullptr, nullptr) \
   CONSOLE_MESSAGE(66, "Message: %s", "Message : %s", nullptr, nullptr) \
@@ -414,8 +414,8 @@
   CONSOLE_MESSAGE(444, "Client compatibility:", "Compatibilité client :", "Compatibilidad de cliente:", nullptr) \
   CONSOLE_MESSAGE(445, "Customized bandwidth", "Bande passante personnalisée", "Ancho de banda personalizado", nullptr) \
   CONSOLE_MESSAGE(446, "Bandwidth (Kbits/s):", "Bande passante (Kbits/s) :", "Ancho de banda (Kbits/s):", nullptr) \
-  CONSOLE_MESSAGE(447, "Debug mode activated", "Mode débogage activé", "Modo depuración activado", nullptr) \
-  CONSOLE_MESSAGE(448, "Customized debug mode", "Mode débogage personnalisé", "Modo depuración personalizado", nullptr) \
+  CONSOLE_MESSAGE(447, "Debug mode activated", "Mode débogage activé", "Modo de depuración activado", nullptr) \
+  CONSOLE_MESSAGE(448, "Customized debug mode", "Mode débogage personnalisé", "Modo de depuración personalizado", nullptr) \
   CONSOLE_MESSAGE(449, "language", "langue", "idioma", nullptr) \
   CONSOLE_MESSAGE(450, "PS2PDF converter:", "Convertisseur PS2PDF :", "Convertidor PS2PDF:", nullptr) \
   CONSOLE_MESSAGE(451, "Customized GhostScript path", "Chemin GhostScript personnalisé", "Ruta de GhostScript personalizada", nullptr) \
