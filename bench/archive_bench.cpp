@@ -143,7 +143,7 @@ void BM_ArchiveThread(benchmark::State& state) {
     if (!listener.Accept(&accepted)) return;
     CSockZServerSession session(accepted, "session");
     SessionPeer peer;
-    peer.loopback = peer.accountKnown = peer.administrator = TRUE;
+    peer.local = peer.accountKnown = peer.administrator = TRUE;
     session.SetPeer(peer);
     session.SetWorkFolder(Folder().c_str());
     session.ServerMode(nullptr, stop);

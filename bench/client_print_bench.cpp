@@ -31,6 +31,7 @@ struct TPrintBench {
         server("CUPS_SERVER", cups.Address().c_str()),
         destination("LPDEST", "testq") {
     std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     cupsSetServer(cups.Address().c_str());
     context.PublishWorkDir();
     document = root / "run/TrovanelClient/bench.pdf";

@@ -1,11 +1,13 @@
 #include "platform/Environment.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/Module.h"
+#include "platform/SystemInfo.h"
 #include "platform/WinError.h"
 
 extern char** environ;
@@ -25,8 +27,14 @@ CString SetOr(const char* name, const char* fallback) {
   return value && *value ? CString(value) : CString(fallback);
 }
 
-// The Linux place of a Windows folder variable; FALSE for other names.
-BOOL MapWindowsFolder(const CString& name, CString& value) {
+CString ComputerName() {
+  char name[256] = {};
+  DWORD size = sizeof name;
+  return GetComputerName(name, &size) ? CString(name) : CString();
+}
+
+// The Linux value of a variable Windows always sets; FALSE for other names.
+BOOL MapWindowsVariable(const CString& name, CString& value) {
   if (name.CompareNoCase("TEMP") == 0 || name.CompareNoCase("TMP") == 0) {
     value = SetOr("TMPDIR", "/tmp");
   } else if (name.CompareNoCase("USERPROFILE") == 0) {
@@ -35,6 +43,9 @@ BOOL MapWindowsFolder(const CString& name, CString& value) {
     value = SetOr("XDG_CONFIG_HOME", SetOr("HOME", "") + "/.config");
   } else if (name.CompareNoCase("ProgramFiles") == 0) {
     value = GetInstallPrefix();
+  } else if (name.CompareNoCase("COMPUTERNAME") == 0) {
+    value = ComputerName();
+    return !value.IsEmpty();
   } else {
     return FALSE;
   }
@@ -53,7 +64,7 @@ BOOL GetEnvironmentValue(const char* name, CString& value) {
     value = found;
     return TRUE;
   }
-  return MapWindowsFolder(key, value);
+  return MapWindowsVariable(key, value);
 }
 
 DWORD GetEnvironmentVariable(const char* name, char* buffer, DWORD size) {
@@ -85,7 +96,12 @@ CString GetInstallPrefix() { return TROVANEL_INSTALL_PREFIX; }
 CString GetPrivateTempFolder() {
   CString runtime = SetOr("XDG_RUNTIME_DIR", "");
   struct stat st{};
-  if (runtime.Left(1) == "/" && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+  // Only a runtime folder as the session makes it: the user's own, 0700 (a name in the environment may
+  // point anywhere, at another account's folder or a shared one).
+  if (runtime.Left(1) == "/" && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+      (st.st_mode & 077) == 0) {
+    return runtime;
+  }
   CString folder = SetOr("XDG_CACHE_HOME", SetOr("HOME", "") + "/.cache") + "/trovanel/temp";
   return CreateFolderTree(folder, 0700) ? folder : CString();
 }

@@ -1,7 +1,7 @@
 // Environment variables with the Windows look-up: a name is first taken as it is, then without regard
 // to case (A to Z), and the Windows folder variables fall back to their Linux places:
 // TEMP and TMP -> $TMPDIR or /tmp, USERPROFILE -> $HOME, APPDATA -> $XDG_CONFIG_HOME or $HOME/.config,
-// ProgramFiles -> the install prefix.
+// ProgramFiles -> the install prefix, COMPUTERNAME -> the host's name (GetComputerName).
 #pragma once
 
 #include "platform/String.h"
@@ -21,8 +21,9 @@ BOOL SetEnvironmentVariable(const char* name, const char* value);
 CString GetInstallPrefix();
 
 // The temporary folder of a program whose files other accounts must not reach (the client agent and
-// gateway, the console, the installers): $XDG_RUNTIME_DIR when it names a folder, else "trovanel/temp"
-// in the user's cache folder ($XDG_CACHE_HOME, else $HOME/.cache), its missing levels made 0700.
+// gateway, the console, the installers): $XDG_RUNTIME_DIR when it names a folder of the user's own that
+// other accounts cannot reach (mode 0700), else "trovanel/temp" in the user's cache folder
+// ($XDG_CACHE_HOME, else $HOME/.cache), its missing levels made 0700.
 // "" with the last error set when that folder cannot be made.
 CString GetPrivateTempFolder();
 // Points TEMP and TMP at that folder, so that a log folder "%TEMP%/..." (the installers', which run as

@@ -107,7 +107,8 @@ HeldJob SpoolerJobs::Parse(const CString& text) {
 DWORD SpoolerJobs::Record(const HeldJob& job) {
   CString path = RecordPath(job.id), next = path + ".new";
   unlink(next);  // a leftover of an interrupted write of this job's record
-  int fd = open(next, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The record names the document: the spooling user's alone, like the spool file.
+  int fd = open(next, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Win32ErrorFromErrno(errno);
   bool written = WriteAll(fd, Format(job));
   DWORD rc = written && close(fd) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno ? errno : EIO);

@@ -6,6 +6,7 @@
 #include "client/agent/ClientCommon.h"
 #include "client/agent/ClientMessages.h"
 #include "client/agent/ClientSettings.h"
+#include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "platform/CodePage.h"
 #include "productcommon/common/TrovanelCommon.h"
@@ -74,6 +75,14 @@ BOOL CPrintRequests::LocalFile(const CString& hostPath, CString& local) const {
   if (!folder.IsOpen() || !folder.Locate(hostPath, relative) || relative.IsEmpty()) {
     m_context.Log(PRIORITY_ERROR, "Print request refused: '%s' lies outside the client work folder",
                   hostPath.GetString());
+    return FALSE;
+  }
+  // Readers and print commands open the file by its path: it must be a file of the folder itself, never a
+  // link (to /etc/hostname, say) or a file beneath a linked folder.
+  CFile file;
+  if (!folder.OpenFile(file, relative, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) {
+    m_context.Log(PRIORITY_ERROR, "Print request refused: '%s' does not open as a file of the client work folder (%s)",
+                  hostPath.GetString(), GetLastErrorText());
     return FALSE;
   }
   local = folder.GetPath() + "/" + relative;

@@ -1,8 +1,9 @@
 // The print-request side of the engine: the V1 and V2 print texts and the FilePrint command are parsed,
 // their options resolved (from the request, the client configuration's section "Trovanel" or the
 // client settings), and each request is printed at once on the calling thread or queued for the print
-// worker. A request's file must lie in the client's work folder and neither its path nor its printer
-// may hold a double quote (they reach other programs' command lines); such requests are refused.
+// worker. A request's file must be a file of the client's work folder, opened beneath it without
+// following a link (readers follow links), and neither its path nor its printer may hold a double quote
+// (they reach other programs' command lines); such requests are refused.
 // The worker runs from Start to Stop, which joins it (a front end stops it before its module unloads).
 #pragma once
 

@@ -10,6 +10,8 @@ const char kWordEnd[] = " \t\n\v\f\r>";
 const char kInstructionNameEnd[] = " \t\n\v\f\r?>";
 // Element texts and attribute values are scanned with this escape, so a backslash protects nothing there.
 const char kTextEscape = '\x01';
+// The parser recurses once per level: a deeper document is refused before it overflows the stack.
+const int kMaxElementDepth = 256;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -188,6 +190,10 @@ const char* CXmlNode::LoadRange(const char* p, const char* end, CXmlParseOptions
   // What followed the instructions and comments may be the end of the text or an end tag.
   p = FindOpenTag(p, end, options);
   if (!p || IsEndTag(p, end)) return p;
+  if (AncestorCount() > kMaxElementDepth) {
+    SetError(options, 5, p, FormatString("XML elements nested deeper than %d levels", kMaxElementDepth));
+    return nullptr;
+  }
   const char* nameEnd = FindOneOf(p + 1, end, kNameEnd, 0);
   if (!nameEnd) nameEnd = end;
   m_name = CString(p + 1, static_cast<int>(nameEnd - p - 1));
@@ -202,6 +208,12 @@ const char* CXmlNode::LoadRange(const char* p, const char* end, CXmlParseOptions
     return nullptr;
   }
   return LoadContent(p + 1, end, options);
+}
+
+int CXmlNode::AncestorCount() const {
+  int count = 0;
+  for (const CXmlNode* up = m_parent; up && count <= kMaxElementDepth; up = up->m_parent) ++count;
+  return count;
 }
 
 CXmlNode* CXmlNode::NewChildForLoad() const {

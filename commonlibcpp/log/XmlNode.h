@@ -1,6 +1,7 @@
 // A node of the library's permissive XML tree, with its parser and writer. Not a validating or
 // namespace-aware processor: it reads what its own rules accept (unquoted attribute values, an escape
-// character, the five standard entities) and reports the first error in the parse options.
+// character, the five standard entities) and reports the first error in the parse options. Elements
+// nested deeper than 256 levels fail the parse (error 5).
 #pragma once
 
 #include <memory>
@@ -97,6 +98,8 @@ class CXmlNode {
   const char* LoadInstruction(const char* p, const char* end, CXmlParseOptions& options);
   const char* LoadMarkedSection(const char* p, const char* end, CXmlParseOptions& options, bool& attached);
   CXmlNode* NewChildForLoad() const;
+  // The nodes above this one (the document's node counts), counted up to one past the depth limit.
+  int AncestorCount() const;
   void CopyContent(const CXmlNode& node, bool branch);
   void TakeContent(CXmlNode& copy);
   void WriteXML(CString& out, CXmlDisplayOptions& options) const;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
+#include "commonlibcpp/base/JSon.h"
+#include "commonlibcpp/base/JSonNode.h"
 #include "commonlibcpp/net/HTTPUtils.h"
 
 namespace {
@@ -146,6 +149,28 @@ void MaskEntity(std::string& text, size_t from, std::string_view contentType) {
   if (StartsNoCase(Trimmed(contentType), "multipart/")) MaskMultipart(text, from);
 }
 
+int TypeOf(const JSonNode* node) { return node->type & 0xFF; }
+
+bool IsSecretMember(const JSonNode* object, const JSonNode* member) {
+  if (IsSecretName(member->key ? member->key : "")) return true;
+  return member->key && std::strcmp(member->key, "value") == 0 && JSonGetObjectItem(object, "valueName");
+}
+
+// A copy of the tree with the secret string values masked; null when memory runs out.
+JSonNode* MaskedCopy(const JSonNode* node) {
+  int type = TypeOf(node);
+  if (type != JSonObject && type != JSonArray) return JSonDuplicate(node, FALSE);
+  JSonNode* copy = type == JSonObject ? JSonCreateObject() : JSonCreateArray();
+  for (const JSonNode* child = node->child; copy && child; child = child->next) {
+    bool secret = type == JSonObject && TypeOf(child) == JSonString && IsSecretMember(node, child);
+    JSonNode* item = secret ? JSonCreateString(HTTP_MASKED_VALUE) : MaskedCopy(child);
+    if (item && !(type == JSonObject ? JSonAddItemToObject(copy, child->key, item) : JSonAddItemToArray(copy, item))) {
+      JSonDelete(item);
+    }
+  }
+  return copy;
+}
+
 }  // namespace
 
 BOOL IsSecretName(std::string_view name) {
@@ -191,4 +216,13 @@ std::string MaskEntityForDump(std::string_view entity, std::string_view contentT
   std::string text(entity);
   MaskEntity(text, 0, contentType);
   return text;
+}
+
+CString MaskedJSonText(const CJSon& json, BOOL compact) {
+  JSonNode* copy = json.GetNode() ? MaskedCopy(json.GetNode()) : nullptr;
+  char* text = copy ? (compact ? JSonPrintUnformatted(copy) : JSonPrint(copy)) : nullptr;
+  CString result(text ? text : "");
+  free(text);
+  JSonDelete(copy);
+  return result;
 }

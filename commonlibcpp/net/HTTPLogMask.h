@@ -1,9 +1,9 @@
-// Masking of secrets in the HTTP server's and client's log lines and dumps: the values of
-// Authorization, Proxy-Authorization, cookie, key, token and password headers, and the values of form
-// fields, query parameters and JSON members (string values, at any depth, in application/json bodies
-// or bodies that begin with '{' or '[') whose name (percent-decoded) says password, key, token, secret
-// or session (the mobile API's session ids).
-// Every dump and value line of both goes through these functions, so no level shows a secret.
+// Masking of secrets in log lines and dumps (the HTTP server's and client's, and the JSON requests and
+// replies of the framed protocol): the values of Authorization, Proxy-Authorization, cookie, key, token
+// and password headers, and the values of form fields, query parameters and JSON members (string
+// values, at any depth, in application/json bodies or bodies that begin with '{' or '[') whose name
+// (percent-decoded) says password, key, token, secret or session (the mobile API's session ids).
+// Every dump and value line goes through these functions, so no level shows a secret.
 #pragma once
 
 #include <string>
@@ -11,6 +11,8 @@
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+
+class CJSon;
 
 // The text that stands for a secret value in a log line.
 #define HTTP_MASKED_VALUE "********"
@@ -31,3 +33,7 @@ CString MaskQuery(std::string_view query);
 std::string MaskForDump(std::string_view message, std::string_view contentType = {});
 // The same for an entity alone, of the given Content-Type.
 std::string MaskEntityForDump(std::string_view entity, std::string_view contentType);
+// A parsed JSON request or reply as text for a log line (compact or formatted): the string values of
+// secret members, at any depth, and the "value" of a registry request (an object with "valueName")
+// are HTTP_MASKED_VALUE.
+CString MaskedJSonText(const CJSon& json, BOOL compact);

@@ -1,5 +1,6 @@
 #include "commonlibcpp/net/HTTPRequest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,12 +35,35 @@ BOOL ParseDecimal(const CString& text, unsigned& value) {
 
 CHTTPRequest::CHTTPRequest() { AllocateBuffer(HTTP_DEFAULT_BUFFER_SIZE); }
 
-void CHTTPRequest::AllocateBuffer(unsigned size) {
+CHTTPRequest::~CHTTPRequest() { ReleaseReserved(); }
+
+void CHTTPRequest::ReleaseReserved() {
+  if (m_budget) m_budget->Release(m_reserved);
+  m_reserved = 0;
+}
+
+void CHTTPRequest::AllocateBuffer(ULONGLONG limit, CHTTPMemoryBudget* budget) {
+  ReleaseReserved();
   m_buffer.reset();
-  m_bufferSize = size > 0 ? size : 1;
+  m_limit = static_cast<unsigned>(std::clamp<ULONGLONG>(limit, 2, HTTP_MAX_BUFFER_SIZE));
+  m_budget = budget;
+  m_bufferSize = std::min(m_limit, HTTP_DEFAULT_BUFFER_SIZE);
   m_buffer.reset(new char[m_bufferSize]);
   m_buffer[0] = 0;
   m_received = 0;
+}
+
+CHTTPRequest::Room CHTTPRequest::MakeRoom() {
+  if (m_bufferSize - m_received >= 2) return Room::kFree;
+  if (m_bufferSize >= m_limit) return Room::kAtLimit;
+  unsigned size = static_cast<unsigned>(std::min<ULONGLONG>(2ull * m_bufferSize, m_limit));
+  if (m_budget && !m_budget->Reserve(size - m_bufferSize)) return Room::kNoBudget;
+  m_reserved += size - m_bufferSize;
+  std::unique_ptr<char[]> grown(new char[size]);
+  std::memcpy(grown.get(), m_buffer.get(), m_received + 1u);
+  m_buffer = std::move(grown);
+  m_bufferSize = size;
+  return Room::kFree;
 }
 
 int CHTTPRequest::FindTerminator(const char* terminator, unsigned from) const {

@@ -1,10 +1,13 @@
 // The request one CSockHTTPServer serves: its receive buffer and what the parser takes from it.
 // One per server object, filled once and never reset; it belongs to the connection's thread.
+// The buffer starts at one block and grows as bytes arrive, up to the request's limit; growth beyond
+// the first block is reserved from the memory budget the owner gives.
 #pragma once
 
 #include <memory>
 #include <unordered_map>
 
+#include "commonlibcpp/net/HTTPMemoryBudget.h"
 #include "platform/Array.h"
 #include "platform/String.h"
 #include "platform/SystemTime.h"
@@ -20,6 +23,8 @@
 #define HTTP_VERB_UNKNOWN 7
 
 #define HTTP_DEFAULT_BUFFER_SIZE 65536u
+// Offsets into a request are 32 bits: no limit is larger.
+#define HTTP_MAX_BUFFER_SIZE 0xFFFFFFFFull
 
 // One query parameter.
 struct CHTTPRequestParam {
@@ -30,9 +35,20 @@ struct CHTTPRequestParam {
 class CHTTPRequest {
  public:
   CHTTPRequest();
+  ~CHTTPRequest();
+  CHTTPRequest(const CHTTPRequest&) = delete;
+  CHTTPRequest& operator=(const CHTTPRequest&) = delete;
 
-  // Frees the old buffer and allocates one of the size (first byte 0); nothing received yet.
-  void AllocateBuffer(unsigned size);
+  // Frees the old buffer and sets the most bytes the buffer may hold (the request and its NUL; at
+  // most HTTP_MAX_BUFFER_SIZE) and the budget its growth is reserved from (none: unbounded). The
+  // first block (HTTP_DEFAULT_BUFFER_SIZE, or the limit when smaller) is allocated now, first byte 0;
+  // nothing received yet.
+  void AllocateBuffer(ULONGLONG limit, CHTTPMemoryBudget* budget = nullptr);
+  enum class Room { kFree, kAtLimit, kNoBudget };
+  // Room for at least one more byte and the NUL after it: a full buffer grows (twice its size, up to
+  // the limit) when the budget has the bytes.
+  Room MakeRoom();
+  unsigned GetLimit() const { return m_limit; }
   // The raw query split at '&' and '=' first, then each name and value decoded, so an encoded
   // "%26" or "%3D" stays inside its value. Empty pieces are skipped wherever they are.
   void GetQueryParams(CArray<CHTTPRequestParam>& params) const;
@@ -40,6 +56,7 @@ class CHTTPRequest {
   // The received bytes (NUL-terminated; the buffer keeps one byte for it).
   const char* Data() const { return m_buffer.get(); }
   char* FreeSpace() { return m_buffer.get() + m_received; }
+  // The bytes free after the received ones (the NUL's byte included).
   unsigned FreeSize() const { return m_bufferSize - m_received; }
   // Offset of the terminator in the received bytes from the offset on (a NUL hides nothing), -1 when
   // not there.
@@ -78,6 +95,7 @@ class CHTTPRequest {
   DWORD m_httpVersion = 0;
   BOOL m_ifModifiedSincePresent = FALSE;
   SYSTEMTIME m_ifModifiedSince{};
+  // The bytes allocated now.
   unsigned m_bufferSize = 0;
   unsigned m_received = 0;
   // Offset of the entity in the buffer; -1 until the terminator is found.
@@ -95,6 +113,12 @@ class CHTTPRequest {
   void LogSummary() const;
   void ParseVersion(const CString& word);
 
+  void ReleaseReserved();
+
   // Not cleared: only the received bytes and the NUL after them are ever read.
   std::unique_ptr<char[]> m_buffer;
+  unsigned m_limit = 0;
+  CHTTPMemoryBudget* m_budget = nullptr;
+  // The bytes of the buffer beyond its first block, reserved from the budget.
+  ULONGLONG m_reserved = 0;
 };

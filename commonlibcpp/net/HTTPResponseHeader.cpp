@@ -21,6 +21,7 @@ const char* StatusLine(int code) {
     case 401: return "HTTP/1.0 401 Unauthorized\r\n";
     case 403: return "HTTP/1.0 403 Forbidden\r\n";
     case 404: return "HTTP/1.0 404 Not Found\r\n";
+    case 413: return "HTTP/1.0 413 Request Entity Too Large\r\n";
     case 500: return "HTTP/1.0 500 Internal Server Error\r\n";
     case 501: return "HTTP/1.0 501 Not Implemented\r\n";
     case 502: return "HTTP/1.0 502 Bad Gateway\r\n";

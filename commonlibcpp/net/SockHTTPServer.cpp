@@ -1,6 +1,7 @@
 #include "commonlibcpp/net/SockHTTPServer.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cstring>
 #include <ctime>
@@ -66,8 +67,10 @@ BOOL CSockHTTPServer::ProcessConnection(HANDLE stopEvent) {
                       static_cast<unsigned>(m_receiveTimeout));
       return TRUE;
     }
+    if (!MakeRoom()) return TRUE;
     int count = 0;
-    if (!Recv(m_request.FreeSpace(), static_cast<int>(m_request.FreeSize()), &count)) {
+    // The last free byte stays for the NUL.
+    if (!Recv(m_request.FreeSpace(), static_cast<int>(m_request.FreeSize() - 1), &count)) {
       HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer recv error %s", m_connectionId, GetErrorText().GetString());
       SendError(500);
       return TRUE;
@@ -97,11 +100,6 @@ BOOL CSockHTTPServer::ProcessConnection(HANDLE stopEvent) {
 
 BOOL CSockHTTPServer::CheckReceived(unsigned& toReceive, BOOL& done) {
   unsigned received = m_request.m_received;
-  if (received >= m_request.m_bufferSize) {
-    HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer frame size too long (%u bytes)", m_connectionId, received);
-    SendError(500);
-    return FALSE;
-  }
   m_request.FreeSpace()[0] = 0;
   if (toReceive != 0xFFFFFFFFu) {
     done = received >= toReceive;
@@ -116,10 +114,13 @@ BOOL CSockHTTPServer::CheckReceived(unsigned& toReceive, BOOL& done) {
     unsigned headerLength = static_cast<unsigned>(terminatorAt + m_terminator.GetLength()), length = 0;
     BOOL present = FALSE;
     unsigned refused = m_request.ReadFraming(static_cast<unsigned>(terminatorAt), m_lineEnd, length, present);
-    if (refused == 0 && static_cast<unsigned long long>(headerLength) + length >= m_request.m_bufferSize) refused = 500;
+    if (refused == 0 && static_cast<ULONGLONG>(headerLength) + length >= m_request.GetLimit()) {
+      HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer Content-Length refused (more than %u bytes)", m_connectionId,
+                      m_request.GetLimit() - 1);
+      return RefuseSize(413);
+    }
     if (refused == 500) {
-      HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer Content-Length refused (not a number, or more than %u bytes)",
-                      m_connectionId, m_request.m_bufferSize - 1);
+      HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer Content-Length refused (not a decimal number of 32 bits)", m_connectionId);
       SendError(500);
       return FALSE;
     }
@@ -153,15 +154,55 @@ BOOL CSockHTTPServer::CheckHeaderBytes(int terminatorAt) {
   return Refuse(400);
 }
 
-BOOL CSockHTTPServer::Refuse(unsigned status) {
+BOOL CSockHTTPServer::MakeRoom() {
+  switch (m_request.MakeRoom()) {
+    case CHTTPRequest::Room::kFree: return TRUE;
+    case CHTTPRequest::Room::kAtLimit:
+      HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer frame size too long (%u bytes)", m_connectionId,
+                      m_request.m_received);
+      return RefuseSize(413);
+    case CHTTPRequest::Room::kNoBudget: break;
+  }
+  HTTP_SERVER_LOG(PRIORITY_ERROR, "[%u] HTTPServer request refused: the requests in progress hold all their memory",
+                  m_connectionId);
+  return RefuseSize(503);
+}
+
+void CSockHTTPServer::TakeRequestLine() {
   const char* data = m_request.Data();
   const void* lineEnd = memmem(data, m_headerChecked, m_lineEnd.GetString(), m_lineEnd.GetLength());
-  if (lineEnd) {
-    m_request.m_requestLine = AnsiToText(std::string_view(data, static_cast<const char*>(lineEnd) - data));
-    m_request.ParseRequestLine(m_request.m_requestLine);
-  }
+  if (!lineEnd) return;
+  m_request.m_requestLine = AnsiToText(std::string_view(data, static_cast<const char*>(lineEnd) - data));
+  m_request.ParseRequestLine(m_request.m_requestLine);
+}
+
+BOOL CSockHTTPServer::Refuse(unsigned status) {
+  TakeRequestLine();
   SendError(status);
   return FALSE;
+}
+
+BOOL CSockHTTPServer::RefuseSize(unsigned status) {
+  TakeRequestLine();
+  LogAccess(status, SendSizeRefusal(status));
+  // The rest of the body is not read: what the peer already sent is taken off briefly, so that the
+  // close does not reset the connection before the answer is read.
+  shutdown(GetSocket(), SHUT_WR);
+  char drained[16384];
+  for (int i = 0; i < 64; ++i) {
+    pollfd wait{GetSocket(), POLLIN, 0};
+    if (poll(&wait, 1, 50) <= 0 || recv(GetSocket(), drained, sizeof(drained), 0) <= 0) break;
+  }
+  return FALSE;
+}
+
+unsigned CSockHTTPServer::SendSizeRefusal(unsigned status) {
+  CString body;
+  body.Format("<HTML>Error %u</HTML>", status);
+  CHTTPResponseHeader header;
+  header.Build(static_cast<int>(status), body.GetLength(), FALSE, GetServerName(), "text/html");
+  SendResponse(header.GetText().c_str(), body);
+  return static_cast<unsigned>(body.GetLength());
 }
 
 BOOL CSockHTTPServer::ParseRequest() {

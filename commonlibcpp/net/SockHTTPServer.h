@@ -1,5 +1,6 @@
-// A small HTTP/1.0 server for one accepted TCP connection: one request is read into a fixed buffer,
-// parsed, and handed to HandleRequest, which a derived class overrides. One object serves one
+// A small HTTP/1.0 server for one accepted TCP connection: one request is read into a buffer that
+// grows up to the request's limit (413 beyond it, 503 when the memory budget has no room), parsed,
+// and handed to HandleRequest, which a derived class overrides. One object serves one
 // connection on one thread, then is destroyed; objects share nothing but the logger.
 //
 // The request is its header block and exactly the Content-Length bytes after it: no Transfer-Encoding
@@ -36,6 +37,10 @@ class CSockHTTPServer : public CSock {
   // "<HTML>Error <status></HTML>", with a header unless the request is HTTP/0.9 or unparsed; returns
   // the body's length.
   virtual unsigned SendError(unsigned status);
+  // The answer to a request refused for its size, 413 (over the buffer's limit) or 503 (the memory
+  // budget is spent), always with a status line (the request line may not have come yet); returns
+  // the body's length. Here "<HTML>Error <status></HTML>".
+  virtual unsigned SendSizeRefusal(unsigned status);
   // "COMPUTERNAME" of the environment, for the Server header.
   virtual CString GetServerName();
 
@@ -63,8 +68,14 @@ class CSockHTTPServer : public CSock {
   // The header bytes received since the last look (up to the terminator once found): a NUL or a bare
   // CR refuses the request at once with 400.
   BOOL CheckHeaderBytes(int terminatorAt);
+  // Room in the request's buffer for the next read; FALSE when the request was refused for its size.
+  BOOL MakeRoom();
+  // The request line, parsed, when it arrived whole.
+  void TakeRequestLine();
   // Answers the status, in the form the request line asks when it arrived whole; FALSE.
   BOOL Refuse(unsigned status);
+  // Answers with SendSizeRefusal and takes off what the peer sent meanwhile; FALSE.
+  BOOL RefuseSize(unsigned status);
   void LogAccess(unsigned status, unsigned bytes);
 
   unsigned m_connectionId = 0;

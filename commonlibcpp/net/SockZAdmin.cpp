@@ -1,60 +1,15 @@
 // The JSON administration requests (command 501), client side.
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "commonlibcpp/base/TextUtils.h"
+#include "commonlibcpp/net/HTTPLogMask.h"
 #include "commonlibcpp/net/SockZ.h"
 #include "commonlibcpp/net/SockZRequestLog.h"
 #include "platform/CodePage.h"
 
 namespace {
-
-bool IsSecretName(const char* key) {
-  std::string name(key ? key : "");
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* word : {"password", "passwd", "pwd", "secret", "authorization"}) {
-    if (name.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// A registry request's "value" is as secret as the value it names.
-bool IsSecretMember(const JSonNode* node, const JSonNode* child) {
-  if (IsSecretName(child->key)) return true;
-  if (strcmp(child->key, "value") != 0) return false;
-  const JSonNode* name = JSonGetObjectItem(node, "valueName");
-  return name && name->valueString && IsSecretName(name->valueString);
-}
-
-// Members that hold passwords or secrets are left out of the tree (a copy made for logging).
-void DropSecrets(JSonNode* node) {
-  for (JSonNode* child = node ? node->child : nullptr; child;) {
-    JSonNode* next = child->next;
-    if (child->key && IsSecretMember(node, child)) {
-      (child->prev ? child->prev->next : node->child) = next;
-      if (next) next->prev = child->prev;
-      child->next = child->prev = nullptr;
-      JSonDelete(child);
-    } else {
-      DropSecrets(child);
-    }
-    child = next;
-  }
-}
-
-// The text of a request or reply for a Debug line, secrets left out.
-CString LogText(const CJSon& json) {
-  JSonNode* copy = json.GetNode() ? JSonDuplicate(json.GetNode(), TRUE) : nullptr;
-  DropSecrets(copy);
-  char* text = copy ? JSonPrint(copy) : nullptr;
-  CString result(text ? text : "");
-  free(text);
-  JSonDelete(copy);
-  return result;
-}
 
 int RootKeyNumber(HKEY root) { return static_cast<int>(reinterpret_cast<intptr_t>(root)); }
 
@@ -70,7 +25,7 @@ BOOL CSockZ::JsonRequest(const CJSon& request, CJSon& reply) {
   char* printed = request.GetNode() ? JSonPrint(request.GetNode()) : nullptr;
   std::string text = TextToAnsi(printed ? printed : "");
   free(printed);
-  if (sockz::Admits(PRIORITY_DEBUG)) sockz::Log()->Debug("JSon request:%s", LogText(request).GetString());
+  if (sockz::Admits(PRIORITY_DEBUG)) sockz::Log()->Debug("JSon request:%s", MaskedJSonText(request, TRUE).GetString());
   if (!SendFrame(SOCKZ_CMD_JSON, text.c_str(), static_cast<DWORD>(text.size() + 1), nullptr, 0)) return FALSE;
   int closed = FALSE;
   if (!WaitFrame(static_cast<int>(m_timeout), 0, &closed)) return FALSE;
@@ -89,7 +44,7 @@ BOOL CSockZ::JsonRequest(const CJSon& request, CJSon& reply) {
     return FALSE;
   }
   reply.Parse(answer);
-  if (sockz::Admits(PRIORITY_DEBUG)) sockz::Log()->Debug("JSon response:%s", LogText(reply).GetString());
+  if (sockz::Admits(PRIORITY_DEBUG)) sockz::Log()->Debug("JSon response:%s", MaskedJSonText(reply, TRUE).GetString());
   if (reply.GetBool("result")) return TRUE;
   m_error = reply.GetString("msg");
   if (sockz::Admits(PRIORITY_ERROR)) sockz::Log()->Error(m_error);

@@ -64,6 +64,15 @@ TEST_F(SpoolerJobsTest, HeldJobsAreListedCountedAndCancelled) {
   HANDLE first = Start("first\n100% done");
   HANDLE second = Start("second");
   Write(first, "one");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(SpoolerJobs::Folder().GetString())) {
+    if (!entry.is_regular_file()) continue;
+    struct stat st{};
+    ASSERT_EQ(0, stat(entry.path().c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777) << entry.path() << ": the record names the document";
+    ++files;
+  }
+  EXPECT_EQ(4, files) << "a record and a spool file for each job";
   std::vector<BYTE> buffer;
   std::vector<JOB_INFO_1> jobs = Jobs(buffer);
   ASSERT_EQ(2u, jobs.size());

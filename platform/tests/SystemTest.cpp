@@ -168,6 +168,21 @@ TEST(Environment, PrivateTempFolderIsTheUsersOwn) {
     ScopedEnv other("XDG_RUNTIME_DIR", value);
     EXPECT_EQ(GetPrivateTempFolder(), (root / "home/.cache/trovanel/temp").c_str());
   }
+  // A runtime folder that others may reach, or another account's, is not trusted either.
+  struct {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+  } untrusted[] = {{"open", 0777, geteuid()}, {"shared", 0755, geteuid()}, {"listed", 0701, geteuid()},
+                   {"foreign", 0700, 65534}};
+  for (const auto& c : untrusted) {
+    std::string folder = root / c.name;
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << c.name;
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0) << c.name;
+    if (c.owner != geteuid() && chown(folder.c_str(), c.owner, static_cast<gid_t>(-1)) != 0) continue;  // not root
+    ScopedEnv other("XDG_RUNTIME_DIR", folder.c_str());
+    EXPECT_EQ(GetPrivateTempFolder(), (root / "home/.cache/trovanel/temp").c_str()) << c.name;
+  }
   ScopedEnv none("XDG_RUNTIME_DIR", nullptr), own("XDG_CACHE_HOME", (root / "cache").c_str());
   EXPECT_EQ(GetPrivateTempFolder(), (root / "cache/trovanel/temp").c_str());
   for (const char* level : {"cache", "cache/trovanel", "cache/trovanel/temp", "home/.cache/trovanel/temp"}) {

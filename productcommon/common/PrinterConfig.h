@@ -76,7 +76,8 @@ class CPrinterConfig {
   BOOL ReadPrinterConfig(LPCTSTR printerName);
   static BOOL ReadLocalPrinterName(LPCTSTR printerName, CString& localName);
   static BOOL ReadPrinterRemoteHost(LPCTSTR printerName, CString& remoteHost);
-  // FALSE with the spooler's error at the first step or write that fails.
+  // FALSE with the spooler's error at the first step or write that fails; a local name or remote host
+  // that does not fit its value is refused before anything changes, never cut.
   static BOOL SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR localName, LPCTSTR remoteHost,
                                LPCTSTR portName, LPCTSTR driverName, BOOL directPrinting, BOOL directNetUSB,
                                LPCTSTR comment, LPCTSTR location);
@@ -95,6 +96,7 @@ class CPrinterConfig {
   static BOOL ReadSpecialRightsSubnets(HANDLE printer, CStringArray& list);
   static BOOL ReadSpecialRightsADOUs(HANDLE printer, CStringArray& list);
   static BOOL ReadSpecialRightsWorkStations(HANDLE printer, CStringArray& list);
+  // A text over 511 (local name) or 127 bytes (remote host) is refused, not cut: ERROR_INVALID_PARAMETER.
   static BOOL SetLocalName(HANDLE printer, LPCTSTR text);
   static BOOL SetRemoteHost(HANDLE printer, LPCTSTR text);
   static BOOL SetDirectPrinting(HANDLE printer, DWORD value);
@@ -107,7 +109,8 @@ class CPrinterConfig {
   // ---- creation and removal (PrinterConfigCreate.cpp)
 
   // A printer whose security step or data write fails is deleted again: FALSE, never a printer left
-  // with the default rights. With a user account, Everyone's entries go and the user gets 0xF000C.
+  // with the default rights; a local name or remote host that does not fit is refused before the printer
+  // is added. With a user account, Everyone's entries go and the user gets 0xF000C.
   static BOOL AddPrinter(LPCTSTR printerName, LPCTSTR localName, LPCTSTR remoteHost, LPCTSTR portName,
                          LPCTSTR driverName, LPCTSTR substitutionDriverName, BOOL directPrinting, BOOL directNetUSB,
                          LPCTSTR location, LPCTSTR comment, PSECURITY_DESCRIPTOR security, LPCTSTR userAccount);
@@ -136,6 +139,10 @@ class CPrinterConfig {
   DWORD GetJobs() const { return m_jobs; }
 
  private:
+  // Whether the local name (511 bytes in the ANSI code page) and the remote host (127) fit their values;
+  // FALSE with an Error line and ERROR_INVALID_PARAMETER, so that callers change nothing.
+  static BOOL PrinterDataFits(LPCTSTR localName, LPCTSTR remoteHost);
+
   CString m_printerName;
   CString m_comment;
   CString m_location;

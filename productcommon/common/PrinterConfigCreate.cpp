@@ -96,6 +96,7 @@ BOOL CPrinterConfig::AddPrinter(LPCTSTR printerName, LPCTSTR localName, LPCTSTR 
                  name.GetString(), Text(portName).GetString(), driver.GetString(), substitution.GetString(),
                  Text(localName).GetString(), Text(remoteHost).GetString(), directPrinting, directNetUSB,
                  Text(location).GetString(), Text(comment).GetString(), "[NotSpecified]");
+  if (!PrinterDataFits(localName, remoteHost)) return FALSE;
   DWORD start = GetTickCount();
   HANDLE handle = AddSpoolerPrinter(name, Text(portName), driver, Text(comment), Text(location), security);
   if (!handle && GetLastError() == ERROR_UNKNOWN_PRINTER_DRIVER && !substitution.IsEmpty()) {

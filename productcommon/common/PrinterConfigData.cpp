@@ -50,10 +50,17 @@ BOOL WriteData(HANDLE printer, const char* name, const std::string& ansi, const 
   return TRUE;
 }
 
-// The ANSI text cut to `max` bytes, as the value's capacity wants it.
-std::string AnsiCut(const CString& text, size_t max) {
-  std::string ansi = TextToAnsi(text.str());
-  return ansi.size() > max ? ansi.substr(0, max) : ansi;
+const size_t kLocalNameBytes = 511, kRemoteHostBytes = 127;
+
+// The text in the ANSI code page when it fits the value's `max` bytes: a name cut short would name
+// another printer or host, so a longer one is refused with ERROR_INVALID_PARAMETER.
+bool AnsiFits(const char* name, LPCTSTR text, size_t max, std::string& ansi) {
+  ansi = TextToAnsi(Text(text).str());
+  if (ansi.size() <= max) return true;
+  LOG_IF_ENABLED(Log(), PRIORITY_ERROR, "The text for '%s' does not fit its value (%u bytes, at most %u)", name,
+                 static_cast<unsigned>(ansi.size()), static_cast<unsigned>(max));
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
 }
 
 BOOL ReadNumber(HANDLE printer, const char* name, const char* line) {
@@ -171,13 +178,21 @@ BOOL CPrinterConfig::ReadSpecialRightsWorkStations(HANDLE printer, CStringArray&
 }
 
 BOOL CPrinterConfig::SetLocalName(HANDLE printer, LPCTSTR text) {
-  return WriteData(printer, "TV_LocalName", AnsiCut(Text(text), 511),
-                   "CPrinterConfig::SetLocalName-Unable to set printer data (%s)");
+  std::string ansi;
+  return AnsiFits("TV_LocalName", text, kLocalNameBytes, ansi) &&
+         WriteData(printer, "TV_LocalName", ansi, "CPrinterConfig::SetLocalName-Unable to set printer data (%s)");
 }
 
 BOOL CPrinterConfig::SetRemoteHost(HANDLE printer, LPCTSTR text) {
-  return WriteData(printer, "TV_RemoteHost", AnsiCut(Text(text), 127),
-                   "CPrinterConfig::SetRemoteHost-Unable to set printer data (%s)");
+  std::string ansi;
+  return AnsiFits("TV_RemoteHost", text, kRemoteHostBytes, ansi) &&
+         WriteData(printer, "TV_RemoteHost", ansi, "CPrinterConfig::SetRemoteHost-Unable to set printer data (%s)");
+}
+
+BOOL CPrinterConfig::PrinterDataFits(LPCTSTR localName, LPCTSTR remoteHost) {
+  std::string ansi;
+  return AnsiFits("TV_LocalName", localName, kLocalNameBytes, ansi) &&
+         AnsiFits("TV_RemoteHost", remoteHost, kRemoteHostBytes, ansi);
 }
 
 BOOL CPrinterConfig::SetDirectPrinting(HANDLE printer, DWORD value) {
@@ -255,6 +270,7 @@ BOOL CPrinterConfig::ReadPrinterRemoteHost(LPCTSTR printerName, CString& remoteH
 BOOL CPrinterConfig::SetPrinterConfig(LPCTSTR printerName, LPCTSTR newPrinterName, LPCTSTR localName,
                                       LPCTSTR remoteHost, LPCTSTR portName, LPCTSTR driverName, BOOL directPrinting,
                                       BOOL directNetUSB, LPCTSTR comment, LPCTSTR location) {
+  if (!PrinterDataFits(localName, remoteHost)) return FALSE;
   Printer printer(printerName, PRINTER_ALL_ACCESS);
   if (!printer.Opened()) {
     LOG_IF_ENABLED(Log(), PRIORITY_ERROR, "SetPrinterConfig/OpenPrinter '%s' msg:%s", Text(printerName).GetString(),

@@ -25,12 +25,7 @@ std::mutex g_gatewaysLock;
 CString g_googleUrl = "https://fcm.googleapis.com/fcm/send";
 CString g_appleGateway = "gateway.sandbox.push.apple.com:2195";
 
-// The process's values, else this machine's: Linux sets neither variable.
-CString ComputerName() {
-  CString name = GetEnvVar("COMPUTERNAME");
-  return name.IsEmpty() ? GetLocalComputerName() : name;
-}
-
+// The process's value, else this account's: Linux does not set it.
 CString UserName() {
   CString name = GetEnvVar("USERNAME");
   if (!name.IsEmpty()) return name;
@@ -64,7 +59,7 @@ BOOL CTrovanelCommon::SendAlertMail(const CString& server, const CString& from, 
     LOG_IF_ENABLED(Log(), PRIORITY_ERROR, "%s", error.GetString());
     return FALSE;
   }
-  CString computer = ComputerName(), user = UserName();
+  CString computer = GetEnvVar("COMPUTERNAME"), user = UserName();
   int colon = server.Find(':');
   CString host = colon < 0 ? server : server.Left(colon);
   UINT port = colon < 0 ? 25 : static_cast<UINT>(std::strtoul(server.Mid(colon + 1), nullptr, 10));

@@ -30,8 +30,10 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   explicit CSockHTTPServerTrovanel(UINT connection = 0);
 
   BOOL HandleRequest() override;
+  // The mobile API's JSON error (successToken 2 and a message).
+  unsigned SendSizeRefusal(unsigned status) override;
 
-  // Megabytes; the request buffer is this × 1024000 bytes (set by the connection thread).
+  // Megabytes; the request buffer grows up to this × 1024000 bytes (set by the connection thread).
   void SetUploadLimit(DWORD megabytes) { m_uploadLimit = megabytes; }
   DWORD GetUploadLimit() const { return m_uploadLimit; }
   void SetPeer(const SessionPeer& peer) { m_peer = peer; }

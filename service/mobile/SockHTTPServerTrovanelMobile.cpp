@@ -7,8 +7,10 @@
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/net/HTTPUtils.h"
+#include "platform/SystemTime.h"
 #include "productcommon/settings/Settings.h"
 #include "service/mobile/HTTPSession.h"
+#include "service/mobile/LogonThrottle.h"
 #include "service/mobile/MobileCommon.h"
 #include "service/mobile/MobileLog.h"
 #include "service/mobile/SockHTTPServerTrovanel.h"
@@ -88,6 +90,22 @@ CJSon PrinterList(const CPrinterArray& printers) {
   return list;
 }
 
+// The credentials behind the log-on throttle: a try within its delay is refused at once and answered
+// as a wrong password is.
+BOOL CheckThrottledCredentials(const SessionPeer& peer, const CString& user, const CString& password, CString& sid) {
+  CLogonThrottle& throttle = CLogonThrottle::Instance();
+  CString source = peer.accountKnown ? FormatString("uid %u", static_cast<unsigned>(peer.uid)) : peer.address;
+  ULONGLONG wait = 0;
+  if (!throttle.Begin(user, source, GetTickCount64(), wait)) {
+    MOBILE_LOG(PRIORITY_WARN, "Log-on of '%s' from %s not tried: too many failures (next try in %u s)",
+               user.GetString(), source.GetString(), static_cast<unsigned>((wait + 999) / 1000));
+    return FALSE;
+  }
+  if (!CheckUserCredentials(user, password, sid)) return FALSE;
+  throttle.Succeeded(user, source);
+  return TRUE;
+}
+
 // A client of the print service with the mobile server's reply time-out.
 struct ServiceClient {
   ServiceClient() { client.SetTimeout(kServiceTimeout); }
@@ -96,6 +114,17 @@ struct ServiceClient {
 };
 
 }  // namespace
+
+unsigned CSockHTTPServerTrovanel::SendSizeRefusal(unsigned status) {
+  CJSon reply;
+  reply.CreateObject();
+  EndReply(reply, 2,
+           status == 413 ? FormatString("The request is larger than the upload limit (%u bytes)", m_request.GetLimit() - 1)
+                         : CString("The server has no room for the request now, try again later"));
+  CString text = reply.ToText(FALSE);
+  SendReply(status, kJsonType, text);
+  return static_cast<unsigned>(text.GetLength());
+}
 
 void CSockHTTPServerTrovanel::LogResponse(const CString& request, int successToken, const CString& message,
                                           BOOL withConnection) const {
@@ -184,7 +213,7 @@ BOOL CSockHTTPServerTrovanel::HandleLoginRequest(const CString& request, const C
   WORD language = lang.IsEmpty() ? HTTP_SESSION_NO_LANGUAGE : GetLangIdFromCode(lang);
   int token = 0;
   CString message, sid;
-  if (!CheckUserCredentials(user, password, sid)) {
+  if (!CheckThrottledCredentials(m_peer, user, password, sid)) {
     message = MobileMessage(language, 106, user.GetString());
     LogResponse(request, 2, message, FALSE);
     EndReply(reply, 2, message);

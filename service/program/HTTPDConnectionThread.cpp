@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "commonlibcpp/base/SystemUtils.h"
@@ -20,6 +21,15 @@ namespace {
 
 // How long the first bytes of a connection are waited for, to see whether a PROXY line comes.
 const DWORD kProxyLineWait = 5000;
+// What the request buffers of all connections may hold beyond their first blocks together: 256 MB,
+// or four requests at the upload limit when that is more.
+const ULONGLONG kRequestMemory = 256ull << 20;
+
+CHTTPMemoryBudget& RequestMemory(ULONGLONG requestLimit) {
+  static CHTTPMemoryBudget budget(kRequestMemory);
+  budget.SetTotal(std::max(kRequestMemory, 4 * requestLimit));
+  return budget;
+}
 
 // Answers 400 before any request was read; the unread bytes are taken off (briefly) so that the close
 // does not reset the connection and lose the answer.
@@ -71,7 +81,8 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   DWORD limit = record->config->UploadMaxFileSize;
   CSockHTTPServerTrovanel server(record->connection);
   server.Attach(record->socket, FALSE, "");
-  server.GetRequest().AllocateBuffer(limit * 1024000u);
+  ULONGLONG requestLimit = static_cast<ULONGLONG>(limit) * 1024000u;
+  server.GetRequest().AllocateBuffer(requestLimit, &RequestMemory(requestLimit));
   server.SetUploadLimit(limit);
   server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
   server.SetTempPrefix("tvm");

@@ -7,6 +7,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +55,15 @@ CString AccountName(uid_t uid) {
   char buffer[4096];
   if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) != 0 || !found) return FormatString("%u", uid);
   return CString(found->pw_name);
+}
+
+// The kernel's exact lookup also answers for a time-wait socket (uid 0, inode 0) and falls back to a
+// listener of the port: only a live socket of the very 4-tuple, still held open by its owner, names it.
+BOOL IsLiveSocketOf(const inet_diag_msg& found, const inet_diag_sockid& asked) {
+  const inet_diag_sockid& id = found.id;
+  return (found.idiag_state == TCP_ESTABLISHED || found.idiag_state == TCP_CLOSE_WAIT) && found.idiag_inode != 0 &&
+         id.idiag_sport == asked.idiag_sport && id.idiag_dport == asked.idiag_dport &&
+         id.idiag_src[0] == asked.idiag_src[0] && id.idiag_dst[0] == asked.idiag_dst[0];
 }
 
 }  // namespace
@@ -112,6 +122,19 @@ std::vector<PeerNetwork> CPeerPolicy::LocalNetworks() {
   return networks;
 }
 
+BOOL CPeerPolicy::IsHostAddress(ULONG host) {
+  if (IsLoopback(host)) return TRUE;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return FALSE;
+  BOOL own = FALSE;
+  for (ifaddrs* item = list; item && !own; item = item->ifa_next) {
+    own = item->ifa_addr && item->ifa_addr->sa_family == AF_INET &&
+          ntohl(reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr) == host;
+  }
+  freeifaddrs(list);
+  return own;
+}
+
 BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid) {
   int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   if (diag < 0) return FALSE;
@@ -124,7 +147,7 @@ BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, U
   message.header.nlmsg_flags = NLM_F_REQUEST;
   message.request.sdiag_family = AF_INET;
   message.request.sdiag_protocol = IPPROTO_TCP;
-  message.request.idiag_states = ~0u;
+  message.request.idiag_states = (1u << TCP_ESTABLISHED) | (1u << TCP_CLOSE_WAIT);
   message.request.id.idiag_sport = localPort;
   message.request.id.idiag_dport = remotePort;
   message.request.id.idiag_src[0] = local;
@@ -141,8 +164,9 @@ BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, U
     auto* header = reinterpret_cast<nlmsghdr*>(reply);
     if (length > 0 && NLMSG_OK(header, static_cast<unsigned>(length)) && header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
         header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-      uid = static_cast<uid_t>(reinterpret_cast<inet_diag_msg*>(NLMSG_DATA(header))->idiag_uid);
-      found = TRUE;
+      const auto* socketFound = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+      found = IsLiveSocketOf(*socketFound, message.request.id);
+      if (found) uid = static_cast<uid_t>(socketFound->idiag_uid);
     }
   }
   close(diag);
@@ -183,8 +207,9 @@ SessionPeer CPeerPolicy::Identify(SOCKET socket) const {
   peer.address = text;
   peer.port = ntohs(remote.sin_port);
   ULONG host = ntohl(remote.sin_addr.s_addr);
-  peer.loopback = IsLoopback(host);
-  if (peer.loopback) {
+  // A peer on this host is known by its account, whatever address of the host it came from.
+  peer.local = IsHostAddress(host);
+  if (peer.local) {
     // The other end of our socket is the peer's socket: its local end is our remote one.
     uid_t uid = 0;
     if (FindSocketOwner(remote.sin_addr.s_addr, remote.sin_port, local.sin_addr.s_addr, local.sin_port, uid)) {
@@ -207,6 +232,8 @@ SessionPeer CPeerPolicy::IdentifyAddress(const CString& address, USHORT port) co
   in_addr parsed{};
   if (inet_pton(AF_INET, address, &parsed) != 1) return peer;
   ULONG host = ntohl(parsed.s_addr);
+  // A client on this host whose account the line cannot name: never a host of the settings.
+  if (IsHostAddress(host)) return peer;
   peer.administrator = IsOnNetworks(host, m_administrationHosts);
   peer.printPeer = peer.administrator || IsOnNetworks(host, m_printPeerHosts);
   return peer;

@@ -1,11 +1,12 @@
 // Who a peer of the print service is, decided once when its connection is accepted (the framed
 // protocol carries no credential, and nothing is added to it):
-// - a peer on a loopback address is known by the account that owns its socket, which the kernel's
-//   socket diagnostics (NETLINK_SOCK_DIAG) give; it is an administrator when that account is root, the
-//   service's own, or a member of the administration group;
+// - a peer on this host (a loopback address or any other address of the host) is known by the account that owns its socket, which the kernel's
+//   socket diagnostics (NETLINK_SOCK_DIAG) give, taken only while that socket is connected and open (a
+//   peer that closed at once names no account and has no rights); it is an administrator when that
+//   account is root, the service's own, or a member of the administration group;
 // - a remote peer is known by its address only: an administrator when the address lies in the
 //   administration hosts, a print peer when it lies in the print-peer hosts (administration hosts are
-//   print peers too).
+//   print peers too); an address of the host itself is never taken for such a host.
 // The machine settings, under HKLM\Software\Brevok\Trovanel\TrovanelSvc, read at start-up:
 //   TrovanelSvcAdministrationGroup   REG_SZ, default "trovanel-admin"
 //   TrovanelSvcAdministrationHosts   REG_SZ, CIDR items ("10.0.0.0/8 192.168.1.7"), default none
@@ -40,8 +41,8 @@ class CPeerPolicy {
 
   // The peer of an accepted socket.
   SessionPeer Identify(SOCKET socket) const;
-  // A client known by its address only (the HTTPS tunnel's PROXY line): never local, whatever the
-  // address; an administrator or print peer by the hosts settings (IPv4 text; any other has no rights).
+  // A client known by its address only (the HTTPS tunnel's PROXY line): never local; an administrator
+  // or print peer by the hosts settings (IPv4 text; any other, or an address of this host, has no rights).
   SessionPeer IdentifyAddress(const CString& address, USHORT port) const;
   // A discovery datagram from the sender, at the moment now (milliseconds of a monotonic clock).
   BOOL MayAnswerDiscovery(ULONG sender, ULONGLONG now);
@@ -53,10 +54,13 @@ class CPeerPolicy {
   // Items that do not parse are skipped.
   static std::vector<PeerNetwork> ParseNetworks(LPCTSTR text);
   static BOOL IsOnNetworks(ULONG host, const std::vector<PeerNetwork>& networks);
+  // A loopback address or an address of one of the host's interfaces, as they are now (host order).
+  static BOOL IsHostAddress(ULONG host);
   // The subnets of the host's interfaces (IPv4), loopback included.
   static std::vector<PeerNetwork> LocalNetworks();
   // The uid owning the TCP socket whose local end is local:localPort and remote end remote:remotePort
-  // (addresses and ports in network order), from the kernel's socket diagnostics.
+  // (addresses and ports in network order), from the kernel's socket diagnostics; FALSE unless that
+  // socket is connected and still open (a closed or time-wait socket names no account).
   static BOOL FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid);
   // root, the service's account, or a member of the group.
   static BOOL IsAdministratorAccount(uid_t uid, const CString& group);

@@ -57,11 +57,7 @@ void PrepareFolders(BOOL consoleMode) {
   SetEnvVar("TROVANELSVCWORKDIR", work);
   SetEnvVar("MyTrovanelWorkDir", work);
   SetEnvVar("TROVANELSVCLOGDIR", logs);
-  if (GetEnvVar("COMPUTERNAME").IsEmpty()) {
-    char name[256];
-    DWORD size = sizeof(name);
-    if (GetComputerName(name, &size)) SetEnvVar("COMPUTERNAME", name);
-  }
+  SetEnvVar("COMPUTERNAME", GetEnvVar("COMPUTERNAME"));  // the host's name for the children too
   CreateDirectoryTree(logs);
   printf("Log dir is '%s'\n", logs.GetString());
   fflush(stdout);

@@ -1,6 +1,6 @@
 // Who is at the other end of one session, as the print service found out when it accepted the
-// connection (the session itself asks nothing on the wire): a loopback peer by the account that owns its
-// socket, a remote peer by its address only. The two rights are decided by the service's peer policy.
+// connection (the session itself asks nothing on the wire): a peer on this host by the account that owns
+// its socket, a remote peer by its address only. The two rights are decided by the service's peer policy.
 #pragma once
 
 #include <sys/types.h>
@@ -11,12 +11,13 @@
 struct SessionPeer {
   CString address;
   USHORT port = 0;
-  BOOL loopback = FALSE;
-  // The account of a loopback peer's socket; unknown for a remote peer or when the kernel did not say.
+  // On this host: a loopback address or another address of the host.
+  BOOL local = FALSE;
+  // The account of a local peer's socket; unknown for a remote peer, or when its socket was no longer open.
   BOOL accountKnown = FALSE;
   uid_t uid = 0;
   CString userName;
-  // Root, the service's own account or the administration group (loopback), an administration host (remote).
+  // Root, the service's own account or the administration group (local), an administration host (remote).
   BOOL administrator = FALSE;
   // A print-peer host or an administration host.
   BOOL printPeer = FALSE;

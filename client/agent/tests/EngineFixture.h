@@ -23,6 +23,7 @@ class EngineFixture : public SpoolerFixture {
         m_logger("test.agent", PRIORITY_DEBUG, FALSE),
         m_capture("capture", 10000) {
     std::filesystem::create_directories(m_root / "run");
+    std::filesystem::permissions(m_root / "run", std::filesystem::perms::owner_all);
     m_logger.AddAppender(&m_capture);
     m_context.SetLogger(&m_logger);
     m_context.PublishWorkDir();

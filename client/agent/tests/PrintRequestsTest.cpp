@@ -82,9 +82,19 @@ TEST_F(PrintRequestsTest, OptionCharactersAndPrintConfig) {
   EXPECT_TRUE(Logged("HKCU station's options used Action:No printing Preview:0 Reader:99 Wait:500"));
 }
 
-TEST_F(PrintRequestsTest, FilesOutsideTheWorkFolderAndQuotesAreRefused) {
+TEST_F(PrintRequestsTest, FilesOutsideTheWorkFolderLinksAndQuotesAreRefused) {
   WorkFile("a.pdf");
+  std::filesystem::create_symlink("/etc/hostname", m_workDir + "/link.pdf");
+  std::filesystem::create_symlink("/etc/hostname", m_workDir + "/delvane5.pdf");
+  std::filesystem::create_symlink("/etc", m_workDir + "/etc");
+  std::filesystem::create_directory(m_workDir + "/folder.pdf");
   const char* refused[] = {
+      "00?1>0?89>%TEMP%\\TrovanelClient\\link.pdf",
+      "00?1>0?89>%TEMP%\\TrovanelClient\\link.pdf?0?1",
+      "00?1>0?89>%TEMP%\\TrovanelClient\\link.pdf?0?2",
+      "00?1>0?89>%TEMP%\\TrovanelClient\\etc\\hostname",
+      "00?1>0?89>%TEMP%\\TrovanelClient\\folder.pdf",
+      "00?1>0?89>%TEMP%\\TrovanelClient\\missing.pdf",
       "00?1>0?89>/etc/passwd",
       "00?1>0?89>%TEMP%\\TrovanelClient\\..\\a.pdf",
       "00?1>0?89>x.pdf",
@@ -98,6 +108,9 @@ TEST_F(PrintRequestsTest, FilesOutsideTheWorkFolderAndQuotesAreRefused) {
     EXPECT_TRUE(Logged("Print request refused")) << request;
   }
   EXPECT_EQ(Text("3&/etc"), FALSE) << "V1 in another folder";
+  m_capture.texts.clear();
+  EXPECT_EQ(Text("5&" + m_workDir), FALSE) << "V1 of a link";
+  EXPECT_TRUE(Logged("delvane5.pdf' does not open as a file of the client work folder (Access is denied."));
   EXPECT_EQ(Recorded(m_reader, 300).size(), 0u);
   EXPECT_EQ(m_requests.GetQueue().GetCount(), 0u);
 }

@@ -89,14 +89,33 @@ TEST_F(WorkFolderTest, AFolderAnotherAccountMadeFirstIsRefused) {
     EXPECT_EQ(error, "Work folder '" + folder + "' refused: " + c.refusal);
   }
 
-  // Taken over before the start: the agent says so and puts nothing there, not even its log.
-  std::string folder = Runtime() + "/TrovanelClient";
-  std::filesystem::remove_all(folder);
-  ASSERT_TRUE(AsNobody([&] { return mkdir(folder.c_str(), 0777) == 0 && chmod(folder.c_str(), 0777) == 0; }));
+  // A runtime folder others may write is not the agent's at all: it works in its cache folder, and the
+  // folder another account made first stays as it was.
+  std::string theirs = Runtime() + "/TrovanelClient";
+  std::filesystem::remove_all(theirs);
+  ASSERT_TRUE(AsNobody([&] { return mkdir(theirs.c_str(), 0777) == 0 && chmod(theirs.c_str(), 0777) == 0; }));
+  {
+    ScopedEnv cache("XDG_CACHE_HOME", (m_root / "cache").c_str());
+    EXPECT_TRUE(m_context.PublishWorkDir());
+    EXPECT_EQ(GetClientWorkDir().str(), m_root / "cache/trovanel/temp/TrovanelClient");
+  }
+
+  // A cache folder taken over before the start: the agent says so and puts nothing there, not even its log.
+  ScopedEnv shared("XDG_CACHE_HOME", Runtime().c_str());
+  std::string folder = Runtime() + "/trovanel/temp/TrovanelClient";
+  ASSERT_TRUE(AsNobody([&] {
+    for (const char* level : {"/trovanel", "/trovanel/temp", "/trovanel/temp/TrovanelClient"}) {
+      std::string path = Runtime() + level;
+      if (mkdir(path.c_str(), 0777) != 0 || chmod(path.c_str(), 0777) != 0) return false;
+    }
+    return true;
+  }));
   EXPECT_FALSE(m_context.PublishWorkDir());
   std::string refusal = "Work folder '" + folder + "' refused: it belongs to another account (uid 65534)";
   EXPECT_TRUE(Logged(refusal));
-  EXPECT_EQ(Nack(10, Text("%TEMP%\\TrovanelClient\\a.pdf")), Denied("TrovanelClient\\a.pdf"));
+  EXPECT_EQ(Nack(10, Text("%TEMP%\\TrovanelClient\\a.pdf")),
+            "FileCreate: Unable to create file '" + Runtime() + "/trovanel/temp\\TrovanelClient\\a.pdf' (Access is "
+            "denied. (5/00000005h))");
   EXPECT_EQ(Nack(30, Text(folder + "/sub")).substr(0, 11), "DirCreate: ");
   ScopedEnv profile("USERPROFILE", (m_root / "home").c_str());
   ScopedEnv search("LOG4CPP_CONFIG_PATH", (m_root / "none").c_str());
@@ -106,6 +125,7 @@ TEST_F(WorkFolderTest, AFolderAnotherAccountMadeFirstIsRefused) {
   CString stopErrors;
   CLogFactory::Instance().StopAppenders(stopErrors);
   EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_TRUE(std::filesystem::is_empty(theirs));
 }
 
 TEST_F(WorkFolderTest, LinksPutInAfterTheCheckAreNotFollowed) {

@@ -39,6 +39,7 @@ class IcaDriverIntegrationTest : public ::testing::Test {
         m_variable("DELVANEWORKDIR", nullptr),
         m_cups("CUPS_SERVER", "127.0.0.1:1") {
     std::filesystem::create_directories(m_root / "run");
+    std::filesystem::permissions(m_root / "run", std::filesystem::perms::owner_all);
   }
 
   // The run logs the driver wrote in its work folder (one a start).

@@ -99,10 +99,11 @@ TEST(Environment, ExpandEnvVars) {
   EXPECT_EQ(ExpandEnvVars("%LONGVALUE%", FALSE).GetLength(), 16383);
 }
 
-TEST(Environment, WindowsFoldersMapToLinuxPlaces) {
+TEST(Environment, WindowsVariablesMapToLinuxValues) {
   TempRoot root;
   ScopedEnvVars env;
-  for (const char* name : {"TEMP", "TMP", "USERPROFILE", "APPDATA", "XDG_CONFIG_HOME", "ProgramFiles"}) {
+  for (const char* name :
+       {"TEMP", "TMP", "USERPROFILE", "APPDATA", "XDG_CONFIG_HOME", "ProgramFiles", "COMPUTERNAME"}) {
     env.Set(name, nullptr);
   }
   env.Set("TMPDIR", "/var/tmp");
@@ -112,6 +113,12 @@ TEST(Environment, WindowsFoldersMapToLinuxPlaces) {
   env.Set("XDG_CONFIG_HOME", "/cfg");
   EXPECT_EQ(ExpandEnvVars("%APPDATA%/Brevok", FALSE), "/cfg/Brevok");
   EXPECT_FALSE(GetEnvVar("ProgramFiles").IsEmpty());
+  // Linux sets no COMPUTERNAME: the host's name stands in, a value set wins.
+  EXPECT_EQ(GetLocalComputerName(), GetEnvVar("COMPUTERNAME"));
+  EXPECT_FALSE(GetEnvVar("COMPUTERNAME").IsEmpty());
+  EXPECT_EQ(ExpandEnvVars("%COMPUTERNAME%", FALSE), GetLocalComputerName());
+  env.Set("COMPUTERNAME", "SESSIONHOST");
+  EXPECT_EQ(GetEnvVar("ComputerName"), "SESSIONHOST");
   env.Set("TMPDIR", nullptr);
   EXPECT_EQ(GetEnvVar("TMP"), "/tmp");
 

@@ -46,7 +46,7 @@ SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD se
 
 TEST(PatternLayout, Conversions) {
   setenv("USERNAME", "alice", 1);
-  unsetenv("COMPUTERNAME");
+  setenv("COMPUTERNAME", "SESSIONHOST", 1);
   CLoggingEvent event = MakeEvent(PRIORITY_INFO, "hello");
   struct {
     const char* pattern;
@@ -62,7 +62,7 @@ TEST(PatternLayout, Conversions) {
       {"%c{}", "net.brevok.Trovanel.SockZ"},
       {"[%t]-[%r]", "[4711]-[42]"},
       {"%a/%b", "DefaultAppender/FileAppender"},
-      {"%u|%O|", "alice||"},
+      {"%u|%O|", "alice|SESSIONHOST|"},
       {"%10R|", "|"},
       {"%.30m", "hello"},
       {"%3m", "hello"},

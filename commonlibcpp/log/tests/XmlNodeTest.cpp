@@ -159,6 +159,33 @@ TEST(XmlDocument, LoadChildPutsInstructionsAndCommentsOnTheDocument) {
   EXPECT_EQ(bad.GetChildCount(), 0);
 }
 
+TEST(XmlDocument, NestingDeeperThanTheLimitFailsTheParse) {
+  auto nested = [](int levels) {
+    std::string xml;
+    for (int i = 0; i < levels; ++i) xml += "<e>";
+    xml += "t<leaf/>";
+    for (int i = 0; i < levels; ++i) xml += "</e>";
+    return xml;
+  };
+  TestDocument deepest;
+  ASSERT_NE(deepest.LoadChild(nested(255).c_str()), nullptr) << deepest.options.errorText.GetString();
+  int depth = 0;
+  for (const CXmlNode* node = deepest.GetFirstElement(); node; node = node->GetFirstElement()) ++depth;
+  EXPECT_EQ(depth, 256) << "255 levels and their leaf";
+
+  for (int levels : {256, 20000}) {
+    TestDocument deep;
+    EXPECT_EQ(deep.LoadChild(nested(levels).c_str()), nullptr) << levels;
+    EXPECT_EQ(deep.options.errorCode, 5u) << levels;
+    EXPECT_EQ(deep.options.errorText, "XML elements nested deeper than 256 levels") << levels;
+    EXPECT_EQ(deep.GetChildCount(), 0) << levels;
+  }
+  CXmlParseOptions options;
+  CXmlNode alone;
+  EXPECT_EQ(alone.Load(nested(20000).c_str(), options), nullptr) << "without a document too";
+  EXPECT_EQ(options.errorCode, 5u);
+}
+
 struct WriteCase {
   const char* xml;
   bool newLine;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
 #include "commonlibcpp/net/tests/NetPeer.h"
@@ -58,19 +60,80 @@ TEST(HTTPServerIntegrationTest, MalformedUtf8AndNulInTheUrlAreRefused) {
   EXPECT_EQ("path=/é€𝄞\n", Curl({server.Url("/%C3%A9%E2%82%AC%F0%9D%84%9E")}));
 }
 
-TEST(HTTPServerIntegrationTest, OversizeRequestsGetTheBareError500) {
+TEST(HTTPServerIntegrationTest, OversizeRequestsGet413WithAStatusLine) {
   HTTPTestServer server;
   auto request = [](size_t size) {
     std::string head = "GET /big HTTP/1.0\r\nX-Pad: ";
     return head + std::string(size - head.size() - 4, 'a') + "\r\n\r\n";
   };
+  const std::string refusal = "HTTP/1.0 413 Request Entity Too Large\r\n";
   EXPECT_EQ(0u, RawExchange(server.Port(), request(65535)).find("HTTP/1.0 200 OK\r\n"));
-  EXPECT_EQ("<HTML>Error 500</HTML>", RawExchange(server.Port(), request(65536)));
-  // A Content-Length past the buffer, or not a number, is refused before any body is read.
-  for (const char* length : {"70000", "4294967296", "12abc", "99999999999999999999"}) {
+  std::string reply = RawExchange(server.Port(), request(65536));
+  EXPECT_EQ(0u, reply.find(refusal)) << reply;
+  EXPECT_NE(std::string::npos, reply.find("\r\n\r\n<HTML>Error 413</HTML>")) << reply;
+  // Before the request line is whole too.
+  EXPECT_EQ(0u, RawExchange(server.Port(), "GET /" + std::string(70000, 'a')).find(refusal));
+  // A Content-Length past the limit is refused before any body is read, one that is no number of 32 bits as before.
+  EXPECT_EQ(0u, RawExchange(server.Port(), "POST /p HTTP/1.0\r\nContent-Length: 70000\r\n\r\n").find(refusal));
+  for (const char* length : {"4294967296", "12abc", "99999999999999999999"}) {
     std::string head = std::string("POST /p HTTP/1.0\r\nContent-Length: ") + length + "\r\n\r\n";
     EXPECT_EQ("<HTML>Error 500</HTML>", RawExchange(server.Port(), head)) << length;
   }
+}
+
+// A connection that sends the bytes and keeps its socket open.
+class HeldRequest {
+ public:
+  HeldRequest(USHORT port, const std::string& bytes) : m_client("held") {
+    m_connected = m_client.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(port));
+    for (size_t sent = 0; m_connected && sent < bytes.size();) {
+      int count = 0;
+      if (!m_client.Send(bytes.data() + sent, static_cast<int>(bytes.size() - sent), &count)) break;
+      sent += static_cast<size_t>(count);
+    }
+  }
+  // Sends the rest and reads the answer up to the server's close.
+  std::string Finish(const std::string& rest) {
+    int count = 0;
+    if (!rest.empty()) m_client.Send(rest.data(), static_cast<int>(rest.size()), &count);
+    std::string reply;
+    char block[4096];
+    while (m_client.RecvTimeout(block, sizeof(block), &count, 5000)) reply.append(block, static_cast<size_t>(count));
+    return reply;
+  }
+
+ private:
+  CSock m_client;
+  bool m_connected = false;
+};
+
+bool WaitFor(const std::function<bool()>& state) {
+  for (int i = 0; i < 2000 && !state(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return state();
+}
+
+TEST(HTTPServerIntegrationTest, BuffersGrowAsBytesArriveWithinOneBudget) {
+  CHTTPMemoryBudget budget(1000000);
+  HTTPTestOptions options;
+  options.bufferSize = 4u << 20;
+  options.budget = &budget;
+  HTTPTestServer server(options);
+  auto post = [](size_t length) {
+    return "POST /f HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(length) + "\r\n\r\na=";
+  };
+  // 700,000 bytes of a 900,000-byte body: the buffer went 64 KiB, 128 KiB ... 1 MiB, not 4 MB at once.
+  std::string head = post(900000);
+  HeldRequest held(server.Port(), head + std::string(700000 - head.size(), 'x'));
+  ASSERT_TRUE(WaitFor([&] { return budget.GetReserved() == (1u << 20) - 65536; })) << budget.GetReserved();
+  // The next one would take the budget past its total: 503, with a status line, and nothing kept.
+  std::string refused = RawExchange(server.Port(), post(200000) + std::string(200000 - 2, 'y'));
+  EXPECT_EQ(0u, refused.find("HTTP/1.0 503 Service Unavailable\r\n")) << refused;
+  EXPECT_EQ((1u << 20) - 65536, budget.GetReserved());
+  std::string reply = held.Finish(std::string(900000 + head.size() - 700000 - 2, 'x'));
+  EXPECT_NE(std::string::npos, reply.find("\r\n\r\npath=/f\na=xxx")) << reply.substr(0, 200);
+  ASSERT_TRUE(WaitFor([&] { return budget.GetReserved() == 0; })) << budget.GetReserved();
+  EXPECT_NE(std::string::npos, RawExchange(server.Port(), post(200000) + std::string(200000 - 2, 'y')).find("path=/f"));
 }
 
 TEST(HTTPServerIntegrationTest, ContentLengthComesFromTheHeaderBlockOnly) {

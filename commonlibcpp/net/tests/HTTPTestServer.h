@@ -17,6 +17,8 @@
 
 struct HTTPTestOptions {
   unsigned bufferSize = HTTP_DEFAULT_BUFFER_SIZE;
+  // What every connection's buffer growth is reserved from; none: unbounded.
+  CHTTPMemoryBudget* budget = nullptr;
   DWORD receiveTimeout = HTTP_DEFAULT_RECEIVE_TIMEOUT;
   std::string tempFolder;
   // Delete the uploaded files once answered (the owner's duty).

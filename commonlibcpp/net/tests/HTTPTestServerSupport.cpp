@@ -103,7 +103,7 @@ void HTTPTestServer::Serve(SOCKET socket, unsigned id) {
   RecordingServer server(m_options, m_uploads, m_mutex);
   server.Attach(socket, FALSE, "http-connection");
   server.SetConnectionId(id);
-  server.GetRequest().AllocateBuffer(m_options.bufferSize);
+  server.GetRequest().AllocateBuffer(m_options.bufferSize, m_options.budget);
   server.SetReceiveTimeout(m_options.receiveTimeout);
   if (!m_options.tempFolder.empty()) server.SetTempFolder(m_options.tempFolder.c_str());
   server.ProcessConnection(m_stop);

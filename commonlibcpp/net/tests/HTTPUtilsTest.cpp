@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/net/HTTPLogMask.h"
 #include "commonlibcpp/net/HTTPRequest.h"
 #include "commonlibcpp/net/HTTPResponseHeader.h"
@@ -151,6 +152,28 @@ TEST(HTTPUtilsTest, RequestLinesAndQueriesShowSecretValuesMasked) {
   };
   for (const auto& [line, masked] : cases) EXPECT_EQ(masked, MaskRequestLine(line)) << line;
   EXPECT_EQ("user=bob&key=********&&x", MaskQuery("user=bob&key=v&&x"));
+}
+
+TEST(HTTPUtilsTest, ParsedJSonShowsSecretMembersMaskedAtAnyDepth) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\"ConfigServer\":{\"PPArchiveServer\":{\"TrovanelArcDBName\":\"arc\",\"TrovanelArcDBPwdCrypted\":\"s1\"}}}",
+       "{\"ConfigServer\":{\"PPArchiveServer\":{\"TrovanelArcDBName\":\"arc\",\"TrovanelArcDBPwdCrypted\":\"********\"}}}"},
+      {"{\"valueName\":\"Port\",\"value\":\"s2\",\"valueType\":1}",
+       "{\"valueName\":\"Port\",\"value\":\"********\",\"valueType\":1}"},
+      {"{\"value\":\"kept\",\"list\":[{\"sessionId\":\"s3\"},\"kept\",2],\"token\":7}",
+       "{\"value\":\"kept\",\"list\":[{\"sessionId\":\"********\"},\"kept\",2],\"token\":7}"},
+      {"[]", "[]"},
+  };
+  for (const auto& [text, masked] : cases) EXPECT_EQ(masked, MaskedJSonText(CJSon(text), TRUE).str()) << text;
+}
+
+TEST(HTTPUtilsTest, RequestLimitsAreHeldTo32BitOffsetsAndStartWithOneBlock) {
+  CHTTPRequest request;
+  request.AllocateBuffer(5000ull * 1024000u);  // 5,120,000,000: 32 bits would have wrapped to 825,032,704
+  EXPECT_EQ(0xFFFFFFFFu, request.GetLimit());
+  EXPECT_EQ(HTTP_DEFAULT_BUFFER_SIZE, request.FreeSize());
+  request.AllocateBuffer(100);
+  EXPECT_EQ(100u, request.FreeSize());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The sheet's rules that need no server: which pages a service gets, the sections, the local host.
 #include <gtest/gtest.h>
 
+#include "commonlibcpp/base/SystemUtils.h"
 #include "console/ui/ServerSheetConfig.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
@@ -50,6 +51,19 @@ TEST(ServerSheetConfigTest, PagesFollowTheModulesAndTheLocalHost) {
     server.SetConfig(Modules(c.modules));
     EXPECT_EQ(CString(c.pages), Joined(server.GetPageNames())) << c.host;
   }
+}
+
+// Linux sets no COMPUTERNAME: the console's own machine is still known by its name.
+TEST(ServerSheetConfigTest, TheOwnMachineIsLocalWithoutComputerName) {
+  TempRoot root;
+  ScopedEnv computer("COMPUTERNAME", nullptr);
+  CServerSheetConfig server;
+  CString own = GetLocalComputerName();
+  own.MakeLower();
+  server.SetServerHost(own + ":4600");
+  EXPECT_TRUE(server.IsLocalServer()) << own;
+  server.SetServerHost("printhost.example.test");
+  EXPECT_FALSE(server.IsLocalServer());
 }
 
 TEST(ServerSheetConfigTest, SectionIsAHandleIntoTheConfiguration) {

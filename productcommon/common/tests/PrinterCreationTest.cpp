@@ -21,8 +21,9 @@ class PrinterCreationTest : public SpoolerFixture {
     AddLocalPort(m_out);
   }
 
-  BOOL Add(const char* name, const char* user, const char* driver = "Raw Driver", const char* substitution = "") {
-    return CPrinterConfig::AddPrinter(name, "LocalHP", "10.1.1.1", m_out.c_str(), driver, substitution, TRUE, FALSE,
+  BOOL Add(const char* name, const char* user, const char* driver = "Raw Driver", const char* substitution = "",
+           const char* localName = "LocalHP", const char* remoteHost = "10.1.1.1") {
+    return CPrinterConfig::AddPrinter(name, localName, remoteHost, m_out.c_str(), driver, substitution, TRUE, FALSE,
                                       "Lab", "A comment", nullptr, user);
   }
 
@@ -158,6 +159,60 @@ TEST_F(PrinterCreationTest, ConfigurationAndDataReadAndChange) {
   EXPECT_FALSE(CPrinterConfig::SetPrinterConfig("Renamed", "Renamed", "", "", "/no/such/port", "Raw Driver", FALSE,
                                                 FALSE, "", ""));
   EXPECT_EQ(static_cast<DWORD>(ERROR_UNKNOWN_PORT), GetLastError());
+}
+
+TEST_F(PrinterCreationTest, ALocalNameOrRemoteHostThatDoesNotFitIsRefusedAndNothingChanges) {
+  AddTestPrinter("Fit", m_out);
+  ASSERT_TRUE(CPrinterConfig::SetPrinterConfig("Fit", "Fit", "before", "host-before", m_out.c_str(), "Raw Driver",
+                                               FALSE, FALSE, "", ""));
+  std::string eAcute = "\xC3\xA9";  // two bytes in the ANSI code page (UTF-8)
+  std::string sixtyFourAcutes;
+  for (int i = 0; i < 64; ++i) sixtyFourAcutes += eAcute;
+  struct {
+    std::string localName, remoteHost;
+    bool fits;
+  } cases[] = {
+      {std::string(511, 'l'), std::string(127, 'h'), true},
+      {std::string(512, 'l'), "host", false},
+      {"local", std::string(128, 'h'), false},
+      {"local", sixtyFourAcutes, false},
+      {"local", sixtyFourAcutes.substr(2), true},
+  };
+  std::string storedLocal = "before", storedHost = "host-before";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.localName.size()) + "/" + std::to_string(c.remoteHost.size()));
+    BOOL set = CPrinterConfig::SetPrinterConfig("Fit", c.fits ? "Fit" : "Moved", c.localName.c_str(),
+                                                c.remoteHost.c_str(), m_out.c_str(), "Raw Driver", FALSE, FALSE, "", "");
+    DWORD setError = GetLastError();
+    BOOL added = Add("Fresh", nullptr, "Raw Driver", "", c.localName.c_str(), c.remoteHost.c_str());
+    DWORD addError = GetLastError();
+    EXPECT_EQ(c.fits, set != FALSE);
+    EXPECT_EQ(c.fits, added != FALSE);
+    EXPECT_EQ(c.fits, Exists("Fresh"));
+    CString local, host;
+    ASSERT_TRUE(CPrinterConfig::ReadLocalPrinterName("Fit", local));
+    ASSERT_TRUE(CPrinterConfig::ReadPrinterRemoteHost("Fit", host));
+    if (c.fits) {
+      storedLocal = c.localName, storedHost = c.remoteHost;
+      EXPECT_TRUE(CPrinterConfig::DeletePrinter("Fresh", 1, TRUE));
+    } else {
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), setError);
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), addError);
+      EXPECT_FALSE(Exists("Moved")) << "the printer is not renamed either";
+    }
+    EXPECT_EQ(storedLocal, local.str());
+    EXPECT_EQ(storedHost, host.str());
+  }
+
+  // On a handle: refused, the value kept.
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTS all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinter("Fit", &h, &all));
+  EXPECT_FALSE(CPrinterConfig::SetRemoteHost(h, std::string(128, 'x').c_str()));
+  EXPECT_FALSE(CPrinterConfig::SetLocalName(h, std::string(512, 'x').c_str()));
+  ClosePrinter(h);
+  EXPECT_EQ(sixtyFourAcutes.substr(2) + '\0', Data("Fit", "TV_RemoteHost"));
+  EXPECT_EQ("local" + std::string(1, '\0'), Data("Fit", "TV_LocalName"));
 }
 
 TEST_F(PrinterCreationTest, SpecialRightsListsKeepTheirItemsOrAreRefusedWhole) {

@@ -84,6 +84,7 @@ class FacilitiesTest : public SpoolerFixture {
   void SetUp() override {
     SpoolerFixture::SetUp();
     std::filesystem::create_directories(m_root / "run");
+    std::filesystem::permissions(m_root / "run", std::filesystem::perms::owner_all);
     std::filesystem::create_directories(m_root / "usr/share/trovanel/docs");
     std::ofstream(m_root / "usr/share/trovanel/docs/sample.txt") << "a sample document\n";
     std::ofstream(m_root / "secret.txt") << "not for download\n";

@@ -2,6 +2,7 @@
 // as root on loopback (an administrator) and as nobody (a local peer that is no administrator).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,9 +10,12 @@
 
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/base/JSonNode.h"
+#include "commonlibcpp/base/StoredValue.h"
+#include "commonlibcpp/net/HTTPLogMask.h"
 #include "platform/Spooler.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
+#include "productcommon/settings/SettingsList.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
@@ -159,6 +163,70 @@ TEST_F(JSonAdminTest, APeerThatIsNoAdministratorReadsButWritesNothing) {
   }
   EXPECT_EQ(65535u, static_cast<unsigned>(RegGetHKLMTrovanelLanguage()));
   EXPECT_FALSE(replies[4].GetBool("exist"));  // no port was added
+}
+
+// Every logger of the service at Trace, into the service's log file.
+class JSonAdminTraceTest : public JSonAdminTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(m_root / "home/TrovanelSvc.log4cpp.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<logger:configuration replace=\"true\">\r\n"
+           "  <appender name=\"DefaultAppender\" class=\"RollingFileAppender\">\r\n"
+           "    <param name=File value=\"%TROVANELSVCLOGDIR%/TrovanelSvc.log\"/>\r\n"
+           "    <layout class=\"PatternLayout\">\r\n      <param name=ConversionPattern value=\"%c %m%n\"/>\r\n"
+           "    </layout>\r\n  </appender>\r\n"
+           "  <root>\r\n    <priority value=\"Trace\"/>\r\n    <appender-ref ref=\"DefaultAppender\"/>\r\n"
+           "  </root>\r\n</logger:configuration>\r\n";
+    CString error;
+    ASSERT_TRUE(CreateStoredValueKey(error)) << error.GetString();
+    JSonAdminTest::SetUp();
+  }
+  // Every file below the root that holds the text, and how many files were read.
+  std::string FilesHolding(const std::string& text, int& files) const {
+    std::string found;
+    files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path())) {
+      if (!entry.is_regular_file()) continue;
+      ++files;
+      if (ReadFileBytes(entry.path()).find(text) != std::string::npos) found += entry.path().string() + " ";
+    }
+    return found;
+  }
+};
+
+TEST_F(JSonAdminTraceTest, NoSecretSetOverTheProtocolReachesAnyFile) {
+  std::vector<std::string> requests{
+      "{\"command\": \"setServerConfig\", \"ConfigServer\": {\"PPArchiveServer\": {\"TrovanelArcDBName\": \"arc\","
+      " \"TrovanelArcDBPwdCrypted\": \"plain-secret-config\"}}}"};
+  for (int id = 0; id < SettingCount; ++id) {
+    const TSettingInfo& info = CSettingsList::Get(static_cast<ESettingId>(id));
+    if (!(info.flags & SETTING_SECRET)) continue;
+    // The mask knows the secret by its names alone.
+    EXPECT_TRUE(IsSecretName(info.jsonKey) && IsSecretName(info.valueName)) << info.jsonKey;
+    std::string subKey(info.subKey);
+    for (size_t at = subKey.find('\\'); at != std::string::npos; at = subKey.find('\\', at + 2)) subKey.insert(at, "\\");
+    std::string common = "\"key\": -2147483646, \"subKey\": \"" + subKey + "\", \"valueType\": 1, \"valueName\": \"" +
+                         info.valueName + "\", \"desiredAccess\": 983103";
+    requests.push_back("{\"command\": \"setRegistryValue\", " + common + ", \"value\": \"plain-secret-" +
+                       std::to_string(id) + "\"}");
+    requests.push_back("{\"command\": \"getRegistryValue\", " + common + "}");
+  }
+  ASSERT_EQ(9u, requests.size());
+  std::vector<CJSon> replies = Ask(requests);
+  for (const CJSon& reply : replies) EXPECT_TRUE(reply.GetBool("result")) << reply.ToText(TRUE).GetString();
+  for (size_t i = 2; i < replies.size(); i += 2) EXPECT_EQ("********", replies[i].GetString("value"));
+  CString plain;
+  ASSERT_TRUE(DecryptValue(RegGetHKLMTrovanelUSRPDFPassword(), plain));
+  EXPECT_EQ(0, plain.Find("plain-secret-"));
+  m_service.Stop();
+
+  int files = 0;
+  EXPECT_EQ("", FilesHolding("plain-secret", files));
+  std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+  EXPECT_NE(std::string::npos, log.find("JSon request:")) << "no Debug line in the log";
+  EXPECT_NE(std::string::npos, log.find("net.brevok.Trovanel.SockZ ")) << "the endpoint's Trace lines are missing";
+  EXPECT_NE(std::string::npos, log.find("TrovanelArchiveDBPwd"));
+  EXPECT_GT(files, 3);
 }
 
 }  // namespace

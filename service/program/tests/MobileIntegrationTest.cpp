@@ -233,8 +233,38 @@ TEST_F(MobileTest, SessionRequestsAndNoSecretInTheTraceLog) {
   EXPECT_EQ(log.find(id.substr(10, 40)), std::string::npos);
 }
 
+// A request over the upload limit is answered at its header block with a real status line and the
+// mobile API's JSON error, never with a bare body that clients read as HTTP/0.9.
+TEST_F(MobileTest, ARequestOverTheUploadLimitGets413AndTheJSonError) {
+  Start();
+  const char* script =
+      "import socket, sys\n"
+      "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+      "s.sendall(b'POST /tvmobile/login HTTP/1.1\\r\\nHost: h\\r\\nContent-Type: application/json\\r\\n'\n"
+      "          b'Content-Length: 1024001\\r\\n\\r\\n{')\n"
+      "reply = b''\n"
+      "while True:\n"
+      "    block = s.recv(65536)\n"
+      "    if not block: break\n"
+      "    reply += block\n"
+      "sys.stdout.write(reply.decode())\n";
+  std::string reply = RunProgram({"python3", "-c", script, std::to_string(m_http)}).output;
+  ASSERT_EQ(0u, reply.find("HTTP/1.0 413 Request Entity Too Large\r\n")) << reply;
+  EXPECT_NE(std::string::npos, reply.find("Content-Type: application/json")) << reply;
+  std::string body = reply.substr(reply.find("\r\n\r\n") + 4);
+  EXPECT_EQ(Token(body), 2) << body;
+  EXPECT_EQ(Field(body, "message"), "The request is larger than the upload limit (1023999 bytes)");
+  // At the limit the request is read and answered as usual.
+  std::string big = m_root / "big.json";
+  std::ofstream(big) << "{\"sessionId\":\"nope\",\"pad\":\"" << std::string(1023000, 'p') << "\"}";
+  Reply version = Curl({"-H", "Content-Type: application/json", "--data-binary", "@" + big, Url("/tvmobile/version")});
+  EXPECT_EQ(version.code, 200);
+  EXPECT_EQ(Token(version.body), 2) << version.body.substr(0, 200);
+}
+
 // Through the tunnel (a PROXY line from the service's own account, as stunnel sends it) the client is
-// known by the line's address only, never as a local account; anyone else's PROXY line is refused.
+// known by the line's address only, never as a local account; anyone else's PROXY line is refused. A line
+// naming an address of the host itself names no account and is never a host of the settings.
 TEST_F(MobileTest, ProxyLineClientsAreNeverLocal) {
   TestAccount account("p", "proxy-pw");
   ASSERT_TRUE(account.Created());
@@ -248,13 +278,16 @@ TEST_F(MobileTest, ProxyLineClientsAreNeverLocal) {
 
   SetServiceSetting("TrovanelSvcAdministrationHosts", std::string("127.0.0.1/32"));
   Start();
-  EXPECT_EQ(Curl({"--haproxy-protocol", Url("/sessions")}).code, 200);
+  EXPECT_EQ(Curl({"--haproxy-protocol", Url("/sessions")}).code, 404);
+  EXPECT_EQ(Curl({Url("/sessions")}).code, 200);
 }
 
 // A peer on another address of the host (a test address on the loopback of a network namespace of
-// the test's own, service and client inside it) is no local account: the gated routes are not there.
-TEST_F(MobileTest, AnotherAddressOfTheHostIsNoAdministrator) {
+// the test's own, service and client inside it) is local, known by its account only: listed among the
+// administration hosts, a second account there is still no administrator; root is.
+TEST_F(MobileTest, AnotherAddressOfTheHostIsKnownByItsAccount) {
   SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(m_http));
+  SetServiceSetting("TrovanelSvcAdministrationHosts", std::string("10.1.2.3"));
   m_service.Start({"-c"}, {},
                   {"unshare", "-n", "/usr/bin/python3", "-c",
                    "import os, subprocess, sys\n"
@@ -262,17 +295,19 @@ TEST_F(MobileTest, AnotherAddressOfTheHostIsNoAdministrator) {
                    "subprocess.run(['ip', 'addr', 'add', '10.1.2.3/32', 'dev', 'lo'], check=True)\n"
                    "os.execv(sys.argv[1], sys.argv[1:])\n"});
   std::string pid = std::to_string(m_service.Pid());
-  auto inside = [&](const std::string& host, const std::string& path) {
-    return RunProgram({"nsenter", "-t", pid, "-n", "curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
-                       "--interface", host, "http://" + host + ":" + std::to_string(m_http) + path})
+  auto inside = [&](const std::string& host, const std::string& path, const char* uid = "0") {
+    return RunProgram({"nsenter", "-t", pid, "-n", "setpriv", std::string("--reuid=") + uid,
+                       std::string("--regid=") + uid, "--clear-groups", "curl", "-s", "-o", "/dev/null", "-w",
+                       "%{http_code}", "--interface", host, "http://" + host + ":" + std::to_string(m_http) + path})
         .output;
   };
   for (int i = 0; i < 200 && inside("127.0.0.1", "/version") != "200"; ++i) usleep(100000);
   ASSERT_EQ(inside("127.0.0.1", "/version"), "200") << m_service.Output();
   EXPECT_EQ(inside("127.0.0.1", "/sessions"), "200");
-  EXPECT_EQ(inside("10.1.2.3", "/version"), "200");
-  EXPECT_EQ(inside("10.1.2.3", "/sessions"), "404");
-  EXPECT_EQ(inside("10.1.2.3", "/api/getStats?year=2020&month=05"), "404");
+  EXPECT_EQ(inside("10.1.2.3", "/version", "65534"), "200");
+  EXPECT_EQ(inside("10.1.2.3", "/sessions", "65534"), "404");
+  EXPECT_EQ(inside("10.1.2.3", "/api/getStats?year=2020&month=05", "65534"), "404");
+  EXPECT_EQ(inside("10.1.2.3", "/sessions"), "200");
 }
 
 // An archived document (command 50's file name, its bytes, command 51's record) fetched by its owner;

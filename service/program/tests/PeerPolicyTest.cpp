@@ -2,6 +2,10 @@
 // answered (the host's networks, once a second per sender).
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "service/program/PeerPolicy.h"
 
@@ -43,6 +47,81 @@ TEST(PeerPolicy, DiscoveryAnswersTheHostsNetworksOnceASecond) {
 
 TEST(PeerPolicy, TheHostsOwnNetworksIncludeLoopback) {
   EXPECT_TRUE(CPeerPolicy::IsOnNetworks(Address("127.1.2.3"), CPeerPolicy::LocalNetworks()));
+}
+
+// A listener and one connection to it on loopback, as the service sees them.
+class SocketOwnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(m_listener, 4), 0);
+    ASSERT_EQ(getsockname(m_listener, reinterpret_cast<sockaddr*>(&m_server), &length), 0);
+    m_client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(m_client, reinterpret_cast<sockaddr*>(&m_server), sizeof(m_server)), 0);
+    length = sizeof(m_peer);
+    ASSERT_EQ(getsockname(m_client, reinterpret_cast<sockaddr*>(&m_peer), &length), 0);
+    m_accepted = accept(m_listener, nullptr, nullptr);
+    ASSERT_GE(m_accepted, 0);
+  }
+  void TearDown() override {
+    for (int descriptor : {m_client, m_accepted, m_listener}) {
+      if (descriptor >= 0) close(descriptor);
+    }
+  }
+  // The owner of the peer's socket, as the service asks for it: the peer's end is the local end.
+  BOOL PeerOwner(const sockaddr_in& peer, uid_t& uid) const {
+    return CPeerPolicy::FindSocketOwner(peer.sin_addr.s_addr, peer.sin_port, m_server.sin_addr.s_addr,
+                                        m_server.sin_port, uid);
+  }
+
+  int m_listener = -1, m_client = -1, m_accepted = -1;
+  sockaddr_in m_server{}, m_peer{};
+};
+
+TEST_F(SocketOwnerTest, OnlyALiveSocketOfTheFourTupleNamesItsOwner) {
+  uid_t uid = 12345;
+  ASSERT_TRUE(PeerOwner(m_peer, uid));
+  EXPECT_EQ(uid, geteuid());
+  // No connection of that 4-tuple, but a listener on its local end, which the kernel's lookup falls back to.
+  uid = 12345;
+  EXPECT_FALSE(CPeerPolicy::FindSocketOwner(m_server.sin_addr.s_addr, m_server.sin_port, m_peer.sin_addr.s_addr,
+                                            htons(static_cast<USHORT>(ntohs(m_peer.sin_port) + 1)), uid));
+  // A peer that closed at once: its socket lingers without an owner (the kernel says uid 0).
+  close(m_client);
+  m_client = -1;
+  EXPECT_FALSE(PeerOwner(m_peer, uid));
+  EXPECT_EQ(uid, 12345u);
+}
+
+// An address of one of the host's interfaces other than loopback, when it has one.
+CString OwnAddress() {
+  CString found = "127.0.0.1";
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return found;
+  for (ifaddrs* item = list; item; item = item->ifa_next) {
+    if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr, text, sizeof(text));
+    if (CString(text).Left(4) != "127.") found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(PeerPolicy, AClientByItsAddressIsNeverAnAddressOfTheHost) {
+  CPeerPolicy policy;
+  policy.SetNetworks(CPeerPolicy::ParseNetworks("0.0.0.0/0"), {}, {});
+  EXPECT_TRUE(policy.IdentifyAddress("192.0.2.7", 4000).administrator);
+  EXPECT_TRUE(policy.IdentifyAddress("192.0.2.7", 4000).printPeer);
+  for (const CString& own : {CString("127.0.0.1"), CString("127.3.4.5"), OwnAddress()}) {
+    SessionPeer peer = policy.IdentifyAddress(own, 4000);
+    EXPECT_FALSE(peer.administrator || peer.printPeer || peer.accountKnown || peer.local) << own.GetString();
+  }
 }
 
 TEST(PeerPolicy, AdministratorAccounts) {

@@ -1,10 +1,11 @@
 // The peer policy of a running TrovanelSvc, asked by the independent Python client: from a second
-// account on loopback (the client drops to nobody), from addresses that are not loopback (a network
-// namespace of the test with addresses of its own on lo), and from root on loopback. Every refusal
+// account on loopback (the client drops to nobody), from other hosts (a second network namespace of the
+// test, linked by a veth pair), from another address of the service's host, and from root on loopback. Every refusal
 // answers its text and changes nothing; what the peer may ask is still served.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,13 +48,14 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The client of the framed protocol under another account (Debian's python: pyenv's lives in root's home).
-ProgramRun RunClientAs(const char* uid, int port, const std::vector<std::string>& steps) {
+ProgramRun RunClientAs(const char* uid, int port, const std::vector<std::string>& steps,
+                       const std::string& host = "127.0.0.1", const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv{"setpriv",        std::string("--reuid=") + uid,
                                 std::string("--regid=") + uid, "--clear-groups",
                                 "/usr/bin/python3", SourcePath("service/program/tests/peer/sockz_client.py"),
-                                "127.0.0.1",      std::to_string(port)};
+                                host,             std::to_string(port)};
   argv.insert(argv.end(), steps.begin(), steps.end());
-  return RunProgram(argv);
+  return RunProgram(argv, env);
 }
 
 std::string SetValueRequest(const std::string& name) {
@@ -162,6 +164,36 @@ TEST_F(PeerPolicyServiceTest, ASecondAccountOnLoopbackIsRefusedWhatIsNotItsOwn) 
   EXPECT_EQ(Md5Hex(PrintedBytes(200000)), lines[1].substr(9, 32));
 }
 
+// Peers that close as soon as their requests are sent, while the service is stopped: it accepts them
+// after their sockets have closed, when the kernel names no owner (it says uid 0) for them.
+TEST_F(PeerPolicyServiceTest, APeerThatClosedAtOnceIsNobody) {
+  StartService();
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_EQ(kill(m_service.Pid(), SIGSTOP), 0);
+    std::vector<std::string> ports;
+    // Within the listener's backlog, so that each connection is made while the service sleeps.
+    for (int i = 0; i < 5; ++i) {
+      ProgramRun run = RunClientAs(kNobody, m_ports.svc,
+                                   {"port", "--", "send", "70", "touch " + Marker() + "|/", "--", "send", "8", "1|0",
+                                    "--", "send", "501", SetValueRequest("PolicyProbe")});
+      ASSERT_EQ(run.status, 0) << run.output;
+      ports.push_back(run.output.substr(5, run.output.find('\n') - 5));
+    }
+    ASSERT_EQ(kill(m_service.Pid(), SIGCONT), 0);
+    for (const std::string& port : ports) {
+      std::string refused = "refused to 127.0.0.1:" + port + ": " + (kExecuteRefused + 7);
+      std::string ended = "Ending TrovanelD thread - disconnection: local:127.0.0.1:" + std::to_string(m_ports.svc) +
+                          " remote:127.0.0.1:" + port;
+      for (int i = 0; i < 400 && ServiceLog().find(ended) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ASSERT_NE(ServiceLog().find(ended), std::string::npos) << port << "\n" << ServiceLog();
+      EXPECT_NE(ServiceLog().find(refused), std::string::npos) << refused;
+    }
+  }
+  ExpectNothingChanged();
+}
+
 TEST_F(PeerPolicyServiceTest, LinksArchivedDocumentsAndNetworkPrintersForASecondAccount) {
   StartService();
   // A link in the work folder is followed before the check.
@@ -227,17 +259,30 @@ TEST_F(PeerPolicyServiceTest, RootOnLoopbackIsServedTheSameRequests) {
   EXPECT_FALSE(Connects(m_ports.svc));
 }
 
-// The test's process (and the service and clients it starts) in a network namespace of its own, with
-// addresses of its own on lo: a service address and peers that are not loopback.
+// The test's process (and the service it starts) in a network namespace of its own with the service's
+// address, and the remote peers' addresses in a second namespace, linked to the first by a veth pair:
+// peers that are not on the service's host.
 class RemotePeerPolicyServiceTest : public PeerPolicyServiceTest {
  protected:
   void SetUp() override {
     m_ownNamespace = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(unshare(CLONE_NEWNET), 0) << strerror(errno);
-    ASSERT_EQ(RunProgram({"ip", "link", "set", "lo", "up"}).status, 0);
-    for (const char* address : {kService, kPrintPeer, kStranger, kAdministrationHost}) {
-      ASSERT_EQ(RunProgram({"ip", "addr", "add", std::string(address) + "/32", "dev", "lo"}).status, 0) << address;
+    int service = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(unshare(CLONE_NEWNET), 0) << strerror(errno);
+    m_peerNamespace = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(setns(service, CLONE_NEWNET), 0) << strerror(errno);
+    close(service);
+    ASSERT_EQ(RunProgram({"ip", "link", "add", "svc0", "type", "veth", "peer", "name", "peer0", "netns", PeerNamespace()})
+                  .status, 0);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"ip", "link", "set", "lo", "up"}, {"ip", "link", "set", "svc0", "up"},
+          {"ip", "addr", "add", std::string(kService) + "/24", "dev", "svc0"}}) {
+      ASSERT_EQ(RunProgram(command).status, 0) << command[3];
     }
+    for (const char* address : {kPrintPeer, kStranger, kAdministrationHost}) {
+      ASSERT_EQ(InPeerNamespace({"ip", "addr", "add", std::string(address) + "/24", "dev", "peer0"}).status, 0);
+    }
+    ASSERT_EQ(InPeerNamespace({"ip", "link", "set", "peer0", "up"}).status, 0);
     PeerPolicyServiceTest::SetUp();
     SetServiceSetting("TrovanelSvcPrintPeerHosts", std::string(kPrintPeer) + "/32");
     SetServiceSetting("TrovanelSvcAdministrationHosts", std::string(kAdministrationHost));
@@ -246,9 +291,19 @@ class RemotePeerPolicyServiceTest : public PeerPolicyServiceTest {
     m_service.Stop();
     setns(m_ownNamespace, CLONE_NEWNET);
     close(m_ownNamespace);
+    close(m_peerNamespace);
   }
-  ProgramRun From(const char* source, const std::vector<std::string>& steps) {
-    return RunClient(m_ports.svc, steps, {std::string("SOCKZ_CLIENT_SOURCE=") + source}, kService);
+  std::string PeerNamespace() const { return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_peerNamespace); }
+  ProgramRun InPeerNamespace(std::vector<std::string> argv, const std::vector<std::string>& env = {}) const {
+    argv.insert(argv.begin(), {"nsenter", "--net=" + PeerNamespace()});
+    return RunProgram(argv, env);
+  }
+  // The client from a remote peer's address.
+  ProgramRun From(const char* source, const std::vector<std::string>& steps) const {
+    std::vector<std::string> argv{"/usr/bin/python3", SourcePath("service/program/tests/peer/sockz_client.py"), kService,
+                                  std::to_string(m_ports.svc)};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    return InPeerNamespace(argv, {std::string("SOCKZ_CLIENT_SOURCE=") + source});
   }
 
   static constexpr const char* kService = "10.77.0.1";
@@ -256,7 +311,26 @@ class RemotePeerPolicyServiceTest : public PeerPolicyServiceTest {
   static constexpr const char* kStranger = "10.77.0.3";
   static constexpr const char* kAdministrationHost = "10.77.0.4";
   int m_ownNamespace = -1;
+  int m_peerNamespace = -1;
 };
+
+// The service's own address listed among the print peers and administration hosts: a peer there is on
+// the service's host, known by its account only.
+TEST_F(RemotePeerPolicyServiceTest, AnAddressOfTheHostItselfIsLocal) {
+  SetServiceSetting("TrovanelSvcPrintPeerHosts", std::string(kService) + "/32");
+  SetServiceSetting("TrovanelSvcAdministrationHosts", std::string("10.77.0.0/24"));
+  StartService("0.0.0.0");
+  ProgramRun run = RunClientAs(kNobody, m_ports.svc, RefusedSteps(), kService, {std::string("SOCKZ_CLIENT_SOURCE=") + kService});
+  ExpectRefused(run);
+  ExpectNothingChanged();
+  EXPECT_NE(ServiceLog().find(std::string("refused to ") + kService + ":"), std::string::npos);
+  EXPECT_NE(ServiceLog().find("(uid 65534 nobody): Access denied: running a command needs an administrator"),
+            std::string::npos);
+  // Root there is an administrator by its account.
+  run = RunClient(m_ports.svc, {"call", "70", "touch " + Marker() + "|/|1"}, {std::string("SOCKZ_CLIENT_SOURCE=") + kService},
+                  kService);
+  EXPECT_EQ(run.output, "call 1 OK\n");
+}
 
 TEST_F(RemotePeerPolicyServiceTest, ARemotePeerIsKnownByItsAddressOnly) {
   StartService("0.0.0.0");

@@ -179,6 +179,13 @@ TEST_F(JSonAdminRequestTest, PrintersRightsAndDriversRoundTrip) {
                   " \"DriverName\": \"Raw Driver\", \"PortName\": \"" + port.str() + "\", \"Comment\": \"c2\"}");
   EXPECT_EQ("{\"result\":true,\"msg\":\"OK\"}", Compact(set));
   EXPECT_EQ("c2", Ask("{\"command\": \"getPrinterConfig\", \"printerName\": \"P2\"}").GetString("Comment"));
+  CJSon tooLong = Ask("{\"command\": \"setPrinterConfig\", \"PrinterName\": \"P2\", \"newPrinterName\": \"P2\","
+                      " \"DriverName\": \"Raw Driver\", \"PortName\": \"" + port.str() + "\", \"Comment\": \"c3\","
+                      " \"RemoteHost\": \"" + std::string(128, 'h') + "\"}");
+  EXPECT_EQ("{\"result\":false,\"msg\":\"Unable to set printer configuration for 'P2' (The parameter is incorrect. "
+            "(87/00000057h))\"}",
+            Compact(tooLong));
+  EXPECT_EQ("c2", Ask("{\"command\": \"getPrinterConfig\", \"printerName\": \"P2\"}").GetString("Comment"));
   CJSon missing = Ask("{\"command\": \"getPrinterConfig\", \"printerName\": \"P1\"}");
   EXPECT_EQ(0, missing.GetString("msg").Find("Unable to get printer configuration for 'P1' (")) << Compact(missing);
 

@@ -26,7 +26,7 @@ class ArchiveSessionTest : public ::testing::Test {
       if (!m_listener.Accept(&accepted)) return;
       CSockZServerSession session(accepted, "session");
       SessionPeer peer;
-      peer.loopback = TRUE;
+      peer.local = TRUE;
       peer.accountKnown = TRUE;
       peer.uid = 1000;
       peer.userName = "ann";

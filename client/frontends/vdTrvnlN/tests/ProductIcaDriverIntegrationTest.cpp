@@ -27,6 +27,7 @@ class ProductIcaDriverIntegrationTest : public ::testing::Test {
         m_variable("TROVANELWORKDIR", nullptr),
         m_cups("CUPS_SERVER", "127.0.0.1:1") {
     std::filesystem::create_directories(m_root / "run");
+    std::filesystem::permissions(m_root / "run", std::filesystem::perms::owner_all);
   }
 
   std::string RunLog() const {

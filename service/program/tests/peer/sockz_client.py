@@ -14,6 +14,7 @@ Every step prints one line "<step> <result...>" and runs on the same connection,
   json TEXT                   a JSON administration request (501): "json <reply cmd> <reply as compact JSON>"
                               (parsed here, member order kept; the reply must be one JSON text and its NUL)
   wait SECONDS                sleeps: "wait"
+  port                        the connection's own port: "port <number>"
   partial CMD SIZE SENT       a header announcing SIZE bytes and only SENT of them: "partial"
   closed                      whether the service closes the connection (within the time-out): "closed <True|False>"
   hold COUNT                  COUNT more connections at once, each asking 9, then one more while they are held:
@@ -189,6 +190,8 @@ def run(conn, step, args):
         return str(closed(conn))
     if step == "hold":
         return hold(conn, int(args[0]))
+    if step == "port":
+        return str(conn.getsockname()[1])
     if step == "wait":
         time.sleep(float(args[0]))
         return ""

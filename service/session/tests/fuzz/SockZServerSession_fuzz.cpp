@@ -86,11 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CSockZServerSession session(pair[0], "fuzz");
     SessionPeer peer;
     peer.address = "127.0.0.1";
-    peer.loopback = data[0] == 0;
-    peer.accountKnown = peer.loopback;
+    peer.local = data[0] == 0;
+    peer.accountKnown = peer.local;
     peer.uid = geteuid();
     peer.userName = "root";
-    peer.printPeer = !peer.loopback;
+    peer.printPeer = !peer.local;
     session.SetPeer(peer);
     session.SetWorkFolder(work.c_str());
     // No PDF queue: a service without the print-server modules.

@@ -1,0 +1,56 @@
+// The log-on throttle's counters and decisions, on a clock the test gives.
+#include <gtest/gtest.h>
+
+#include "service/mobile/LogonThrottle.h"
+
+namespace {
+
+TEST(LogonThrottleTest, FailuresPerAccountAndSourceGrowTheDelay) {
+  CLogonThrottle throttle;
+  ULONGLONG wait = 0, now = 1000000;
+  // Three free failures, then 1 s, 2 s, 4 s ... up to 300 s.
+  const std::pair<DWORD, ULONGLONG> delays[] = {{0, 0}, {3, 0}, {4, 1000}, {5, 2000}, {6, 4000}, {12, 256000},
+                                                {13, 300000}, {100, 300000}};
+  for (const auto& [failures, delay] : delays) EXPECT_EQ(delay, throttle.DelayAfter(failures)) << failures;
+
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(throttle.Begin("alice", "10.0.0.1", now, wait)) << i;
+  EXPECT_EQ(4u, throttle.GetAccountFailures("alice"));
+  EXPECT_EQ(4u, throttle.GetSourceFailures("10.0.0.1"));
+  // Within the delay: refused, for the account from anywhere and for anyone from the source, and nothing counted.
+  EXPECT_FALSE(throttle.Begin("alice", "10.0.0.2", now + 999, wait));
+  EXPECT_EQ(1u, wait);
+  EXPECT_FALSE(throttle.Begin("no-such-account", "10.0.0.1", now + 500, wait));
+  EXPECT_EQ(500u, wait);
+  EXPECT_EQ(4u, throttle.GetAccountFailures("alice"));
+  EXPECT_EQ(0u, throttle.GetAccountFailures("no-such-account"));
+  EXPECT_TRUE(throttle.Begin("bob", "10.0.0.2", now + 500, wait));
+  // After it, the next try goes ahead and doubles the delay.
+  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.1", now + 1000, wait));
+  EXPECT_FALSE(throttle.Begin("alice", "10.0.0.3", now + 2999, wait));
+  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.3", now + 3000, wait));
+  EXPECT_EQ(6u, throttle.GetAccountFailures("alice"));
+  // A success clears the account and takes its own try back from the source.
+  throttle.Succeeded("alice", "10.0.0.3");
+  EXPECT_EQ(0u, throttle.GetAccountFailures("alice"));
+  EXPECT_EQ(0u, throttle.GetSourceFailures("10.0.0.3"));
+  EXPECT_EQ(5u, throttle.GetSourceFailures("10.0.0.1"));
+  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.3", now + 3001, wait));
+}
+
+TEST(LogonThrottleTest, TriesInParallelCountFromTheirStartAndOldCountersAreForgotten) {
+  CLogonThrottle::Limits limits;
+  limits.maxEntries = 3;
+  CLogonThrottle throttle(limits);
+  ULONGLONG wait = 0, now = 5000;
+  int started = 0;
+  for (int i = 0; i < 50; ++i) started += throttle.Begin("carol", "192.0.2.9", now, wait) ? 1 : 0;
+  EXPECT_EQ(4, started);  // none of them has failed yet: the fifth waits all the same
+  // A counter without a try for an hour starts again; the tables keep at most their size.
+  EXPECT_TRUE(throttle.Begin("carol", "192.0.2.9", now + limits.forgetMs, wait));
+  EXPECT_EQ(1u, throttle.GetAccountFailures("carol"));
+  for (const char* name : {"a", "b", "c"}) EXPECT_TRUE(throttle.Begin(name, name, now + limits.forgetMs + 1, wait));
+  EXPECT_EQ(0u, throttle.GetAccountFailures("carol"));
+  EXPECT_EQ(1u, throttle.GetAccountFailures("c"));
+}
+
+}  // namespace
