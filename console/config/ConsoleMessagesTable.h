@@ -18,12 +18,12 @@
   CONSOLE_MESSAGE(11, "Printing to...", "Imprimer vers...", "Imprimir en...", nullptr) \
   CONSOLE_MESSAGE(12, "Save as...", "Enregistrer sous...", "Guardar como...", nullptr) \
   CONSOLE_MESSAGE(13, "send an email...", "envoyer un e-mail...", "enviar un correo...", nullptr) \
-  CONSOLE_MESSAGE(14, "Unknown printing mode %d", "Mode d'impression inconnu %d", "Modo de impresión desconocido %d", nullptr) \
+  CONSOLE_MESSAGE(14, "Unknown printing mode %d", "Mode d'impression %d inconnu", "Modo de impresión %d desconocido", nullptr) \
   CONSOLE_MESSAGE(15, "Crypt PDF with password", "Chiffrer le PDF avec un mot de passe", nullptr, nullptr) \
   CONSOLE_MESSAGE(16, "No preview", "Pas d'aperçu", "Sin vista previa", nullptr) \
   CONSOLE_MESSAGE(17, "Preview", "Aperçu", "Vista previa", nullptr) \
-  CONSOLE_MESSAGE(18, "Unknown preview mode %d", "Mode d'aperçu inconnu %d", "Modo de vista previa desconocido %d", nullptr) \
-  CONSOLE_MESSAGE(19, "Unknown reader %d", "Lecteur inconnu %d", "Lector desconocido %d", nullptr) \
+  CONSOLE_MESSAGE(18, "Unknown preview mode %d", "Mode d'aperçu %d inconnu", "Modo de vista previa %d desconocido", nullptr) \
+  CONSOLE_MESSAGE(19, "Unknown reader %d", "Lecteur %d inconnu", "Lector %d desconocido", nullptr) \
   CONSOLE_MESSAGE(20, "Language", "Langue", "Idioma", "Lingua") \
   CONSOLE_MESSAGE(21, "Specific", "Spécifique", "Especifico", nullptr) \
   CONSOLE_MESSAGE(22, "&Quit...", "&Quitter...", "&Salir...", nullptr) \
@@ -43,11 +43,11 @@
   CONSOLE_MESSAGE(39, "[%u] Unable to print file '%s' on '%s' (%s).", "[%u] Impossible d'imprimer le fichier '%s' sur '%s' (%s).", nullptr, nullptr) \
   CONSOLE_MESSAGE(40, "User's account (Domain\\User): '%s'", "Compte utilisateur (Domaine\\Utilisateur) : '%s'", "Cuenta de usuario (Dominio\\Usuario): '%s'", nullptr) \
   CONSOLE_MESSAGE(41, "PS file name: '%s'", "Nom du fichier PS : '%s'", "Nombre del archivo PS: '%s'", nullptr) \
-  CONSOLE_MESSAGE(42, "Trace mode activated", "Mode trace activé", "Modo traza activado", nullptr) \
+  CONSOLE_MESSAGE(42, "Trace mode activated", "Mode trace activé", "Modo de traza activado", nullptr) \
   CONSOLE_MESSAGE(43, "Creating file '%s'...", "Création du fichier '%s'...", "Creando el archivo '%s'...", nullptr) \
   CONSOLE_MESSAGE(44, "New job received:%s (archived:%d)", "Nouveau travail reçu : %s (archivé : %d)", nullptr, nullptr) \
-  CONSOLE_MESSAGE(45, "&Trace mode activated", "&Mode trace activé", "Modo &traza activado", nullptr) \
-  CONSOLE_MESSAGE(47, "Unrecognized reader '%d'", "Lecteur non reconnu '%d'", "Lector no reconocido '%d'", nullptr) \
+  CONSOLE_MESSAGE(45, "&Trace mode activated", "Mode &trace activé", "Modo de &traza activado", nullptr) \
+  CONSOLE_MESSAGE(47, "Unrecognized reader '%d'", "Lecteur '%d' non reconnu", "Lector '%d' no reconocido", nullptr) \
   CONSOLE_MESSAGE(48, "Deleting file '%s'...", "Suppression du fichier '%s'...", "Eliminando el archivo '%s'...", nullptr) \
   CONSOLE_MESSAGE(49, "Trovanel server properties", "Propriétés du serveur Trovanel", nullptr, nullptr) \
   CONSOLE_MESSAGE(50, "Host <Host1[:port]>[,<Backup1[:port]>,...]", "Hôte <Hôte1[:port]>[,<Secours1[:port]>,...]", nullptr, nullptr) \
@@ -62,8 +62,8 @@
   CONSOLE_MESSAGE(59, "[Last choosen printer]", "[Dernière imprimante choisie]", nullptr, nullptr) \
   CONSOLE_MESSAGE(60, "&Printers list", "Liste des &imprimantes", nullptr, nullptr) \
   CONSOLE_MESSAGE(61, "&Sites list", "Liste des &sites", nullptr, nullptr) \
-  CONSOLE_MESSAGE(62, "%s error from %s", "Erreur %s de %s", nullptr, nullptr) \
-  CONSOLE_MESSAGE(63, "An error occured within '%s' module.", "Une erreur s'est produite dans le module '%s'.", nullptr, nullptr) \
+  CONSOLE_MESSAGE(62, "%s error from %s", "Erreur %s en provenance de %s", nullptr, nullptr) \
+  CONSOLE_MESSAGE(63, "An error occured within '%s' module.", "Erreur dans le module '%s'.", nullptr, nullptr) \
   CONSOLE_MESSAGE(64, "User: %s", "Utilisateur : %s", nullptr, nullptr) \
   CONSOLE_MESSAGE(65, "Type: %s", "Type : %s", nullptr, nullptr) \
   CONSOLE_MESSAGE(66, "Message: %s", "Message : %s", nullptr, nullptr) \
@@ -102,7 +102,7 @@
   CONSOLE_MESSAGE(101, "Format: <Host1[:port]>[,Backup1[:port][,Backup2[:port][,...]]]", "Format : <Hôte1[:port]>[,Secours1[:port][,Secours2[:port][,...]]]", nullptr, nullptr) \
   CONSOLE_MESSAGE(102, "Test connection...", "Tester la connexion...", nullptr, nullptr) \
   CONSOLE_MESSAGE(103, "Use local printer name", "Utiliser le nom d'imprimante local", nullptr, nullptr) \
-  CONSOLE_MESSAGE(104, "Remote printer", "Imprimante distante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(104, "Remote printer", "Imp. distante", nullptr, nullptr) \
   CONSOLE_MESSAGE(105, "No compression", "Aucune compression", nullptr, nullptr) \
   CONSOLE_MESSAGE(106, "Documents' archiving enabled", "Archivage des documents activé", nullptr, nullptr) \
   CONSOLE_MESSAGE(107, "Printer name", "Nom de l'imprimante", "Nombre de la impresora", nullptr) \
@@ -113,7 +113,7 @@
   CONSOLE_MESSAGE(112, "Direct printing (native flow)", "Impression directe (flux natif)", nullptr, nullptr) \
   CONSOLE_MESSAGE(113, "Hostname[:Port] / USB Device", "Hôte[:Port] / Périphérique USB", nullptr, nullptr) \
   CONSOLE_MESSAGE(114, "Network/USB printer (native flow)", "Imprimante réseau/USB (flux natif)", nullptr, nullptr) \
-  CONSOLE_MESSAGE(115, "Direct printing (native flow) for all printers", "Impression directe (flux natif) pour toutes les imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(115, "Direct printing (native flow) for all printers", "Impression directe (flux natif) globale", nullptr, nullptr) \
   CONSOLE_MESSAGE(116, "Copy of", "Copie de", "Copia de", nullptr) \
   CONSOLE_MESSAGE(117, "BandWidth management", "Gestion de la bande passante", nullptr, nullptr) \
   CONSOLE_MESSAGE(118, "BandWidth max (in Kb/s)", "Bande passante max (en Kb/s)", nullptr, nullptr) \
@@ -139,35 +139,35 @@
   CONSOLE_MESSAGE(147, "Ports options...", "Options des ports...", "Opciones de puertos...", nullptr) \
   CONSOLE_MESSAGE(148, "Printers", "Imprimantes", "Impresoras", nullptr) \
   CONSOLE_MESSAGE(149, "Displa&y all printers", "&Afficher toutes les imprimantes", "&Mostrar todas las impresoras", nullptr) \
-  CONSOLE_MESSAGE(150, "Add printer...", "Ajouter une imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(151, "Remove printer...", "Supprimer l'imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(152, "Edit printer...", "Modifier l'imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(153, "Duplic. printer...", "Dupliq. imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(154, "Printer rights...", "Droits de l'imprimante...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(155, "Printer test", "Test de l'imprimante", nullptr, nullptr) \
+  CONSOLE_MESSAGE(150, "Add printer...", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(151, "Remove printer...", "Supprimer...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(152, "Edit printer...", "Modifier...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(153, "Duplic. printer...", "Dupliquer...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(154, "Printer rights...", "Droits d'accès...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(155, "Printer test", "Test d'impression", nullptr, nullptr) \
   CONSOLE_MESSAGE(156, "Refresh", "Actualiser", nullptr, nullptr) \
   CONSOLE_MESSAGE(157, "%s's rights", "Droits de %s", nullptr, nullptr) \
   CONSOLE_MESSAGE(158, "&Users list", "Liste des &utilisateurs", nullptr, nullptr) \
-  CONSOLE_MESSAGE(159, "Add user...", "Ajouter un utilisateur...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(160, "Remove user", "Supprimer l'utilisateur", nullptr, nullptr) \
-  CONSOLE_MESSAGE(161, "Edit user...", "Modifier l'utilisateur...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(159, "Add user...", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(160, "Remove user", "Supprimer", nullptr, nullptr) \
+  CONSOLE_MESSAGE(161, "Edit user...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(162, "Subnet", "Sous-réseau", nullptr, nullptr) \
   CONSOLE_MESSAGE(163, "&Authorized subnets list", "Liste des &sous-réseaux autorisés", nullptr, nullptr) \
-  CONSOLE_MESSAGE(164, "Add subnet...", "Ajouter un sous-réseau...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(165, "Remove subnet", "Supprimer le sous-réseau", nullptr, nullptr) \
-  CONSOLE_MESSAGE(166, "Edit subnet...", "Modifier le sous-réseau...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(164, "Add subnet...", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(165, "Remove subnet", "Supprimer", nullptr, nullptr) \
+  CONSOLE_MESSAGE(166, "Edit subnet...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(167, "Add an OU", "Ajouter une O.U.", nullptr, nullptr) \
   CONSOLE_MESSAGE(168, "Select the OU to add", "Sélectionnez l'O.U. à ajouter", nullptr, nullptr) \
   CONSOLE_MESSAGE(169, "AD O.U.", "O.U. AD", nullptr, nullptr) \
   CONSOLE_MESSAGE(170, "&Authorized O.U. list", "&Liste des O.U. autorisées", nullptr, nullptr) \
-  CONSOLE_MESSAGE(171, "Add O.U....", "Ajouter une O.U....", nullptr, nullptr) \
-  CONSOLE_MESSAGE(172, "Remove O.U.", "Supprimer l'O.U.", nullptr, nullptr) \
-  CONSOLE_MESSAGE(173, "Edit O.U...", "Modifier l'O.U...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(171, "Add O.U....", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(172, "Remove O.U.", "Supprimer", nullptr, nullptr) \
+  CONSOLE_MESSAGE(173, "Edit O.U...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(174, "Workstation", "Poste de travail", nullptr, nullptr) \
   CONSOLE_MESSAGE(175, "Authorized workstations list", "Liste des postes de travail autorisés", nullptr, nullptr) \
-  CONSOLE_MESSAGE(176, "Add workstation...", "Ajouter un poste de travail...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(177, "Remove workstation", "Supprimer le poste de travail", nullptr, nullptr) \
-  CONSOLE_MESSAGE(178, "Edit workstation...", "Modifier le poste de travail...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(176, "Add workstation...", "Ajouter...", nullptr, nullptr) \
+  CONSOLE_MESSAGE(177, "Remove workstation", "Supprimer", nullptr, nullptr) \
+  CONSOLE_MESSAGE(178, "Edit workstation...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(179, "An error occured while trying to browse AD containers (%s)", "Une erreur s'est produite lors du parcours des conteneurs AD (%s)", nullptr, nullptr) \
   CONSOLE_MESSAGE(180, "User", "Utilisateur", nullptr, nullptr) \
   CONSOLE_MESSAGE(181, "Subnet", "Sous-réseau", nullptr, nullptr) \
@@ -252,17 +252,17 @@
   CONSOLE_MESSAGE(260, "Remove...", "Supprimer...", nullptr, nullptr) \
   CONSOLE_MESSAGE(261, "Edit...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(262, "Connection test...", "Test de connexion...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(263, "Auto create printers", "Créer automatiquement les imprimantes", nullptr, nullptr) \
-  CONSOLE_MESSAGE(264, "Auto create client's default printer only", "Ne créer que l'imprimante par défaut du client", nullptr, nullptr) \
-  CONSOLE_MESSAGE(265, "Do not auto create printers for local administrators", "Ne pas créer d'imprimantes pour les administrateurs locaux", nullptr, nullptr) \
-  CONSOLE_MESSAGE(266, "Get all printers (default: Trovanel+Halqord printers only)", "Toutes les imprimantes (par défaut : Trovanel+Halqord seules)", nullptr, nullptr) \
-  CONSOLE_MESSAGE(267, "Default client printer as default TrovanelS printer", "Imprimante par défaut du client comme imprimante TrovanelS par défaut", nullptr, nullptr) \
-  CONSOLE_MESSAGE(268, "Alert final users for errors", "Alerter les utilisateurs finaux des erreurs", nullptr, nullptr) \
+  CONSOLE_MESSAGE(263, "Auto create printers", "Créer auto. les imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(264, "Auto create client's default printer only", "Seule l'imprimante par défaut du client", nullptr, nullptr) \
+  CONSOLE_MESSAGE(265, "Do not auto create printers for local administrators", "Pas de création pour les administrateurs locaux", nullptr, nullptr) \
+  CONSOLE_MESSAGE(266, "Get all printers (default: Trovanel+Halqord printers only)", "Toutes les imprimantes (défaut : Trovanel+Halqord)", nullptr, nullptr) \
+  CONSOLE_MESSAGE(267, "Default client printer as default TrovanelS printer", "Imprimante client par défaut pour TrovanelS", nullptr, nullptr) \
+  CONSOLE_MESSAGE(268, "Alert final users for errors", "Alerter les utilisateurs des erreurs", nullptr, nullptr) \
   CONSOLE_MESSAGE(269, "Ask for \"Choose a default printer\"", "Demander \"Choisir une imprimante par défaut\"", nullptr, nullptr) \
   CONSOLE_MESSAGE(270, "Ask for \"Choose printing site\"", "Demander \"Choisir le site d'impression\"", nullptr, nullptr) \
   CONSOLE_MESSAGE(271, "Printers' filters for auto creation exclusion:", "Filtres d'imprimantes exclues de la création auto :", nullptr, nullptr) \
   CONSOLE_MESSAGE(272, "e.g (comma separated values): Microsoft XPS*,CutePDF*", "ex. (valeurs séparées par des virgules) : Microsoft XPS*,CutePDF*", nullptr, nullptr) \
-  CONSOLE_MESSAGE(273, "Display a message while creating printers", "Afficher un message pendant la création des imprimantes", nullptr, nullptr) \
+  CONSOLE_MESSAGE(273, "Display a message while creating printers", "Message pendant la création des imprimantes", nullptr, nullptr) \
   CONSOLE_MESSAGE(274, "Printer Driver Mapping:", "Correspondance des pilotes :", nullptr, nullptr) \
   CONSOLE_MESSAGE(275, "Workstation driver", "Pilote du poste", nullptr, nullptr) \
   CONSOLE_MESSAGE(276, "Server driver", "Pilote du serveur", nullptr, nullptr) \
@@ -414,8 +414,8 @@
   CONSOLE_MESSAGE(444, "Client compatibility:", "Compatibilité client :", "Compatibilidad de cliente:", nullptr) \
   CONSOLE_MESSAGE(445, "Customized bandwidth", "Bande passante personnalisée", "Ancho de banda personalizado", nullptr) \
   CONSOLE_MESSAGE(446, "Bandwidth (Kbits/s):", "Bande passante (Kbits/s) :", "Ancho de banda (Kbits/s):", nullptr) \
-  CONSOLE_MESSAGE(447, "Debug mode activated", "Mode débogage activé", "Modo depuración activado", nullptr) \
-  CONSOLE_MESSAGE(448, "Customized debug mode", "Mode débogage personnalisé", "Modo depuración personalizado", nullptr) \
+  CONSOLE_MESSAGE(447, "Debug mode activated", "Mode débogage activé", "Modo de depuración activado", nullptr) \
+  CONSOLE_MESSAGE(448, "Customized debug mode", "Mode débogage personnalisé", "Modo de depuración personalizado", nullptr) \
   CONSOLE_MESSAGE(449, "language", "langue", "idioma", nullptr) \
   CONSOLE_MESSAGE(450, "PS2PDF converter:", "Convertisseur PS2PDF :", "Convertidor PS2PDF:", nullptr) \
   CONSOLE_MESSAGE(451, "Customized GhostScript path", "Chemin GhostScript personnalisé", "Ruta de GhostScript personalizada", nullptr) \

@@ -4,13 +4,57 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/config/ConsoleMessages.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 #include "platform/tests/XvfbServer.h"
 #include "platform/tests/WindowTestSupport.h"
 
 class ConsoleGuiTest : public ::testing::Test {
+ private:
+  // The width the control's label needs: its text and the room the control draws around it; 0 for
+  // controls whose label is not drawn on them.
+  // The label, without the ":" some windows add, is the English text of a catalogue row.
+  static bool IsEnglishRow(const wxString& label) {
+    wxString text = label.EndsWith(":") ? label.Left(label.length() - 1) : label;
+    for (int index = 0; index <= 633; ++index) {
+      if (text == wxString::FromUTF8(CConsoleMessages::GetConsoleMessageText(9, 0, index).GetString())) return true;
+    }
+    return false;
+  }
+
+  static int LabelWidth(wxWindow& control) {
+    if (dynamic_cast<wxCheckBox*>(&control) || dynamic_cast<wxRadioButton*>(&control)) {
+      return control.GetBestSize().x;
+    }
+    int room;
+    if (dynamic_cast<wxStaticTextBase*>(&control)) {
+      room = 0;
+    } else if (dynamic_cast<wxButton*>(&control)) {
+      // The browse buttons are drawn narrower than their "...", in every language.
+      if (control.GetLabel() == "...") return 0;
+      room = 8;
+    } else if (dynamic_cast<wxStaticBox*>(&control)) {
+      room = 16;
+    } else {
+      return 0;
+    }
+    wxString text = wxStripMenuCodes(control.GetLabel());
+    int widest = 0;
+    for (const wxString& line : wxSplit(text, '\n')) widest = std::max(widest, control.GetTextExtent(line).x);
+    return widest == 0 ? 0 : widest + room;
+  }
+
  protected:
   // One X server for the process: the toolkit stays on the display it started on.
   static XvfbServer& X() {
@@ -21,6 +65,24 @@ class ConsoleGuiTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(X().Display().empty()) << "Xvfb did not start";
     ASSERT_TRUE(window_test::StartToolkit());
+  }
+
+  // The translated labels of the shown controls below the window that are wider than their control or
+  // than the part of it its parent shows, each as "<id>: <label>". A label that reads as an English row
+  // of the catalogue is left out: it is cut in English too, which is the layout's matter.
+  static std::vector<std::string> CutTranslatedLabels(wxWindow& window) {
+    std::vector<std::string> cut;
+    for (wxWindow* child : window.GetChildren()) {
+      if (!child->IsShown() || child->IsTopLevel()) continue;
+      // The control's own width, or less where its parent clips it.
+      int shown = std::min(child->GetSize().x, window.GetClientSize().x - child->GetPosition().x);
+      if (LabelWidth(*child) > shown && !IsEnglishRow(child->GetLabel())) {
+        cut.push_back(std::to_string(child->GetId()) + ": " + child->GetLabel().utf8_string());
+      }
+      std::vector<std::string> below = CutTranslatedLabels(*child);
+      cut.insert(cut.end(), below.begin(), below.end());
+    }
+    return cut;
   }
 
   TempRoot m_root;

@@ -146,6 +146,37 @@ TEST_F(SettingsPagesGuiTest, EveryPageShownAndApplyWithoutAnEditChangesNothing) 
   wxTheApp->Yield(true);
 }
 
+// Relabelled in French and in Spanish, every page is kept as a screenshot and each translated label fits.
+TEST_F(SettingsPagesGuiTest, EveryPageFitsItsTextsInFrenchAndSpanish) {
+  PrepareService({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelDInstalled,
+                  RegSetHKLMTrovanelMobileInstalled, RegSetHKLMTrovanelArchiveInstalled});
+  CPSTrovanelAdm sheet("", nullptr, 0);
+  sheet.SetServerHost(Server());
+  sheet.BuildPages();
+  ASSERT_TRUE(sheet.Create());
+  sheet.Show();
+  const struct {
+    WORD language;
+    const char* suffix;
+  } languages[] = {{12, "fr"}, {10, "es"}};
+  for (const auto& l : languages) {
+    // Stored too: the sheet's language timer would otherwise put the stored language back meanwhile.
+    ASSERT_TRUE(RegSetHKLMTrovanelLanguage(l.language));
+    sheet.GetServerConfig().SetLanguageId(l.language);
+    sheet.Relocalize(FALSE);
+    wxTheApp->Yield(true);
+    for (const CString& name : sheet.GetPageNames()) {
+      ShowPage(sheet, name);
+      EXPECT_TRUE(SaveScreenshot(sheet, std::string("SettingsPage-") + name.GetString() + "-" + l.suffix));
+      std::string cut;
+      for (const std::string& label : CutTranslatedLabels(sheet)) cut += "\n  " + label;
+      EXPECT_EQ("", cut) << name.GetString() << "-" << l.suffix;
+    }
+  }
+  sheet.Hide();
+  wxTheApp->Yield(true);
+}
+
 TEST_F(SettingsPagesGuiTest, EditsReachTheServiceAndARangeErrorKeepsThePage) {
   // A print mode no button stands for, and a language the language box does not list.
   PrepareService({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelDInstalled,
