@@ -183,7 +183,7 @@
   CONSOLE_MESSAGE(191, "Trovanel default printer name:", nullptr, nullptr, nullptr) \
   CONSOLE_MESSAGE(192, "Client options", nullptr, nullptr, nullptr) \
   CONSOLE_MESSAGE(193, "Printing options", nullptr, nullptr, nullptr) \
-  CONSOLE_MESSAGE(194, "Register 'TrovanelServer.cmd' as logon script", nullptr, nullptr, nullptr) \
+  CONSOLE_MESSAGE(194, "Register 'TrovanelServer.sh' as logon script", nullptr, nullptr, nullptr) \
   CONSOLE_MESSAGE(195, "TrovanelUSR log. dir.", nullptr, nullptr, nullptr) \
   CONSOLE_MESSAGE(196, "'Send to...' link", nullptr, nullptr, nullptr) \
   CONSOLE_MESSAGE(197, "Create 'Send to...' link for PDFs direct printing on workstation", nullptr, nullptr, nullptr) \

@@ -12,6 +12,7 @@
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "commonlibcpp/base/Registry.h"
 #include "console/setup/SetupFiles.h"
 #include "console/setup/SetupLog.h"
 #include "commonlibcpp/base/Shortcuts.h"
@@ -19,6 +20,7 @@
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Environment.h"
 #include "platform/Module.h"
+#include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
 
@@ -27,7 +29,30 @@ namespace {
 const char kSQLiteDriverName[] = "SQLite3 ODBC Driver";
 const char kSQLiteDsnName[] = "TrovanelArchiveSQLite";
 const char kWinlogonKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const char kLogonCommand[] = "TrovanelServer.cmd";
+// The product's programs outside this system: a support folder without them (the Linux one) installs
+// the modules without them.
+const char* const kOutsidePrograms[] = {"TrovanelMonMngr.exe", "TrovanelUtil.exe", "TrovanelUSR.exe",
+                                        "TrovanelSendTo.exe", "TrovanelCopy.exe"};
+
+BOOL IsOutsideProgram(LPCTSTR fileName) {
+  for (LPCTSTR program : kOutsidePrograms) {
+    if (CString(program).CompareNoCase(fileName) == 0) return TRUE;
+  }
+  return FALSE;
+}
+
+// With a module installed the command goes into the Winlogon list "AppSetup" (the server form, where
+// the print service looks for it), else into the value TrovanelServer; removal clears both.
+BOOL StoreLogonCommand(const CString& path, BOOL remove) {
+  if (remove) {
+    RegSetHKLMWinlogonTrovanelServer(TRUE, path);
+    if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kWinlogonKey)) return TRUE;
+  } else if (!CTrovanelCommon::IsServerOS()) {
+    return RegSetHKLMWinlogonTrovanelServer(FALSE, path);
+  }
+  CRegistry key(HKEY_LOCAL_MACHINE, kWinlogonKey, nullptr, KEY_ALL_ACCESS);
+  return key.Open(TRUE) && key.AddRemoveListItem(remove, "AppSetup", path, ",");
+}
 
 // libsqliteodbc's driver.
 CString SQLiteDriverPath() { return "/usr/lib/" TROVANEL_LIBRARY_ARCHITECTURE "/odbc/libsqlite3odbc.so"; }
@@ -82,15 +107,19 @@ BOOL CTrovanelAdmApp::RunSetupScript(LPCTSTR scriptName, LPCTSTR installDir, LPC
 }
 
 void CTrovanelAdmApp::CopySupportFile(LPCTSTR fileName, LPCTSTR installDir, LPCTSTR supportDir) {
-  ADM_LOG(PRIORITY_INFO, Info, "Copying file %s to %s...", fileName, installDir);
-  CString reason;
-  if (!DirectoryExists(installDir)) CreateDirectoryTree(installDir);
-  if (!CSetupFiles::InstallFile(CombinePath(supportDir, fileName), CombinePath(installDir, fileName),
-                                CSetupFiles::FileMode(fileName), reason)) {
-    StepError("Unable to copy file %s to %s (%s)", fileName, installDir, reason.GetString());
+  CString name = CSetupFiles::ScriptName(fileName), source = CombinePath(supportDir, name), reason;
+  if (IsOutsideProgram(fileName) && !FileExists(source)) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s (a program outside this system) is not in '%s': not copied", name.GetString(),
+            supportDir);
     return;
   }
-  ADM_LOG(PRIORITY_INFO, Info, "file %s successfully copied to %s.", fileName, installDir);
+  ADM_LOG(PRIORITY_INFO, Info, "Copying file %s to %s...", name.GetString(), installDir);
+  if (!DirectoryExists(installDir)) CreateDirectoryTree(installDir);
+  if (!CSetupFiles::InstallFile(source, CombinePath(installDir, name), CSetupFiles::FileMode(name), reason)) {
+    StepError("Unable to copy file %s to %s (%s)", name.GetString(), installDir, reason.GetString());
+    return;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "file %s successfully copied to %s.", name.GetString(), installDir);
 }
 
 void CTrovanelAdmApp::RegisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir) {
@@ -177,11 +206,10 @@ void CTrovanelAdmApp::WriteMobilePamService() {
 // The logon command of the user sessions: the configuration store's value and an autostart entry of
 // every user's sessions that runs it.
 void CTrovanelAdmApp::RegisterLogonCommand(LPCTSTR installDir, BOOL remove) {
-  CString path = CombinePath(installDir, CSetupFiles::ScriptName(kLogonCommand));
-  CString name = CSetupFiles::ScriptName(kLogonCommand);
+  CString path = CombinePath(installDir, TROVANEL_LOGON_COMMAND), name = TROVANEL_LOGON_COMMAND;
   ADM_LOG(PRIORITY_INFO, Info, remove ? "Unregistering '%s' in '%s'..." : "Registering '%s' in '%s'...",
           path.GetString(), kWinlogonKey);
-  BOOL stored = RegSetHKLMWinlogonTrovanelServer(remove, path) || remove;
+  BOOL stored = StoreLogonCommand(path, remove);
   BOOL linked = SetShortcut(CSIDL_COMMON_STARTUP, "TrovanelServer", path, installDir, nullptr, nullptr, !remove);
   if (stored && linked) {
     ADM_LOG(PRIORITY_INFO, Info, remove ? "'%s' in '%s' successfully unregistered." : "'%s' in '%s' successfully registered.",

@@ -36,7 +36,7 @@ class SetupCommandLineTest : public SetupFixture {
                 0755);
     }
     for (const char* file : {"TrovanelUSR.exe", "TrovanelSendTo.exe", "TrovanelCopy.exe", "TrovanelMonMngr.exe",
-                             "TrovanelUtil.exe", "TrovanelMobileServer.cmd"}) {
+                             "TrovanelUtil.exe", "TrovanelMobileServer.sh"}) {
       WriteText(m_support + "/" + file, "program");
     }
   }
