@@ -177,9 +177,10 @@ void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR su
 }
 
 // The mobile server signs users in through the PAM service "trovanel": by default the system's own
-// authentication and account rules. A file the administrator already has is never replaced.
+// authentication and account rules, named by their full paths, as the service reads this file from
+// the root's folder. A file the administrator already has is never replaced.
 void CTrovanelAdmApp::WriteMobilePamService() {
-  static const char kService[] = "@include common-auth\n@include common-account\n";
+  static const char kService[] = "@include /etc/pam.d/common-auth\n@include /etc/pam.d/common-account\n";
   CString folder = TrovanelRootPath("etc/pam.d");
   CString path = folder + "/trovanel";
   std::error_code failed;
