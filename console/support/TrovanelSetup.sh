@@ -23,3 +23,18 @@ trovanel_check_folder "$1"
 trovanel_check_folder "$2"
 install_dir=$1
 support_dir=$2
+
+# Runs the installation's print service with one option; fails unless its output holds one of the
+# texts that follow (the service reports in words: its exit code is always 0).
+trovanel_service() {
+  service="$install_dir/TrovanelSvc"
+  [ -x "$service" ] || trovanel_fail "'$service' not found"
+  option=$1
+  shift
+  output=$("$service" "$option")
+  echo "$output"
+  for text in "$@"; do
+    case "$output" in *"$text"*) return 0 ;; esac
+  done
+  trovanel_fail "'$service $option' did not succeed"
+}
