@@ -66,8 +66,20 @@ CString ReplaceAddressPart(const CString& text, LPCTSTR value, int part) {
                    : FormatString("%s:%s", parts[0].GetString(), value);
 }
 
+// unixODBC's system folder: ODBCSYSINI, else the root's etc (/etc for the root "/"), given to odbcinst
+// through the environment so that a private root's registrations stay inside it.
+CString OdbcSystemFolder() {
+  CString folder = GetEnvVar("ODBCSYSINI");
+  if (folder.IsEmpty()) {
+    folder = TrovanelRootPath("etc");
+    SetEnvVar("ODBCSYSINI", folder);
+  }
+  return folder;
+}
+
 // odbcinst with a template file of the caller's private folder (0600), removed afterwards.
 BOOL RunOdbcinst(std::vector<CString> argv, const CString& templateText, CString& error) {
+  OdbcSystemFolder();
   CString path = CombinePath(GetPrivateTempFolder(), "TrovanelAdm-odbc-XXXXXX");
   int fd = mkstemp(path.GetBuffer(path.GetLength()));
   path.ReleaseBuffer();
@@ -261,14 +273,13 @@ BOOL CTrovanelAdmApp::InstallSQLiteODBCDriver(LPCTSTR) {
 BOOL CTrovanelAdmApp::AddSQLiteSystemDsn(LPCTSTR dataDir) {
   ADM_LOG(PRIORITY_INFO, Info, "Querying for ODBC driver '%s'...", kSQLiteDriverName);
   DWORD exitCode = 1;
+  CString systemIni = CombinePath(OdbcSystemFolder(), "odbc.ini"), reason;
   if (!CSetupFiles::RunProgram({"odbcinst", "-q", "-d", "-n", kSQLiteDriverName}, nullptr, exitCode) || exitCode) {
     StepError("'%s' driver not registered (%s)", kSQLiteDriverName, "odbcinst -q");
     return FALSE;
   }
   ADM_LOG(PRIORITY_INFO, Info, "Adding ODBC system DSN '%s'...", kSQLiteDsnName);
   // odbcinst adds system data sources only to an existing odbc.ini of unixODBC's system folder.
-  CString systemFolder = GetEnvVar("ODBCSYSINI"), reason;
-  CString systemIni = CombinePath(systemFolder.IsEmpty() ? CString("/etc") : systemFolder, "odbc.ini");
   if (!FileExists(systemIni) && !CSetupFiles::WriteFile(systemIni, "", 0644, reason)) {
     StepError("Unable to set value 'Driver' (%s)", reason.GetString());
     return FALSE;
