@@ -189,6 +189,11 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
       << output << AdmLog();
   EXPECT_TRUE(PrinterExists("Trovanel Thin")) << "the driver folder of the installed support folder";
   EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc"));
+  // The service started from the prefix finds the logon command the setup registered.
+  ProgramRun config = RunClient(m_ports.svc, {"json", "{\"command\": \"getServerConfig\"}"});
+  size_t registered = config.output.find("\"IsRegistered\"");
+  ASSERT_NE(registered, std::string::npos) << config.output;
+  EXPECT_NE(config.output.substr(registered, 20).find("true"), std::string::npos) << config.output;
   ASSERT_EQ(Run({bin + "/TrovanelAdm", "-uninstall", bin, support}, &output), 0) << output << AdmLog();
 
   // The client package installer's installer mode copies itself below the root's install prefix.
