@@ -108,6 +108,21 @@ TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWit
   EXPECT_FALSE(fs::exists("/usr/local/share/applications/Brevok/Trovanel D"));
 }
 
+TEST_F(InstallationTest, EachModuleAloneInstallsAndUninstalls) {
+  for (const char* module : {"-registerTrovanelArchive", "-registerTrovanelD", "-registerTrovanelS",
+                             "-registerTrovanelThin", "-registerTrovanelMobile"}) {
+    std::string output;
+    EXPECT_EQ(Adm({"-install", m_install, m_support, module, "1", "-mobileAPIListenAddress", "127.0.0.1",
+                   "-mobileAPIListenPort", std::to_string(m_http)},
+                  &output),
+              0)
+        << module << "\n" << output;
+    EXPECT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << module << "\n" << output;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc")) << module;
+    EXPECT_FALSE(fs::exists(m_root / "usr/local/share/applications/Brevok")) << module;
+  }
+}
+
 TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo) {
   struct {
     const char* what;
