@@ -23,6 +23,7 @@
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Handle.h"
+#include "platform/Module.h"
 #include "platform/ModuleResource.h"
 #include "platform/Process.h"
 #include "productcommon/common/TrovanelCommon.h"
@@ -160,8 +161,9 @@ BOOL WriteAutoExecuteScript(const CString& copy, const RunState& state, CString&
   return TRUE;
 }
 
+// An administrator's copy goes below the install prefix of the machine's root, as every machine path.
 CString InstallerModeFolder(BOOL localAdmin) {
-  CString base = localAdmin ? GetInstallPrefix() : Env("XDG_DATA_HOME");
+  CString base = localAdmin ? TrovanelRootPath(GetInstallPrefix()) : Env("XDG_DATA_HOME");
   if (base.IsEmpty()) base = CombinePath(Env("HOME"), ".local/share");
   return CombinePath(CombinePath(base, "Brevok"), kBuildName);
 }

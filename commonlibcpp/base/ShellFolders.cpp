@@ -3,6 +3,7 @@
 #include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "platform/Module.h"
 
 namespace {
 
@@ -16,14 +17,15 @@ CString BaseFolder(const char* variable, const char* homeDefault) {
   return value.Left(1) == "/" ? value : CombinePath(Home(), homeDefault);
 }
 
-// The first absolute folder of a ':' list variable, else the default.
+// The first absolute folder of a ':' list variable, else the default; below TROVANEL_ROOT, as these
+// folders are the machine's, whose state lives under that root.
 CString FirstOfList(const char* variable, const char* fallback) {
   CString list = GetEnvVar(variable);
   int position = 0;
   for (CString item = list.Tokenize(":", position); position >= 0; item = list.Tokenize(":", position)) {
-    if (item.Left(1) == "/") return item;
+    if (item.Left(1) == "/") return TrovanelRootPath(item);
   }
-  return fallback;
+  return TrovanelRootPath(fallback);
 }
 
 // The user folder of user-dirs.dirs (XDG_<NAME>_DIR="$HOME/..." or an absolute path), else the

@@ -183,7 +183,7 @@
   CONSOLE_MESSAGE(191, "Trovanel default printer name:", "Imprimante Trovanel par défaut :", "Impresora Trovanel predeterminada:", nullptr) \
   CONSOLE_MESSAGE(192, "Client options", "Options du client", "Opciones del cliente", nullptr) \
   CONSOLE_MESSAGE(193, "Printing options", "Options d'impression", "Opciones de impresión", nullptr) \
-  CONSOLE_MESSAGE(194, "Register 'TrovanelServer.cmd' as logon script", "Enregistrer 'TrovanelServer.cmd' comme script de connexion", "Registrar 'TrovanelServer.cmd' como script de inicio de sesión", nullptr) \
+  CONSOLE_MESSAGE(194, "Register 'TrovanelServer.sh' as logon script", "Enregistrer 'TrovanelServer.sh' comme script de connexion", "Registrar 'TrovanelServer.sh' como script de inicio de sesión", nullptr) \
   CONSOLE_MESSAGE(195, "TrovanelUSR log. dir.", "Dossier journ. TrovanelUSR", nullptr, nullptr) \
   CONSOLE_MESSAGE(196, "'Send to...' link", "Lien 'Envoyer vers...'", nullptr, nullptr) \
   CONSOLE_MESSAGE(197, "Create 'Send to...' link for PDFs direct printing on workstation", "Créer le lien 'Envoyer vers...' pour l'impression directe des PDF sur le poste", nullptr, nullptr) \

@@ -64,14 +64,14 @@ BOOL CTrovanelAdmApp::InstallPrinterAndDriver(LPCTSTR printerName, LPCTSTR print
     ADM_LOG(PRIORITY_INFO, Info, "Driver '%s' already installed.", installed.GetString());
     driver = installed;
   } else if (!ReadDriverIni(folder, paths)) {
-    ADM_LOG(PRIORITY_ERROR, Error, "'%s' section or keys not correctly set", CombinePath(folder, "Driver.ini").GetString());
+    StepError("'%s' section or keys not correctly set", CombinePath(folder, "Driver.ini").GetString());
     return FALSE;
   }
   if (printerName && printerType) {
     if (!manager.AddPrinterOnPortType(printerName, printerType, driver, paths[0], paths[1], paths[2], paths[3],
                                       paths[4])) {
-      ADM_LOG(PRIORITY_ERROR, Error, "Unable to add printer '%s' with printer driver '%s' (%s)", printerName,
-              driver.GetString(), GetLastErrorText());
+      StepError("Unable to add printer '%s' with printer driver '%s' (%s)", printerName, driver.GetString(),
+                GetLastErrorText());
       return FALSE;
     }
     ADM_LOG(PRIORITY_INFO, Info, "Printer '%s' with printer driver '%s' added successfully", printerName,
@@ -81,7 +81,7 @@ BOOL CTrovanelAdmApp::InstallPrinterAndDriver(LPCTSTR printerName, LPCTSTR print
   if (isInstalled) return TRUE;
   ADM_LOG(PRIORITY_INFO, Info, "Installing printer driver '%s'...", driverName);
   if (!manager.InstallPrinterDriver(driverName, paths[0], paths[1], paths[2], paths[3], paths[4])) {
-    ADM_LOG(PRIORITY_ERROR, Error, "Unable to install printer driver '%s'", driverName);
+    StepError("Unable to install printer driver '%s'", driverName);
     return FALSE;
   }
   ADM_LOG(PRIORITY_INFO, Info, "Printer driver '%s' installed successfully.", driverName);

@@ -4,6 +4,7 @@
 
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/Registry.h"
+#include "commonlibcpp/base/StoredValue.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "console/setup/SetupArguments.h"
 #include "console/setup/SetupLog.h"
@@ -92,16 +93,31 @@ struct CTrovanelAdmApp::TOptionSpec {
 namespace {
 
 // Writes a stored secret ("{CRYPTED_VALUE}" form); nothing is stored without the installation key.
-BOOL StoreCrypted(LPCTSTR value, BOOL (*setter)(const CString&)) {
+BOOL StoreCrypted(CTrovanelAdmApp& app, LPCTSTR value, BOOL (*setter)(const CString&)) {
+  app.EnsureStoredValueKey();
   CString crypted = CTrovanelCommon::GetCryptedValue(value);
   return !crypted.IsEmpty() && setter(crypted);
 }
+
+// What an uninstallation leaves in place on purpose, named in its log.
+const char* const kKeptByUninstall[] = {
+    "the mobile module's flag TrovanelMobileInstalled",
+    "the settings under HKEY_LOCAL_MACHINE\\Software\\Brevok\\Trovanel (-cleanRegister removes them)",
+    "the stored-value key, which every machine of one archive shares",
+    "the archive database, the print service's work and log folders and the PAM service file",
+    "the printer drivers of the spooler and the ODBC drivers' registrations",
+    "the port monitor 'Trovanel Monitor', one of the spooler's own monitors on Linux",
+};
 
 }  // namespace
 
 BOOL CTrovanelAdmApp::RunCommandLine() {
   TSetupRequest request;
   if (!ReadArguments(request)) return FALSE;
+  if (!request.printers.empty() && !(request.install && request.thin)) {
+    StepError("-addPrinter is carried out only by -install with -registerTrovanelThin 1: no printer or driver "
+              "installed");
+  }
   if (request.install) {
     RunInstallation(request);
   } else if (request.uninstall) {
@@ -140,12 +156,12 @@ BOOL CTrovanelAdmApp::ReadArguments(TSetupRequest& request) {
       {"dbUser", {"DBUser not specified"}, kLoggedAndShown, 0,
        [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) {
          ADM_LOG(PRIORITY_INFO, Info, "Registering DBUser '%s'...", v[0].GetString());
-         if (!StoreCrypted(v[0], &RegSetHKLMTrovanelArcDBUserCrypted)) app.StepError("Unable to register DBUser");
+         if (!StoreCrypted(app, v[0], &RegSetHKLMTrovanelArcDBUserCrypted)) app.StepError("Unable to register DBUser");
        }},
       {"dbPassword", {"DBPassword not specified"}, kLoggedAndShown, 0,
        [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) {
          ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering DBPassword '******'...");
-         if (!StoreCrypted(v[0], &RegSetHKLMTrovanelArcDBPwdCrypted)) app.StepError("Unable to register DBPassword");
+         if (!StoreCrypted(app, v[0], &RegSetHKLMTrovanelArcDBPwdCrypted)) app.StepError("Unable to register DBPassword");
        }},
       {"dbName", {"DBName not specified"}, kLoggedAndShown, 0,
        [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) {
@@ -218,6 +234,7 @@ void CTrovanelAdmApp::RunInstallation(const TSetupRequest& request) {
   ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Installation started for %s-%s[%s]"));
   ADM_LOG(PRIORITY_INFO, Info, "Installing Trovanel within directory '%s'", installDir);
   if (!RegSetHKLMTrovanelInstallDir(request.installDir)) StepError("Unable to set TrovanelInstallDir");
+  EnsureStoredValueKey();
   if (request.archive) {
     ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering archive server...");
     RegSetHKLMTrovanelArchiveInstalled(TRUE);
@@ -235,6 +252,10 @@ void CTrovanelAdmApp::RunInstallation(const TSetupRequest& request) {
   if (request.mobile) {
     ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering TrovanelMobile...");
     RegSetHKLMTrovanelMobileInstalled(TRUE);
+    if (!CTrovanelCommon::IsTrovanelArchiveInstalled()) {
+      SetupMessageBox("The mobile module needs the archive module (-registerTrovanelArchive 1): its log-on "
+                      "registers the device in the archive database", TROVANEL_ADM_NAME, MB_ICONWARNING);
+    }
     InstallTrovanelMobileServer(installDir, supportDir, request.apiAddress, request.apiPort, request.serverHostName,
                                 request.certificate, request.httpsAddress, request.httpsPort);
   }
@@ -267,11 +288,10 @@ void CTrovanelAdmApp::RunUninstallation(const TSetupRequest& request) {
     RegSetHKLMTrovanelArchiveInstalled(FALSE);
     removeService = TRUE;
   }
-  BOOL trovanelD = request.trovanelD;
   if (CTrovanelCommon::IsTrovanelDInstalled()) {
     ADM_LOG(PRIORITY_INFO, Info, "%s", "Unregistering TrovanelD...");
     RegSetHKLMTrovanelDInstalled(FALSE);
-    removeService = trovanelD = TRUE;
+    removeService = TRUE;
   }
   if (CTrovanelCommon::IsTrovanelSInstalled()) {
     ADM_LOG(PRIORITY_INFO, Info, "%s", "Unregistering TrovanelS...");
@@ -286,7 +306,10 @@ void CTrovanelAdmApp::RunUninstallation(const TSetupRequest& request) {
   }
   if (removeMonitor) UnregisterTrovanelMon(installDir, supportDir);
   if (removeService) UnregisterTrovanelSvc(installDir, supportDir);
-  SetStartMenuShortcuts(trovanelD, FALSE);
+  // Both folders: an earlier installation may have written the one this run's modules do not name.
+  SetStartMenuShortcuts(TRUE, FALSE);
+  SetStartMenuShortcuts(FALSE, FALSE);
+  LogWhatUninstallKeeps();
   for (LPCTSTR source : {TROVANEL_ADM_EVENT_SOURCE, "Trovanel Monitor", "Trovanel Server Service"}) {
     RemoveEventSource(source);
   }
@@ -308,13 +331,29 @@ BOOL CTrovanelAdmApp::RemoveEventSource(LPCTSTR sourceName) {
   return key.Open() && key.DeleteKeyAndSubKeys(subKey);
 }
 
+void CTrovanelAdmApp::EnsureStoredValueKey() {
+  CString path = GetStoredValueKeyPath(), error;
+  if (FileExists(path)) return;
+  if (!CreateStoredValueKey(error)) {
+    StepError("Unable to create the stored-value key (%s)", error.GetString());
+    return;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "Stored-value key '%s' created: every machine of one archive needs a copy of it",
+          path.GetString());
+}
+
+void CTrovanelAdmApp::LogWhatUninstallKeeps() {
+  for (LPCTSTR kept : kKeptByUninstall) ADM_LOG(PRIORITY_INFO, Info, "Kept on purpose: %s", kept);
+}
+
 void CTrovanelAdmApp::StepError(LPCTSTR format, ...) {
   ++m_failedSteps;
-  if (SetupLog()->GetLevel() < PRIORITY_ERROR) return;
   va_list args;
   va_start(args, format);
   CString text;
   text.FormatV(format, args);
   va_end(args);
-  SetupLog()->Error("%s", text.GetString());
+  // Shown as well: the setup mode has no window, and a failed step must not pass unseen on screen.
+  SetupMessageBox(text, TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
+  ADM_LOG(PRIORITY_ERROR, Error, "%s", text.GetString());
 }

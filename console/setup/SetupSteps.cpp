@@ -12,6 +12,7 @@
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "commonlibcpp/base/Registry.h"
 #include "console/setup/SetupFiles.h"
 #include "console/setup/SetupLog.h"
 #include "commonlibcpp/base/Shortcuts.h"
@@ -19,6 +20,7 @@
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Environment.h"
 #include "platform/Module.h"
+#include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
 
@@ -27,7 +29,30 @@ namespace {
 const char kSQLiteDriverName[] = "SQLite3 ODBC Driver";
 const char kSQLiteDsnName[] = "TrovanelArchiveSQLite";
 const char kWinlogonKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-const char kLogonCommand[] = "TrovanelServer.cmd";
+// The product's programs outside this system: a support folder without them (the Linux one) installs
+// the modules without them.
+const char* const kOutsidePrograms[] = {"TrovanelMonMngr.exe", "TrovanelUtil.exe", "TrovanelUSR.exe",
+                                        "TrovanelSendTo.exe", "TrovanelCopy.exe"};
+
+BOOL IsOutsideProgram(LPCTSTR fileName) {
+  for (LPCTSTR program : kOutsidePrograms) {
+    if (CString(program).CompareNoCase(fileName) == 0) return TRUE;
+  }
+  return FALSE;
+}
+
+// With a module installed the command goes into the Winlogon list "AppSetup" (the server form, where
+// the print service looks for it), else into the value TrovanelServer; removal clears both.
+BOOL StoreLogonCommand(const CString& path, BOOL remove) {
+  if (remove) {
+    RegSetHKLMWinlogonTrovanelServer(TRUE, path);
+    if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kWinlogonKey)) return TRUE;
+  } else if (!CTrovanelCommon::IsServerOS()) {
+    return RegSetHKLMWinlogonTrovanelServer(FALSE, path);
+  }
+  CRegistry key(HKEY_LOCAL_MACHINE, kWinlogonKey, nullptr, KEY_ALL_ACCESS);
+  return key.Open(TRUE) && key.AddRemoveListItem(remove, "AppSetup", path, ",");
+}
 
 // libsqliteodbc's driver.
 CString SQLiteDriverPath() { return "/usr/lib/" TROVANEL_LIBRARY_ARCHITECTURE "/odbc/libsqlite3odbc.so"; }
@@ -41,8 +66,20 @@ CString ReplaceAddressPart(const CString& text, LPCTSTR value, int part) {
                    : FormatString("%s:%s", parts[0].GetString(), value);
 }
 
+// unixODBC's system folder: ODBCSYSINI, else the root's etc (/etc for the root "/"), given to odbcinst
+// through the environment so that a private root's registrations stay inside it.
+CString OdbcSystemFolder() {
+  CString folder = GetEnvVar("ODBCSYSINI");
+  if (folder.IsEmpty()) {
+    folder = TrovanelRootPath("etc");
+    SetEnvVar("ODBCSYSINI", folder);
+  }
+  return folder;
+}
+
 // odbcinst with a template file of the caller's private folder (0600), removed afterwards.
 BOOL RunOdbcinst(std::vector<CString> argv, const CString& templateText, CString& error) {
+  OdbcSystemFolder();
   CString path = CombinePath(GetPrivateTempFolder(), "TrovanelAdm-odbc-XXXXXX");
   int fd = mkstemp(path.GetBuffer(path.GetLength()));
   path.ReleaseBuffer();
@@ -82,15 +119,19 @@ BOOL CTrovanelAdmApp::RunSetupScript(LPCTSTR scriptName, LPCTSTR installDir, LPC
 }
 
 void CTrovanelAdmApp::CopySupportFile(LPCTSTR fileName, LPCTSTR installDir, LPCTSTR supportDir) {
-  ADM_LOG(PRIORITY_INFO, Info, "Copying file %s to %s...", fileName, installDir);
-  CString reason;
-  if (!DirectoryExists(installDir)) CreateDirectoryTree(installDir);
-  if (!CSetupFiles::InstallFile(CombinePath(supportDir, fileName), CombinePath(installDir, fileName),
-                                CSetupFiles::FileMode(fileName), reason)) {
-    StepError("Unable to copy file %s to %s (%s)", fileName, installDir, reason.GetString());
+  CString name = CSetupFiles::ScriptName(fileName), source = CombinePath(supportDir, name), reason;
+  if (IsOutsideProgram(fileName) && !FileExists(source)) {
+    ADM_LOG(PRIORITY_INFO, Info, "%s (a program outside this system) is not in '%s': not copied", name.GetString(),
+            supportDir);
     return;
   }
-  ADM_LOG(PRIORITY_INFO, Info, "file %s successfully copied to %s.", fileName, installDir);
+  ADM_LOG(PRIORITY_INFO, Info, "Copying file %s to %s...", name.GetString(), installDir);
+  if (!DirectoryExists(installDir)) CreateDirectoryTree(installDir);
+  if (!CSetupFiles::InstallFile(source, CombinePath(installDir, name), CSetupFiles::FileMode(name), reason)) {
+    StepError("Unable to copy file %s to %s (%s)", name.GetString(), installDir, reason.GetString());
+    return;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "file %s successfully copied to %s.", name.GetString(), installDir);
 }
 
 void CTrovanelAdmApp::RegisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir) {
@@ -148,9 +189,10 @@ void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR su
 }
 
 // The mobile server signs users in through the PAM service "trovanel": by default the system's own
-// authentication and account rules. A file the administrator already has is never replaced.
+// authentication and account rules, named by their full paths, as the service reads this file from
+// the root's folder. A file the administrator already has is never replaced.
 void CTrovanelAdmApp::WriteMobilePamService() {
-  static const char kService[] = "@include common-auth\n@include common-account\n";
+  static const char kService[] = "@include /etc/pam.d/common-auth\n@include /etc/pam.d/common-account\n";
   CString folder = TrovanelRootPath("etc/pam.d");
   CString path = folder + "/trovanel";
   std::error_code failed;
@@ -177,11 +219,10 @@ void CTrovanelAdmApp::WriteMobilePamService() {
 // The logon command of the user sessions: the configuration store's value and an autostart entry of
 // every user's sessions that runs it.
 void CTrovanelAdmApp::RegisterLogonCommand(LPCTSTR installDir, BOOL remove) {
-  CString path = CombinePath(installDir, CSetupFiles::ScriptName(kLogonCommand));
-  CString name = CSetupFiles::ScriptName(kLogonCommand);
+  CString path = CombinePath(installDir, TROVANEL_LOGON_COMMAND), name = TROVANEL_LOGON_COMMAND;
   ADM_LOG(PRIORITY_INFO, Info, remove ? "Unregistering '%s' in '%s'..." : "Registering '%s' in '%s'...",
           path.GetString(), kWinlogonKey);
-  BOOL stored = RegSetHKLMWinlogonTrovanelServer(remove, path) || remove;
+  BOOL stored = StoreLogonCommand(path, remove);
   BOOL linked = SetShortcut(CSIDL_COMMON_STARTUP, "TrovanelServer", path, installDir, nullptr, nullptr, !remove);
   if (stored && linked) {
     ADM_LOG(PRIORITY_INFO, Info, remove ? "'%s' in '%s' successfully unregistered." : "'%s' in '%s' successfully registered.",
@@ -232,14 +273,13 @@ BOOL CTrovanelAdmApp::InstallSQLiteODBCDriver(LPCTSTR) {
 BOOL CTrovanelAdmApp::AddSQLiteSystemDsn(LPCTSTR dataDir) {
   ADM_LOG(PRIORITY_INFO, Info, "Querying for ODBC driver '%s'...", kSQLiteDriverName);
   DWORD exitCode = 1;
+  CString systemIni = CombinePath(OdbcSystemFolder(), "odbc.ini"), reason;
   if (!CSetupFiles::RunProgram({"odbcinst", "-q", "-d", "-n", kSQLiteDriverName}, nullptr, exitCode) || exitCode) {
     StepError("'%s' driver not registered (%s)", kSQLiteDriverName, "odbcinst -q");
     return FALSE;
   }
   ADM_LOG(PRIORITY_INFO, Info, "Adding ODBC system DSN '%s'...", kSQLiteDsnName);
   // odbcinst adds system data sources only to an existing odbc.ini of unixODBC's system folder.
-  CString systemFolder = GetEnvVar("ODBCSYSINI"), reason;
-  CString systemIni = CombinePath(systemFolder.IsEmpty() ? CString("/etc") : systemFolder, "odbc.ini");
   if (!FileExists(systemIni) && !CSetupFiles::WriteFile(systemIni, "", 0644, reason)) {
     StepError("Unable to set value 'Driver' (%s)", reason.GetString());
     return FALSE;

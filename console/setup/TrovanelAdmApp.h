@@ -62,6 +62,10 @@ class CTrovanelAdmApp {
   void UnregisterTrovanelSvc(LPCTSTR installDir, LPCTSTR supportDir);
   void UnregisterThinServer(LPCTSTR installDir, LPCTSTR supportDir);
 
+  // The installation's stored-value key, made when absent (by the setup only: a key made elsewhere
+  // would split the machines of one archive).
+  void EnsureStoredValueKey();
+
   // The count of steps that failed in this run.
   int GetFailedSteps() const { return m_failedSteps; }
 
@@ -77,6 +81,7 @@ class CTrovanelAdmApp {
   BOOL InstallPrinters(const std::vector<CPrinterParams>& printers);
   void RegisterLogonCommand(LPCTSTR installDir, BOOL remove);
   void WriteMobilePamService();
+  void LogWhatUninstallKeeps();
   BOOL ApplyOption(const TOptionSpec& option, TSetupRequest& request, size_t& index);
   // An Error line that also counts the step as failed.
   void StepError(LPCTSTR format, ...);

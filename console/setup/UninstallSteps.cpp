@@ -1,5 +1,6 @@
 // The uninstallation steps of the modules.
 #include "commonlibcpp/base/PathUtils.h"
+#include "console/setup/MonitorManager.h"
 #include "console/setup/SetupLog.h"
 #include "console/setup/TrovanelAdmApp.h"
 #include "productcommon/common/TrovanelCommon.h"
@@ -12,6 +13,9 @@ void CTrovanelAdmApp::UnregisterArchiveServer(LPCTSTR installDir, LPCTSTR suppor
 void CTrovanelAdmApp::UnregisterTrovanelMon(LPCTSTR installDir, LPCTSTR supportDir) {
   ADM_LOG(PRIORITY_INFO, Info, "Unegistering TrovanelMon with install dir '%s'...", installDir);
   RunSetupScript("TrovanelMon_Uninstall.cmd", installDir, supportDir);
+  // The monitor's ports go with the printers on them (the setup's printers live there); the monitor
+  // itself is one of the Linux spooler's own.
+  MonitorManager().RemoveAllPorts();
   ADM_LOG(PRIORITY_INFO, Info, "%s", "Removing log and work directory...");
   for (LPCTSTR folder : {"TrovanelMonLogDir", "TrovanelMonWorkDir"}) RemoveDirectoryTree(CombinePath(installDir, folder));
 }

@@ -15,6 +15,10 @@
 TROVANEL_MODULE_FLAGS(MODULE_FLAG_DECLARE)
 #undef MODULE_FLAG_DECLARE
 
+// The logon command of the user sessions, in the program folder: the Linux form of "TrovanelServer.cmd",
+// which the setup registers and the print service reports as registered.
+#define TROVANEL_LOGON_COMMAND "TrovanelServer.sh"
+
 // The REG_SZ TrovanelServer of HKLM SOFTWARE\Microsoft\Windows NT\CurrentVersion\Winlogon: set to the
 // path as given, or deleted (FALSE when it was absent).
 BOOL RegSetHKLMWinlogonTrovanelServer(BOOL remove, const CString& commandFile);

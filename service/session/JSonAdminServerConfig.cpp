@@ -52,7 +52,7 @@ struct TModules {
 
 BOOL IsSharedPort(const CString& name) { return name.Left(sizeof(kSharedPortPrefix) - 1) == kSharedPortPrefix; }
 
-CString ServerCommandFile() { return CombinePath(GetModuleDirectory(), "TrovanelServer.cmd"); }
+CString ServerCommandFile() { return CombinePath(GetModuleDirectory(), TROVANEL_LOGON_COMMAND); }
 
 BOOL IsRegistered() {
   if (!CTrovanelCommon::IsServerOS()) return CTrovanelCommon::IsWinlogonServerSet();

@@ -11,6 +11,7 @@
 #include "client/installers/ClientPackageInstaller.h"
 #include "client/installers/IcaClientLocation.h"
 #include "client/installers/tests/RegistryValues.h"
+#include "platform/Environment.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
@@ -98,6 +99,19 @@ TEST_F(PackageFixture, RemovedClientFolderEndsTheUninstallationWithZero) {
   EXPECT_EQ(Run({"-uninstall"}), 0);
   EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayName"), "<none>");
   EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, CLIENT_ICA_KEY, "ICAInstallDir"), "<none>");
+}
+
+TEST_F(PackageFixture, InstallerModeCopiesBelowTheRootAndInstallsFromThere) {
+  RegistryClient();
+  ASSERT_EQ(Run({"-DelvaneCompatibility", "No"}), 0);
+  std::string copy = root / (std::string(GetInstallPrefix().GetString()).substr(1) + "/Brevok/TrovanelClientICA/TrovanelClientICA");
+  EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(program)) << "the administrator's copy stays inside the root";
+  // The copy installs in the background: wait for its registration.
+  for (int i = 0; i < 600 && Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver") != "Thinwire3.0,Trovanel"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver"), "Thinwire3.0,Trovanel");
+  EXPECT_TRUE(std::filesystem::exists(client + "/vdTrvnlN.so"));
 }
 
 }  // namespace

@@ -10,6 +10,10 @@ namespace {
 class OdbcDriverTest : public SetupFixture {};
 
 TEST_F(OdbcDriverTest, TheRegisteredDriverOpensAnArchiveDatabase) {
+  // Without ODBCSYSINI the registrations go to the root's etc, which the setup names for odbcinst and
+  // for the programs started after it.
+  ScopedEnv odbc("ODBCSYSINI", nullptr);
+  std::string machineIni = ReadFileBytes("/etc/odbcinst.ini");
   CTrovanelAdmApp app;
   ASSERT_TRUE(app.InstallSQLiteODBCDriver(Folder("support").c_str())) << LogText();
   std::string drivers;
@@ -32,6 +36,7 @@ TEST_F(OdbcDriverTest, TheRegisteredDriverOpensAnArchiveDatabase) {
   ASSERT_EQ(Run({"isql", "-b", "TrovanelArchiveSQLite"}, &output, "SELECT name FROM documents\n"), 0) << output;
   EXPECT_NE(output.find("report.pdf"), std::string::npos) << output;
   EXPECT_EQ(app.GetFailedSteps(), 0);
+  EXPECT_EQ(ReadFileBytes("/etc/odbcinst.ini"), machineIni) << "nothing written outside the root";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class SetupCommandLineTest : public SetupFixture {
                 0755);
     }
     for (const char* file : {"TrovanelUSR.exe", "TrovanelSendTo.exe", "TrovanelCopy.exe", "TrovanelMonMngr.exe",
-                             "TrovanelUtil.exe", "TrovanelMobileServer.cmd"}) {
+                             "TrovanelUtil.exe", "TrovanelMobileServer.sh"}) {
       WriteText(m_support + "/" + file, "program");
     }
   }
@@ -89,7 +89,7 @@ TEST_F(SetupCommandLineTest, TheMobileServerGetsItsPamServiceAndAnEditedOneIsKep
   fs::path service = m_root / "etc/pam.d/trovanel";
   std::string output;
   ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelMobile", "1"}, &output), 0) << output << AdmLog();
-  EXPECT_EQ(ReadFileBytes(service), "@include common-auth\n@include common-account\n");
+  EXPECT_EQ(ReadFileBytes(service), "@include /etc/pam.d/common-auth\n@include /etc/pam.d/common-account\n");
   struct stat info {};
   ASSERT_EQ(stat(service.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);

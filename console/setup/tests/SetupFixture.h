@@ -34,8 +34,9 @@ class SetupFixture : public ::testing::Test {
   ScopedEnv m_cups{"CUPS_SERVER", "127.0.0.1:1"};
   ScopedEnv m_dataHome{"XDG_DATA_HOME", (m_root / "home/.local/share").c_str()};
   ScopedEnv m_configHome{"XDG_CONFIG_HOME", (m_root / "home/.config").c_str()};
-  ScopedEnv m_dataDirs{"XDG_DATA_DIRS", (m_root / "usr/local/share").c_str()};
-  ScopedEnv m_configDirs{"XDG_CONFIG_DIRS", (m_root / "etc/xdg").c_str()};
+  // The all-users folders take their defaults, below the root.
+  ScopedEnv m_dataDirs{"XDG_DATA_DIRS", nullptr};
+  ScopedEnv m_configDirs{"XDG_CONFIG_DIRS", nullptr};
   ScopedEnv m_odbcSys{"ODBCSYSINI", (m_root / "etc").c_str()};
   ScopedEnv m_odbcUser{"ODBCINI", (m_root / "home/.odbc.ini").c_str()};
   ScopedEnv m_runtime{"XDG_RUNTIME_DIR", nullptr};

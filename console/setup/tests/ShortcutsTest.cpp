@@ -20,6 +20,13 @@ TEST_F(ShortcutsTest, SpecialFoldersAreTheXdgFolders) {
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_STARTUP), m_root / "home/.config/autostart");
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_DESKTOP), m_root / "home/Desktop");
   EXPECT_EQ(GetSpecialFolderPath(0x7777), "");
+  {
+    // The machine's folders stay below the root whatever the desktop's lists say.
+    ScopedEnv data("XDG_DATA_DIRS", "relative:/usr/share:/usr/local/share");
+    ScopedEnv config("XDG_CONFIG_DIRS", "/etc/xdg");
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS), m_root / "usr/share/applications");
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_COMMON_STARTUP), m_root / "etc/xdg/autostart");
+  }
   // xdg-user-dirs writes the user folders the way desktops read them.
   std::string documents = m_root / "home/My Papers";
   ASSERT_EQ(Run({"xdg-user-dirs-update", "--set", "DOCUMENTS", documents}), 0);

@@ -28,25 +28,6 @@ struct Reply {
   std::string body;
 };
 
-// A local account with a password, removed again at the end.
-class TestAccount {
- public:
-  TestAccount(const std::string& suffix, const std::string& password)
-      : m_name("tvm" + std::to_string(getpid()) + suffix) {
-    std::string hash = RunProgram({"openssl", "passwd", "-6", password}).output;
-    if (!hash.empty() && hash.back() == '\n') hash.pop_back();
-    RunProgram({"userdel", m_name});
-    m_created = RunProgram({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-p", hash, m_name}).status == 0;
-  }
-  ~TestAccount() { RunProgram({"userdel", m_name}); }
-  const std::string& Name() const { return m_name; }
-  bool Created() const { return m_created; }
-
- private:
-  std::string m_name;
-  bool m_created = false;
-};
-
 std::string Field(const std::string& json, const char* name) {
   CJSon parsed;
   parsed.Parse(json.c_str());

@@ -190,3 +190,13 @@ std::string Md5Hex(const std::string& bytes) {
   text.MakeLower();
   return text.GetString();
 }
+
+TestAccount::TestAccount(const std::string& suffix, const std::string& password)
+    : m_name("tvm" + std::to_string(getpid()) + suffix) {
+  std::string hash = RunProgram({"openssl", "passwd", "-6", password}).output;
+  if (!hash.empty() && hash.back() == '\n') hash.pop_back();
+  RunProgram({"userdel", m_name});
+  m_created = RunProgram({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-p", hash, m_name}).status == 0;
+}
+
+TestAccount::~TestAccount() { RunProgram({"userdel", m_name}); }

@@ -58,6 +58,21 @@ class ServiceProcess {
   std::string m_output;
 };
 
+// A local account with a password ("tvm<pid><suffix>"), removed again at the end.
+class TestAccount {
+ public:
+  TestAccount(const std::string& suffix, const std::string& password);
+  ~TestAccount();
+  TestAccount(const TestAccount&) = delete;
+  TestAccount& operator=(const TestAccount&) = delete;
+  const std::string& Name() const { return m_name; }
+  bool Created() const { return m_created; }
+
+ private:
+  std::string m_name;
+  bool m_created = false;
+};
+
 // The MD5 digest of the bytes in lower-case hexadecimal.
 std::string Md5Hex(const std::string& bytes);
 

@@ -1,0 +1,64 @@
+// The settings ./run.sh writes into a root at its first run, beside what the setup installs: the raw
+// print port on loopback, feeding one printer whose port is a file, so that a first try prints
+// without a printer or a CUPS server. The printer has the product's default driver, installed from
+// the support folder as the setup installs drivers.
+// Arguments: <support folder> <printer name> <file of its port> <raw port number>.
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/setup/TrovanelAdmApp.h"
+#include "platform/Module.h"
+#include "platform/Spooler.h"
+#include "platform/WinError.h"
+#include "productcommon/common/PortConfig.h"
+#include "productcommon/settings/Settings.h"
+
+namespace {
+
+int Fail(const char* what, const char* name) {
+  fprintf(stderr, "TrovanelFirstRun: %s '%s' (error %u)\n", what, name, GetLastError());
+  return 1;
+}
+
+// A printer of the default driver on the file port; one already there is kept.
+int AddFilePrinter(const char* supportDir, const char* name, const char* file) {
+  HANDLE printer = nullptr;
+  if (OpenPrinter(name, &printer, nullptr)) {
+    ClosePrinter(printer);
+    return 0;
+  }
+  CString path(file);
+  if (!CreateFolderTree(path.Left(path.ReverseFind('/')), 0755)) return Fail("unable to create the folder of", file);
+  if (!CPortConfig::AddPortForceName(file, "Local Port")) return Fail("unable to add the port", file);
+  CString driver = RegGetHKLMTrovanelMonDefaultPrinterDriverName();
+  if (!CTrovanelAdmApp().InstallPrinterAndDriver(nullptr, nullptr, supportDir, driver, "")) {
+    return Fail("unable to install the driver", driver);
+  }
+  PRINTER_INFO_2 info{};
+  info.pPrinterName = const_cast<LPTSTR>(name);
+  info.pPortName = const_cast<LPTSTR>(file);
+  info.pDriverName = const_cast<LPTSTR>(driver.GetString());
+  info.pComment = const_cast<LPTSTR>("jobs written to a file");
+  printer = AddPrinter(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  if (!printer) return Fail("unable to add the printer", name);
+  ClosePrinter(printer);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5 || argv[3][0] != '/' || atoi(argv[4]) <= 0 || atoi(argv[4]) > 65535) {
+    fprintf(stderr, "usage: TrovanelFirstRun <support folder> <printer name> <absolute file of its port> "
+                    "<raw port number>\n");
+    return 2;
+  }
+  if (AddFilePrinter(argv[1], argv[2], argv[3]) != 0) return 1;
+  CString address = CString("127.0.0.1:") + argv[4];
+  if (!RegSetHKLMTrovanelSvcLPDActivated(TRUE) || !RegSetHKLMTrovanelSvcLPDListenAddr(address) ||
+      !RegSetHKLMTrovanelSvcLPDRedirectPrinter(argv[2])) {
+    return Fail("unable to write the raw port's settings for", argv[2]);
+  }
+  printf("Printer '%s' writes its jobs to '%s'; the raw port listens on %s.\n", argv[2], argv[3], address.GetString());
+  return 0;
+}

@@ -1,0 +1,322 @@
+// TrovanelAdm's setup mode with the real support folder on a fresh root: every module installed and
+// uninstalled again, the print service registered and started through its own -install and -start,
+// and the failures a user meets shown on standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "commonlibcpp/base/JSon.h"
+#include "commonlibcpp/base/Registry.h"
+#include "commonlibcpp/base/StoredValue.h"
+#include "console/setup/tests/SetupFixture.h"
+#include "platform/Environment.h"
+#include "platform/Spooler.h"
+#include "platform/tests/CupsServer.h"
+#include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/Settings.h"
+#include "service/program/tests/support/ServiceProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kDriver[] = "Lexmark C524 PS3(Trovanel-FR)";
+
+class InstallationTest : public SetupFixture {
+ protected:
+  void SetUp() override {
+    m_install = Folder("opt/trovanel/bin");
+    fs::create_symlink(TROVANEL_SVC_PROGRAM, m_install + "/TrovanelSvc");
+    m_support = Folder("opt/trovanel/share/support");
+    fs::copy(TROVANEL_SUPPORT_SOURCE, m_support, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    m_ports = ConfigureServicePorts();
+    m_http = FreePort();
+  }
+  void TearDown() override {
+    // A service the setup started and a failed test left running.
+    pid_t pid = static_cast<pid_t>(std::atoi(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid").c_str()));
+    if (pid > 0) kill(pid, SIGTERM);
+  }
+
+  int Adm(std::vector<std::string> arguments, std::string* output = nullptr) {
+    arguments.insert(arguments.begin(), TROVANEL_ADM_PROGRAM);
+    return Run(arguments, output);
+  }
+  std::vector<std::string> EveryModule() const {
+    return {"-install", m_install, m_support, "-registerTrovanelArchive", "1", "-registerTrovanelD", "1",
+            "-registerTrovanelS", "1", "-registerTrovanelThin", "1", "-registerTrovanelMobile", "1",
+            "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", std::to_string(m_http),
+            "-addPrinter", "1", m_install, m_support, kDriver, "Trovanel Thin", "Thin"};
+  }
+  std::string AdmLog() { return ReadFileBytes(m_root / "var/log/trovanel/TrovanelAdmLogDir/TrovanelAdm.log"); }
+  static bool PrinterExists(const char* name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinter(name, &printer, nullptr)) return false;
+    ClosePrinter(printer);
+    return true;
+  }
+
+  std::string m_install, m_support;
+  ServicePorts m_ports;
+  int m_http = 0;
+};
+
+TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWithoutTrace) {
+  std::string output;
+  ASSERT_EQ(Adm(EveryModule(), &output), 0) << output << AdmLog();
+  EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+  // The service runs, registered through its own -install and started by -start.
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc"));
+  ProgramRun started = RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                                   "http://127.0.0.1:" + std::to_string(m_http) + "/version"});
+  EXPECT_EQ(started.output, "200") << "the mobile server answers on loopback";
+  EXPECT_TRUE(fs::exists(m_install + "/TrovanelServer.sh"));
+  EXPECT_TRUE(fs::exists(m_install + "/TrovanelMobileServer.sh"));
+  EXPECT_TRUE(fs::exists(m_root / "usr/local/share/applications/Brevok/Trovanel D/Trovanel Administrator.desktop"));
+  EXPECT_TRUE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
+  EXPECT_TRUE(PrinterExists("Trovanel Thin")) << AdmLog();
+  EXPECT_TRUE(RegistryValueContains(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                                    "AppSetup", (m_install + "/TrovanelServer.sh").c_str()))
+      << "where the print service looks for the logon command";
+  struct stat key {};
+  ASSERT_EQ(stat((m_root / "etc/trovanel/stored-value.key").c_str(), &key), 0);
+  EXPECT_EQ(key.st_mode & 07777, 0600u);
+  EXPECT_EQ(key.st_size, 32);
+
+  // An earlier installation's other shortcut folder goes too.
+  ASSERT_EQ(Adm({"-registerShortcuts"}), 0) << AdmLog();
+  ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc"));
+  EXPECT_FALSE(fs::exists(m_root / "run/trovanel/TrovanelSvc.pid"));
+  EXPECT_FALSE(fs::exists(m_root / "usr/local/share/applications/Brevok"));
+  EXPECT_FALSE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
+  EXPECT_FALSE(fs::exists(m_install + "/TrovanelServer.sh"));
+  EXPECT_FALSE(PrinterExists("Trovanel Thin"));
+  EXPECT_FALSE(RegistryValueContains(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                                     "AppSetup", (m_install + "/TrovanelServer.sh").c_str()));
+  EXPECT_FALSE(CTrovanelCommon::IsWinlogonServerSet());
+  EXPECT_NE(AdmLog().find("Kept on purpose: the mobile module's flag TrovanelMobileInstalled"), std::string::npos);
+  // Nothing was written outside the root.
+  EXPECT_FALSE(fs::exists("/usr/local/share/applications/Brevok/Trovanel D"));
+}
+
+TEST_F(InstallationTest, EachModuleAloneInstallsAndUninstalls) {
+  for (const char* module : {"-registerTrovanelArchive", "-registerTrovanelD", "-registerTrovanelS",
+                             "-registerTrovanelThin", "-registerTrovanelMobile"}) {
+    std::string output;
+    EXPECT_EQ(Adm({"-install", m_install, m_support, module, "1", "-mobileAPIListenAddress", "127.0.0.1",
+                   "-mobileAPIListenPort", std::to_string(m_http)},
+                  &output),
+              0)
+        << module << "\n" << output;
+    EXPECT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << module << "\n" << output;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc")) << module;
+    EXPECT_FALSE(fs::exists(m_root / "usr/local/share/applications/Brevok")) << module;
+  }
+}
+
+TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo) {
+  struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string shown;
+  } cases[] = {
+      {"a missing script", {"-install", m_install, m_root / "opt", "-registerTrovanelS", "1"},
+       "TrovanelAdm: Unable to execute '/bin/sh"},
+      {"a folder a shell would read", {"-install", m_install + "/$HOME", m_support, "-registerTrovanelArchive", "1"},
+       "ended with exit code 1"},
+      {"-addPrinter without the Thin module",
+       {"-addPrinter", "1", m_install, m_support, kDriver, "P", "Thin"},
+       "TrovanelAdm: -addPrinter is carried out only by -install with -registerTrovanelThin 1"},
+      {"a driver folder without Driver.ini",
+       {"-install", m_install, m_support, "-registerTrovanelThin", "1", "-addPrinter", "1", m_install, m_support,
+        "No Such Driver", "P", "Thin"},
+       "TrovanelAdm: '" + m_support + "/No Such Driver-Linux x86-64/Driver.ini' section or keys not correctly set"},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(Adm(c.arguments, &output), 1) << c.what;
+    EXPECT_NE(output.find(c.shown), std::string::npos) << c.what << "\n" << output;
+  }
+  EXPECT_NE(AdmLog().find("ERROR"), std::string::npos);
+}
+
+TEST_F(InstallationTest, MobileWithoutArchiveIsWarnedAndStoredValuesWorkOnAFreshRoot) {
+  std::string output;
+  ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelMobile", "1", "-mobileAPIListenAddress",
+                 "127.0.0.1"},
+                &output),
+            0)
+      << output << AdmLog();
+  EXPECT_NE(output.find("TrovanelAdm: The mobile module needs the archive module (-registerTrovanelArchive 1)"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), "127.0.0.1:2880");
+
+  fs::remove(m_root / "etc/trovanel/stored-value.key");
+  ASSERT_EQ(Adm({"-dbUser", "archivist", "-dbPassword", "s3cret"}, &output), 0) << output << AdmLog();
+  CString user, password;
+  ASSERT_TRUE(DecryptValue(RegGetHKLMTrovanelArcDBUserCrypted(), user));
+  ASSERT_TRUE(DecryptValue(RegGetHKLMTrovanelArcDBPwdCrypted(), password));
+  EXPECT_EQ(user, "archivist");
+  EXPECT_EQ(password, "s3cret");
+}
+
+}  // namespace
+
+namespace {
+
+// The build tree installed with `cmake --install` into a prefix of the test's root.
+class InstallLayoutTest : public InstallationTest {
+ protected:
+  void SetUp() override {
+    InstallationTest::SetUp();
+    ProgramRun installed = RunProgram({TROVANEL_CMAKE, "--install", TROVANEL_BINARY_DIR, "--prefix", m_prefix});
+    ASSERT_EQ(installed.status, 0) << installed.output;
+  }
+  std::string m_prefix = m_root / "opt/prefix";
+};
+
+TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFor) {
+  for (const std::string& file :
+       {"bin/TrovanelSvc", "bin/TrovanelAdm", "bin/TrovanelTray", "bin/TrovanelClientPackageForICA",
+        "lib/" TROVANEL_ARCH "/freerdp2/libtrovnl-client.so", "lib/trovanel/vdTrvnlN.so",
+        "share/trovanel/support/TrovanelSvc_Install.sh",
+        "share/trovanel/support/Lexmark C524 PS3(Trovanel-FR)-Linux x86-64/Driver.ini"}) {
+    EXPECT_TRUE(fs::exists(m_prefix + "/" + file)) << file;
+  }
+  ProgramRun version = RunProgram({m_prefix + "/bin/TrovanelSvc", "-v"});
+  EXPECT_EQ(version.output.rfind("TrovanelSvc version 4.7", 0), 0u) << version.output;
+
+  std::string bin = m_prefix + "/bin", support = m_prefix + "/share/trovanel/support", output;
+  ASSERT_EQ(Run({bin + "/TrovanelAdm", "-install", bin, support, "-registerTrovanelS", "1", "-registerTrovanelThin",
+                 "1", "-addPrinter", "1", bin, support, kDriver, "Trovanel Thin", "Thin"},
+                &output),
+            0)
+      << output << AdmLog();
+  EXPECT_TRUE(PrinterExists("Trovanel Thin")) << "the driver folder of the installed support folder";
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc"));
+  // The service started from the prefix finds the logon command the setup registered.
+  ProgramRun config = RunClient(m_ports.svc, {"json", "{\"command\": \"getServerConfig\"}"});
+  size_t registered = config.output.find("\"IsRegistered\"");
+  ASSERT_NE(registered, std::string::npos) << config.output;
+  EXPECT_NE(config.output.substr(registered, 20).find("true"), std::string::npos) << config.output;
+  ASSERT_EQ(Run({bin + "/TrovanelAdm", "-uninstall", bin, support}, &output), 0) << output << AdmLog();
+
+  // The client package installer's installer mode copies itself below the root's install prefix.
+  ASSERT_EQ(Run({bin + "/TrovanelClientPackageForICA"}, &output), 0) << output;
+  std::string prefix = GetInstallPrefix().GetString();
+  EXPECT_TRUE(fs::exists(m_root / (prefix.substr(1) + "/Brevok/TrovanelClientICA/TrovanelClientICA"))) << output;
+}
+
+}  // namespace
+
+namespace {
+
+// ./run.sh's run of an installed prefix (cmake/first-run.sh) in the test's root, as a child whose
+// output goes to a file, interrupted as a user would (Ctrl-C).
+class FirstRunTest : public InstallLayoutTest {
+ protected:
+  void TearDown() override {
+    if (m_pid > 0) {
+      kill(m_pid, SIGINT);
+      int status = 0;
+      waitpid(m_pid, &status, 0);
+    }
+    InstallLayoutTest::TearDown();
+  }
+  void Start() {
+    m_pid = fork();
+    if (m_pid == 0) {
+      int fd = open((m_root / "first-run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setenv("TROVANEL_RAW_PORT", std::to_string(m_raw).c_str(), 1);
+      setenv("TROVANEL_MOBILE_PORT", std::to_string(m_http).c_str(), 1);
+      execl(TROVANEL_FIRST_RUN, TROVANEL_FIRST_RUN, m_prefix.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  std::string Output() const { return ReadFileBytes(m_root / "first-run.out"); }
+  static bool Accepts(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return connected;
+  }
+  // Up to a minute for the state: a busy machine runs the sanitized service slowly.
+  static bool WaitFor(const std::function<bool()>& state) {
+    for (int i = 0; i < 600 && !state(); ++i) usleep(100000);
+    return state();
+  }
+  static void SendRaw(int port, const std::string& bytes) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  std::string Mobile(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"curl", "-s", "--max-time", "300"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(argv).output;
+  }
+
+  pid_t m_pid = -1;
+  int m_raw = FreePort();
+  std::string m_out = m_root / "var/spool/trovanel/out/trovanel-file.prn";
+};
+
+TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteForByte) {
+  TestAccount account("r", "first-run-pw");
+  ASSERT_TRUE(account.Created());
+  SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
+  Start();
+  ASSERT_TRUE(WaitFor([this] { return Accepts(m_raw) && Accepts(m_http); })) << Output();
+  ASSERT_TRUE(WaitFor([this] { return Output().find("Try it from another terminal") != std::string::npos; }));
+
+  std::string raw = "Hello from the raw port\f";
+  SendRaw(m_raw, raw);
+  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(m_out) == raw; })) << Output();
+
+  std::string pdf = m_root / "document.pdf";
+  ASSERT_EQ(RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-o", pdf, "-c", "showpage"}).status, 0);
+  std::string base = "http://127.0.0.1:" + std::to_string(m_http) + "/tvmobile/";
+  CJSon login;
+  login.Parse(Mobile({"-H", "Content-Type: application/json", "--data-binary",
+                      "{\"username\":\"" + account.Name() + "\",\"password\":\"first-run-pw\",\"listPrinters\":true}",
+                      base + "login"})
+                  .c_str());
+  ASSERT_EQ(login.GetInt("successToken"), 1) << Output();
+  std::string printer;
+  CJSon printers(login, "printerList");
+  for (int i = 0; i < printers.GetCount(); ++i) {
+    CJSon item;
+    item.ReferTo(printers, i);
+    if (item.GetString("printerName") == CString("Trovanel File")) printer = std::to_string(item.GetInt("printerId"));
+  }
+  ASSERT_FALSE(printer.empty());
+  std::string printed = Mobile({"-F", std::string("sessionId=") + login.GetString("sessionId").GetString(), "-F",
+                                "printerId=" + printer, "-F", "file=@" + pdf, base + "fileprint"});
+  CJSon reply;
+  reply.Parse(printed.c_str());
+  EXPECT_EQ(reply.GetInt("successToken"), 1) << printed;
+  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(m_out) == ReadFileBytes(pdf); })) << Output();
+}
+
+}  // namespace
