@@ -208,7 +208,7 @@ TEST_P(ArchiveThreadTest, ABacklogCostsEachRecordABoundedNumberOfListBytes) {
   size_t listBytes = 0;
   for (int i = 0; i < count; ++i) {
     CString record = Record(FormatString("doc%d", i));
-    ASSERT_TRUE(m_archive.SaveArchiveInfos(record, error)) << error.GetString();
+    ASSERT_TRUE(m_archive.SaveArchiveInfos(record, "", error)) << error.GetString();
     listBytes += static_cast<size_t>(record.GetLength()) + 2;
   }
   size_t written = 0;
