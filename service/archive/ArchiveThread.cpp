@@ -347,9 +347,14 @@ BOOL CArchiveThread::SaveArchiveInfos(const CString& text, const CString& owner,
   CArchiveFileInfos record;
   CString reason;
   if (!ReadRecord(text, record, reason)) return Fail(error, FormatString("Archive infos refused (%s)", reason.GetString()));
+  // An issued name is claimed under the name lock, so two records never claim it both.
   std::string name = BaseName(record.ArchiveFileName).GetString();
-  if (!owner.IsEmpty() && !IsIssuedTo(name, owner)) {
-    return Fail(error, FormatString("Access denied: '%s' was not issued to this account", name.c_str()));
+  std::unique_lock<std::mutex> names(m_nameLock, std::defer_lock);
+  if (!owner.IsEmpty()) {
+    names.lock();
+    auto issued = m_issued.find(name);
+    if (issued == m_issued.end() || issued->second.CompareNoCase(owner) != 0)
+      return Fail(error, FormatString("Access denied: '%s' was not issued to this account", name.c_str()));
   }
   std::lock_guard<std::mutex> hold(m_archiveLock);
   CString line = record.ToText();
@@ -368,17 +373,8 @@ BOOL CArchiveThread::SaveArchiveInfos(const CString& text, const CString& owner,
   close(descriptor);
   if (!written) return Fail(error, FormatString("Unable to write archive file infos (%s)", strerror(code)));
   ARCHIVE_LOG(PRIORITY_INFO, "Archives infos:'%s' archived.", line.GetString());
-  if (!owner.IsEmpty()) {
-    std::lock_guard<std::mutex> names(m_nameLock);
-    m_issued.erase(name);
-  }
+  if (!owner.IsEmpty()) m_issued.erase(name);
   return TRUE;
-}
-
-BOOL CArchiveThread::IsIssuedTo(const std::string& name, const CString& owner) {
-  std::lock_guard<std::mutex> hold(m_nameLock);
-  auto issued = m_issued.find(name);
-  return issued != m_issued.end() && issued->second.CompareNoCase(owner) == 0;
 }
 
 CString CArchiveThread::GetNewArchiveFileName(const CString& owner, CString& error) {

@@ -4,13 +4,15 @@
 // and 402 over the same connection.
 //
 // Every database operation, with the reading of the connection's last error, runs under one archive
-// lock; the names are drawn under a lock of their own. A record is accepted only as the text form the
-// list's line reader reads back as the same one record, and only with an archive file name of the
-// form a new name has, so nothing read from the database ever names a file outside the archive
-// folder. A name issued to an account (a peer that acts only for itself) is kept with its SID until
-// that account's record names it: no other account's record may claim it. The list is replaced atomically (the rest written to ".new", then renamed over it), so a
-// record is never committed twice. Without a stored TrovanelArchiveDBName the database is the
-// embedded SQLite file "TrovanelArchive.sqlite" in the service's data folder.
+// lock; the names are drawn, and an account's issued name claimed, under a lock of their own (taken
+// first). A record is accepted only as the text form the list's line reader reads back as the same one
+// record, and only with an archive file name of the form a new name has, so nothing read from the
+// database ever names a file outside the archive folder. A name issued to an account (a peer that acts
+// only for itself) is kept with its SID until that account's record names it: no other account's
+// record may claim it, and it is claimed once. The list is replaced atomically (the rest written to
+// ".new", then renamed over it), so a record is never committed twice. Without a stored
+// TrovanelArchiveDBName the database is the embedded SQLite file "TrovanelArchive.sqlite" in the
+// service's data folder.
 #pragma once
 
 #include <map>
@@ -63,7 +65,6 @@ class CArchiveThread {
   static BOOL ReadRecord(const CString& text, CArchiveFileInfos& record, CString& error);
 
  private:
-  BOOL IsIssuedTo(const std::string& name, const CString& owner);
   BOOL CommitRecords(CStringArray& taken, int& committed);
   // Keeps the position after the records committed, or rewrites the list once its rest is no longer than
   // what the position passed; kept counts the records the pass read and left.

@@ -1,6 +1,5 @@
 #include "service/session/SessionAccess.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -163,13 +162,6 @@ BOOL CSessionAccess::OwnsFile(const struct stat& info) const {
 BOOL CSessionAccess::AdoptFile(int descriptor) const {
   if (IsPrivileged() || !m_peer.accountKnown || m_peer.uid == geteuid()) return TRUE;
   return fchown(descriptor, m_peer.uid, static_cast<gid_t>(-1)) == 0;
-}
-
-BOOL CSessionAccess::AdoptPath(const CString& path) const {
-  int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  BOOL adopted = descriptor >= 0 && AdoptFile(descriptor);
-  if (descriptor >= 0) close(descriptor);
-  return adopted;
 }
 
 BOOL CSessionAccess::MayOpenNetPrinter(const CString& host, const CString& port, CString& error) const {

@@ -53,8 +53,6 @@ class CSessionAccess {
   // Gives a file just made for the peer to its account when it is neither an administrator nor a print
   // peer; FALSE (errno set) when that fails.
   BOOL AdoptFile(int descriptor) const;
-  // The same for a file the service wrote for the peer by its path (a link is not followed).
-  BOOL AdoptPath(const CString& path) const;
   BOOL MayOpenNetPrinter(const CString& host, const CString& port, CString& error) const;
   // A printer made for the peer's account: its DACL allows the account's own SID full printer rights.
   BOOL IsOwnPrinter(const CString& printer) const;

@@ -398,8 +398,7 @@ void CSockZServerSession::SavePrinterParameters(const CString& printer, const CS
                               FileNamePart(user).GetString(), FileNamePart(local).GetString());
   Log(PRIORITY_INFO, "Exporting printer parameters '%s' to '%s'...", printer.GetString(), file.GetString());
   CRegPrinterParameters parameters;
-  // A local account fetches its saved file and hands it back to a later creation: the file is its own.
-  if (parameters.ExportPrinterParameters(account, printer, file) && m_access.AdoptPath(file)) savedFiles.Add(file);
+  if (parameters.ExportPrinterParameters(account, printer, file)) savedFiles.Add(file);
 }
 
 BOOL CSockZServerSession::DestroyUserPrinter(const CString& account, const CString& user, const CString& printer,
