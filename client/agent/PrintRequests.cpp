@@ -9,11 +9,14 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "platform/CodePage.h"
+#include "platform/SystemTime.h"
 #include "productcommon/common/TrovanelCommon.h"
 
 namespace {
 
 const int kWorkerPassMs = 100;
+// How long the stop goes on printing the requests received before it.
+const ULONGLONG kStopPrintMs = 20000;
 
 // The fields between the separators; an empty field counts, and the text after the last one is a field.
 CStringArray Split(const CString& text, char separator) {
@@ -256,19 +259,37 @@ void CPrintRequests::PrintRequestsThread() {
   while (!m_stop) {
     hold.unlock();
     CPrintDatas::CPrintData request;
-    if (m_queue.TakeFirst(request)) {
-      m_context.Log(PRIORITY_INFO, "---------------------------------------");
-      m_context.Log(PRIORITY_INFO, "New printing request %s...",
-                    request.m_direct ? "using direct printing" : "using selected reader to print");
-      CString file = request.m_path;
-      if (request.m_direct) {
-        m_printer.PrintDirect(request.m_action, file, request.m_printer);
-      } else {
-        m_printer.PrintWithReader(TRUE, request.m_preview, request.m_action, request.m_reader, 0,
-                                  request.m_readerDelay, file, request.m_printer);
-      }
-    }
+    if (m_queue.TakeFirst(request)) PrintRequest(request);
     hold.lock();
     m_wake.wait_for(hold, std::chrono::milliseconds(kWorkerPassMs), [this] { return m_stop; });
+  }
+  hold.unlock();
+  PrintReceivedRequests();
+}
+
+void CPrintRequests::PrintRequest(const CPrintDatas::CPrintData& request) {
+  m_context.Log(PRIORITY_INFO, "---------------------------------------");
+  m_context.Log(PRIORITY_INFO, "New printing request %s...",
+                request.m_direct ? "using direct printing" : "using selected reader to print");
+  CString file = request.m_path;
+  if (request.m_direct) {
+    m_printer.PrintDirect(request.m_action, file, request.m_printer);
+  } else {
+    m_printer.PrintWithReader(TRUE, request.m_preview, request.m_action, request.m_reader, 0, request.m_readerDelay,
+                              file, request.m_printer);
+  }
+}
+
+// At the stop (the session's end) the requests the host sent are printed before the module may go, for
+// a bounded time; each one still queued then is named in the log.
+void CPrintRequests::PrintReceivedRequests() {
+  ULONGLONG end = GetTickCount64() + kStopPrintMs;
+  CPrintDatas::CPrintData request;
+  while (m_queue.TakeFirst(request)) {
+    if (GetTickCount64() < end) {
+      PrintRequest(request);
+    } else {
+      m_context.Log(PRIORITY_ERROR, "Print request for '%s' not printed: the session ended", request.m_path);
+    }
   }
 }

@@ -4,7 +4,8 @@
 // worker. A request's file must be a file of the client's work folder, opened beneath it without
 // following a link (readers follow links), and neither its path nor its printer may hold a double quote
 // (they reach other programs' command lines); such requests are refused.
-// The worker runs from Start to Stop, which joins it (a front end stops it before its module unloads).
+// The worker runs from Start to Stop, which prints what was queued (bounded) and joins it (a front end
+// stops it before its module unloads, so a request the host sent is not lost at the session's end).
 #pragma once
 
 #include <condition_variable>
@@ -34,7 +35,8 @@ class CPrintRequests : public CPrintRequestParser {
 
   // Reads the configuration's defaults and starts the worker (once).
   void Start();
-  // Stops the worker after the request it prints, and joins it.
+  // Stops the worker and joins it: the requests already queued are printed first (for at most 20 s),
+  // each one left then is logged with its file.
   void Stop();
   const CPrintDatas& GetQueue() const { return m_queue; }
 
@@ -48,6 +50,8 @@ class CPrintRequests : public CPrintRequestParser {
   BOOL LocalFile(const CString& hostPath, CString& local) const;
   BOOL Enqueue(const CString& file, const CString& printer, const TOptions& options, BOOL direct, int readerDelay);
   void PrintRequestsThread();
+  void PrintRequest(const CPrintDatas::CPrintData& request);
+  void PrintReceivedRequests();
   CString ActionName(int action) const;
 
   CClientContext& m_context;

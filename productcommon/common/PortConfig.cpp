@@ -1,5 +1,6 @@
 #include "productcommon/common/PortConfig.h"
 
+#include <utility>
 #include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -45,6 +46,20 @@ bool ReadPorts(std::vector<BYTE>& buffer, std::vector<PORT_INFO_2>& ports) {
   if (!EnumPorts(nullptr, 2, buffer.data(), needed, &needed, &count)) return false;
   const auto* infos = reinterpret_cast<const PORT_INFO_2*>(buffer.data());
   ports.assign(infos, infos + count);
+  return true;
+}
+
+// The spooler's ports (name, monitor) of the monitor, of every monitor when it is empty.
+bool ListMonitorPorts(std::vector<std::pair<CString, CString>>& ports, LPCTSTR monitorName) {
+  LOG_IF_ENABLED(Log(), PRIORITY_DEBUG, "EnumPorts for monitor name:%s", Text(monitorName).GetString());
+  std::vector<BYTE> buffer;
+  std::vector<PORT_INFO_2> listed;
+  if (!ReadPorts(buffer, listed)) return false;
+  for (const PORT_INFO_2& port : listed) {
+    if (!port.pMonitorName) continue;
+    if (monitorName && *monitorName && CString(port.pMonitorName).CompareNoCase(monitorName) != 0) continue;
+    ports.emplace_back(port.pPortName, port.pMonitorName);
+  }
   return true;
 }
 
@@ -175,28 +190,24 @@ void CPortConfig::FromJson(const CJSon& json) {
 }
 
 BOOL CPortConfig::EnumMonitorPortNames(CStringArray& names, LPCTSTR monitorName) {
-  LOG_IF_ENABLED(Log(), PRIORITY_DEBUG, "EnumPorts for monitor name:%s", Text(monitorName).GetString());
   names.RemoveAll();
-  std::vector<BYTE> buffer;
-  std::vector<PORT_INFO_2> ports;
-  if (!ReadPorts(buffer, ports)) return FALSE;
-  for (const PORT_INFO_2& port : ports) {
-    if (!port.pMonitorName) continue;
-    if (monitorName && *monitorName && CString(port.pMonitorName).CompareNoCase(monitorName) != 0) continue;
-    names.Add(port.pPortName);
-  }
+  std::vector<std::pair<CString, CString>> ports;
+  if (!ListMonitorPorts(ports, monitorName)) return FALSE;
+  for (const auto& port : ports) names.Add(port.first);
   return TRUE;
 }
 
 BOOL CPortConfig::GetMonitorPorts(CPortArray& ports, LPCTSTR monitorName) {
   ports.RemoveAll();
-  CStringArray names;
-  if (!EnumMonitorPortNames(names, monitorName)) return FALSE;
-  for (const CString& name : names) {
+  std::vector<std::pair<CString, CString>> listed;
+  if (!ListMonitorPorts(listed, monitorName)) return FALSE;
+  for (const auto& [name, monitor] : listed) {
+    // Each port under its own monitor; a monitor that keeps no configuration for its ports (the CUPS
+    // queues) lists them with the defaults.
     CPortConfig config;
-    if (!config.ReadFromRegistry(name, monitorName)) {
-      LOG_IF_ENABLED(Log(), PRIORITY_ERROR, "Unable to read port config: %s", name.GetString());
-      return FALSE;
+    if (!config.ReadFromRegistry(name, monitor)) {
+      LOG_IF_ENABLED(Log(), PRIORITY_DEBUG, "No port config for '%s' (monitor:%s): the defaults", name.GetString(),
+                     monitor.GetString());
     }
     TPort port;
     port.PortName = name;

@@ -6,6 +6,7 @@
 
 #include "client/agent/ClientSettings.h"
 #include "client/frontends/common/tests/ChannelHarness.h"
+#include "platform/tests/SpoolerFixture.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {
@@ -175,6 +176,34 @@ TEST_F(ChannelPluginTest, WithoutDebugModeNoDebugLinesAndTheVmwareBuildLogsItsKi
   EXPECT_EQ(Count(log, "vwTrovanel BuildDate "), 1) << log;
   EXPECT_EQ(Count(log, "Datas arrival - VDP - (8 bytes)"), 1);
   EXPECT_EQ(Count(log, "Debug mode activated"), 0);
+}
+
+// A print request the host sent just before the session ends: the client's end of the channel waits for
+// it to print before the library may go.
+class ChannelPluginPrintTest : public SpoolerFixture {
+ protected:
+  ChannelPluginPrintTest() : m_runtime("XDG_RUNTIME_DIR", (m_root / "run").c_str()) {
+    std::filesystem::create_directories(m_root / "run");
+    std::filesystem::permissions(m_root / "run", std::filesystem::perms::owner_all);
+  }
+
+  ScopedEnv m_runtime;
+  ChannelHarness m_client;
+};
+
+TEST_F(ChannelPluginPrintTest, ARequestQueuedWhenTheSessionEndsIsStillPrinted) {
+  std::string printed = m_root / "printed.out";
+  AddLocalPort(printed);
+  AddTestPrinter("Office", printed);
+  ASSERT_TRUE(m_client.Load(TROVANEL_PLUGIN_PATH));
+  m_client.Event(CHANNEL_EVENT_INITIALIZED);
+  m_client.Event(CHANNEL_EVENT_CONNECTED);
+  std::string document = "%PDF-1.4\nthe last page\n%%EOF\n";
+  std::ofstream(m_root / "run/TrovanelClient/last.pdf", std::ios::binary) << document;
+  // Direct printing on the mapped printer, queued for the print worker; the session ends at once.
+  m_client.Message("00?1>0?89>%TEMP%\\TrovanelClient\\last.pdf?0?2?0?Office");
+  m_client.Event(CHANNEL_EVENT_TERMINATED);
+  EXPECT_EQ(ReadFileBytes(printed), document);
 }
 
 }  // namespace
