@@ -144,7 +144,7 @@
   CONSOLE_MESSAGE(152, "Edit printer...", "Modifier...", nullptr, nullptr) \
   CONSOLE_MESSAGE(153, "Duplic. printer...", "Dupliquer...", nullptr, nullptr) \
   CONSOLE_MESSAGE(154, "Printer rights...", "Droits d'accès...", nullptr, nullptr) \
-  CONSOLE_MESSAGE(155, "Printer test", "Test d'impression", nullptr, nullptr) \
+  CONSOLE_MESSAGE(155, "Printer test", "Page de test", nullptr, nullptr) \
   CONSOLE_MESSAGE(156, "Refresh", "Actualiser", nullptr, nullptr) \
   CONSOLE_MESSAGE(157, "%s's rights", "Droits de %s", nullptr, nullptr) \
   CONSOLE_MESSAGE(158, "&Users list", "Liste des &utilisateurs", nullptr, nullptr) \
