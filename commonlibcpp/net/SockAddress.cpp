@@ -1,8 +1,11 @@
 #include "commonlibcpp/net/SockAddress.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "commonlibcpp/net/SockPort.h"
 #include "platform/CodePage.h"
@@ -10,6 +13,20 @@
 namespace {
 
 const int kMaxHostText = 1024;
+
+BOOL IsInterfaceAddress(int family, const void* address, size_t size) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return FALSE;
+  BOOL found = FALSE;
+  for (ifaddrs* item = list; item && !found; item = item->ifa_next) {
+    if (!item->ifa_addr || item->ifa_addr->sa_family != family) continue;
+    const void* own = family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr)
+                                        : &reinterpret_cast<sockaddr_in6*>(item->ifa_addr)->sin6_addr;
+    found = memcmp(own, address, size) == 0;
+  }
+  freeifaddrs(list);
+  return found;
+}
 
 }  // namespace
 
@@ -79,3 +96,15 @@ BOOL IsLocalHostAddress(ULONG address) {
 }
 
 BOOL IsLoopbackAddress(ULONG address) { return address == htonl(INADDR_LOOPBACK); }
+
+BOOL IsOwnAddress(LPCTSTR text) {
+  in_addr v4;
+  in6_addr v6;
+  if (inet_pton(AF_INET, text, &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127 || IsInterfaceAddress(AF_INET, &v4, sizeof v4);
+  }
+  if (inet_pton(AF_INET6, text, &v6) == 1) {
+    return IN6_IS_ADDR_LOOPBACK(&v6) || IsInterfaceAddress(AF_INET6, &v6, sizeof v6);
+  }
+  return FALSE;
+}

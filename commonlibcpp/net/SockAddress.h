@@ -38,3 +38,6 @@ CString GetLocalHostName();
 BOOL IsLocalHostAddress(ULONG address);
 // TRUE for 127.0.0.1 only.
 BOOL IsLoopbackAddress(ULONG address);
+// TRUE when the text is an IPv4 or IPv6 address of this host: loopback (127.0.0.0/8, ::1) or the
+// address of one of its interfaces. Host names are not resolved.
+BOOL IsOwnAddress(LPCTSTR text);

@@ -74,9 +74,9 @@ void CPPPortsPrinters::CreateControls() {
   printers->Add(m_allPrinters, 0, wxALL, 2);
   m_printers = new CListCtrlPrinters(this, kPrinters, wxDefaultPosition, wxSize(560, 150));
   printers->Add(m_printers, 1, wxEXPAND | wxALL, 2);
-  printers->Add(Buttons(this, {kAddPrinter, kRemovePrinters, kEditPrinter, kDuplicatePrinter, kRights, kPrintTest,
-                               kRefresh}),
-                0, wxALL, 2);
+  // Two rows: in one, a local service's seven buttons would make the sheet wider than a small screen.
+  printers->Add(Buttons(this, {kAddPrinter, kRemovePrinters, kEditPrinter, kDuplicatePrinter}), 0, wxALL, 2);
+  printers->Add(Buttons(this, {kRights, kPrintTest, kRefresh}), 0, wxALL, 2);
   sizer->Add(printers, 1, wxEXPAND | wxALL, 4);
   SetSizer(sizer);
 }

@@ -2,6 +2,7 @@
 
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/net/SockAddress.h"
 #include "console/config/ConsoleMessages.h"
 #include "platform/Locale.h"
 #include "productcommon/common/TrovanelCommon.h"
@@ -31,7 +32,8 @@ BOOL CServerSheetConfig::IsLocalServer() const {
   CString host, port;
   CTrovanelCommon::SplitHostPort(m_host, SOCKZ_DEFAULT_PORT, host, port);
   CString computer = GetEnvVar("COMPUTERNAME");
-  return (!computer.IsEmpty() && host.CompareNoCase(computer) == 0) || host.CompareNoCase("localhost") == 0;
+  return (!computer.IsEmpty() && host.CompareNoCase(computer) == 0) || host.CompareNoCase("localhost") == 0 ||
+         IsOwnAddress(host) || IsOwnAddress(m_host);
 }
 
 WORD CServerSheetConfig::GetLanguage() const {

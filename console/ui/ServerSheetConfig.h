@@ -30,7 +30,8 @@ class CServerSheetConfig {
   // "host[:port]" of the service.
   const CString& GetServerHost() const { return m_host; }
   void SetServerHost(LPCTSTR host) { m_host = host; }
-  // TRUE when the host is COMPUTERNAME or "localhost" (case ignored), its port aside.
+  // TRUE when the host is COMPUTERNAME or "localhost" (case ignored), its port aside, or one of this
+  // host's own addresses (an IPv6 one written without a port).
   BOOL IsLocalServer() const;
 
   // The stored language id (0xFFFF: the user's default); GetLanguage resolves it for the catalogue.

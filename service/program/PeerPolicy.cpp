@@ -209,13 +209,13 @@ SessionPeer CPeerPolicy::IdentifyAddress(const CString& address, USHORT port) co
   return peer;
 }
 
-BOOL CPeerPolicy::MayAnswerDiscovery(ULONG sender, ULONGLONG now) {
-  if (!IsOnNetworks(sender, m_localNetworks)) return FALSE;
+DiscoveryVerdict CPeerPolicy::MayAnswerDiscovery(ULONG sender, ULONGLONG now) {
+  if (!IsOnNetworks(sender, m_localNetworks)) return DiscoveryVerdict::Foreign;
   std::lock_guard<std::mutex> guard(m_lock);
   auto last = m_lastAnswer.find(sender);
-  if (last != m_lastAnswer.end() && now - last->second < 1000) return FALSE;
+  if (last != m_lastAnswer.end() && now - last->second < 1000) return DiscoveryVerdict::Repeat;
   m_lastAnswer[sender] = now;
   // Forget senders quiet for a while, so the table stays small.
   if (m_lastAnswer.size() > 4096) std::erase_if(m_lastAnswer, [now](const auto& item) { return now - item.second >= 1000; });
-  return TRUE;
+  return DiscoveryVerdict::Answer;
 }

@@ -26,6 +26,10 @@
 #include "platform/WinSock.h"
 #include "service/session/SessionPeer.h"
 
+// What becomes of a discovery datagram: answered, a repeat within the second (a console sends a few
+// rounds), or from outside the host's networks.
+enum class DiscoveryVerdict { Answer, Repeat, Foreign };
+
 // An IPv4 network: address and mask in host order.
 struct PeerNetwork {
   ULONG address = 0;
@@ -43,7 +47,7 @@ class CPeerPolicy {
   // or print peer by the hosts settings (IPv4 text; any other, or an address of this host, has no rights).
   SessionPeer IdentifyAddress(const CString& address, USHORT port) const;
   // A discovery datagram from the sender, at the moment now (milliseconds of a monotonic clock).
-  BOOL MayAnswerDiscovery(ULONG sender, ULONGLONG now);
+  DiscoveryVerdict MayAnswerDiscovery(ULONG sender, ULONGLONG now);
 
   DWORD GetMaxConnections() const { return m_maxConnections; }
   DWORD GetReceiveTimeout() const { return m_receiveTimeout; }

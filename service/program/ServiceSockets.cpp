@@ -70,9 +70,14 @@ void ProcessDiscoverRequest(CSock& socket, CPeerPolicy& policy) {
   CString address = IPv4ToText(sender.GetIPv4());
   SVC_LOG(PRIORITY_INFO, "%u bytes read from %s:%s", static_cast<unsigned>(count), address.GetString(),
           senderPort.GetText("udp").GetString());
-  if (!policy.MayAnswerDiscovery(ntohl(sender.GetIPv4()), GetTickCount64())) {
-    SVC_LOG(PRIORITY_WARN, "Discovery request from %s not answered: not a local network, or again within a second",
-            address.GetString());
+  DiscoveryVerdict verdict = policy.MayAnswerDiscovery(ntohl(sender.GetIPv4()), GetTickCount64());
+  if (verdict == DiscoveryVerdict::Foreign) {
+    SVC_LOG(PRIORITY_WARN, "Discovery request from %s not answered: not a local network", address.GetString());
+    return;
+  }
+  // A console repeats its request a few times: the repeats are nothing to warn of.
+  if (verdict == DiscoveryVerdict::Repeat) {
+    SVC_LOG(PRIORITY_DEBUG, "Discovery request from %s not answered: again within a second", address.GetString());
     return;
   }
   bytes[static_cast<size_t>(count)] = '\0';

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <gtest/gtest.h>
 
 #include "commonlibcpp/net/HostIPs.h"
@@ -86,6 +87,21 @@ TEST(SockAddressTest, FreeFunctions) {
   EXPECT_FALSE(IsLoopbackAddress(TextToIPv4("127.0.0.2")));
   EXPECT_FALSE(GetLocalHostName().IsEmpty());
   EXPECT_FALSE(IsLocalHostAddress(TextToIPv4("192.0.2.77")));
+}
+
+TEST(SockAddressTest, OwnAddressesAreLoopbackAndTheInterfaces) {
+  for (const char* own : {"127.0.0.1", "127.1.2.3", "::1"}) EXPECT_TRUE(IsOwnAddress(own)) << own;
+  for (const char* other : {"192.0.2.77", "2001:db8::7", "localhost", "", "127.0.0.1:4558"}) {
+    EXPECT_FALSE(IsOwnAddress(other)) << other;
+  }
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(0, getifaddrs(&list));
+  for (ifaddrs* item = list; item; item = item->ifa_next) {
+    if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET) continue;
+    CString text = IPv4ToText(reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr);
+    EXPECT_TRUE(IsOwnAddress(text)) << text;
+  }
+  freeifaddrs(list);
 }
 
 }  // namespace

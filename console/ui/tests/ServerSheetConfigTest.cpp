@@ -64,6 +64,13 @@ TEST(ServerSheetConfigTest, TheOwnMachineIsLocalWithoutComputerName) {
   EXPECT_TRUE(server.IsLocalServer()) << own;
   server.SetServerHost("printhost.example.test");
   EXPECT_FALSE(server.IsLocalServer());
+  // The host's own addresses are its own machine too; another address is not.
+  for (const char* host : {"127.0.0.1:4600", "127.0.1.1", "::1"}) {
+    server.SetServerHost(host);
+    EXPECT_TRUE(server.IsLocalServer()) << host;
+  }
+  server.SetServerHost("192.0.2.9:4558");
+  EXPECT_FALSE(server.IsLocalServer());
 }
 
 TEST(ServerSheetConfigTest, SectionIsAHandleIntoTheConfiguration) {

@@ -30,18 +30,20 @@ TEST(PeerPolicy, NetworksOfTheSettings) {
 TEST(PeerPolicy, DiscoveryAnswersTheHostsNetworksOnceASecond) {
   CPeerPolicy policy;
   policy.SetNetworks({}, {}, CPeerPolicy::ParseNetworks("127.0.0.0/8 192.168.10.0/24 10.1.2.3/32"));
+  constexpr auto kAnswer = DiscoveryVerdict::Answer, kRepeat = DiscoveryVerdict::Repeat,
+                 kForeign = DiscoveryVerdict::Foreign;
   struct Case {
     const char* sender;
     ULONGLONG at;
-    BOOL answered;
+    DiscoveryVerdict verdict;
   } cases[] = {
-      {"127.0.0.1", 1000, TRUE},      {"127.0.0.1", 1500, FALSE},     {"127.0.0.1", 2000, TRUE},
-      {"127.0.0.2", 2000, TRUE},      {"192.168.10.77", 2000, TRUE},  {"192.168.11.77", 2000, FALSE},
-      {"10.1.2.3", 2000, TRUE},       {"10.1.2.4", 2000, FALSE},      {"8.8.8.8", 5000, FALSE},
-      {"192.168.10.77", 2999, FALSE}, {"192.168.10.77", 3000, TRUE},
+      {"127.0.0.1", 1000, kAnswer},       {"127.0.0.1", 1500, kRepeat},      {"127.0.0.1", 2000, kAnswer},
+      {"127.0.0.2", 2000, kAnswer},       {"192.168.10.77", 2000, kAnswer},  {"192.168.11.77", 2000, kForeign},
+      {"10.1.2.3", 2000, kAnswer},        {"10.1.2.4", 2000, kForeign},      {"8.8.8.8", 5000, kForeign},
+      {"192.168.10.77", 2999, kRepeat},   {"192.168.10.77", 3000, kAnswer},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(policy.MayAnswerDiscovery(Address(c.sender), c.at), c.answered) << c.sender << " at " << c.at;
+    EXPECT_EQ(policy.MayAnswerDiscovery(Address(c.sender), c.at), c.verdict) << c.sender << " at " << c.at;
   }
 }
 

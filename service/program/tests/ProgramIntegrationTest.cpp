@@ -281,6 +281,10 @@ TEST_F(ProgramTest, DiscoveryAnswersOnceASecondAndOnlyDiscoveryRequests) {
   EXPECT_EQ(Discover(ports.discovery, "hello", 1), "");
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}"), "");
+  // A repeat from the host itself is refused without a warning.
+  std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+  EXPECT_NE(log.find("bytes read from 127.0.0.1"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not answered"), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, TheUnitTextPassesSystemdVerify) {

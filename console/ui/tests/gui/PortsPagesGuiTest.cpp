@@ -97,7 +97,7 @@ TEST_F(PortsPagesGuiTest, PageShowsTheServicesPortsAndPrintersAndFollowsTheSelec
   EXPECT_EQ(CString("Office"), page.GetPrintersList().Cells().GetCellText(0, 0));
   EXPECT_EQ("Add port...", page.FindWindow(1089)->GetLabel().utf8_string());
   EXPECT_FALSE(page.FindWindow(1088)->IsEnabled());
-  EXPECT_FALSE(page.FindWindow(1096)->IsShown());  // not the console's own host
+  EXPECT_TRUE(page.FindWindow(1096)->IsShown());  // a loopback address: the console's own host
 
   page.Refresh(FALSE, m_port, "Office");
   EXPECT_TRUE(page.FindWindow(1087)->IsEnabled());
@@ -128,8 +128,8 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
       EXPECT_EQ("'New port' port properties", window.GetTitle().utf8_string());
       EXPECT_TRUE(window.FindWindow(wxID_OK)->IsEnabled());  // TrovanelThin by default
       EXPECT_FALSE(window.FindWindow(1102)->IsShown());
-      // A TrovanelD port of a remote service: the dynamic hosting group, but no clearing of the
-      // console's own dynamic hosts.
+      // A TrovanelD port of the console's own service: the dynamic hosting group and the clearing of
+      // its dynamic hosts.
       auto* type = dynamic_cast<CComboBoxPortType*>(window.FindWindow(1116));
       ASSERT_NE(nullptr, type);
       type->SetSelection(type->FindString("TrovanelD"));
@@ -138,7 +138,7 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
       type->GetEventHandler()->ProcessEvent(changed);
       EXPECT_TRUE(window.FindWindow(1202)->IsShown());
       EXPECT_TRUE(Control<wxRadioButton>(window, 1105)->GetValue());  // a Windows printer by default
-      EXPECT_FALSE(window.FindWindow(1195)->IsShown());
+      EXPECT_TRUE(window.FindWindow(1195)->IsShown());
       EXPECT_FALSE(window.FindWindow(wxID_OK)->IsEnabled());  // no host and no printer yet
       EXPECT_TRUE(SaveScreenshot(window, "PortConfigDlg-TrovanelD"));
       type->SetSelection(type->FindString("TrovanelThin"));

@@ -6,9 +6,12 @@
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/textctrl.h>
+#include <wx/treebook.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "console/config/ConsoleSettings.h"
 #include "console/config/ConsoleMessages.h"
@@ -131,6 +134,27 @@ TEST_F(ServiceSheetGuiTest, LoadedSheetShowsItsPagesAndTheAboutPage) {
   m_sheet->GetTreebook()->SetSelection(static_cast<size_t>(m_sheet->GetTreebook()->FindPage(about)));
   EXPECT_EQ("About", m_sheet->GetPageFrame()->GetCaption());
   EXPECT_TRUE(SaveScreenshot(*about, "AboutPage"));
+}
+
+// Linux sets no COMPUTERNAME: a service on the console's own machine, reached by a loopback address, is
+// local all the same: its local pages, the printer test and the service's state.
+TEST_F(ServiceSheetGuiTest, ALoopbackServiceIsTheOwnMachinesWithoutComputerName) {
+  ScopedEnv computer("COMPUTERNAME", nullptr);
+  Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled});
+  ASSERT_TRUE(m_sheet->Create());
+  m_sheet->Show();
+  wxTreebook* book = m_sheet->GetTreebook();
+  std::vector<wxString> titles;
+  for (size_t i = 0; i < book->GetPageCount(); ++i) titles.push_back(book->GetPageText(i));
+  for (const char* local : {"Printers' rights", "Clients' administration"}) {
+    EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), wxString::FromUTF8(local))) << local;
+  }
+  EXPECT_TRUE(m_sheet->FindPage("CPPPortsPrinters")->FindWindow(1096)->IsShown()) << "Printer test";
+  EXPECT_NE("TrovanelSvc: unknown state", m_sheet->FindPage("CPPTrovanelSvcConfig")->FindWindow(1158)->GetLabel());
+  // The local pages still fit the screen.
+  EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(m_sheet->GetScreenRect()))
+      << m_sheet->GetScreenRect().x << "," << m_sheet->GetScreenRect().y << " " << m_sheet->GetScreenRect().width
+      << "x" << m_sheet->GetScreenRect().height;
 }
 
 // A refused setServerConfig is shown and the sheet stays modified; Quit then asks, and No ends it as

@@ -121,12 +121,11 @@ TEST_F(SettingsPagesGuiTest, EveryPageShownAndApplyWithoutAnEditChangesNothing) 
   // What the boxes do not offer stays as it was.
   EXPECT_EQ("192.0.2.7", PageControl<wxComboBox>(sheet, "CPPTrovanelSvcConfig", 1177)->GetValue());
   EXPECT_EQ("Gone Printer", PageControl<wxChoice>(sheet, "CPPTrovanelSvcConfig", 1164)->GetStringSelection());
-  // A remote service: no log links, and its state is never guessed.
-  EXPECT_FALSE(sheet.FindPage("CPPTrovanelSvcConfig")->FindWindow(1173)->IsEnabled());
-  EXPECT_FALSE(sheet.FindPage("CPPMonitor")->FindWindow(1082)->IsEnabled());
+  // A service on a loopback address is the console's own machine: its log links, and its state read.
+  EXPECT_TRUE(sheet.FindPage("CPPTrovanelSvcConfig")->FindWindow(1173)->IsEnabled());
+  EXPECT_TRUE(sheet.FindPage("CPPMonitor")->FindWindow(1082)->IsEnabled());
   wxWindow* startStop = sheet.FindPage("CPPTrovanelSvcConfig")->FindWindow(1158);
-  EXPECT_EQ("TrovanelSvc: unknown state", startStop->GetLabel());
-  EXPECT_FALSE(startStop->IsEnabled());
+  EXPECT_NE("TrovanelSvc: unknown state", startStop->GetLabel());
   EXPECT_FALSE(sheet.FindPage("CPPOtherParameters")->FindWindow(1254)->IsShown());
 
   // Relabelled in French, the monitor's level entries follow, the selection kept.
