@@ -63,6 +63,8 @@
   X(TrovanelSvcDiscoverDListenAddr, Svc, "TrovanelSvcDiscoverDListenAddr", String, "0.0.0.0:4558", Plain, 0) \
   X(TrovanelSvcDumpResourcesUsageInterval, Svc, "TrovanelSvcDumpResourcesUsageInterval", Dword, 4294967295u, \
     Plain, 0) \
+  X(TrovanelSvcHTTPDFirstByteTimeout, Svc, "TrovanelSvcHTTPDFirstByteTimeout", Dword, 5, Plain, 0) \
+  X(TrovanelSvcHTTPDMaxConnections, Svc, "TrovanelSvcHTTPDMaxConnections", Dword, 1000, Plain, 0) \
   X(TrovanelSvcLPDActivated, Svc, "TrovanelSvcLPDActivated", Bool, FALSE, Plain, 0) \
   X(TrovanelSvcLPDListenAddr, Svc, "TrovanelSvcLPDListenAddr", String, "0.0.0.0:9100", Plain, 0) \
   X(TrovanelSvcLPDRedirectPrinter, Svc, "TrovanelSvcLPDRedirectPrinter", String, "", Plain, 0) \
@@ -70,6 +72,7 @@
   X(TrovanelSvcLogMaxBackupIndex, Svc, "TrovanelSvcLogMaxBackupIndex", Dword, 15, Plain, 0) \
   X(TrovanelSvcLogMaxFileSize, Svc, "TrovanelSvcLogMaxFileSize", Dword, 10000, Plain, 0) \
   X(TrovanelSvcMaxConnections, Svc, "TrovanelSvcMaxConnections", Dword, 1000, Plain, 0) \
+  X(TrovanelSvcMaxConnectionsPerSource, Svc, "TrovanelSvcMaxConnectionsPerSource", Dword, 64, Plain, 0) \
   X(TrovanelSvcMobileServerAPNSClientCertificatePassword, Svc, "TrovanelMobileServerAPNSClientCertificatePassword", \
     String, "", Plain, SETTING_SECRET) \
   X(TrovanelSvcMobileServerAPNSClientCertificatePath, Svc, "TrovanelMobileServerAPNSClientCertificatePath", \

@@ -1,6 +1,5 @@
 // The thread of one service-protocol connection: the session, its statistics, and what the peer asked
 // for the service when the session ends (exit or restart).
-#include <atomic>
 #include <memory>
 
 #include "commonlibcpp/log/LogFactory.h"
@@ -15,8 +14,6 @@
 #include "service/session/SockZServerSession.h"
 
 namespace {
-
-std::atomic<UINT> g_connectionThreads{0};
 
 double Ratio(DWORD compressed, DWORD inflated) {
   return inflated == 0 ? 0.0 : static_cast<double>(compressed) * 100.0 / static_cast<double>(inflated);
@@ -40,20 +37,7 @@ void ActOnRequests(const CSockZServerSession& session, UINT connection, CWinServ
 
 }  // namespace
 
-UINT GetConnectionThreadCount() { return g_connectionThreads; }
-
-ConnectionThreadPlace::~ConnectionThreadPlace() { --g_connectionThreads; }
-
-BOOL ReserveConnectionThread(UINT maximum) {
-  UINT running = g_connectionThreads.load();
-  do {
-    if (running >= maximum) return FALSE;
-  } while (!g_connectionThreads.compare_exchange_weak(running, running + 1));
-  return TRUE;
-}
-
 void TrovanelDConnectionThread(ConnectionRecord* owned) {
-  ConnectionThreadPlace counted;
   std::unique_ptr<ConnectionRecord> record(owned);
   CSocketWakeList::Entry wakeEntry = record->wakeList->Add(record->socket);
   WORD language = record->config->Language;
@@ -61,7 +45,7 @@ void TrovanelDConnectionThread(ConnectionRecord* owned) {
                               FormatString("SockZ %u-%u", static_cast<unsigned>(record->socket), record->connection));
   session.SetConnectionNumber(record->connection);
   session.SetWorkFolder(GetServiceWorkDir(record->service->IsConsoleMode()));
-  session.SetPeer(record->policy->Identify(record->socket));
+  session.SetPeer(record->peer);
   session.SetIdleTimeout(record->policy->GetReceiveTimeout());
   CSockAddress localAddress, peerAddress;
   CSockPort localPort, peerPort;

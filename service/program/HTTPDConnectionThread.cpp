@@ -50,7 +50,7 @@ void RefuseConnection(CSockHTTPServerTrovanel& server) {
 // The peer by the policy; through the tunnel, the client its PROXY line names. FALSE when the
 // connection starts with a PROXY line that is refused (answered 400 here).
 BOOL IdentifyHTTPPeer(CSockHTTPServerTrovanel& server, const ConnectionRecord& record, SessionPeer& peer) {
-  peer = record.policy->Identify(record.socket);
+  peer = record.peer;
   in_addr remote{};
   inet_pton(AF_INET, peer.address, &remote);
   BOOL fromTunnel = CProxyLine::IsTunnelPeer(ntohl(remote.s_addr), peer.accountKnown, peer.uid, geteuid());
@@ -71,12 +71,24 @@ BOOL IdentifyHTTPPeer(CSockHTTPServerTrovanel& server, const ConnectionRecord& r
   }
 }
 
+// A peer that is neither a local account nor a listed host sends its first byte soon or is dropped, so
+// that silent connections from anywhere hold no thread for the whole receive time-out.
+BOOL FirstByteInTime(const ConnectionRecord& record) {
+  const SessionPeer& peer = record.peer;
+  if ((peer.local && peer.accountKnown) || peer.administrator || peer.printPeer) return TRUE;
+  DWORD seconds = record.policy->GetHTTPDFirstByteTimeout();
+  pollfd wait{record.socket, POLLIN, 0};
+  if (poll(&wait, 1, static_cast<int>(seconds < 3600 ? seconds * 1000 : 3600000)) > 0) return TRUE;
+  SVC_LOG(PRIORITY_WARN, "[%u] HTTP connection from %s closed: no request within %u seconds", record.connection,
+          peer.Describe().GetString(), seconds);
+  return FALSE;
+}
+
 }  // namespace
 
 CString GetHTTPDListenHost(const CServiceConfig& config) { return config.GetHTTPDHost(); }
 
 void HTTPDConnectionThread(ConnectionRecord* owned) {
-  ConnectionThreadPlace counted;
   std::unique_ptr<ConnectionRecord> record(owned);
   CSocketWakeList::Entry wakeEntry = record->wakeList->Add(record->socket);
   ULONGLONG start = GetTickCount64();
@@ -90,7 +102,7 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   server.SetTempPrefix("tvm");
   server.SetWakeList(record->wakeList);
   SessionPeer client;
-  BOOL accepted = IdentifyHTTPPeer(server, *record, client);
+  BOOL accepted = FirstByteInTime(*record) && IdentifyHTTPPeer(server, *record, client);
   server.SetPeer(client);
   CSockAddress localAddress, peerAddress;
   CSockPort localPort, peerPort;

@@ -43,7 +43,10 @@ void CPeerPolicy::Load() {
   m_administrationHosts = ParseNetworks(RegGetHKLMTrovanelSvcAdministrationHosts());
   m_printPeerHosts = ParseNetworks(RegGetHKLMTrovanelSvcPrintPeerHosts());
   m_maxConnections = RegGetHKLMTrovanelSvcMaxConnections();
+  m_httpdMaxConnections = RegGetHKLMTrovanelSvcHTTPDMaxConnections();
+  m_maxConnectionsPerSource = RegGetHKLMTrovanelSvcMaxConnectionsPerSource();
   m_receiveTimeout = RegGetHKLMTrovanelSvcReceiveTimeout();
+  m_httpdFirstByteTimeout = RegGetHKLMTrovanelSvcHTTPDFirstByteTimeout();
   m_localNetworks = LocalNetworks();
 }
 

@@ -9,8 +9,11 @@
 //   print peers too); an address of the host itself is never taken for such a host.
 // The machine settings (rows of the settings table, read at start-up): TrovanelSvcAdministrationGroup
 // (a group name), TrovanelSvcAdministrationHosts and TrovanelSvcPrintPeerHosts (CIDR items,
-// "10.0.0.0/8 192.168.1.7", none by default), TrovanelSvcMaxConnections (connection threads at once)
-// and TrovanelSvcReceiveTimeout (seconds without a frame before a peer is dropped).
+// "10.0.0.0/8 192.168.1.7", none by default), TrovanelSvcReceiveTimeout (seconds without a frame before
+// a peer is dropped), and the connection budgets (ConnectionBudget.h): TrovanelSvcMaxConnections for the
+// service protocol, TrovanelSvcHTTPDMaxConnections for the HTTP daemon, TrovanelSvcMaxConnectionsPerSource
+// for each source of either, and TrovanelSvcHTTPDFirstByteTimeout (seconds an HTTP peer that is neither
+// a local account nor a listed host has for its first byte).
 // Discovery is answered only for a sender on one of the host's own networks (the subnets of its
 // interfaces and loopback), at most once a second per sender address.
 #pragma once
@@ -50,7 +53,10 @@ class CPeerPolicy {
   DiscoveryVerdict MayAnswerDiscovery(ULONG sender, ULONGLONG now);
 
   DWORD GetMaxConnections() const { return m_maxConnections; }
+  DWORD GetHTTPDMaxConnections() const { return m_httpdMaxConnections; }
+  DWORD GetMaxConnectionsPerSource() const { return m_maxConnectionsPerSource; }
   DWORD GetReceiveTimeout() const { return m_receiveTimeout; }
+  DWORD GetHTTPDFirstByteTimeout() const { return m_httpdFirstByteTimeout; }
 
   // "a.b.c.d/n" items separated by blanks, commas or semicolons; a bare address is one host.
   // Items that do not parse are skipped.
@@ -80,7 +86,10 @@ class CPeerPolicy {
   std::vector<PeerNetwork> m_printPeerHosts;
   std::vector<PeerNetwork> m_localNetworks;
   DWORD m_maxConnections = 1000;
+  DWORD m_httpdMaxConnections = 1000;
+  DWORD m_maxConnectionsPerSource = 64;
   DWORD m_receiveTimeout = 300;
+  DWORD m_httpdFirstByteTimeout = 5;
   std::mutex m_lock;
   std::map<ULONG, ULONGLONG> m_lastAnswer;
 };

@@ -142,11 +142,40 @@ void LogResourcesUsage() {
           usage.HandleCount, usage.GdiObjects, usage.GdiObjectsPeak, usage.UserObjects, usage.UserObjectsPeak, up);
 }
 
-// The accept step of the service-protocol listener: the connection gets a thread of its own, unless
-// the policy's number of connection threads runs already.
+// A budget for each listener, so that one listener's peers never take the other's places.
+struct ListenerBudgets {
+  std::shared_ptr<CConnectionBudget> svc, http;
+};
+
+// Who the peer of an accepted connection is, and its place in the listener's budget: FALSE when the
+// listener or the peer's source has no place left (said once a second per source).
+BOOL TakePlace(ConnectionRecord& record, UINT mainConnection, const CPeerPolicy& policy,
+               const std::shared_ptr<CConnectionBudget>& budget) {
+  record.peer = policy.Identify(record.socket);
+  CString source = CConnectionBudget::SourceOf(record.peer);
+  // Administrators count toward the listener's total only.
+  CString counted = record.peer.administrator ? CString() : source;
+  CConnectionBudget::Refusal refusal = budget->Take(counted);
+  if (refusal == CConnectionBudget::Refusal::None) {
+    record.place = CConnectionBudget::CPlace(budget, counted);
+    return TRUE;
+  }
+  if (!budget->MayLogRefusal(source, GetTickCount64())) return FALSE;
+  if (refusal == CConnectionBudget::Refusal::Listener) {
+    SVC_LOG(PRIORITY_WARN, "[%u] %u connections are served already: connection %u is closed", mainConnection,
+            budget->GetTotal(), record.connection);
+  } else {
+    SVC_LOG(PRIORITY_WARN, "[%u] %s has %u connections already: connection %u is closed", mainConnection,
+            source.GetString(), budget->GetPerSource(), record.connection);
+  }
+  return FALSE;
+}
+
+// The accept step of a listener: the connection gets a thread of its own, unless its listener's budget
+// has no place for it.
 void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig& config, CWinService* service,
                       const CPeerPolicy& policy, CPDFQueue* pdfQueue, CConnectionThreadPool& threads,
-                      void (*serve)(ConnectionRecord*)) {
+                      const std::shared_ptr<CConnectionBudget>& budget, void (*serve)(ConnectionRecord*)) {
   auto record = std::make_unique<ConnectionRecord>();
   record->pdfQueue = pdfQueue;
   record->wakeList = &threads.GetWakeList();
@@ -162,9 +191,7 @@ void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig
                                                                          listener.GetErrorText().GetString()));
     return;
   }
-  if (!ReserveConnectionThread(policy.GetMaxConnections())) {
-    SVC_LOG(PRIORITY_WARN, "[%u] %u connections are served already: connection %u is closed", mainConnection,
-            GetConnectionThreadCount(), record->connection);
+  if (!TakePlace(*record, mainConnection, policy, budget)) {
     closesocket(record->socket);
     return;
   }
@@ -176,15 +203,18 @@ void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig
 // Waits up to 50 ms for a listener; each one that has something is served once. A listener that is
 // not there (an invalid socket) is skipped by poll.
 void MainLoopPass(CSock& discovery, CSock& svc, CSock& http, UINT mainConnection, const CServiceConfig& config,
-                  CWinService* service, CPeerPolicy& policy, CPDFQueue* pdfQueue, CConnectionThreadPool& threads) {
+                  CWinService* service, CPeerPolicy& policy, CPDFQueue* pdfQueue, CConnectionThreadPool& threads,
+                  const ListenerBudgets& budgets) {
   pollfd waiting[3] = {{discovery.GetSocket(), POLLIN, 0}, {svc.GetSocket(), POLLIN, 0}, {http.GetSocket(), POLLIN, 0}};
   if (poll(waiting, 3, 50) <= 0) return;
   if (waiting[0].revents & POLLIN) ProcessDiscoverRequest(discovery, policy);
   if (waiting[1].revents & POLLIN) {
-    AcceptConnection(svc, mainConnection, config, service, policy, pdfQueue, threads, TrovanelDConnectionThread);
+    AcceptConnection(svc, mainConnection, config, service, policy, pdfQueue, threads, budgets.svc,
+                     TrovanelDConnectionThread);
   }
   if (waiting[2].revents & POLLIN) {
-    AcceptConnection(http, mainConnection, config, service, policy, pdfQueue, threads, HTTPDConnectionThread);
+    AcceptConnection(http, mainConnection, config, service, policy, pdfQueue, threads, budgets.http,
+                     HTTPDConnectionThread);
   }
 }
 
@@ -293,6 +323,9 @@ DWORD ServiceWorker(CWinService* service) {
   }
 
   CConnectionThreadPool connectionThreads(kConnectionThreadIdle);
+  ListenerBudgets budgets{
+      std::make_shared<CConnectionBudget>(policy.GetMaxConnections(), policy.GetMaxConnectionsPerSource()),
+      std::make_shared<CConnectionBudget>(policy.GetHTTPDMaxConnections(), policy.GetMaxConnectionsPerSource())};
   ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
   SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");
   while (WaitForSingleObject(stopEvent, 0) != WAIT_OBJECT_0) {
@@ -304,7 +337,7 @@ DWORD ServiceWorker(CWinService* service) {
       PurgeInactiveHTTPSessions();
       purgeDue = GetTickCount64() + 10000;
     }
-    MainLoopPass(discovery, svc, http, mainConnection, config, service, policy, pdfQueue, connectionThreads);
+    MainLoopPass(discovery, svc, http, mainConnection, config, service, policy, pdfQueue, connectionThreads, budgets);
   }
 
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 134, mainConnection));

@@ -15,6 +15,8 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
+#include "service/program/ConnectionBudget.h"
+#include "service/session/SessionPeer.h"
 
 class CWinService;
 class CServiceConfig;
@@ -44,10 +46,14 @@ BOOL CreateDiscoverSocket(LPCTSTR name, CSock& socket, WORD language, UINT conne
 // Answers one datagram of the discovery socket when the policy lets it.
 void ProcessDiscoverRequest(CSock& socket, CPeerPolicy& policy);
 
-// What a connection thread gets; the thread owns and frees it.
+// What a connection thread gets; the thread owns and frees it, and with it the connection's place in its
+// listener's budget.
 struct ConnectionRecord {
   UINT connection = 0;
   SOCKET socket = INVALID_SOCKET;
+  // Who the peer is, decided at the accept.
+  SessionPeer peer;
+  CConnectionBudget::CPlace place;
   const CServiceConfig* config = nullptr;
   CWinService* service = nullptr;
   const CPeerPolicy* policy = nullptr;
@@ -60,12 +66,3 @@ void TrovanelDConnectionThread(ConnectionRecord* record);
 void HTTPDConnectionThread(ConnectionRecord* record);
 // The host the HTTP listener binds: the host of TrovanelMobileServerHTTPDListenAddr.
 CString GetHTTPDListenHost(const CServiceConfig& config);
-// Connection threads running now (the main loop refuses connections beyond the policy's maximum).
-UINT GetConnectionThreadCount();
-// Counts a connection thread about to start, from its accept on (so a burst of connections never starts
-// more than the maximum); FALSE when the maximum runs already. The thread gives its place back.
-BOOL ReserveConnectionThread(UINT maximum);
-// Gives back the place the accept reserved, when the connection thread that holds it ends.
-struct ConnectionThreadPlace {
-  ~ConnectionThreadPlace();
-};

@@ -148,9 +148,9 @@ TEST(SettingsTest, EveryKeyHasItsLocationKindDefaultAndMembers) {
   ScopedEnv workDir("MyTrovanelWorkDir", nullptr);
   std::map<std::string, TExpected> expected = ExpectedKeys();
   std::vector<TMembers> all = AllMembers();
-  ASSERT_EQ(163u, expected.size());
-  ASSERT_EQ(163u, all.size());
-  ASSERT_EQ(163, SettingCount);
+  ASSERT_EQ(166u, expected.size());
+  ASSERT_EQ(166u, all.size());
+  ASSERT_EQ(166, SettingCount);
 
   for (const TMembers& m : all) {
     SCOPED_TRACE(m.key);

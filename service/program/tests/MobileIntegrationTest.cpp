@@ -2,6 +2,9 @@
 // curl: the logon through PAM with a service file of the test's own (pam_unix against accounts the
 // test creates), the mobile sessions, the administration gate, and the statistics routes.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -290,6 +293,55 @@ TEST_F(MobileTest, AnotherAddressOfTheHostIsKnownByItsAccount) {
   EXPECT_EQ(inside("10.1.2.3", "/sessions", "65534"), "404");
   EXPECT_EQ(inside("10.1.2.3", "/api/getStats?year=2020&month=05", "65534"), "404");
   EXPECT_EQ(inside("10.1.2.3", "/sessions"), "200");
+}
+
+// Silent HTTP connections take places of the HTTP daemon only: the service protocol keeps its own. A
+// local account that is no administrator has its share of the daemon; root's silent ones are not counted
+// against it.
+TEST_F(MobileTest, SilentHTTPConnectionsLeaveOthersTheirPlaces) {
+  SetServiceSetting("TrovanelSvcMaxConnections", 40u);
+  SetServiceSetting("TrovanelSvcMaxConnectionsPerSource", 8u);
+  Start();
+  std::vector<int> silent;
+  for (int i = 0; i < 40; ++i) {
+    silent.push_back(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(m_http));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(silent.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  }
+  // Each is taken (its thread has started) before the others come.
+  for (int descriptor : silent) {
+    sockaddr_in own{};
+    socklen_t length = sizeof(own);
+    getsockname(descriptor, reinterpret_cast<sockaddr*>(&own), &length);
+    std::string line = "starting a new HTTPD thread 127.0.0.1:" + std::to_string(m_http) + " from 127.0.0.1:" +
+                       std::to_string(ntohs(own.sin_port)) + " ";
+    for (int i = 0; i < 400 && Log().find(line) == std::string::npos; ++i) usleep(50000);
+    ASSERT_NE(Log().find(line), std::string::npos) << line;
+  }
+  std::string version = RunClient(m_ports.svc, {"call", "9"}).output;
+  EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
+  EXPECT_EQ(Curl({Url("/version")}).code, 200);
+  // Eight of nobody's, then a ninth with a request: the ninth is beyond its share (the listener takes
+  // connections in the order they came).
+  ProgramRun nobody = RunProgram(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+       "import socket, sys\n"
+       "port = int(sys.argv[1])\n"
+       "held = [socket.create_connection(('127.0.0.1', port)) for _ in range(8)]\n"
+       "last = socket.create_connection(('127.0.0.1', port))\n"
+       "last.settimeout(60)\n"
+       "last.sendall(b'GET /version HTTP/1.0\\r\\n\\r\\n')\n"
+       "try:\n    answer = last.recv(100)\nexcept OSError:\n    answer = b''\n"
+       "print('answered' if answer.startswith(b'HTTP/') else 'closed')\n",
+       std::to_string(m_http)});
+  EXPECT_EQ(nobody.output, "closed\n");
+  std::string refused = "uid 65534 has 8 connections already: connection ";
+  for (int i = 0; i < 200 && Log().find(refused) == std::string::npos; ++i) usleep(50000);
+  EXPECT_NE(Log().find(refused), std::string::npos);
+  for (int descriptor : silent) close(descriptor);
 }
 
 // An archived document (command 50's file name, its bytes, command 51's record) fetched by its owner;

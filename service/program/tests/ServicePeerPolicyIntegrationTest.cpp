@@ -135,6 +135,14 @@ class PeerPolicyServiceTest : public SpoolerFixture {
   }
   // The Warn lines of the refusals name the peer.
   std::string ServiceLog() const { return ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log"); }
+  // The log holds the text (its lines come a moment after what they say).
+  bool LogHolds(const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+      if (ServiceLog().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
 
   ServicePorts m_ports;
   ServiceProcess m_service;
@@ -413,10 +421,10 @@ class RemotePeerPolicyServiceTest : public PeerPolicyServiceTest {
     argv.insert(argv.begin(), {"nsenter", "--net=" + PeerNamespace()});
     return RunProgram(argv, env);
   }
-  // The client from a remote peer's address.
-  ProgramRun From(const char* source, const std::vector<std::string>& steps) const {
+  // The client from a remote peer's address (to the service protocol unless another port is given).
+  ProgramRun From(const char* source, const std::vector<std::string>& steps, int port = 0) const {
     std::vector<std::string> argv{"/usr/bin/python3", SourcePath("service/program/tests/peer/sockz_client.py"), kService,
-                                  std::to_string(m_ports.svc)};
+                                  std::to_string(port ? port : m_ports.svc)};
     argv.insert(argv.end(), steps.begin(), steps.end());
     return InPeerNamespace(argv, {std::string("SOCKZ_CLIENT_SOURCE=") + source});
   }
@@ -445,6 +453,26 @@ TEST_F(RemotePeerPolicyServiceTest, AnAddressOfTheHostItselfIsLocal) {
   run = RunClient(m_ports.svc, {"call", "70", "touch " + Marker() + "|/|1"}, {std::string("SOCKZ_CLIENT_SOURCE=") + kService},
                   kService);
   EXPECT_EQ(run.output, "call 1 OK\n");
+}
+
+// A remote peer that is no listed host and says nothing to the HTTP daemon is dropped after the short
+// first-byte time-out, long before the daemon's receive time-out.
+TEST_F(RemotePeerPolicyServiceTest, ASilentStrangerOfTheHTTPDaemonIsDroppedSoon) {
+  int http = FreePort();
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+  SetServiceSetting("TrovanelSvcHTTPDFirstByteTimeout", 1u);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, nullptr), ERROR_SUCCESS);
+  DWORD one = 1;
+  RegSetValueEx(key, "TrovanelMobileInstalled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+  RegCloseKey(key);
+  StartService("0.0.0.0");
+  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+  EXPECT_EQ(From(kStranger, {"closed"}, http).output, "closed True\n");
+  std::string line = std::string("HTTP connection from ") + kStranger + ":";
+  EXPECT_TRUE(LogHolds(line)) << line;
+  EXPECT_NE(ServiceLog().find("closed: no request within 1 seconds"), std::string::npos);
 }
 
 TEST_F(RemotePeerPolicyServiceTest, ARemotePeerIsKnownByItsAddressOnly) {

@@ -306,7 +306,7 @@ TEST_F(RemoteRegistryTest, EverySettingButTheNameFormatHasAWorkingPair) {
   ASSERT_TRUE(CreateStoredValueKey(error)) << error.GetString();
   Connect(TRUE);
   CTrovanelSockZ unconnected;
-  EXPECT_EQ(324u, 2 * kMemberChecks.size());
+  EXPECT_EQ(330u, 2 * kMemberChecks.size());
   for (const TMemberCheck& check : kMemberChecks) {
     SCOPED_TRACE(check.key);
     EXPECT_STRNE("TrovanelSvcAutoCreatedPrinterNameFormat", check.key);

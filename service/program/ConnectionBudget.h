@@ -1,0 +1,66 @@
+// How many connections one listener of the print service serves at once: a total for the listener, and
+// a share for each source (a remote address, or a local account), so that one source cannot take the
+// places of everyone else. Administrators count toward the total only. A refusal is worth one log line
+// per source and second, however many connections the source throws at the listener.
+//
+// The main loop takes a place when it accepts a connection; the connection's thread holds it (CPlace)
+// and gives it back when it ends. Threads may outlive the main loop, so places share the budget.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+#include "service/session/SessionPeer.h"
+
+class CConnectionBudget {
+ public:
+  enum class Refusal { None, Listener, Source };
+
+  // A place taken in a budget, given back when it goes.
+  class CPlace {
+   public:
+    CPlace() = default;
+    CPlace(std::shared_ptr<CConnectionBudget> budget, const CString& source) : m_budget(std::move(budget)), m_source(source) {}
+    CPlace(const CPlace&) = delete;
+    CPlace& operator=(CPlace&& other) noexcept {
+      std::swap(m_budget, other.m_budget);
+      std::swap(m_source, other.m_source);
+      return *this;
+    }
+    ~CPlace() {
+      if (m_budget) m_budget->Give(m_source);
+    }
+
+   private:
+    std::shared_ptr<CConnectionBudget> m_budget;
+    CString m_source;
+  };
+
+  CConnectionBudget(DWORD total, DWORD perSource) : m_total(total), m_perSource(perSource) {}
+
+  // The source a peer counts for: "uid <n>" for a local account, else its address.
+  static CString SourceOf(const SessionPeer& peer);
+  // Takes a place for a connection of the source (an empty source: an administrator, counted in the
+  // total only); Refusal::None when taken.
+  Refusal Take(const CString& source);
+  void Give(const CString& source);
+  // TRUE at most once a second for a source (now: milliseconds of a monotonic clock).
+  BOOL MayLogRefusal(const CString& source, ULONGLONG now);
+
+  DWORD GetTotal() const { return m_total; }
+  DWORD GetPerSource() const { return m_perSource; }
+  UINT GetCount() const;
+  UINT GetCount(const CString& source) const;
+
+ private:
+  const DWORD m_total;
+  const DWORD m_perSource;
+  mutable std::mutex m_lock;
+  UINT m_count = 0;
+  std::map<CString, UINT> m_bySource;
+  std::map<CString, ULONGLONG> m_lastRefusalLogged;
+};
