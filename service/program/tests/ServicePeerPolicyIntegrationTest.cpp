@@ -250,9 +250,10 @@ TEST_F(PeerPolicyServiceTest, ASecondAccountRemovesOnlyThePrintersMadeForIt) {
       {"60", create},
       {"61", "nobody|root|3|host1|0|1||1"},
       {"62", "nobody|alice|" + own + "|0|1|1"},
-      {"62", "nobody|nobody|" + own + "|0|1|0"},
+      // One pass: the empty queue is seen empty (a forced removal without a look answers ERROR_BUSY).
+      {"62", "nobody|nobody|" + own + "|1|1|0"},
       {"60", create},
-      {"61", "nobody|nobody|3|host1|0|1||0"},
+      {"61", "nobody|nobody|3|host1|1|1||0"},
   };
   std::vector<std::string> steps;
   for (const auto& [command, text] : calls) steps.insert(steps.end(), {"call", command, text, "--"});
