@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -181,7 +182,7 @@ BOOL CArchiveThread::CommitArchiveInfos() {
   if (handled > 0) {
     CStringArray keep;
     for (int i = handled; i < taken.GetSize(); ++i) keep.Add(taken[i]);
-    if (!RewriteList(keep, file, error)) passOk = FALSE;
+    if (!RewriteList(keep, file, handled, error)) passOk = FALSE;
     else ARCHIVE_LOG(PRIORITY_INFO, "Archives infos have been commited in DBMS (%d records).", handled);
   }
   fclose(file);
@@ -229,19 +230,25 @@ BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
 
 // The records kept, then the rest of the list, into the ".new" file, which then replaces the list in
 // one rename.
-BOOL CArchiveThread::RewriteList(const CStringArray& keep, FILE* rest, CString& error) {
+BOOL CArchiveThread::RewriteList(const CStringArray& keep, FILE* rest, int taken, CString& error) {
   CString path = GetArchiveInfosPath(TRUE), list = GetArchiveInfosPath(FALSE);
   ARCHIVE_LOG(PRIORITY_DEBUG, "Creating new archive file %s...", path.GetString());
   FILE* out = fopen(path.GetString(), "wb");
   if (!out) return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));
-  int left = 0;
+  int left = static_cast<int>(keep.GetSize());
   BOOL written = TRUE;
-  for (int i = 0; i < keep.GetSize(); ++i, ++left) written &= fprintf(out, "%s\r\n", keep[i].GetString()) > 0;
+  for (int i = 0; i < keep.GetSize(); ++i) written &= fprintf(out, "%s\r\n", keep[i].GetString()) > 0;
   char block[8192];
-  for (size_t count; (count = fread(block, 1, sizeof block, rest)) > 0;) written &= fwrite(block, 1, count, out) == count;
+  bool lineOpen = false;  // the rest's last line without its end
+  for (size_t count; (count = fread(block, 1, sizeof block, rest)) > 0;) {
+    left += static_cast<int>(std::count(block, block + count, '\n'));
+    lineOpen = block[count - 1] != '\n';
+    written &= fwrite(block, 1, count, out) == count;
+  }
+  if (lineOpen) ++left;
   written &= fflush(out) == 0 && fsync(fileno(out)) == 0;
   fclose(out);
-  ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", static_cast<int>(keep.GetSize()), left);
+  ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", taken, left);
   if (!written) {
     unlink(path.GetString());
     return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));

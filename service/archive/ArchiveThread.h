@@ -58,7 +58,8 @@ class CArchiveThread {
 
  private:
   BOOL CommitRecords(CStringArray& taken, int& committed);
-  BOOL RewriteList(const CStringArray& keep, FILE* rest, CString& error);
+  // taken: the records taken off the list in this pass.
+  BOOL RewriteList(const CStringArray& keep, FILE* rest, int taken, CString& error);
   // Logs the error at Error and returns FALSE.
   BOOL Fail(CString& error, const CString& text);
 
