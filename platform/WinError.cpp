@@ -101,6 +101,7 @@ const std::map<DWORD, const char*>& SystemMessages() {
       {1337, "The security ID structure is invalid."},
       {1338, "The security descriptor structure is invalid."},
       {1359, "An internal error occurred."},
+      {1400, "Invalid window handle."},
       {1460, "This operation returned because the timeout period expired."},
       {1629, "Data supplied is of wrong type."},
       {1796, "The specified port is unknown."},

@@ -35,31 +35,31 @@ const TCommandTemplate kPrintDialog = {{kReader, "/p", kFile}};
 const TCommandTemplate kPrintTo = {{kReader, "/t", kFile, kPrinter}};
 const TCommandTemplate kPrintToDriver = {{kReader, "/t", kFile, kPrinter, "Driver", "LPT1"}};
 
-std::vector<CString> Build(const TCommandTemplate& command, const CString& reader, const CString& file,
-                           const CString& printer) {
-  std::vector<CString> argv;
+// The reader, the file and the printer stand in double quotes in the text, as in the Windows command lines.
+TPrintCommand Build(const TCommandTemplate& command, const CString& reader, const CString& file,
+                    const CString& printer) {
+  TPrintCommand built;
   for (const char* arg : command.args) {
-    argv.push_back(arg == kReader ? reader : arg == kFile ? file : arg == kPrinter ? printer : CString(arg));
+    bool placeholder = arg == kReader || arg == kFile || arg == kPrinter;
+    CString value = arg == kReader ? reader : arg == kFile ? file : arg == kPrinter ? printer : CString(arg);
+    built.argv.push_back(value);
+    if (!built.text.IsEmpty()) built.text += " ";
+    built.text += placeholder ? "\"" + value + "\"" : value;
   }
-  return argv;
+  return built;
 }
 
 // Through CUPS, for a viewer that takes no switches; CUPS's default queue when no printer is named.
-std::vector<CString> Lp(const CString& printer, const CString& file) {
-  std::vector<CString> argv = {"lp"};
-  if (!printer.IsEmpty()) argv.insert(argv.end(), {"-d", printer});
-  argv.insert(argv.end(), {"--", file});
-  return argv;
-}
-
-// The vector as log lines show it, each argument with a blank quoted.
-CString CommandText(const std::vector<CString>& argv) {
-  CString text;
-  for (const CString& arg : argv) {
-    if (!text.IsEmpty()) text += " ";
-    text += arg.Find(' ') >= 0 || arg.IsEmpty() ? "\"" + arg + "\"" : arg;
+// The text quotes the arguments that hold a blank.
+TPrintCommand Lp(const CString& printer, const CString& file) {
+  TPrintCommand lp{{"lp"}, {}};
+  if (!printer.IsEmpty()) lp.argv.insert(lp.argv.end(), {"-d", printer});
+  lp.argv.insert(lp.argv.end(), {"--", file});
+  for (const CString& arg : lp.argv) {
+    if (!lp.text.IsEmpty()) lp.text += " ";
+    lp.text += arg.Find(' ') >= 0 || arg.IsEmpty() ? "\"" + arg + "\"" : arg;
   }
-  return text;
+  return lp;
 }
 
 // The ".pdf" class of the store names a reader.
@@ -186,10 +186,10 @@ BOOL CPdfPrinter::ReaderIsVersion10(const CString& path) const {
 }
 
 BOOL CPdfPrinter::PrintCommand(int reader, int action, BOOL dde, const TReader& found, const CString& file,
-                               const CString& printer, std::vector<CString>& argv) const {
-  argv.clear();
+                               const CString& printer, TPrintCommand& command) const {
+  command = TPrintCommand();
   if (reader == CLIENT_READER_SPECIFIC) {
-    if (action == 1) argv = Build(kOpen, found.path, file, printer);
+    if (action == 1) command = Build(kOpen, found.path, file, printer);
     if (action == 2 || action == 5) {
       WORD language = m_context.GetLanguage();
       m_context.Log(PRIORITY_WARN, "%s",
@@ -210,14 +210,14 @@ BOOL CPdfPrinter::PrintCommand(int reader, int action, BOOL dde, const TReader& 
   }
   if (action != 1 && action != 2 && action != 5) return TRUE;
   if (!found.inStore) {
-    argv = Lp(action == 1 ? CTrovanelCommon::GetDefaultPrinter() : chosen, file);
+    command = Lp(action == 1 ? CTrovanelCommon::GetDefaultPrinter() : chosen, file);
   } else if (action == 1) {
-    argv = Build(found.foxit ? kPrintDialog : kPrintSilent, found.path, file, chosen);
+    command = Build(found.foxit ? kPrintDialog : kPrintSilent, found.path, file, chosen);
   } else if (action == 2) {
-    argv = Build(found.foxit ? kPrintTo : kPrintDialog, found.path, file, chosen);
+    command = Build(found.foxit ? kPrintTo : kPrintDialog, found.path, file, chosen);
   } else {
     BOOL modern = found.foxit || (found.acroRd32 && ReaderIsVersion10(found.path));
-    argv = Build(modern ? kPrintTo : kPrintToDriver, found.path, file, chosen);
+    command = Build(modern ? kPrintTo : kPrintToDriver, found.path, file, chosen);
   }
   return TRUE;
 }
@@ -244,12 +244,12 @@ void CPdfPrinter::RunDde(int action, BOOL preview, const CString& readerPath, co
   if (!ok) m_context.Log(PRIORITY_ERROR, failure, dde.GetLastErrorString().GetString());
 }
 
-BOOL CPdfPrinter::Start(const std::vector<CString>& argv, UINT failureMessage) const {
-  HANDLE process = StartProcess(argv, GetEnvVar("TEMP"));
+BOOL CPdfPrinter::Start(const TPrintCommand& command, UINT failureMessage) const {
+  HANDLE process = StartProcess(command.argv, GetEnvVar("TEMP"));
   if (!process) {
     m_context.Log(PRIORITY_ERROR, "%s",
                   CClientMessages::FormatMessageNoLevel(m_context.GetLanguage(), failureMessage,
-                                                        CommandText(argv).GetString(), GetLastErrorText()));
+                                                        command.text.GetString(), GetLastErrorText()));
     return FALSE;
   }
   CloseHandle(process);
@@ -301,15 +301,15 @@ BOOL CPdfPrinter::PrintWithReader(BOOL dde, int preview, int action, int reader,
                                                         CTrovanelCommon::GetReaderName(language, reader).GetString(),
                                                         CTrovanelCommon::GetPreviewModeText(language, preview).GetString()));
   } else if (preview && !useDde) {
-    std::vector<CString> command = Build(kOpen, found.path, file, printer);
-    m_context.Log(PRIORITY_INFO, "Preview:'%s'", CommandText(command).GetString());
+    TPrintCommand command = Build(kOpen, found.path, file, printer);
+    m_context.Log(PRIORITY_INFO, "Preview:'%s'", command.text.GetString());
     if (!Start(command, 100)) return FALSE;
     previewStarted = TRUE;
     if (readerDelay) m_windows.ShowReaderWindow("preview", readerDelay, FALSE);
     m_context.Log(PRIORITY_DEBUG, "Preview timeout:%d", wait);
     Sleep(static_cast<DWORD>(wait));
   }
-  std::vector<CString> command;
+  TPrintCommand command;
   if (!PrintCommand(reader, action, useDde, found, file, printer, command)) return TRUE;
   if (useDde) {
     RunDde(action, preview, found.path, file, printer);
@@ -320,9 +320,9 @@ BOOL CPdfPrinter::PrintWithReader(BOOL dde, int preview, int action, int reader,
     m_files.SendFileByMail(file);
     return TRUE;
   }
-  if (action == 3 || useDde || command.empty()) return TRUE;
+  if (action == 3 || useDde || command.argv.empty()) return TRUE;
   int show = action == 1 || action == 5 ? kShowMinimized : kShowNormal;
-  m_context.Log(PRIORITY_INFO, "Print:'%s' TempoWaitForARWindow=%u ShowWindow=%s", CommandText(command).GetString(),
+  m_context.Log(PRIORITY_INFO, "Print:'%s' TempoWaitForARWindow=%u ShowWindow=%s", command.text.GetString(),
                 static_cast<UINT>(readerDelay), CReaderWindow::GetShowWindowName(show).GetString());
   if (!Start(command, 101)) return FALSE;
   if (readerDelay && !previewStarted) m_windows.ShowReaderWindow("print", readerDelay, action != 2);

@@ -13,6 +13,12 @@
 #include "client/agent/FileActions.h"
 #include "client/agent/ReaderWindow.h"
 
+// A command's argument vector, and its text as log lines show it.
+struct TPrintCommand {
+  std::vector<CString> argv;
+  CString text;
+};
+
 class CPdfPrinter {
  public:
   explicit CPdfPrinter(CClientContext& context);
@@ -33,11 +39,11 @@ class CPdfPrinter {
   BOOL ReaderIsVersion10(const CString& path) const;
   // The print command of the request; FALSE when the user cancelled the printer choice.
   BOOL PrintCommand(int reader, int action, BOOL dde, const TReader& found, const CString& file, const CString& printer,
-                    std::vector<CString>& argv) const;
+                    TPrintCommand& command) const;
   BOOL ChoosePrinter(CString& printer) const;
   void RunDde(int action, BOOL preview, const CString& readerPath, const CString& file,
               const CString& printer) const;
-  BOOL Start(const std::vector<CString>& argv, UINT failureMessage) const;
+  BOOL Start(const TPrintCommand& command, UINT failureMessage) const;
   // The open file of the work folder, reached without following a link.
   BOOL OpenWorkFile(CFile& file, LPCTSTR path) const;
   CString ActionName(int action) const;

@@ -9,9 +9,10 @@ CString CPrinterNameFilter::MatchPrinterName(LPCTSTR filterText) const {
   CPrinterConfig::EnumPrinterNames(names, TRUE, &error, PRINTER_ENUM_LOCAL);
   m_context.Log(PRIORITY_DEBUG, "Searching for a printer name matching with filter '%s'...", filterText);
   CString filter = filterText;
-  BOOL first = filter.Left(1) == "*", last = filter.GetLength() > 1 && filter.Right(1) == "*";
+  // A single '*' is both the first and the last character: every name contains "".
+  BOOL first = filter.Left(1) == "*", last = filter.Right(1) == "*";
   CString x = filter.Mid(first ? 1 : 0);
-  if (last) x = x.Left(x.GetLength() - 1);
+  if (last && !x.IsEmpty()) x = x.Left(x.GetLength() - 1);
   CString lower = x;
   lower.MakeLower();
   if (first && !last) {

@@ -166,10 +166,13 @@ BOOL ParseLDAPName(const CString& path, CString& firstName, int& kind) {
 }
 
 CString BuildChildPath(const CString& path, const CString& value, const char* type) {
-  CString child = path.Left(7);
+  // The piece goes behind a server the path names, never into it.
+  CString server, dn;
+  int at = SplitLDAPPath(path, server, dn) && !server.IsEmpty() ? 8 + server.GetLength() : 7;
+  CString child = path.Left(at);
   if (type) child += CString(type) + "=" + EscapeDNValue(value) + ",";
   else child += value;
-  return child + path.Mid(7);
+  return child + path.Mid(at);
 }
 
 CString MakeChildPath(const CString& containerPath, const CString& name, const char* type) {

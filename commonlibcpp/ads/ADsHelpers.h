@@ -22,8 +22,8 @@ BOOL SplitLDAPPath(const CString& path, CString& server, CString& dn);
 BOOL ParseLDAPPath(const CString& path, CString& parent, CString& firstName, int& kind);
 // The same for an "LDAP://" path only, without the parent.
 BOOL ParseLDAPName(const CString& path, CString& firstName, int& kind);
-// The first 7 characters of the path, then "type=" and the value escaped for an RDN and "," when a
-// type is given (else the value as a ready piece), then the rest of the path.
+// "LDAP://" and the path's server with its "/" when it names one, then "type=" and the value escaped for
+// an RDN and "," when a type is given (else the value as a ready piece), then the rest of the path.
 CString BuildChildPath(const CString& path, const CString& value, const char* type);
 // The child "type=name" of a container path, the name escaped for an RDN, behind the container's
 // server when it names one.

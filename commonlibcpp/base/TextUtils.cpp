@@ -67,6 +67,17 @@ void CutText(CString& text, int maxBytes) {
   text.Truncate(maxBytes);
 }
 
+void CutToCharacters(std::string& text, size_t maxCharacters) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == maxCharacters) {
+      text.resize(i);
+      return;
+    }
+  }
+}
+
 BOOL IsAllLower(const char* text) {
   for (const char* at = text; at && *at; ++at) {
     if (*at >= 'A' && *at <= 'Z') return FALSE;

@@ -2,6 +2,8 @@
 // case fold the letters A to Z only.
 #pragma once
 
+#include <string>
+
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
@@ -17,6 +19,8 @@ int ReplaceAll(CString& buffer, const char* search, const char* replacement, BOO
 
 // Cuts the text to at most maxBytes bytes without splitting a UTF-8 character.
 void CutText(CString& text, int maxBytes);
+// Cuts the text to its first maxCharacters characters (UTF-8 sequences kept whole).
+void CutToCharacters(std::string& text, size_t maxCharacters);
 
 // TRUE when no letter of the text is upper case / lower case.
 BOOL IsAllLower(const char* text);

@@ -47,10 +47,12 @@ const CString* FindParam(const std::vector<std::pair<CString, CString>>& params,
   return nullptr;
 }
 
-// One quoted-string boundary (RFC 2046) loses its quotes.
+// One quoted-string boundary (RFC 2046) loses its quotes. As the header's last parameter it has already
+// lost its closing quote to the header parser; no boundary character is a quote.
 CString Unquoted(const CString& boundary) {
-  int length = boundary.GetLength();
-  return length >= 2 && boundary[0] == '"' && boundary[length - 1] == '"' ? boundary.Mid(1, length - 2) : boundary;
+  if (boundary.Left(1) != "\"") return boundary;
+  CString inner = boundary.Mid(1);
+  return inner.Right(1) == "\"" ? inner.Left(inner.GetLength() - 1) : inner;
 }
 
 // Writes all the bytes; FALSE with the system's error as the last error.

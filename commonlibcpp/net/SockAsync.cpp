@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "commonlibcpp/net/NetLog.h"
+#include "platform/WindowMessage.h"
 
 namespace {
 
@@ -42,6 +43,25 @@ void CSockAsync::OnClose(ULONG_PTR) { ASYNC_LOG(PRIORITY_TRACE, Trace, "CSockAsy
 void CSockAsync::OnReceive(ULONG_PTR, BYTE*, int) { ASYNC_LOG(PRIORITY_TRACE, Trace, "CSockAsync::OnReceive\n"); }
 
 BOOL CSockAsync::StartAsyncCallback(SOCKASYNC_CALLBACK callback, ULONG_PTR user) {
+  if (!m_running) {
+    m_callback = callback;
+    m_user = user;
+    m_window = nullptr;
+  }
+  return Start("StartAsyncCallback", &CSockAsync::AsyncCallbackThreadProc);
+}
+
+BOOL CSockAsync::StartAsyncMessage(HWND window, UINT receiveMessage, UINT closeMessage, UINT acceptMessage) {
+  if (!m_running) {
+    m_window = window;
+    m_receiveMessage = receiveMessage;
+    m_closeMessage = closeMessage;
+    m_acceptMessage = acceptMessage;
+  }
+  return Start("StartAsyncMessage", &CSockAsync::AsyncMessageThreadProc);
+}
+
+BOOL CSockAsync::Start(const char* operation, void (CSockAsync::*threadProc)()) {
   DWORD status = 0;
   if (!IsOpen())
     status = WSAENOTSOCK;
@@ -50,12 +70,10 @@ BOOL CSockAsync::StartAsyncCallback(SOCKASYNC_CALLBACK callback, ULONG_PTR user)
   if (status == 0) {
     // A thread that ended by itself is collected before the next one starts.
     if (m_thread.joinable()) m_thread.join();
-    m_callback = callback;
-    m_user = user;
     m_stop = false;
     m_running = true;
     try {
-      m_thread = std::thread(&CSockAsync::CallbackThreadProc, this);
+      m_thread = std::thread(threadProc, this);
       return TRUE;
     } catch (const std::system_error&) {
       m_running = false;
@@ -63,26 +81,49 @@ BOOL CSockAsync::StartAsyncCallback(SOCKASYNC_CALLBACK callback, ULONG_PTR user)
     }
   }
   SetStatus(status);
-  ASYNC_LOG(PRIORITY_ERROR, Error, "%s Async::StartAsyncCallback error %s", GetName().GetString(),
+  ASYNC_LOG(PRIORITY_ERROR, Error, "%s Async::%s error %s", GetName().GetString(), operation,
             GetErrorText().GetString());
   return FALSE;
 }
 
-void CSockAsync::CallbackThreadProc() {
-  ASYNC_LOG(PRIORITY_TRACE, Trace, "%s Async::AsyncCallbackThreadProc started pParam=%08lXh", GetName().GetString(),
-            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)));
+void CSockAsync::AsyncCallbackThreadProc() { RunThread("AsyncCallbackThreadProc", ""); }
+
+void CSockAsync::AsyncMessageThreadProc() { RunThread("AsyncMessageThreadProc", "\n"); }
+
+void CSockAsync::RunThread(const char* procName, const char* lineEnd) {
+  m_procName = procName;
+  m_lineEnd = lineEnd;
+  ASYNC_LOG(PRIORITY_TRACE, Trace, "%s Async::%s started pParam=%08lXh%s", GetName().GetString(), procName,
+            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)), lineEnd);
   while (IsOpen() && !m_stop && NotifyOnce()) {
   }
-  ASYNC_LOG(PRIORITY_TRACE, Trace, "%s Async::AsyncCallbackThreadProc terminated\n", GetName().GetString());
+  ASYNC_LOG(PRIORITY_TRACE, Trace, "%s Async::%s terminated\n", GetName().GetString(), procName);
   m_running = false;
 }
 
-void CSockAsync::NotifyClose() {
-  if (m_callback)
-    m_callback(SOCKASYNC_EVENT_CLOSE, m_user, m_buffer.data(), 0);
-  else
+void CSockAsync::Notify(int event, void* pointer, DWORD count) {
+  if (m_window) {
+    UINT message = event == SOCKASYNC_EVENT_RECEIVE ? m_receiveMessage
+                   : event == SOCKASYNC_EVENT_CLOSE ? m_closeMessage
+                                                    : m_acceptMessage;
+    SendMessage(m_window, message, event == SOCKASYNC_EVENT_RECEIVE ? count : 0,
+                event == SOCKASYNC_EVENT_CLOSE ? 0 : reinterpret_cast<LPARAM>(pointer));
+  } else if (m_callback) {
+    m_callback(event, m_user, pointer, count);
+  } else if (event == SOCKASYNC_EVENT_RECEIVE) {
+    OnReceive(m_user, static_cast<BYTE*>(pointer), static_cast<int>(count));
+  } else if (event == SOCKASYNC_EVENT_CLOSE) {
     OnClose(m_user);
-  Close();
+  } else {
+    OnAccept(m_user, static_cast<CSockAsync*>(pointer));
+  }
+}
+
+// The window hears of the close once the socket is closed; a callback before.
+void CSockAsync::NotifyClose() {
+  if (m_window) Close();
+  Notify(SOCKASYNC_EVENT_CLOSE, m_buffer.data(), 0);
+  if (!m_window) Close();
 }
 
 BOOL CSockAsync::NotifyOnce() {
@@ -91,10 +132,7 @@ BOOL CSockAsync::NotifyOnce() {
   if (IsListening()) {
     CSockAsync* accepted = new CSockAsync("Accept");
     Accept(*accepted, "");
-    if (m_callback)
-      m_callback(SOCKASYNC_EVENT_ACCEPT, m_user, accepted, 0);
-    else
-      OnAccept(m_user, accepted);
+    Notify(SOCKASYNC_EVENT_ACCEPT, accepted, 0);
     return TRUE;
   }
   int count = 0;
@@ -104,17 +142,14 @@ BOOL CSockAsync::NotifyOnce() {
       NotifyClose();
       return FALSE;
     }
-    if (m_callback)
-      m_callback(SOCKASYNC_EVENT_RECEIVE, m_user, m_buffer.data(), static_cast<DWORD>(count));
-    else
-      OnReceive(m_user, m_buffer.data(), count);
+    Notify(SOCKASYNC_EVENT_RECEIVE, m_buffer.data(), static_cast<DWORD>(count));
     return TRUE;
   }
-  ASYNC_LOG(PRIORITY_ERROR, Error, "%s Async::AsyncCallbackThreadProc error %s", GetName().GetString(),
-            GetErrorText().GetString());
+  ASYNC_LOG(PRIORITY_ERROR, Error, "%s Async::%s error %s%s", GetName().GetString(), m_procName,
+            GetErrorText().GetString(), m_lineEnd);
   if (++m_errorCount < kMaxReadErrors) return TRUE;
   SetStatus(SOCK_ERROR_ASYNC_READ);
-  ASYNC_LOG(PRIORITY_ERROR, Error, "%s Async::AsyncCallbackThreadProc error %s\n", GetName().GetString(),
+  ASYNC_LOG(PRIORITY_ERROR, Error, "%s Async::%s error %s\n", GetName().GetString(), m_procName,
             GetErrorText().GetString());
   NotifyClose();
   return FALSE;
@@ -127,6 +162,8 @@ BOOL CSockAsync::StopAsync() {
   m_stop = true;
   // From the notification thread itself there is nothing to wait for: the owner collects it later.
   if (m_thread.get_id() == std::this_thread::get_id()) return TRUE;
+  // The thread may be waiting for this thread's window to take a message.
+  if (m_window) ServeSentMessagesUntil([this] { return !m_running; });
   m_thread.join();
   ASYNC_LOG(PRIORITY_TRACE, Trace, "%s Async::StopAsync() thread terminated", GetName().GetString());
   return TRUE;

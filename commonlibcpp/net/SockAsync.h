@@ -1,9 +1,11 @@
 // CSockAsync: a CSock with its own notification thread, which waits on the socket and reports
 // accepted connections, received data and the peer's close to a callback function or to the virtual
-// operations. The owner must not receive on the socket while the thread runs; the notifications run
-// on the thread, and the buffer is reused as soon as one returns. A class that overrides the virtual
-// operations closes in its own destructor, so that the thread is stopped before its part goes.
-// Nothing in the system starts the thread.
+// operations (callback mode), or as messages sent to a window of the toolkit (message mode, through the
+// platform's SendMessage: the handler runs on the window's thread while the notification thread waits).
+// The owner must not receive on the socket while the thread runs; the buffer is reused as soon as a
+// notification returns. A stop from the window's thread serves the messages the thread is still
+// sending meanwhile. A class that overrides the virtual operations closes in its own destructor, so
+// that the thread is stopped before its part goes. Nothing in the system starts the thread.
 #pragma once
 
 #include <atomic>
@@ -30,6 +32,9 @@ class CSockAsync : public CSock {
   void SetBufferSize(int size);
   // A null callback makes the thread call the virtual operations.
   BOOL StartAsyncCallback(SOCKASYNC_CALLBACK callback, ULONG_PTR user);
+  // Accepted: acceptMessage (0, the new CSockAsync, which the window owns); data: receiveMessage (count,
+  // buffer); the peer's close: the socket closed, then closeMessage (0, 0).
+  BOOL StartAsyncMessage(HWND window, UINT receiveMessage, UINT closeMessage, UINT acceptMessage);
   // From another thread, waits until the notification thread has returned.
   BOOL StopAsync();
   BOOL Close();
@@ -40,9 +45,13 @@ class CSockAsync : public CSock {
   virtual void OnReceive(ULONG_PTR user, BYTE* buffer, int count);
 
  private:
-  void CallbackThreadProc();
+  BOOL Start(const char* operation, void (CSockAsync::*threadProc)());
+  void AsyncCallbackThreadProc();
+  void AsyncMessageThreadProc();
+  void RunThread(const char* procName, const char* lineEnd);
   // One turn of the thread's loop; FALSE when the loop ends.
   BOOL NotifyOnce();
+  void Notify(int event, void* pointer, DWORD count);
   void NotifyClose();
 
   std::thread m_thread;
@@ -53,4 +62,8 @@ class CSockAsync : public CSock {
   int m_errorCount = 0;
   SOCKASYNC_CALLBACK m_callback = nullptr;
   ULONG_PTR m_user = 0;
+  HWND m_window = nullptr;  // message mode
+  UINT m_receiveMessage = 0, m_closeMessage = 0, m_acceptMessage = 0;
+  const char* m_procName = "AsyncCallbackThreadProc";
+  const char* m_lineEnd = "";  // of the message thread's error line
 };

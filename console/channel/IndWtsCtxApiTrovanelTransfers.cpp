@@ -173,6 +173,9 @@ BOOL CIndWtsCtxApiTrovanel::PutFile(LPCTSTR localPath, LPCTSTR remoteName, DWORD
     text.Format("Source file '%s' is too large (4 GiB or more)", localPath);
     return Fail(text, error, "PutFile");
   }
+  // The times as they were: reading the file moves its access time on.
+  struct stat info = {};
+  fstat(local.Fd(), &info);
   if (!CreateFile(remoteName)) {
     text.Format("Unable to create remote file '%s' (%s)", remoteName, m_lastError.GetString());
     return Fail(text, error, "PutFile");
@@ -198,8 +201,6 @@ BOOL CIndWtsCtxApiTrovanel::PutFile(LPCTSTR localPath, LPCTSTR remoteName, DWORD
     if (got < static_cast<long>(VC_PAYLOAD_MAX)) break;
   }
   Log(PRIORITY_INFO, "Command:PutFile: remote file written %u total bytes.", total);
-  struct stat info = {};
-  fstat(local.Fd(), &info);
   if (!SetFileTime(ToSystemTime(info.st_mtim), ToSystemTime(info.st_atim), ToSystemTime(info.st_mtim))) {
     text.Format("Unable to set remote file time (%s)", m_lastError.GetString());
     result = Fail(text, error, "PutFile");

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "commonlibcpp/base/TextUtils.h"
 #include "console/config/ConsoleMessagesTable.h"
 #include "productcommon/common/TrovanelCommon.h"
 
@@ -52,5 +53,6 @@ CString CConsoleMessages::Format(WORD language, int index, ...) {
   va_start(args, index);
   text.FormatV(format, args);
   va_end(args);
+  CutToCharacters(text.str(), 1999);
   return text;
 }

@@ -24,6 +24,6 @@ class CConsoleMessages {
   // The level's prefix and the text of the row in the language (whole 16-bit id compared); a row the
   // catalogue lacks gives "[Msg ID (%u) not defined]" ("[ID Msg (%u) non défini]" in French).
   static CString GetConsoleMessageText(WORD language, int level, int index);
-  // The row's text (level 0) used as the format of the arguments.
+  // The row's text (level 0) used as the format of the arguments, cut to 1,999 characters.
   static CString Format(WORD language, int index, ...);
 };

@@ -62,7 +62,8 @@ class CTrovanelCommon {
   static LPCTSTR FormatMessageWithLevel(WORD language, int level, UINT id, ...);
   static LPCTSTR FormatMessageNoLevel(WORD language, UINT id, ...);
   static CString& GetLanguageName(CString& text, WORD language);
-  // Messages 59 and 68 in every language of the catalogue, for recognising what a console sends.
+  // For recognising what a console sends: message 59 in the language of TrovanelLanguage, message 68
+  // in every language of the catalogue.
   static TConsoleTexts GetConsoleTexts();
 
   // ---- start-up, work folder and unpacked resources

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "commonlibcpp/base/TextUtils.h"
 #include "productcommon/common/ServiceMessages.h"
 #include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/Settings.h"
 
 namespace {
 
@@ -25,18 +27,6 @@ LPCTSTR ChooseText(const TServiceMessage& message, WORD language, WORD& chosen) 
                  : language == 16 ? message.italian : nullptr;
   chosen = text ? language : 0xFFFF;
   return text ? text : message.english;
-}
-
-// Cuts text to its first `limit` characters (UTF-8 sequences kept whole).
-void CutToCharacters(std::string& text, size_t limit) {
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == limit) {
-      text.resize(i);
-      return;
-    }
-  }
 }
 
 LPCTSTR FormatInto(std::string& buffer, const CString& format, va_list args) {
@@ -119,9 +109,9 @@ CString& CTrovanelCommon::GetLanguageName(CString& text, WORD language) {
 TConsoleTexts CTrovanelCommon::GetConsoleTexts() {
   TConsoleTexts texts;
   CString text;
-  for (WORD language : kLanguages) {
-    texts.lastChosenPrinter.Add(GetMessageText(text, language, 0, 59));
-    texts.sendToLabel.Add(GetMessageText(text, language, 0, 68));
-  }
+  // "[Last choosen printer]" only in the service's own language: the English text sent to a French
+  // service is a printer name like any other.
+  texts.lastChosenPrinter.Add(GetMessageText(text, RegGetHKLMTrovanelLanguage(), 0, 59));
+  for (WORD language : kLanguages) texts.sendToLabel.Add(GetMessageText(text, language, 0, 68));
   return texts;
 }

@@ -40,9 +40,9 @@ struct TConfigCommandMembers {
   BOOL xenDesktop = FALSE;    // chooses the default of the auto-created printer name format
 };
 
-// The texts that stand for a setting's special value on a console, in every language of the
-// catalogue: "[Last choosen printer]" for "[DefaultSystemPrinter]", and the console's default
-// 'Send to' label, which stands for no stored label.
+// The texts that stand for a setting's special value on a console: "[Last choosen printer]" (in the
+// service's language) for "[DefaultSystemPrinter]", and the console's default 'Send to' label (in every
+// language of the catalogue), which stands for no stored label.
 struct TConsoleTexts {
   CStringArray lastChosenPrinter;
   CStringArray sendToLabel;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -213,6 +214,21 @@ BOOL KeepPosition(FILE* file, long offset) {
   return kept && rename(written.GetString(), path.GetString()) == 0;
 }
 
+// The lines from the file's position to its end (a last line without its end counted too); the
+// position is kept.
+int LinesToEnd(FILE* file) {
+  long at = ftell(file);
+  int lines = 0;
+  bool lineOpen = false;
+  char block[8192];
+  for (size_t count; (count = fread(block, 1, sizeof block, file)) > 0;) {
+    lines += static_cast<int>(std::count(block, block + count, '\n'));
+    lineOpen = block[count - 1] != '\n';
+  }
+  fseek(file, at, SEEK_SET);
+  return lines + (lineOpen ? 1 : 0);
+}
+
 }  // namespace
 
 // One pass reads two records from the kept position on; the list itself is rewritten only once the
@@ -257,22 +273,25 @@ BOOL CArchiveThread::CommitArchiveInfos() {
   // A position that a failed rewrite left at the list's end is finished too.
   if (consumed > start || (consumed > 0 && taken.GetSize() == 0)) {
     CString error;
-    if (!KeepReadPosition(file, consumed, static_cast<int>(taken.GetSize()) - handled, error)) passOk = FALSE;
+    if (!KeepReadPosition(file, consumed, handled, error)) passOk = FALSE;
     else if (handled > 0) ARCHIVE_LOG(PRIORITY_INFO, "Archives infos have been commited in DBMS (%d records).", handled);
   }
   fclose(file);
   return passOk;
 }
 
-BOOL CArchiveThread::KeepReadPosition(FILE* file, long consumed, int kept, CString& error) {
+BOOL CArchiveThread::KeepReadPosition(FILE* file, long consumed, int taken, CString& error) {
   struct stat info{};
   if (fstat(fileno(file), &info) != 0) return Fail(error, FormatString("Unable to read archive file infos (%s)", strerror(errno)));
-  if (info.st_size - consumed > consumed) {
-    if (KeepPosition(file, consumed)) return TRUE;
-    return Fail(error, FormatString("Unable to keep the position in archive file infos (%s)", strerror(errno)));
-  }
   fseek(file, consumed, SEEK_SET);
-  if (!RewriteList(kept, file, error)) return FALSE;
+  if (info.st_size - consumed > consumed) {
+    if (!KeepPosition(file, consumed)) {
+      return Fail(error, FormatString("Unable to keep the position in archive file infos (%s)", strerror(errno)));
+    }
+    if (taken > 0) ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", taken, LinesToEnd(file));
+    return TRUE;
+  }
+  if (!RewriteList(taken, file, error)) return FALSE;
   // The position belonged to the replaced list.
   unlink(PositionPath().GetString());
   return TRUE;
@@ -318,8 +337,8 @@ BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
 }
 
 // The rest of the list from the file's position into the ".new" file, which then replaces the list in one
-// rename; kept counts the records of the rest that the pass read and left.
-BOOL CArchiveThread::RewriteList(int kept, FILE* rest, CString& error) {
+// rename; taken is logged with the lines the rest holds.
+BOOL CArchiveThread::RewriteList(int taken, FILE* rest, CString& error) {
   CString path = GetArchiveInfosPath(TRUE), list = GetArchiveInfosPath(FALSE);
   ARCHIVE_LOG(PRIORITY_DEBUG, "Creating new archive file %s...", path.GetString());
   unlink(path.GetString());
@@ -327,12 +346,13 @@ BOOL CArchiveThread::RewriteList(int kept, FILE* rest, CString& error) {
   FILE* out = made < 0 ? nullptr : fdopen(made, "wb");
   if (!out && made >= 0) close(made);
   if (!out) return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));
+  int left = LinesToEnd(rest);
   BOOL written = TRUE;
   char block[8192];
   for (size_t count; (count = fread(block, 1, sizeof block, rest)) > 0;) written &= fwrite(block, 1, count, out) == count;
   written &= fflush(out) == 0 && fsync(fileno(out)) == 0;
   fclose(out);
-  ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", kept, kept);
+  if (taken > 0) ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", taken, left);
   if (!written) {
     unlink(path.GetString());
     return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));

@@ -67,9 +67,9 @@ class CArchiveThread {
  private:
   BOOL CommitRecords(CStringArray& taken, int& committed);
   // Keeps the position after the records committed, or rewrites the list once its rest is no longer than
-  // what the position passed; kept counts the records the pass read and left.
-  BOOL KeepReadPosition(FILE* file, long consumed, int kept, CString& error);
-  BOOL RewriteList(int kept, FILE* rest, CString& error);
+  // what the position passed; taken: the records this pass took off the list (logged with the lines left).
+  BOOL KeepReadPosition(FILE* file, long consumed, int taken, CString& error);
+  BOOL RewriteList(int taken, FILE* rest, CString& error);
   // Logs the error at Error and returns FALSE.
   BOOL Fail(CString& error, const CString& text);
 

@@ -62,11 +62,14 @@ CString BaseName(const CString& path) {
   return slash < 0 ? path : path.Mid(slash + 1);
 }
 
-// "%1" and "%2" take the file and the printer inside one argument, "%3" to "%9" nothing; an argument
-// that held only placeholders without value is left out (the Windows form's empty quoted pair).
+// Every empty quoted pair of the setting goes before the split, as in the Windows form ("""%2" is "%2");
+// then "%1" and "%2" take the file and the printer inside one argument, "%3" to "%9" nothing, and an
+// argument that held only placeholders without value is left out (the Windows form's emptied pair).
 std::vector<CString> ExpandCommand(const CString& commandLine, const CString& file, const CString& printer) {
   std::vector<CString> argv;
-  for (CString argument : CommandLineToArgv(commandLine)) {
+  CString setting = commandLine;
+  setting.Replace("\"\"", "");
+  for (CString argument : CommandLineToArgv(setting)) {
     BOOL hadPlaceholder = argument.Find('%') >= 0;
     argument.Replace("%1", file);
     argument.Replace("%2", printer);

@@ -82,7 +82,7 @@ void PrintUsage() {
 
 void StartProgramHidden(int argc, char** argv) {
   if (argc < 1) {
-    printf("No program provided.\n");
+    printf("No program provided.");
     return;
   }
   CString parameters;

@@ -307,6 +307,7 @@ DWORD ServiceWorker(CWinService* service) {
   CPDFQueue* pdfQueue = printServer ? printServer->GetPDFQueue() : nullptr;
   std::thread archiveThread;
   if (modules.archive) {
+    SVC_LOG(PRIORITY_INFO, "%s", "Archiving is enabled.");
     CArchiveThread::Instance().SetDataFolder(GetServiceWorkDir(consoleMode));
     CArchiveThread::Instance().SetLanguage(config.Language);
     archiveThread = std::thread([stopEvent] { CArchiveThread::Instance().ArchiveThread(stopEvent, NextConnectionNumber()); });

@@ -27,6 +27,7 @@ TEST_F(PrintRequestsTest, RequestsPrintedAtOnceRunTheRegisteredReaderWithItsSwit
   std::string file = WorkFile("a.pdf");
   EXPECT_EQ(Text("00?1>0?89>%TEMP%\\TrovanelClient\\a.pdf"), TRUE);
   EXPECT_EQ(Recorded(m_reader), (std::vector<std::string>{m_reader, "/p", "/h", file}));
+  EXPECT_TRUE(Logged("Print:'\"" + m_reader + "\" /p /h \"" + file + "\"' TempoWaitForARWindow="));
 
   // V1: the user's settings (action 2 through the reader's own dialog), the compatible file name.
   ASSERT_TRUE(RegSetHKCUTrovanelClientPreview(0));
@@ -39,10 +40,27 @@ TEST_F(PrintRequestsTest, RequestsPrintedAtOnceRunTheRegisteredReaderWithItsSwit
   EXPECT_TRUE(Logged("action forced has printer mapping set"));
   EXPECT_TRUE(Logged("No local printer matched with filter '*Office; rm -rf /'."));
   EXPECT_EQ(Recorded(m_reader), (std::vector<std::string>{m_reader, "/t", file, "", "Driver", "LPT1"}));
+  EXPECT_TRUE(Logged("Print:'\"" + m_reader + "\" /t \"" + file + "\" \"\" Driver LPT1'"));
+
+  // The filter '*' alone: every name contains "".
+  EXPECT_EQ(Text("00?2>0?89>%TEMP%\\TrovanelClient\\a.pdf?0?0?0?*"), TRUE);
+  EXPECT_TRUE(Logged("printer name must contains ''..."));
+  EXPECT_FALSE(Logged("printer name must end with ''..."));
+  Recorded(m_reader);
 
   // FilePrint carries the same text.
   EXPECT_EQ(Ack(60, "00?1>0?89>%TEMP%\\TrovanelClient\\a.pdf"), "");
   EXPECT_EQ(Recorded(m_reader).size(), 4u);
+}
+
+TEST_F(PrintRequestsTest, AReaderThatCannotStartFailsThePrintWithItsErrorLine) {
+  WorkFile("a.pdf");
+  std::string plain = (m_root / "bin") + "/not-executable";
+  std::ofstream(plain) << "#!/bin/sh\n";
+  chmod(plain.c_str(), 0644);
+  RegisterReader(plain);
+  EXPECT_EQ(Text("00?1>0?89>%TEMP%\\TrovanelClient\\a.pdf"), FALSE);
+  EXPECT_TRUE(Logged("Unable to execute printing command '\"" + plain + "\" /p /h \""));
 }
 
 TEST_F(PrintRequestsTest, OptionCharactersAndPrintConfig) {

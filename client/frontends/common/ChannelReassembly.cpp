@@ -19,7 +19,8 @@ void CChannelReassembly::Reset() {
 }
 
 void CChannelReassembly::Error(const CString& why) {
-  if (m_logger && m_logger->GetLevel() >= PRIORITY_ERROR) m_logger->Error(CString("Reconstitution frame error") + why);
+  if (m_logger && m_logger->GetLevel() >= PRIORITY_ERROR) m_logger->Error("Reconstitution frame error");
+  if (m_logger && m_logger->GetLevel() >= PRIORITY_DEBUG) m_logger->Debug("%s", why.GetString());
   m_length = 0;
   m_skipping = TRUE;
 }
@@ -34,7 +35,7 @@ UINT32 CChannelReassembly::Take(const BYTE* data, UINT32 length) {
   if (m_length == 0 ? data[0] != 0x03 : !IsFrame()) {
     // Not a V3 frame: the rest of the channel message is the unit.
     if (length > CHANNEL_MESSAGE_MAX - m_length) {
-      Error(" (message longer than 2008 bytes, dropped)");
+      Error("message longer than 2008 bytes, dropped");
     } else {
       std::memcpy(m_buffer + m_length, data, length);
       m_length += length;
@@ -50,7 +51,7 @@ UINT32 CChannelReassembly::Take(const BYTE* data, UINT32 length) {
   }
   UINT32 frame = FrameLength(m_buffer);
   if (frame > CHANNEL_MESSAGE_MAX) {
-    Error(" (frame longer than 2008 bytes, dropped)");
+    Error("frame longer than 2008 bytes, dropped");
     return length;
   }
   UINT32 more = std::min(length - used, frame - m_length);
@@ -63,7 +64,7 @@ UINT32 CChannelReassembly::Take(const BYTE* data, UINT32 length) {
 void CChannelReassembly::Add(const BYTE* data, UINT32 dataLength, UINT32 totalLength, UINT32 dataFlags) {
   UINT32 flags = dataFlags & CHANNEL_FLAG_ONLY;
   if (flags & CHANNEL_FLAG_FIRST) {
-    if (m_received != 0 && !m_skipping) Error(" (message cut off by the next one)");
+    if (m_received != 0 && !m_skipping) Error("message cut off by the next one");
     m_skipping = FALSE;
     m_total = totalLength;
     m_received = 0;
@@ -71,14 +72,14 @@ void CChannelReassembly::Add(const BYTE* data, UINT32 dataLength, UINT32 totalLe
     m_total = totalLength;
   }
   if (!m_skipping && (totalLength != m_total || dataLength > m_total - m_received || (!data && dataLength))) {
-    Error(" (chunk does not fit the message's length, dropped)");
+    Error("chunk does not fit the message's length, dropped");
   }
   m_received += dataLength;
   for (UINT32 at = 0; !m_skipping && at < dataLength;) at += Take(data + at, dataLength - at);
   if (!(flags & CHANNEL_FLAG_LAST)) return;
   if (!m_skipping && m_received != m_total) {
     CString why;
-    why.Format(" (%u of %u bytes received, message dropped)", m_received, m_total);
+    why.Format("%u of %u bytes received, message dropped", m_received, m_total);
     Error(why);
   }
   // A text message ends with its channel message; a frame may go on in the next one.

@@ -68,6 +68,8 @@ TEST(ADsHelpers, ChildPathsEscapeTheNameAndParentsUndoThem) {
   EXPECT_EQ(GetParentLDAPPath("LDAP://Name=x,DC=a"), "");
   // A container that names its server keeps it in front of the child.
   EXPECT_EQ(MakeChildPath("LDAP://DC01/OU=Sales,DC=a", "x", "CN"), "LDAP://DC01/CN=x,OU=Sales,DC=a");
+  EXPECT_EQ(BuildChildPath("LDAP://DC01/OU=Sales,DC=a", "x", "CN"), "LDAP://DC01/CN=x,OU=Sales,DC=a");
+  EXPECT_EQ(BuildChildPath("LDAP://DC01:636/OU=Sales,DC=a", "CN=x,", nullptr), "LDAP://DC01:636/CN=x,OU=Sales,DC=a");
   EXPECT_EQ(GetParentLDAPPath(MakeChildPath("LDAP://DC01/OU=Sales,DC=a", "x", "CN")), "LDAP://DC01/OU=Sales,DC=a");
   EXPECT_EQ(StripLDAPPrefix("ldap://DC=x"), "DC=x");
   EXPECT_EQ(StripLDAPPrefix("DC=x"), "DC=x");

@@ -270,6 +270,19 @@ TEST(HTTPServerIntegrationTest, MultipartUploadGivesTheFileAndTheField) {
   EXPECT_EQ(1u, FilesIn(uploads));
 }
 
+TEST(HTTPServerIntegrationTest, AQuotedBoundaryIsTakenWhereverItsParameterStands) {
+  HTTPTestServer server;
+  std::string body = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--\r\n";
+  for (const char* type : {"multipart/form-data; boundary=\"b\"", "multipart/form-data; boundary=\"b\"; charset=utf-8",
+                           "multipart/form-data; boundary=b"}) {
+    std::string request = std::string("POST /up HTTP/1.0\r\nContent-Type: ") + type +
+                          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string reply = RawExchange(server.Port(), request);
+    EXPECT_EQ(0u, reply.find("HTTP/1.0 200 OK\r\n")) << type << "\n" << reply;
+    EXPECT_NE(std::string::npos, reply.find("path=/up\na=1\n")) << type;
+  }
+}
+
 TEST(HTTPServerIntegrationTest, UrlEncodedForm) {
   HTTPTestServer server;
   EXPECT_EQ("path=/f\na=1\nb=A c\n", Curl({"--data", "a=1&b=%41+c", server.Url("/f")}));

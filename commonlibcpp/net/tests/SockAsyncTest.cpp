@@ -3,14 +3,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commonlibcpp/net/SockAsync.h"
+#include "platform/WindowMessage.h"
 
 namespace {
 
@@ -111,6 +115,39 @@ TEST(SockAsyncTest, VirtualOperationsWithoutCallback) {
   close(pair[1]);
   // Four bytes a receive: the buffer size asked for.
   EXPECT_EQ((std::vector<std::string>{"receive abcd", "receive ef", "close"}), events.WaitFor(3));
+}
+
+// Message mode with a window of this thread that serves only when the thread says so: a stop from the
+// window's thread while the notification thread waits in its send serves that send, never waits forever.
+TEST(SockAsyncTest, AStopFromTheWindowsThreadServesTheSendThatWaits) {
+  std::atomic<int> wakes{0};
+  std::vector<std::string> messages;
+  std::unique_ptr<CSockAsync> accepted;
+  HWND window = RegisterMessageWindow(
+      [&](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == 3) accepted.reset(reinterpret_cast<CSockAsync*>(lParam));
+        if (message == 1) messages.push_back(std::string(reinterpret_cast<char*>(lParam), wParam));
+        if (message == 2) messages.push_back("close");
+        return 0;
+      },
+      [&](std::function<void()>) { ++wakes; });
+  CSockAsync listener("listener");
+  ASSERT_TRUE(listener.CreateServer(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
+  CSockAddress local;
+  CSockPort port;
+  ASSERT_TRUE(listener.GetSockName(local, port));
+  ASSERT_TRUE(listener.StartAsyncMessage(window, 1, 2, 3));
+  CSock client("client");
+  ASSERT_TRUE(client.CreateClient(CSockAddress("127.0.0.1", nullptr), port));
+  ServeSentMessagesUntil([&] { return accepted != nullptr; });
+  ASSERT_TRUE(accepted->StartAsyncMessage(window, 1, 2, 3));
+  int before = wakes;
+  ASSERT_TRUE(client.Send("data", 4));
+  while (wakes == before) std::this_thread::yield();  // the accepted socket's thread waits in its send
+  EXPECT_TRUE(accepted->Close());
+  EXPECT_EQ(std::vector<std::string>{"data"}, messages) << "served while the stop waited";
+  EXPECT_TRUE(listener.Close());
+  UnregisterMessageWindow(window);
 }
 
 }  // namespace

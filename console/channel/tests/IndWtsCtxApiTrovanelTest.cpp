@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -119,6 +120,20 @@ TEST_F(IndWtsCtxApiTrovanelTest, PutThenGetRoundTripsAFileAndItsTail) {
     ASSERT_TRUE(m_host->GetFile(remote.c_str(), back.c_str(), 3000, 0, error)) << error;
     EXPECT_EQ(ReadFileBytes(back), bytes.substr(size > 3000 ? size - 3000 : 0));
   }
+}
+
+TEST_F(IndWtsCtxApiTrovanelTest, PutFileSendsTheTimesTheSourceHadBeforeTheCopy) {
+  std::string source = Local("dated.bin", RandomBytes(5000));
+  // An access time older than the change time: the copy's read moves it on (relatime).
+  timespec times[2] = {{978307200, 0}, {1577836800, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+  CString error;
+  std::string remote = WorkFile("dated.bin");
+  ASSERT_TRUE(m_host->PutFile(source.c_str(), remote.c_str(), 0, error)) << error;
+  struct stat copied {};
+  ASSERT_EQ(stat(remote.c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_atim.tv_sec, 978307200);
+  EXPECT_EQ(copied.st_mtim.tv_sec, 1577836800);
 }
 
 TEST_F(IndWtsCtxApiTrovanelTest, RepliesAreMatchedToTheirCommand) {

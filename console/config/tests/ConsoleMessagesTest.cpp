@@ -76,6 +76,15 @@ TEST(ConsoleMessagesTest, EveryIndexOfTheRangeAnswers) {
 TEST(ConsoleMessagesTest, FormatUsesTheRowAsFormat) {
   EXPECT_EQ("Unable to connect to 'h' (refused)", CConsoleMessages::Format(9, 380, "h", "refused"));
   EXPECT_EQ("Impossible de se connecter à 'h' (refused)", CConsoleMessages::Format(12, 380, "h", "refused"));
+  // Cut to 1,999 characters; a character of several bytes counts once and stays whole.
+  std::string host(2100, 'h');
+  CString cut = CConsoleMessages::Format(9, 380, host.c_str(), "refused");
+  EXPECT_EQ(1999, cut.GetLength());
+  EXPECT_EQ(0, cut.Find("Unable to connect to 'hhh"));
+  std::string accents;
+  for (int i = 0; i < 2100; ++i) accents += "é";
+  CString wide = CConsoleMessages::Format(9, 380, accents.c_str(), "refused");
+  EXPECT_EQ(22 + 1977 * 2, wide.GetLength());
 }
 
 // The table as it is compiled, to see which rows carry which language.

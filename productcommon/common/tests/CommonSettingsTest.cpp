@@ -35,11 +35,30 @@ TEST(CommonSettingsTest, AFrenchConsoleLabelReachesAServiceOfAnotherLanguage) {
   ASSERT_TRUE(RegSetHKLMTrovanelUSRSendToLinkTrovanelClientPrinterLabel("old"));
   CJSon section;
   section.AddString("TrovanelUSRSendToLinkTrovanelClientPrinterLabel", "Impression Trovanel sur le poste client");
-  section.AddString("TrovanelUSRDefaultPrinterName", "[Dernière imprimante choisie]");
   CConfigSections::Apply(SectionGlobalOptions, section, CTrovanelCommon::GetConsoleTexts());
   CString label;
   EXPECT_FALSE(RegGetHKLMTrovanelUSRSendToLinkTrovanelClientPrinterLabel(label));  // back to no label
-  EXPECT_EQ("[DefaultSystemPrinter]", RegGetHKLMTrovanelUSRDefaultPrinterName());
+}
+
+TEST(CommonSettingsTest, TheLastChosenPrinterTextIsTheTokenInTheServicesLanguageOnly) {
+  TempRoot root;
+  const struct {
+    WORD language;
+    const char* sent;
+    const char* stored;
+  } cases[] = {
+      {9, "[Last choosen printer]", "[DefaultSystemPrinter]"},
+      {9, "[Dernière imprimante choisie]", "[Dernière imprimante choisie]"},
+      {12, "[Dernière imprimante choisie]", "[DefaultSystemPrinter]"},
+      {12, "[Last choosen printer]", "[Last choosen printer]"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(RegSetHKLMTrovanelLanguage(c.language));
+    CJSon section;
+    section.AddString("TrovanelUSRDefaultPrinterName", c.sent);
+    CConfigSections::Apply(SectionGlobalOptions, section, CTrovanelCommon::GetConsoleTexts());
+    EXPECT_EQ(c.stored, RegGetHKLMTrovanelUSRDefaultPrinterName()) << c.language << " " << c.sent;
+  }
 }
 
 TEST(CommonSettingsTest, ThinModuleFlag) {

@@ -75,6 +75,9 @@ class ArchiveThreadTest : public ::testing::TestWithParam<ArchiveBackend> {
     m_capture = &capture;
     CLogFactory::Instance().GetRoot()->SetLevel(PRIORITY_TRACE);
     CLogFactory::Instance().GetRoot()->AddAppender(&capture);
+    // The archive's logger was made (with the root's appenders of then) before this fixture ran.
+    static bool archiveCaptured = CArchiveDBCon::Log()->AddAppender(&capture);
+    (void)archiveCaptured;
     // A data source name of its own for each test: unixODBC keeps what it read of an earlier odbc.ini.
     static int tests = 0;
     m_source = tests++;
@@ -188,7 +191,12 @@ TEST_P(ArchiveThreadTest, FiveRecordsAreEmptiedInThreePasses) {
   m_archive.ConnectArchiveDB();
   ASSERT_TRUE(m_archive.IsConnected()) << Logged("Unable to connect").GetString();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(FormatString("doc%d", i)), "", error));
-  for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  for (const char* counted : {"2 records computed (3 lefts).", "2 records computed (1 lefts).",
+                               "1 records computed (0 lefts)."}) {
+    m_capture->texts.clear();
+    EXPECT_TRUE(m_archive.CommitArchiveInfos());
+    EXPECT_FALSE(Logged(counted).IsEmpty()) << counted;
+  }
   EXPECT_TRUE(List().empty()) << List();
   CJSon documents = Documents();
   ASSERT_EQ(documents.GetCount(), 5);

@@ -83,6 +83,25 @@ TEST_F(PDFQueueIntegrationTest, ConfiguredCommandRunsOncePerCopyWithTheFileAndPr
   EXPECT_FALSE(std::filesystem::exists(queue.GetJobListPath().GetString())) << "no job left, no list";
 }
 
+TEST_F(PDFQueueIntegrationTest, EmptyQuotedPairsOfTheSettingGoBeforeItIsSplit) {
+  std::string pdf = Pdf("a.pdf");
+  const struct {
+    std::string setting, recorded;
+  } cases[] = {
+      {m_recorder + " \"%1\" \"\"\"%2\"", pdf + "|Q|\n"},
+      {m_recorder + " \"\"\"%1\"\"\" \"%2\"\"\"", pdf + "|Q|\n"},
+      {m_recorder + " \"\" \"%1\"\"%2\"", pdf + "Q|\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(m_record);
+    ASSERT_TRUE(RegSetHKLMTrovanelSvcPDFReaderCommandLine(c.setting.c_str()));
+    CPDFQueue queue(m_work.c_str(), 9);
+    ASSERT_TRUE(queue.AddJob((pdf + "*Q*1*bob").c_str(), 1));
+    ASSERT_TRUE(queue.PrintNextJob(1));
+    EXPECT_EQ(c.recorded, Record()) << c.setting;
+  }
+}
+
 TEST_F(PDFQueueIntegrationTest, JobsThatMustNotPrintAreDroppedWithAnError) {
   UseRecorder();
   std::string pdf = Pdf("a.pdf");

@@ -213,6 +213,7 @@ TEST_F(MobileTest, SessionRequestsAndNoSecretInTheTraceLog) {
 
   std::string log = Log();
   EXPECT_NE(log.find("Body request content"), std::string::npos) << "no Trace dump in the log";
+  EXPECT_NE(log.find("Archiving is enabled."), std::string::npos) << log.substr(0, 4000);
   EXPECT_EQ(log.find("trace-secret-pw"), std::string::npos);
   EXPECT_EQ(log.find(id), std::string::npos);
   EXPECT_EQ(log.find(id.substr(10, 40)), std::string::npos);
@@ -561,14 +562,16 @@ TEST_F(MobilePrintTest, UploadsAreConvertedAndQueuedAsPdfJobs) {
 
   Reply text = Print(m_root / "note.txt");
   EXPECT_EQ(Token(text.body), 1) << text.body;
-  EXPECT_EQ(Field(text.body, "message").rfind("File 'note.txt' converted and printed successfully on 'Q' (", 0), 0u)
+  EXPECT_EQ(Field(text.body, "message")
+                .rfind("File '" + account.Name() + "_note.txt' converted and printed successfully on 'Q' (", 0),
+            0u)
       << text.body;
   ASSERT_TRUE(WaitPrinted(1)) << m_service.Output();
   EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/0.pdf"}).status, 0);
   std::string record;
   std::getline(std::ifstream(m_record), record);
   EXPECT_NE(record.find("/" + account.Name() + "-"), std::string::npos) << record;
-  EXPECT_NE(record.find("-note.pdf|Q|"), std::string::npos) << record;
+  EXPECT_NE(record.find("-" + account.Name() + "_note.pdf|Q|"), std::string::npos) << record;
 
   EXPECT_EQ(Token(Print(m_root / "red.png").body), 1);
   EXPECT_EQ(Token(Print(m_root / "a.docx").body), 1);
@@ -594,6 +597,9 @@ TEST_F(MobilePrintTest, HostileArchivesAreRefusedAndSameNamesNeverMeet) {
   Reply slip = Print(m_root / "slip.zip");
   EXPECT_EQ(Token(slip.body), 4) << slip.body;
   EXPECT_EQ(Field(slip.body, "message").rfind("Error while unzipping file '../x' (", 0), 0u) << slip.body;
+  Reply empty = Print(m_root / "empty.zip");
+  EXPECT_EQ(Token(empty.body), 0) << empty.body;
+  EXPECT_EQ(Field(empty.body, "message"), "") << empty.body;
   Reply bomb = Print(m_root / "bomb.zip");
   EXPECT_EQ(Token(bomb.body), 4) << bomb.body;
   EXPECT_NE(Field(bomb.body, "message").find("passes the upload limit"), std::string::npos) << bomb.body;

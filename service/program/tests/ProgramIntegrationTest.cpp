@@ -55,7 +55,7 @@ TEST_F(ProgramTest, VersionAndUsageTexts) {
   EXPECT_EQ(RunService({"-x"}).output, kUsage);
   // Parsing ends at the unknown option; arguments without '-' or '/' are skipped silently.
   EXPECT_EQ(RunService({"word", "-v", "-x", "-v"}).output, std::string("TrovanelSvc version 4.7.0220") + kUsage);
-  EXPECT_EQ(RunService({"-startprogramhidden"}).output, "No program provided.\n");
+  EXPECT_EQ(RunService({"-startprogramhidden"}).output, "No program provided.");
   // Without arguments and without a service start, there is no service controller to talk to.
   ProgramRun alone = RunService({});
   EXPECT_EQ(alone.status, 0);

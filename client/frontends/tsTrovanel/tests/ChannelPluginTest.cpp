@@ -86,6 +86,7 @@ TEST_F(ChannelPluginTest, RegistersTheChannelAndAnswersAMessageOfAnyChunking) {
 }
 
 TEST_F(ChannelPluginTest, MessageLimitBrokenMessagesAndReconnections) {
+  ASSERT_TRUE(RegSetHKCUTrovanelClientDebugMode(1));  // the reasons come at Debug, each on a line of its own
   Connect();
   // 8 + 2000 bytes: the largest frame passes; one byte more is refused whole, and no reply goes out.
   std::string name(1999, 'n');
@@ -116,7 +117,8 @@ TEST_F(ChannelPluginTest, MessageLimitBrokenMessagesAndReconnections) {
   // The frame past 2008 bytes, the short message, the message cut off by the next FIRST chunk and the
   // rest of a message after the reconnection.
   EXPECT_EQ(Count(log, "Reconstitution frame error"), 4) << log;
-  EXPECT_EQ(Count(log, "(6 of 8 bytes received, message dropped)"), 1);
+  EXPECT_EQ(Count(log, "Reconstitution frame error ("), 0) << "the line is the text alone";
+  EXPECT_EQ(Count(log, "] 6 of 8 bytes received, message dropped"), 1);
   EXPECT_EQ(Count(log, "Datas arrival"), 3);
 }
 
