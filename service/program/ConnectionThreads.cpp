@@ -47,6 +47,7 @@ void TrovanelDConnectionThread(ConnectionRecord* owned) {
   session.SetWorkFolder(GetServiceWorkDir(record->service->IsConsoleMode()));
   session.SetPeer(record->peer);
   session.SetIdleTimeout(record->policy->GetReceiveTimeout());
+  session.SetWakeList(record->wakeList);
   CSockAddress localAddress, peerAddress;
   CSockPort localPort, peerPort;
   session.GetSockName(localAddress, localPort);

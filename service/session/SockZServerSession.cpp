@@ -187,6 +187,7 @@ void CSockZServerSession::ReplyNotServed(int command) {
 }
 
 void CSockZServerSession::CloseAll() {
+  m_netPrinterEntry.Release();
   if (m_netPrinter.IsOpen()) m_netPrinter.Close();
   if (m_printer.IsOpen()) m_printer.ClosePrinter();
   if (m_file.IsOpen()) m_file.Abort();

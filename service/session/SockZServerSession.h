@@ -16,6 +16,7 @@
 #include "commonlibcpp/base/PrinterJob.h"
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/log/Logger.h"
+#include "commonlibcpp/net/SocketWakeList.h"
 #include "productcommon/common/TrovanelSockZ.h"
 #include "service/session/SessionAccess.h"
 #include "service/session/SessionPeer.h"
@@ -37,6 +38,8 @@ class CSockZServerSession : public CTrovanelSockZ {
   void SetReadQuota(DWORD bytes) { m_readQuota = bytes; }
   // Seconds without a frame after which the peer is dropped (0: never).
   void SetIdleTimeout(DWORD seconds) { m_idleTimeout = seconds; }
+  // Where the net printer's connection goes for the service's stop to shut it down (none: not woken).
+  void SetWakeList(CSocketWakeList* list) { m_wakeList = list; }
 
   // FALSE only when a receive fails (the last error says why); TRUE for every other end. Without a
   // PDF queue (no print-server module) command 90 answers "command 90 not served".
@@ -176,6 +179,8 @@ class CSockZServerSession : public CTrovanelSockZ {
   DWORD m_fileQuota = SVC_READ_QUOTA;
   CPrinterJob m_printer;
   CSock m_netPrinter{"NetPrinter"};
+  CSocketWakeList* m_wakeList = nullptr;
+  CSocketWakeList::Entry m_netPrinterEntry;
   CString m_userName;
   // A failed data write (13, 34, 42), reported by the next close or end of document of its kind.
   CString m_fileWriteError;

@@ -124,6 +124,8 @@ void CSockZServerSession::ServeOpenNetPrinter() {
                                                                  host.GetString(), port.GetString(), error.GetString()));
     return;
   }
+  // A printer that stops reading would hold the session in its send past the service's stop.
+  if (m_wakeList) m_netPrinterEntry = m_wakeList->Add(m_netPrinter.GetSocket());
   m_spoolBytes = 0;
   m_netWriteError.Empty();
   Log(PRIORITY_INFO, "Server/net printer '%s:%s' opened.", host.GetString(), port.GetString());
@@ -136,6 +138,7 @@ void CSockZServerSession::ServeCloseNetPrinter() {
     ReplyKO("[%u] Server/close net printer error (%s).", "no net printer is yet opened");
     return;
   }
+  m_netPrinterEntry.Release();
   BOOL closed = m_netPrinter.Close();
   CString writeError = m_netWriteError;
   m_netWriteError.Empty();

@@ -4,13 +4,28 @@
 // sanitizers would fail its exit), also with a thousand connections still busy at the stop.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 
 #include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
+
+// Whether a thread of the process waits in a TCP send for room in its socket's buffer.
+bool WaitsInASend(pid_t pid) {
+  std::error_code failure;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", failure)) {
+    std::ifstream wchan(task.path() / "wchan");
+    std::string where;
+    // Newer kernels show the generic wait the TCP send sleeps in.
+    if (std::getline(wchan, where) && (where == "sk_stream_wait_memory" || where == "wait_woken")) return true;
+  }
+  return false;
+}
 
 class ServiceReliabilityTest : public ::testing::Test {
  protected:
@@ -111,6 +126,37 @@ TEST_F(ServiceReliabilityTest, TheStopEndsAThousandBusyConnectionsAndTheRunExits
     client.join();
     EXPECT_EQ(busy.output, "busy 1000 1000\n") << Refusals();
   }
+}
+
+// A net printer that stops reading holds its session in a send: the stop shuts that connection down too,
+// and the run ends cleanly.
+TEST_F(ServiceReliabilityTest, TheStopWakesASessionWhoseNetPrinterStopsReading) {
+  StartService();
+  // A small receive buffer, set before the listen so that the accepted socket has it.
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  int port = ntohs(address.sin_port);
+  std::thread client([&] { RunClient(m_ports.svc, {"netprint", "127.0.0.1:" + std::to_string(port), "64000000"}); });
+  int printer = accept(listener, nullptr, nullptr);
+  ASSERT_GE(printer, 0);
+  // The printer reads nothing: the service's send to it waits for room that never comes.
+  bool blocked = false;
+  for (int i = 0; i < 2400 && !(blocked = WaitsInASend(m_service.Pid())); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(blocked);
+  ExpectCleanEnd();
+  client.join();
+  close(printer);
+  close(listener);
 }
 
 }  // namespace

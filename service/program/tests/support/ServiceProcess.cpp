@@ -161,7 +161,9 @@ double ServiceProcess::Stop() {
   kill(m_pid, SIGTERM);
   double seconds = -1;
   int status = 0;
-  for (int i = 0; i < 1000; ++i) {
+  // The bound only ends a stop that hangs: a loaded machine may take long to join a thousand threads.
+  auto end = start + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < end) {
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
       m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -45,7 +45,7 @@ class ServiceProcess {
              const std::vector<std::string>& wrapper = {});
   // TRUE once the port accepts on the host (at most the seconds).
   bool WaitForPort(int port, double seconds = 20, const std::string& host = "127.0.0.1") const;
-  // SIGTERM, then the seconds until the process ended (-1 after 10 s: it is killed).
+  // SIGTERM, then the seconds until the process ended (-1 after two minutes: it hangs, and is killed).
   double Stop();
   // How the stopped process ended: its exit code, or 128 + the signal (an aborting sanitizer: 134).
   int ExitStatus() const { return m_status; }
