@@ -13,13 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -173,19 +171,6 @@ inline std::string LoopbackUrl(int port, const std::string& path = "/") {
 
 // Our server and its peer run side by side and are measured in turns; each keeps its best round, so
 // that a moment of load from elsewhere on the machine does not decide the ratio.
-struct Measured {
-  double ours = 0, peer = 0;
-};
-
-inline Measured MeasureInTurns(const std::function<double()>& ours, const std::function<double()>& peer) {
-  Measured best;
-  for (int round = 0; round < 3; ++round) {
-    best.ours = std::max(best.ours, ours());
-    best.peer = std::max(best.peer, peer());
-  }
-  return best;
-}
-
 // One manual-time iteration of 1 / rate, so that the ratio of two such benchmarks is the ratio of rates.
 inline void ReportRequestsPerSecond(benchmark::State& state, double rps) {
   for (auto _ : state) {

@@ -142,16 +142,14 @@ void BM_ZlibInflateMd5(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kStreamSize));
 }
 
-// Each runs five times and the fastest run counts, so that a moment of load on the machine does not
-// decide a ratio.
-BENCHMARK(BM_CZlibExDeflate)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ZlibDeflateSync)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_AgentRawJob)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ZlibInflateMd5)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_CZlibExDeflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDeflateSync)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgentRawJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflateMd5)->Unit(benchmark::kMillisecond);
 
 void PrintRatios(const RatioReporter& reporter) {
-  PrintRatio(reporter, "czlibex_vs_zlib", "BM_CZlibExDeflate/repeats:5", "BM_ZlibDeflateSync/repeats:5");
-  PrintRatio(reporter, "agent_rawjob_vs_inflate_md5", "BM_AgentRawJob/repeats:5", "BM_ZlibInflateMd5/repeats:5");
+  PrintRatio(reporter, "czlibex_vs_zlib", "BM_CZlibExDeflate", "BM_ZlibDeflateSync");
+  PrintRatio(reporter, "agent_rawjob_vs_inflate_md5", "BM_AgentRawJob", "BM_ZlibInflateMd5");
 }
 
 }  // namespace

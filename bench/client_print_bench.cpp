@@ -108,12 +108,12 @@ void BM_LpRaw(benchmark::State& state) {
   posix_spawn_file_actions_destroy(&quiet);
 }
 
-BENCHMARK(BM_PrintDirect)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_LpRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_PrintDirect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LpRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void PrintRatios(const RatioReporter& reporter) {
-  PrintRatio(reporter, "client_direct_print_vs_lp", "BM_PrintDirect/iterations:3/repeats:3/real_time",
-             "BM_LpRaw/iterations:3/repeats:3/real_time");
+  PrintRatio(reporter, "client_direct_print_vs_lp", "BM_PrintDirect/iterations:3/real_time",
+             "BM_LpRaw/iterations:3/real_time");
 }
 
 }  // namespace

@@ -69,20 +69,26 @@ class OurServer {
   std::vector<std::thread> m_workers;
 };
 
-const Measured& Measure() {
-  static const Measured measured = [] {
-    OurServer ours;
-    Nginx nginx(kBody, "text/html");
-    return MeasureInTurns([&] { return MeasureRequestsPerSecond(LoopbackUrl(ours.Port())); },
-                          [&] { return nginx.Running() ? MeasureRequestsPerSecond(LoopbackUrl(nginx.Port())) : 0.0; });
-  }();
-  return measured;
+// Both servers live for the whole run: each round measures one side, then the other.
+struct Servers {
+  OurServer ours;
+  Nginx nginx{kBody, "text/html"};
+};
+
+Servers& Running() {
+  static Servers servers;
+  return servers;
 }
 
-void BM_HttpServer(benchmark::State& state) { ReportRequestsPerSecond(state, Measure().ours); }
+void BM_HttpServer(benchmark::State& state) {
+  ReportRequestsPerSecond(state, MeasureRequestsPerSecond(LoopbackUrl(Running().ours.Port())));
+}
 BENCHMARK(BM_HttpServer)->Iterations(1)->UseManualTime();
 
-void BM_Nginx(benchmark::State& state) { ReportRequestsPerSecond(state, Measure().peer); }
+void BM_Nginx(benchmark::State& state) {
+  Nginx& nginx = Running().nginx;
+  ReportRequestsPerSecond(state, nginx.Running() ? MeasureRequestsPerSecond(LoopbackUrl(nginx.Port())) : 0.0);
+}
 BENCHMARK(BM_Nginx)->Iterations(1)->UseManualTime();
 
 void PrintRatios(const RatioReporter& reporter) {

@@ -98,22 +98,32 @@ class MobileService {
   std::string m_versionRequest, m_versionReply;
 };
 
-const Measured& Measure() {
-  static const Measured measured = [] {
-    MobileService service;
-    if (!service.Ready()) return Measured{};
-    Nginx nginx(service.VersionReply(), kJsonType);
-    auto version = [&](const std::string& url) { return MeasureRequestsPerSecond(url, service.VersionRequest(), kJsonType); };
-    return MeasureInTurns([&] { return version(service.Url()); },
-                          [&] { return nginx.Running() ? version(LoopbackUrl(nginx.Port(), "/tvmobile/version")) : 0.0; });
-  }();
-  return measured;
+// The service and nginx (answering the service's reply) live for the whole run: each round measures
+// one side, then the other.
+struct Servers {
+  MobileService service;
+  Nginx nginx{service.Ready() ? service.VersionReply() : std::string("{}"), kJsonType};
+  double Version(const std::string& url) const {
+    return MeasureRequestsPerSecond(url, service.VersionRequest(), kJsonType);
+  }
+};
+
+Servers& Running() {
+  static Servers servers;
+  return servers;
 }
 
-void BM_MobileVersion(benchmark::State& state) { ReportRequestsPerSecond(state, Measure().ours); }
+void BM_MobileVersion(benchmark::State& state) {
+  const Servers& servers = Running();
+  ReportRequestsPerSecond(state, servers.service.Ready() ? servers.Version(servers.service.Url()) : 0.0);
+}
 BENCHMARK(BM_MobileVersion)->Iterations(1)->UseManualTime();
 
-void BM_NginxVersion(benchmark::State& state) { ReportRequestsPerSecond(state, Measure().peer); }
+void BM_NginxVersion(benchmark::State& state) {
+  const Servers& servers = Running();
+  bool both = servers.service.Ready() && servers.nginx.Running();
+  ReportRequestsPerSecond(state, both ? servers.Version(LoopbackUrl(servers.nginx.Port(), "/tvmobile/version")) : 0.0);
+}
 BENCHMARK(BM_NginxVersion)->Iterations(1)->UseManualTime();
 
 void PrintRatios(const RatioReporter& reporter) {

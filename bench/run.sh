@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Release and runs every benchmark program; prints, last, one line per comparison:
-#   ratio <name> <value>     (ours compared with the peer in the same run; higher is better for us)
+#   ratio <name> <median> spread=<min>-<max>   (ours compared with the peer in alternating rounds of the
+#   same run; higher is better for us), or "ratio <name> 0.000 failed" when it could not be measured
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/cmake/install-deps.sh"
@@ -20,6 +21,9 @@ if [ "$(id -u)" = 0 ]; then
     --plugin "$build/client/frontends/tsTrovanel/libtrovnl-client.so" \
     --host "$build/client/frontends/tsTrovanel/RoadHost" \
     --bench "$build/bench/libtrovnlbare-client.so" | tee -a "$ratios" || true
+  # A road that broke off before its own failing line still shows as failed.
+  grep -q '^ratio rdp_printfile_vs_raw_channel ' "$ratios" ||
+    echo "ratio rdp_printfile_vs_raw_channel 0.000 failed" | tee -a "$ratios"
 fi
 echo
 grep '^ratio ' "$ratios" || echo "no ratio was measured"

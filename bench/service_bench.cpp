@@ -197,7 +197,9 @@ struct Connection {
   }
 };
 
-double g_answeredShare = -1;
+// The share of answered connections per round; the memory of the first round alone, as later rounds
+// find the threads and stacks that the first one left to the pool and the C library.
+std::vector<double> g_answeredShares;
 double g_kibPerConnection = 0;
 
 // Steps every connection (connected: send; sent: read) until all are answered or the deadline passes.
@@ -243,8 +245,10 @@ void BM_Service1000Connections(benchmark::State& state) {
     for (Connection& c : connections) c.fd = ConnectTo(Service().Port(), false);
     int answered = AnswerWithin(connections, start + std::chrono::seconds(10));
     state.PauseTiming();
-    g_answeredShare = static_cast<double>(answered) / kConnections;
-    g_kibPerConnection = static_cast<double>(ResidentKiB(Service().Pid()) - before) / kConnections;
+    g_answeredShares.push_back(static_cast<double>(answered) / kConnections);
+    if (g_answeredShares.size() == 1) {
+      g_kibPerConnection = static_cast<double>(ResidentKiB(Service().Pid()) - before) / kConnections;
+    }
     for (Connection& c : connections) {
       if (c.fd >= 0) close(c.fd);
     }
@@ -254,18 +258,20 @@ void BM_Service1000Connections(benchmark::State& state) {
   }
 }
 
-// Of the repetitions the fastest counts (noise on a shared machine only adds time).
-BENCHMARK(BM_TcpCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
-BENCHMARK(BM_ServiceRawJob)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_TcpCopy)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ServiceRawJob)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Service1000Connections)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PrintRatios(const RatioReporter& reporter) {
-  PrintRatio(reporter, "service_rawjob_vs_tcp", "BM_ServiceRawJob/iterations:2/repeats:3",
-             "BM_TcpCopy/iterations:2/repeats:3");
-  if (g_answeredShare >= 0) {
-    std::printf("ratio service_1000_connections %.3f\n", g_answeredShare);
+  PrintRatio(reporter, "service_rawjob_vs_tcp", "BM_ServiceRawJob/iterations:2",
+             "BM_TcpCopy/iterations:2");
+  PrintRatioOf("service_1000_connections", g_answeredShares);
+  std::vector<double> share;
+  if (g_kibPerConnection > 0) {
     std::printf("service resident memory per held connection: %.0f KiB\n", g_kibPerConnection);
+    share.push_back(64 / g_kibPerConnection);
   }
+  PrintRatioOf("service_idle_connection_kib_vs_64", share);
 }
 
 }  // namespace

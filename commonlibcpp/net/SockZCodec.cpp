@@ -1,13 +1,11 @@
 #include "commonlibcpp/net/SockZCodec.h"
 
+#include "commonlibcpp/net/SockZCompressorPool.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <new>
-
-void CSockZCodec::CompressorFree::operator()(libdeflate_compressor* compressor) const {
-  libdeflate_free_compressor(compressor);
-}
 
 void CSockZCodec::DecompressorFree::operator()(libdeflate_decompressor* decompressor) const {
   libdeflate_free_decompressor(decompressor);
@@ -21,12 +19,11 @@ int CSockZCodec::Compress(const BYTE* data, DWORD length, int level, BYTE* out, 
   if (level == Z_DEFAULT_COMPRESSION) level = 6;
   // zlib's levels: libdeflate goes further (10 to 12), which a zlib level never asks for.
   if (level < 0 || level > 9) return Z_STREAM_ERROR;
-  if (!m_compressor || level != m_level) {
-    m_compressor.reset(libdeflate_alloc_compressor(level));
-    m_level = level;
-    if (!m_compressor) throw std::bad_alloc();
-  }
-  size_t written = libdeflate_zlib_compress(m_compressor.get(), data, length, out, capacity);
+  CSockZCompressorPool& pool = CSockZCompressorPool::Instance();
+  libdeflate_compressor* compressor = pool.Take(level);
+  if (!compressor) throw std::bad_alloc();
+  size_t written = libdeflate_zlib_compress(compressor, data, length, out, capacity);
+  pool.Give(level, compressor);
   if (written == 0) return Z_BUF_ERROR;
   *size = static_cast<DWORD>(written);
   return Z_OK;

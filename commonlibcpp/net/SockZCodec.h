@@ -8,7 +8,6 @@
 
 #include "platform/Win32Types.h"
 
-struct libdeflate_compressor;
 struct libdeflate_decompressor;
 
 class CSockZCodec {
@@ -28,15 +27,11 @@ class CSockZCodec {
   int Inflate(const BYTE* data, DWORD length, BYTE* out, DWORD capacity, DWORD* size);
 
  private:
-  struct CompressorFree {
-    void operator()(libdeflate_compressor* compressor) const;
-  };
   struct DecompressorFree {
     void operator()(libdeflate_decompressor* decompressor) const;
   };
 
-  // Compressors are costly to make: the last level's is kept.
-  std::unique_ptr<libdeflate_compressor, CompressorFree> m_compressor;
-  int m_level = -2;
+  // Compressors are not kept here: each call takes one from the process's pool and gives it back
+  // (SockZCompressorPool.h), so an endpoint that waits holds none.
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> m_decompressor;
 };

@@ -7,8 +7,12 @@ CLogger* MobileLog() {
   return logger;
 }
 
-void MobileDump(int priority, const char* title, const char* data, size_t length) {
+bool MobileAdmits(int priority) {
   CLogger* logger = MobileLog();
-  if (!logger || logger->GetLevel() < priority) return;
-  logger->Dump(priority, title, reinterpret_cast<const BYTE*>(data), static_cast<UINT>(length));
+  return logger && logger->GetLevel() >= priority;
+}
+
+void MobileDump(int priority, const char* title, const char* data, size_t length) {
+  if (!MobileAdmits(priority)) return;
+  MobileLog()->Dump(priority, title, reinterpret_cast<const BYTE*>(data), static_cast<UINT>(length));
 }

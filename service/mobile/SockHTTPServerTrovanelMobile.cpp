@@ -153,8 +153,10 @@ BOOL CSockHTTPServerTrovanel::HandleMobileRequest() {
   const char* body = m_request.Entity();
   unsigned length = body ? m_request.m_rawEntityLength : 0;
   MOBILE_LOG(PRIORITY_INFO, "[%u] Parsing a TVMobile request (path:%s)...", id, path.GetString());
-  std::string masked = MaskedBody(body, length);
-  MobileDump(PRIORITY_TRACE, "Body request content", masked.data(), masked.size());
+  if (MobileAdmits(PRIORITY_TRACE)) {
+    std::string masked = MaskedBody(body, length);
+    MobileDump(PRIORITY_TRACE, "Body request content", masked.data(), masked.size());
+  }
   unsigned status = 200;
   CString error, text;
   CJSon reply;
@@ -168,9 +170,11 @@ BOOL CSockHTTPServerTrovanel::HandleMobileRequest() {
   } else {
     text = HandleJSonRequest(path, body, length, status, reply, error) ? reply.ToText(FALSE) : error;
   }
-  masked = MaskedBody(text, static_cast<size_t>(text.GetLength()));
-  MobileDump(PRIORITY_TRACE, "Body response content", masked.data(), masked.size());
-  MOBILE_LOG(PRIORITY_INFO, "Body response content: %s", masked.c_str());
+  if (MobileAdmits(PRIORITY_INFO)) {
+    std::string masked = MaskedBody(text, static_cast<size_t>(text.GetLength()));
+    MobileDump(PRIORITY_TRACE, "Body response content", masked.data(), masked.size());
+    MOBILE_LOG(PRIORITY_INFO, "Body response content: %s", masked.c_str());
+  }
   SendReply(status, kJsonType, text);
   MOBILE_LOG(PRIORITY_INFO, "[%u] TVMobile response has been sent (http code:%u, %u bytes).", id, status,
              static_cast<unsigned>(text.GetLength()));
@@ -189,8 +193,10 @@ BOOL CSockHTTPServerTrovanel::HandleJSonRequest(const CString& request, const ch
       {"deletefile", FALSE, &CSockHTTPServerTrovanel::HandleDeleteFileRequest},
       {"validateSession", FALSE, &CSockHTTPServerTrovanel::HandleValidateSessionRequest},
   };
-  std::string masked = MaskedBody(body, length);
-  MobileDump(PRIORITY_DEBUG, "JSon request", masked.data(), masked.size());
+  if (MobileAdmits(PRIORITY_DEBUG)) {
+    std::string masked = MaskedBody(body, length);
+    MobileDump(PRIORITY_DEBUG, "JSon request", masked.data(), masked.size());
+  }
   CJSon json;
   if (!ParseJSonBody(body, length, json, status, error)) return FALSE;
   for (const JSonRoute& route : kRequests) {

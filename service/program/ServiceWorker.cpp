@@ -242,7 +242,12 @@ DWORD NoListenerFailure(const CSock& svc) {
 
 }  // namespace
 
-CLogger* ServiceLog() { return CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc"); }
+// Looked up once: the factory keeps its loggers for the life of the process, and a lookup by name
+// (several a connection) walks the factory's list.
+CLogger* ServiceLog() {
+  static CLogger* const logger = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc");
+  return logger;
+}
 
 CString GetServiceWorkDir(BOOL consoleMode) {
   return FolderSetting(consoleMode, "TrovanelSvcWorkDir", &RegGetHKLMTrovanelSvcWorkDir, "var/lib/trovanel");

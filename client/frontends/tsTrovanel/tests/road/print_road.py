@@ -19,6 +19,7 @@ import pwd
 import secrets
 import shutil
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -256,6 +257,19 @@ class Road:
     def release_session(self):
         write(self.release_file(), "")
 
+    def session_pids(self):
+        uid = pwd.getpwnam(self.user).pw_uid
+        return subprocess.run(["ps", "-u", str(uid), "-o", "pid="], capture_output=True, text=True).stdout.split()
+
+    def wait_session_end(self, seconds=60):
+        """Until the session's processes are gone: a client that connects earlier is given the old session
+        back, whose script has already run."""
+        end = time.monotonic() + seconds
+        while self.session_pids():
+            if time.monotonic() > end:
+                raise RuntimeError("the previous session did not end")
+            time.sleep(0.1)
+
     def wait_job(self, queue, expected, seconds=30):
         path = self.path("cups", "out", queue + ".prn")
         end = time.monotonic() + seconds
@@ -275,11 +289,9 @@ class Road:
                     proc.kill()
                     proc.wait()
         if self.user:
-            uid = pwd.getpwnam(self.user).pw_uid
             # The session's own processes (Xvnc, chansrv, RoadHost), by their ids.
             for _ in range(50):
-                pids = subprocess.run(["ps", "-u", str(uid), "-o", "pid="], capture_output=True,
-                                      text=True).stdout.split()
+                pids = self.session_pids()
                 if not pids:
                     break
                 for pid in pids:
@@ -305,31 +317,44 @@ class Road:
                     print(open(os.path.join(root, name), errors="replace").read()[-6000:], file=sys.stderr)
 
 
-def run_bench(road, args, env):
-    """Two sessions: the bare file to the bare add-in, then PrintFile to the device's queue."""
-    size = os.path.getsize(road.path("job.prn"))
-    env = dict(env, TROVANEL_BENCH_BYTES=str(size))
-    seconds = {}
-    for mode, library in (("bench-raw", args.bare), ("bench-print", args.plugin)):
-        write(road.path("mode"), mode)
-        results = road.path("results", "host.txt")
-        for stale in (results, road.release_file()):
-            if os.path.exists(stale):
-                os.unlink(stale)
-        road.install_addin(library)
-        road.connect(env)
+BENCH_ROUNDS = 5
+BENCH_RATIO = "rdp_printfile_vs_raw_channel"
+
+
+def bench_session(road, env, mode, library):
+    """One session of the given mode with the given add-in; the host's seconds for the transfer."""
+    write(road.path("mode"), mode)
+    for stale in (road.path("results", "host.txt"), road.release_file()):
+        if os.path.exists(stale):
+            os.unlink(stale)
+    road.install_addin(library)
+    road.connect(env)
+    try:
         lines = road.wait_results(300)
+    finally:
         road.release_session()
         road.client.terminate()
         road.client.wait(10)
-        line = next((l for l in lines if l.startswith(mode + " ok ")), None)
-        if not line:
-            raise RuntimeError(f"{mode}: {lines}")
-        seconds[mode] = float(line.split()[2])
+        road.wait_session_end()
+    line = next((l for l in lines if l.startswith(mode + " ok ")), None)
+    if not line:
+        raise RuntimeError(f"{mode}: {lines}")
+    return float(line.split()[2])
+
+
+def run_bench(road, args, env):
+    """Sessions in turns: the bare file to the bare add-in, then PrintFile to the device's queue."""
+    size = os.path.getsize(road.path("job.prn"))
+    env = dict(env, TROVANEL_BENCH_BYTES=str(size))
+    ratios, raw, printed = [], [], []
+    for _ in range(BENCH_ROUNDS):
+        raw.append(bench_session(road, env, "bench-raw", args.bare))
+        printed.append(bench_session(road, env, "bench-print", args.plugin))
+        ratios.append(raw[-1] / printed[-1])
     mib = size / (1024 * 1024)
-    print(f"rdp road PrintFile: {mib / seconds['bench-print']:.1f} MiB/s, bare channel: "
-          f"{mib / seconds['bench-raw']:.1f} MiB/s")
-    print(f"ratio rdp_printfile_vs_raw_channel {seconds['bench-raw'] / seconds['bench-print']:.3f}")
+    print(f"rdp road PrintFile: {mib / statistics.median(printed):.1f} MiB/s, bare channel: "
+          f"{mib / statistics.median(raw):.1f} MiB/s")
+    print(f"ratio {BENCH_RATIO} {statistics.median(ratios):.3f} spread={min(ratios):.3f}-{max(ratios):.3f}")
 
 
 def make_sources(road, size=1024 * 1024):
@@ -378,6 +403,14 @@ def check_client_adm(road, steps):
     return failures
 
 
+def skip(args, reason):
+    """A test that cannot run is skipped; a benchmark that cannot run still prints its ratio, as failed."""
+    print(f"skipped: {reason}")
+    if args.bare:
+        print(f"ratio {BENCH_RATIO} 0.000 failed")
+    return 77
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--plugin", required=True)
@@ -387,12 +420,10 @@ def main():
                         help="the benchmark: 16 MiB by PrintFile against the bare add-in")
     args = parser.parse_args()
     if os.geteuid() != 0:
-        print("skipped: the road test needs root (a test user, xrdp, the client's add-in folder)")
-        return 77
+        return skip(args, "the road test needs root (a test user, xrdp, the client's add-in folder)")
     for program in ("xrdp", "xrdp-sesman", "Xvnc", "xfreerdp", "Xvfb", "cupsd"):
         if not shutil.which(program):
-            print(f"skipped: {program} is not installed")
-            return 77
+            return skip(args, f"{program} is not installed")
     started = time.monotonic()
     road = Road(args)
     failures = []
@@ -433,6 +464,8 @@ def main():
     print(f"road test took {time.monotonic() - started:.1f} s")
     for failure in failures:
         print("FAIL", failure)
+    if args.bare and failures:
+        print(f"ratio {BENCH_RATIO} 0.000 failed")
     return 1 if failures else 0
 
 
