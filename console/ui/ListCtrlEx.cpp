@@ -1,6 +1,7 @@
 #include "console/ui/ListCtrlEx.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -10,6 +11,10 @@ wxDEFINE_EVENT(wxEVT_LISTCTRLEX_CHECKBOX_CLICKED, wxCommandEvent);
 namespace {
 
 constexpr int kBox = 13;
+// The header's and the cells' margins around a text, and the rows looked at for an entry's width.
+constexpr int kTitleMargin = 24;
+constexpr int kCellMargin = 12;
+constexpr int kMeasuredRows = 200;
 
 wxColour Colour(COLORREF color) { return wxColour(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
@@ -52,6 +57,7 @@ CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   Bind(wxEVT_LIST_ITEM_DESELECTED, &CListCtrlEx::OnSelection, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     PlaceEmptyText();
+    FitColumns();
     event.Skip();
   });
   PlaceEmptyText();
@@ -97,7 +103,44 @@ void CListCtrlEx::Refresh(bool eraseBackground, const wxRect* rect) {
   }
   m_showing = FALSE;
   PlaceEmptyText();
+  FitColumns();
   wxListCtrl::Refresh(eraseBackground, rect);
+}
+
+int CListCtrlEx::EntryWidth(int column) const {
+  int widest = 0;
+  for (int i = 0; i < m_cells.GetItemCount() && i < kMeasuredRows; ++i) {
+    int width = GetTextExtent(wxString::FromUTF8(m_cells.GetCellText(i, column).GetString())).x + kCellMargin;
+    if (m_cells.GetCellCheck(i, column) >= 0) width += kBox + 6;
+    widest = std::max(widest, width);
+  }
+  return widest;
+}
+
+void CListCtrlEx::FitColumns() {
+  int count = std::min(GetColumnCount(), m_cells.GetColumnCount());
+  std::vector<int> titles(static_cast<size_t>(count)), widths(static_cast<size_t>(count));
+  int last = -1, fitted = 0;
+  for (int i = 0; i < count; ++i) {
+    if (m_cells.GetColumn(i).width == 0) continue;
+    titles[i] = GetTextExtent(wxString::FromUTF8(m_cells.GetColumn(i).title.GetString())).x + kTitleMargin;
+    widths[i] = std::max(titles[i], EntryWidth(i));
+    fitted += widths[i];
+    last = i;
+  }
+  if (last < 0) return;
+  int room = m_rows->GetClientSize().x;
+  int used = 0;
+  for (int i = 0; i < count; ++i) {
+    if (m_cells.GetColumn(i).width == 0) continue;
+    // Without room for every entry, a column keeps its designed width, never less than its title.
+    if (fitted > room) widths[i] = std::max(titles[i], std::min(widths[i], m_cells.GetColumn(i).width));
+    if (i != last) used += widths[i];
+  }
+  widths[last] = std::max(widths[last], room - used);
+  for (int i = 0; i < count; ++i) {
+    if (m_cells.GetColumn(i).width != 0 && GetColumnWidth(i) != widths[i]) SetColumnWidth(i, widths[i]);
+  }
 }
 
 void CListCtrlEx::SetEmptyText(LPCTSTR text) {

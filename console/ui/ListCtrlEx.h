@@ -2,7 +2,8 @@
 // (cell colours, bold cells, check boxes as images: unchecked, checked, checked and locked in red), the
 // empty-list text centred under the header, and toggles a cell's check box on a click on its image.
 // After a toggle the parent gets wxEVT_LISTCTRLEX_CHECKBOX_CLICKED with the item (GetInt) and the
-// column (GetExtraLong). Derived lists change Cells() and then call Refresh() to show it.
+// column (GetExtraLong). Derived lists change Cells() and then call Refresh() to show it; the columns
+// are then fitted to their titles and entries.
 #pragma once
 
 #include "console/ui/ListCells.h"
@@ -60,6 +61,10 @@ class CListCtrlEx : public wxListCtrl {
 
  private:
   void OnSelection(wxListEvent& event);
+  // Each shown column at least as wide as its title and, where the list has room, its widest entry;
+  // the last column takes the rest (a column of width 0 stays hidden).
+  void FitColumns();
+  int EntryWidth(int column) const;
   int CellAt(int item, const wxPoint& point) const;
   void PlaceEmptyText();
 

@@ -1,5 +1,9 @@
 #include "console/ui/PortConfigDlg.h"
 
+#include <wx/display.h>
+
+#include <algorithm>
+
 #include "console/ui/ComboBoxHalqordIdent.h"
 #include "console/ui/ComboBoxPortType.h"
 #include "console/ui/ControlTexts.h"
@@ -148,7 +152,8 @@ void CPortConfigDlg::CreateControls() {
   row->Add(ok, 0, wxRIGHT, 6);
   row->Add(new wxButton(this, wxID_CANCEL, ""));
   ok->SetDefault();
-  SetSizerAndFit(sizer);
+  // Sized once the type's groups are known (AdjustHeight): a first size with every group would stay.
+  SetSizer(sizer);
 
   ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
   m_type->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -250,6 +255,9 @@ void CPortConfigDlg::AdjustHeight() {
   wxSize size = GetSizer()->ComputeFittingWindowSize(this);
   SetMinSize(size);
   SetSize(size);
+  // Grown below the screen's bottom, the dialog moves up.
+  wxRect area = wxDisplay(this).GetClientArea(), rect = GetScreenRect();
+  if (rect.GetBottom() > area.GetBottom()) Move(rect.x, std::max(area.y, area.GetBottom() - rect.height));
 }
 
 void CPortConfigDlg::OnIdentifierChosen() {

@@ -39,6 +39,8 @@ bool Selected(const PortTypeRow& row, BOOL special, BOOL family0, BOOL family1) 
 }
 
 // The local spooler's ports at level 2, in its order.
+const char kUnknownPortType[] = "[Unknown port type]";
+
 bool ReadPorts(std::vector<BYTE>& buffer, std::vector<PORT_INFO_2>& ports) {
   DWORD needed = 0, count = 0;
   if (!EnumPorts(nullptr, 2, nullptr, 0, &needed, &count) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
@@ -265,7 +267,20 @@ CString CPortConfig::GetPortTypeName(int portType) {
   for (const PortTypeRow& row : kPortTypes) {
     if (row.id == portType) return row.name;
   }
-  return "[Unknown port type]";
+  return kUnknownPortType;
+}
+
+CString CPortConfig::GetPortTypeName(int portType, LPCTSTR portName) {
+  CString known = GetPortTypeName(portType);
+  std::vector<BYTE> buffer;
+  std::vector<PORT_INFO_2> ports;
+  if (known != kUnknownPortType || !portName || !*portName || !ReadPorts(buffer, ports)) return known;
+  for (const PORT_INFO_2& port : ports) {
+    if (port.pPortName && port.pDescription && *port.pDescription && CString(port.pPortName).CompareNoCase(portName) == 0) {
+      return port.pDescription;
+    }
+  }
+  return known;
 }
 
 int CPortConfig::GetPortTypeFromName(LPCTSTR name) {

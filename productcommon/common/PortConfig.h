@@ -102,6 +102,9 @@ class CPortConfig {
   static CString GetFirstNotInList(const CStringArray& oldNames, const CStringArray& newNames);
   // The name in the port type table; "[Unknown port type]" for any other number.
   static CString GetPortTypeName(int portType);
+  // The type name of a port of this system; for another port, what its monitor calls it ("CUPS queue"),
+  // "[Unknown port type]" when no monitor has it.
+  static CString GetPortTypeName(int portType, LPCTSTR portName);
   static int GetPortTypeFromName(LPCTSTR name);
   static BOOL GetPortTypeNames(CStringArray& names, BOOL special, BOOL family0, BOOL family1);
   static BOOL GetPortTypes(CArray<int>& types, BOOL special, BOOL family0, BOOL family1);

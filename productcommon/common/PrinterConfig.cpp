@@ -202,7 +202,7 @@ void CPrinterConfig::ToJson(CJSon& json) const {
   json.AddInt("Jobs", static_cast<int>(m_jobs));
   json.AddInt("Status", static_cast<int>(m_status));
   json.AddInt("PortType", m_portType);
-  json.AddString("PortTypeStr", CPortConfig::GetPortTypeName(m_portType));
+  json.AddString("PortTypeStr", CPortConfig::GetPortTypeName(m_portType, m_portName));
   json.AddString("LocalPrinterName", m_localPrinterName);
   json.AddBool("IsDirectPrinting", m_directPrinting);
   json.AddBool("IsDirectNetUSB", m_directNetUSB);

@@ -89,11 +89,11 @@
   X(TrovanelSvcMobileServerImageConverterOptions, Svc, "TrovanelMobileServerImageConverterOptions", String, \
     "-page A4 -rotate 90", Plain, 0) \
   X(TrovanelSvcMobileServerImageConverterPath, Svc, "TrovanelMobileServerImageConverterPath", String, \
-    InProgramFolder("Converters/convert.exe"), Plain, 0) \
+    "convert", Plain, 0) \
   X(TrovanelSvcMobileServerLibreOfficeOptions, Svc, "TrovanelMobileServerLibreOfficeOptions", String, \
     "--headless --convert-to pdf", Plain, 0) \
   X(TrovanelSvcMobileServerLibreOfficePath, Svc, "TrovanelMobileServerLibreOfficePath", String, \
-    "%ProgramFiles%\\LibreOffice\\program\\soffice.exe", Plain, 0) \
+    "soffice", Plain, 0) \
   X(TrovanelSvcMobileServerMSOfficeMacroName, Svc, "TrovanelMobileServerOfficeMacroName", String, \
     "ExportToPDFext", Plain, 0) \
   X(TrovanelSvcMobileServerMSOfficePath, Svc, "TrovanelMobileServerOfficePath", String, \
@@ -188,7 +188,7 @@
   X(TrovanelUSRPDFPassword, Thin, "PDFDocPassword", String, "", Plain, SETTING_SECRET) \
   X(TrovanelUSRPDFPath, Thin, "PDFPath", String, "Temp", Plain, 0) \
   X(TrovanelUSRStationPDFPath, Thin, "PDFPath", String, "Temp", JSonAlias, 0) \
-  X(TrovanelUSRPS2PDFConverter, Thin, "PS2PDFConverter", String, "ps2pdf14.bat", Plain, 0) \
+  X(TrovanelUSRPS2PDFConverter, Thin, "PS2PDFConverter", String, "ps2pdf", Plain, 0) \
   X(TrovanelUSRPdfAction, Thin, "PDFAction", Int, 0, Plain, 0) \
   X(TrovanelUSRPosLeft, Thin, "TrovanelUSRPosLeft", Int, ScreenCentre(SM_CXSCREEN, 180), Plain, 0) \
   X(TrovanelUSRPosTop, Thin, "TrovanelUSRPosTop", Int, ScreenCentre(SM_CYSCREEN, 250), Plain, 0) \

@@ -1,5 +1,5 @@
 // Removing a printer whose queue is a CUPS queue: its jobs are cancelled through CUPS, and a deletion
-// that the spooler refuses is a failure, forced or not.
+// that the spooler refuses is a failure, forced or not; its port is named as the CUPS monitor names it.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "commonlibcpp/base/JSon.h"
 #include "productcommon/common/PrinterConfig.h"
 
 namespace {
@@ -53,6 +54,15 @@ TEST_F(PrinterRemovalIntegrationTest, QueueJobsAreCancelledAndARefusedDeletionFa
   EXPECT_EQ(0, ActiveJobs()) << "the jobs were cancelled through CUPS";
   EXPECT_FALSE(CPrinterConfig::DeletePrinter("testq", 1, TRUE)) << "the spooler cannot delete a CUPS queue";
   EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), GetLastError());
+}
+
+TEST_F(PrinterRemovalIntegrationTest, ACupsQueuesPortIsNamedByItsMonitor) {
+  CPrinterConfig printer;
+  ASSERT_TRUE(printer.ReadPrinterConfig("testq"));
+  CJSon json;
+  json.CreateObject();
+  printer.ToJson(json);
+  EXPECT_EQ("CUPS queue", json.GetString("PortTypeStr")) << printer.GetPortName();
 }
 
 }  // namespace

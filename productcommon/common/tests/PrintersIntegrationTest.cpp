@@ -78,7 +78,9 @@ TEST_F(PrintersIntegrationTest, ListTextAndJsonFormsRoundTrip) {
                FALSE, FALSE, "");
     CJSon json;
     config.ToJson(json);
-    EXPECT_EQ("[Unknown port type]", json.GetString("PortTypeStr"));
+    // Not a port of this system's monitor: named as its own monitor names it.
+    EXPECT_NE("[Unknown port type]", json.GetString("PortTypeStr")) << printers[i].PortName;
+    EXPECT_NE("", json.GetString("PortTypeStr")) << printers[i].PortName;
     back.FromJson(json);
     EXPECT_EQ(printers[i].PrinterName, back.GetPrinterName());
     EXPECT_EQ(printers[i].PortName, back.GetPortName());

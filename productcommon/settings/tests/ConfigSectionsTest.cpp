@@ -85,12 +85,12 @@ TEST(ConfigSectionsTest, MachineValuesOnlyNeverPerUserValues) {
 TEST(ConfigSectionsTest, FoldersAndConverterDeletedWhenEmpty) {
   TempRoot root;
   ASSERT_TRUE(RegSetHKLMTrovanelUSRGSPath("/opt/gs"));
-  ASSERT_TRUE(RegSetHKLMTrovanelUSRPS2PDFConverter("ps2pdf"));
+  ASSERT_TRUE(RegSetHKLMTrovanelUSRPS2PDFConverter("/opt/bin/ps2pdf"));
   EXPECT_TRUE(Apply(SectionGlobalOptions, "{\"TrovanelUSRGSPath\": \"\", \"TrovanelUSRPS2PDFConverter\": \"\"}"));
   // Nothing left to delete is no failure.
   EXPECT_TRUE(Apply(SectionGlobalOptions, "{\"TrovanelUSRGSPath\": \"\", \"TrovanelUSRPS2PDFConverter\": \"\"}"));
   EXPECT_EQ(CombinePath(GetModuleDirectory(), "GS"), RegGetHKLMTrovanelUSRGSPath());
-  EXPECT_EQ("ps2pdf14.bat", RegGetHKLMTrovanelUSRPS2PDFConverter());
+  EXPECT_EQ("ps2pdf", RegGetHKLMTrovanelUSRPS2PDFConverter());
   EXPECT_FALSE(RegDeleteHKLMTrovanelUSRGSPath());  // removed, not written empty
   Apply(SectionGlobalOptions, "{\"TrovanelUSRGSPath\": \"/usr/bin\", \"TrovanelUSRPS2PDFConverter\": \"ps2pdf\"}");
   EXPECT_EQ("/usr/bin", RegGetHKLMTrovanelUSRGSPath());

@@ -9,12 +9,14 @@
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/config/ConsoleMessages.h"
+#include "console/ui/ListCtrlEx.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 #include "platform/tests/XvfbServer.h"
@@ -85,6 +87,38 @@ class ConsoleGuiTest : public ::testing::Test {
     return cut;
   }
 
+  // The columns of the window's shown lists narrower than their titles, as "list id: title".
+  static std::vector<std::string> NarrowColumns(wxWindow& window);
+  // The empty height below the lowest shown control of a dialog's client area.
+  static int EmptySpaceBelow(wxWindow& dialog);
+
   TempRoot m_root;
   ScopedEnv m_display;
 };
+
+inline std::vector<std::string> ConsoleGuiTest::NarrowColumns(wxWindow& window) {
+  std::vector<std::string> narrow;
+  auto* list = dynamic_cast<CListCtrlEx*>(&window);
+  if (list && list->IsShownOnScreen()) {
+    for (int i = 0; i < list->GetColumnCount() && i < list->Cells().GetColumnCount(); ++i) {
+      const CString& title = list->Cells().GetColumn(i).title;
+      if (list->Cells().GetColumn(i).width == 0) continue;
+      if (list->GetColumnWidth(i) < list->GetTextExtent(wxString::FromUTF8(title.GetString())).x) {
+        narrow.push_back(std::to_string(list->GetId()) + ": " + title.GetString());
+      }
+    }
+  }
+  for (wxWindow* child : window.GetChildren()) {
+    for (const std::string& item : NarrowColumns(*child)) narrow.push_back(item);
+  }
+  return narrow;
+}
+
+inline int ConsoleGuiTest::EmptySpaceBelow(wxWindow& dialog) {
+  int lowest = 0;
+  for (wxWindow* child : dialog.GetChildren()) {
+    if (!child->IsShown() || child->IsTopLevel()) continue;
+    lowest = std::max(lowest, child->GetRect().GetBottom());
+  }
+  return dialog.GetClientSize().y - lowest;
+}

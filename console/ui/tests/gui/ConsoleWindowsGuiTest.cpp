@@ -162,7 +162,10 @@ TEST_F(ConsoleWindowsGuiTest, SortableListShowsCellsTogglesChecksAndSortsOnTitle
   ASSERT_TRUE(list->GetCellRect(1, 0, first));
   ASSERT_TRUE(list->GetCellRect(1, 1, second));
   EXPECT_EQ(first.GetRight() + 1, second.x);
-  EXPECT_EQ(150, second.width);
+  // The columns fit their titles and entries; the last one takes the rest of the width.
+  const int left = list->GetColumnWidth(0);
+  EXPECT_GE(left, list->GetTextExtent("Accounts").x);
+  EXPECT_EQ(rows->GetClientSize().x - left, second.width);
   EXPECT_FALSE(list->GetCellRect(1, 2, second));
   EXPECT_FALSE(list->GetCellRect(3, 0, second));
   auto click = [&](int item, int x) {
@@ -174,12 +177,12 @@ TEST_F(ConsoleWindowsGuiTest, SortableListShowsCellsTogglesChecksAndSortsOnTitle
     down.SetEventObject(rows);
     rows->GetEventHandler()->ProcessEvent(down);
   };
-  click(1, 150 + 8);
-  click(2, 150 + 8);  // locked: selected, not toggled
-  click(0, 150 + 60);  // on the cell's text, past its box
+  click(1, left + 8);
+  click(2, left + 8);  // locked: selected, not toggled
+  click(0, left + 60);  // on the cell's text, past its box
   EXPECT_EQ(0, cells.GetFirstSelectedItem());
   list->SetCheckBoxesReadOnly(TRUE);
-  click(1, 150 + 8);
+  click(1, left + 8);
   EXPECT_TRUE(cells.IsCellChecked(0, 1));
   EXPECT_TRUE(cells.IsCellChecked(1, 1));
   EXPECT_TRUE(cells.IsCellChecked(2, 1));

@@ -103,6 +103,7 @@ TEST_F(PortsPagesGuiTest, PageShowsTheServicesPortsAndPrintersAndFollowsTheSelec
   EXPECT_TRUE(page.FindWindow(1087)->IsEnabled());
   EXPECT_TRUE(page.FindWindow(1088)->IsEnabled());
   EXPECT_TRUE(page.FindWindow(1100)->IsEnabled());
+  EXPECT_EQ(std::vector<std::string>(), NarrowColumns(page));
   EXPECT_TRUE(SaveScreenshot(sheet, "PortsPrintersPage"));
 
   // The ports options edit the sheet's configuration; OK marks the page modified for the next Apply.
@@ -141,11 +142,14 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
       EXPECT_TRUE(window.FindWindow(1195)->IsShown());
       EXPECT_FALSE(window.FindWindow(wxID_OK)->IsEnabled());  // no host and no printer yet
       EXPECT_TRUE(SaveScreenshot(window, "PortConfigDlg-TrovanelD"));
+      EXPECT_LE(EmptySpaceBelow(window), 24) << window.GetSize().x << "x" << window.GetSize().y;
       type->SetSelection(type->FindString("TrovanelThin"));
       type->GetEventHandler()->ProcessEvent(changed);
       EXPECT_TRUE(window.FindWindow(wxID_OK)->IsEnabled());
       Control<wxTextCtrl>(window, 1115)->SetValue("Made in the dialog");
+      // Back to a type with fewer groups: the dialog shrinks to what it shows.
       EXPECT_TRUE(SaveScreenshot(window, "PortConfigDlg-New"));
+      EXPECT_LE(EmptySpaceBelow(window), 24) << window.GetSize().x << "x" << window.GetSize().y;
       Click(*window.FindWindow(wxID_OK));
     });
     ASSERT_EQ(wxID_OK, dialog.ShowModal());
@@ -169,6 +173,7 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
       Control<wxTextCtrl>(window, 1102)->SetValue("");
       EXPECT_FALSE(window.FindWindow(wxID_OK)->IsEnabled());  // QorLPD needs a host
       EXPECT_TRUE(SaveScreenshot(window, "PortConfigDlg-QorLPD"));
+      EXPECT_LE(EmptySpaceBelow(window), 24) << window.GetSize().x << "x" << window.GetSize().y;
     });
     EXPECT_EQ(wxID_CANCEL, dialog.ShowModal());
     EXPECT_TRUE(shown.Ran());

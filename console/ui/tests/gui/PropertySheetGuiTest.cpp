@@ -15,6 +15,7 @@
 
 #include "console/config/ConsoleSettings.h"
 #include "console/config/ConsoleMessages.h"
+#include "console/ui/ListCtrlEx.h"
 #include "console/ui/MyPropertyPage.h"
 #include "console/ui/PPAbout.h"
 #include "console/ui/PSTrovanelAdm.h"
@@ -151,6 +152,12 @@ TEST_F(ServiceSheetGuiTest, ALoopbackServiceIsTheOwnMachinesWithoutComputerName)
   }
   EXPECT_TRUE(m_sheet->FindPage("CPPPortsPrinters")->FindWindow(1096)->IsShown()) << "Printer test";
   EXPECT_NE("TrovanelSvc: unknown state", m_sheet->FindPage("CPPTrovanelSvcConfig")->FindWindow(1158)->GetLabel());
+  // Every page's list columns show their titles whole.
+  for (size_t i = 0; i < book->GetPageCount(); ++i) {
+    book->SetSelection(i);
+    Settle(*m_sheet);
+    EXPECT_EQ(std::vector<std::string>(), NarrowColumns(*book->GetPage(i))) << book->GetPageText(i).utf8_string();
+  }
   // The local pages still fit the screen.
   EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(m_sheet->GetScreenRect()))
       << m_sheet->GetScreenRect().x << "," << m_sheet->GetScreenRect().y << " " << m_sheet->GetScreenRect().width
