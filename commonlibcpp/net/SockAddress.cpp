@@ -97,11 +97,15 @@ BOOL IsLocalHostAddress(ULONG address) {
 
 BOOL IsLoopbackAddress(ULONG address) { return address == htonl(INADDR_LOOPBACK); }
 
+BOOL IsOwnIPv4Address(ULONG address) {
+  return (ntohl(address) >> 24) == 127 || IsInterfaceAddress(AF_INET, &address, sizeof address);
+}
+
 BOOL IsOwnAddress(LPCTSTR text) {
   in_addr v4;
   in6_addr v6;
   if (inet_pton(AF_INET, text, &v4) == 1) {
-    return (ntohl(v4.s_addr) >> 24) == 127 || IsInterfaceAddress(AF_INET, &v4, sizeof v4);
+    return IsOwnIPv4Address(v4.s_addr);
   }
   if (inet_pton(AF_INET6, text, &v6) == 1) {
     return IN6_IS_ADDR_LOOPBACK(&v6) || IsInterfaceAddress(AF_INET6, &v6, sizeof v6);

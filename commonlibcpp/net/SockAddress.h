@@ -41,3 +41,5 @@ BOOL IsLoopbackAddress(ULONG address);
 // TRUE when the text is an IPv4 or IPv6 address of this host: loopback (127.0.0.0/8, ::1) or the
 // address of one of its interfaces. Host names are not resolved.
 BOOL IsOwnAddress(LPCTSTR text);
+// The same for an IPv4 address in network order.
+BOOL IsOwnIPv4Address(ULONG address);

@@ -14,11 +14,11 @@
 
 #include <cstring>
 
+#include "commonlibcpp/net/SockAddress.h"
 #include "productcommon/settings/Settings.h"
 
 namespace {
 
-BOOL IsLoopback(ULONG host) { return (host >> 24) == 127; }
 
 CString AccountName(uid_t uid) {
   passwd entry{}, *found = nullptr;
@@ -95,18 +95,7 @@ std::vector<PeerNetwork> CPeerPolicy::LocalNetworks() {
   return networks;
 }
 
-BOOL CPeerPolicy::IsHostAddress(ULONG host) {
-  if (IsLoopback(host)) return TRUE;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return FALSE;
-  BOOL own = FALSE;
-  for (ifaddrs* item = list; item && !own; item = item->ifa_next) {
-    own = item->ifa_addr && item->ifa_addr->sa_family == AF_INET &&
-          ntohl(reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr) == host;
-  }
-  freeifaddrs(list);
-  return own;
-}
+BOOL CPeerPolicy::IsHostAddress(ULONG host) { return IsOwnIPv4Address(htonl(host)); }
 
 BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid) {
   int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
