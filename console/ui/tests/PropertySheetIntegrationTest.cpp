@@ -72,12 +72,12 @@ TEST_F(PropertySheetTest, LoadsInOrderAndApplyWithoutAnEditChangesNothing) {
   EXPECT_TRUE(server.GetPortsPrintersConfig().IsArray("ports"));
   ASSERT_NE(std::string::npos, Logged("getPortsPrintersConfig"));
   EXPECT_LT(Logged("getServerConfig"), Logged("getPortsPrintersConfig"));
-  // 127.0.0.1 is not the console's own name: no rights and no client administration pages.
+  // 127.0.0.1 is one of the console's own addresses: the rights and client administration pages too.
   CString pages;
   for (const CString& name : server.GetPageNames()) pages += name + " ";
-  EXPECT_EQ(CString("CPPArchiveServer CPPMonitor CPPPortsPrinters CPPTrovanelSvcConfig CPPArchiveClient "
-                    "CPPGlobalOptions CPPGlobalOptions2 CPPUsrTrovanelSServers CPPAlertConfig "
-                    "CPPOtherParameters CPPAbout "),
+  EXPECT_EQ(CString("CPPArchiveServer CPPMonitor CPPPortsPrinters CPPUsersPrintersRights CPPTrovanelSvcConfig "
+                    "CPPArchiveClient CPPGlobalOptions CPPGlobalOptions2 CPPClientAdm CPPUsrTrovanelSServers "
+                    "CPPAlertConfig CPPOtherParameters CPPAbout "),
             pages);
 
   ASSERT_TRUE(server.Send(error)) << error.GetString();

@@ -253,11 +253,14 @@ TEST_F(PrinterDialogsGuiTest, HeaderDragMovesAColumnToTheEnd) {
   Mouse(header, wxEVT_LEFT_UP, 350, false);
   EXPECT_EQ("Name", list->Cells().GetColumn(0).title);
   list->EnableHeaderDrag(TRUE);
-  Mouse(header, wxEVT_LEFT_DOWN, 50, true);
-  Mouse(header, wxEVT_MOTION, 60, true);
-  Mouse(header, wxEVT_MOTION, 350, true);
+  // The last column takes the rest of the width: the end is past the header's right edge (the drag
+  // holds the mouse).
+  const int end = header.GetClientSize().x + 10;
+  Mouse(header, wxEVT_LEFT_DOWN, 20, true);
+  Mouse(header, wxEVT_MOTION, 30, true);
+  Mouse(header, wxEVT_MOTION, end, true);
   EXPECT_TRUE(SaveScreenshot(*frame, "HeaderCtrlEx2"));
-  Mouse(header, wxEVT_LEFT_UP, 350, false);
+  Mouse(header, wxEVT_LEFT_UP, end, false);
   EXPECT_EQ("Size", list->Cells().GetColumn(0).title);
   EXPECT_EQ("Name", list->Cells().GetColumn(2).title);
   EXPECT_EQ("report.pdf", list->Cells().GetCellText(0, 2));

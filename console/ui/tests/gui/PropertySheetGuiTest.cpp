@@ -157,6 +157,9 @@ TEST_F(ServiceSheetGuiTest, ALoopbackServiceIsTheOwnMachinesWithoutComputerName)
     book->SetSelection(i);
     Settle(*m_sheet);
     EXPECT_EQ(std::vector<std::string>(), NarrowColumns(*book->GetPage(i))) << book->GetPageText(i).utf8_string();
+    if (book->GetPage(i) == m_sheet->FindPage("CPPUsersPrintersRights")) {
+      EXPECT_TRUE(SaveScreenshot(*m_sheet, "SettingsPage-CPPUsersPrintersRights"));
+    }
   }
   // The local pages still fit the screen.
   EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(m_sheet->GetScreenRect()))
