@@ -8,7 +8,9 @@
 
 #include "console/config/ConsoleMessages.h"
 #include "console/config/ConsoleMessagesTable.h"
+#include "platform/tests/TempRoot.h"
 #include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/Settings.h"
 
 namespace {
 
@@ -224,16 +226,19 @@ TEST(ConsoleMessagesTableTest, MnemonicsOfTheRightsDialogDifferInFrench) {
 }
 
 // The sheet shows these two rows as the defaults of fields it sends back; the service stores a field that
-// equals a default in any language as "not set", so the console's texts must be among the service's.
+// equals a default as "not set" (row 59 in the service's language, row 68 in any), so the console's texts
+// must be among the service's.
 TEST(ConsoleMessagesTableTest, DefaultsSentBackAreTheServicesTexts) {
-  TConsoleTexts service = CTrovanelCommon::GetConsoleTexts();
+  TempRoot root;
   auto has = [](const CStringArray& texts, const CString& text) {
     for (int i = 0; i < texts.GetSize(); ++i) {
       if (texts[i] == text) return true;
     }
     return false;
   };
-  for (WORD language : {0xFFFF, 12, 10, 16}) {
+  for (WORD language : {9, 12, 10, 16}) {
+    ASSERT_TRUE(RegSetHKLMTrovanelLanguage(language));
+    TConsoleTexts service = CTrovanelCommon::GetConsoleTexts();
     EXPECT_TRUE(has(service.lastChosenPrinter, CConsoleMessages::GetConsoleMessageText(language, 0, 59))) << language;
     EXPECT_TRUE(has(service.sendToLabel, CConsoleMessages::GetConsoleMessageText(language, 0, 68))) << language;
   }
