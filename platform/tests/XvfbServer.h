@@ -23,6 +23,9 @@ class XvfbServer {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // Neither output is the test's: a server left behind by a test that crashed must not hold the test
+    // runner's pipe open.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -30,7 +33,8 @@ class XvfbServer {
     std::string number;
     pollfd wait = {fds[0], POLLIN, 0};
     char c = 0;
-    while (m_pid > 0 && poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    // A loaded machine may take long to start it: the number comes when it is ready, or never.
+    while (m_pid > 0 && poll(&wait, 1, 120000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (!number.empty()) m_display = ":" + number;
   }

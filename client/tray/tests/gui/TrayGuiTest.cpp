@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "client/agent/ClientSettings.h"
@@ -92,6 +93,9 @@ bool IsFileLocked(const std::string& path) {
 class ClassWindow {
  public:
   explicit ClassWindow(const char* windowClass, bool mapped = false) : m_display(XOpenDisplay(nullptr)) {
+    // A loaded server may refuse a connection for a moment; a test never goes on without one.
+    Eventually([this] { return m_display || (m_display = XOpenDisplay(nullptr)) != nullptr; });
+    if (!m_display) throw std::runtime_error("no connection to the test's X server");
     m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
     XClassHint hint{const_cast<char*>("client"), const_cast<char*>(windowClass)};
     XSetClassHint(m_display, m_window, &hint);
