@@ -357,7 +357,7 @@ BOOL CSockZ::ReadBlock(int file, char* block, ssize_t* count) {
 namespace {
 
 // Compressed blocks in flight: one compressed by the caller, the others each on a thread of its own.
-// Four keep a pipe of a busy machine full; the peer's inflating becomes the limit.
+// With four the sender keeps ahead of a peer that inflates on one thread.
 const int kBlocksInFlight = 4;
 
 // A block read from the file and, for the blocks after the first, its frame as it is being packed.
