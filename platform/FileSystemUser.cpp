@@ -16,8 +16,9 @@ uid_t CurrentFsuid() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)
 }  // namespace
 
 FileSystemUser::FileSystemUser(uid_t uid, gid_t gid) {
-  // Nested scopes for the same account keep the outer switch.
-  if (geteuid() != 0 || uid == 0 || CurrentFsuid() == uid) return;
+  // Nested scopes for the same account keep the outer switch. Root's own files (every registry call on
+  // the machine's hive) need no system call.
+  if (uid == 0 || geteuid() != 0 || CurrentFsuid() == uid) return;
   int count = getgroups(0, nullptr);
   m_groups.resize(count > 0 ? static_cast<size_t>(count) : 0);
   if (count < 0 || getgroups(count, m_groups.data()) != count || !SetThreadGroups({})) {

@@ -31,6 +31,7 @@ const char* const kStatementTexts[] = {
     "SELECT name,type,data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2",
     "SELECT parent FROM keys WHERE id=?1",
     "BEGIN IMMEDIATE",
+    "BEGIN",
     "COMMIT",
     "ROLLBACK",
 };
@@ -261,6 +262,22 @@ class RegistryHive::Step {
   sqlite3_stmt* m_statement;
 };
 
+// Several reads in one snapshot, which takes SQLite's file locks once for all of them instead of
+// once a statement (a walk down a key path reads one row a level).
+class RegistryHive::ReadTransaction {
+ public:
+  explicit ReadTransaction(RegistryHive& hive) : m_hive(hive), m_open(hive.Exec(kBeginRead) == ERROR_SUCCESS) {}
+  ~ReadTransaction() {
+    if (m_open && m_hive.Exec(kCommit) != ERROR_SUCCESS) m_hive.Exec(kRollback);
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  RegistryHive& m_hive;
+  bool m_open;
+};
+
 // The hive's lock, and the file-system identity of the hive's owner for what SQLite does to its files
 // meanwhile (it may open, create or remove side files at any call).
 class RegistryHive::Access {
@@ -479,8 +496,12 @@ LONG RegistryHive::OpenPath(int64_t from, std::string_view path, bool create, in
   Access access(*this);
   if (!access) return ERROR_ACCESS_DENIED;
   created = false;
-  LONG result = WalkPath(from, path, false, id, created);
-  if (result == ERROR_FILE_NOT_FOUND && from != kRootId) result = KeyAlive(from) == ERROR_SUCCESS ? result : ERROR_KEY_DELETED;
+  LONG result = ERROR_SUCCESS;
+  {
+    ReadTransaction snapshot(*this);
+    result = WalkPath(from, path, false, id, created);
+    if (result == ERROR_FILE_NOT_FOUND && from != kRootId) result = KeyAlive(from) == ERROR_SUCCESS ? result : ERROR_KEY_DELETED;
+  }
   if (result != ERROR_FILE_NOT_FOUND || !create) return result;
   if (!m_writable) return ERROR_ACCESS_DENIED;
   // Another process may create the same levels meanwhile: walk again inside the write transaction.
@@ -514,6 +535,7 @@ LONG RegistryHive::Parent(int64_t id, int64_t& parent) {
 LONG RegistryHive::IsWithin(int64_t from, std::string_view path, int64_t tree, bool& within) {
   Access access(*this);
   if (!access) return ERROR_ACCESS_DENIED;
+  ReadTransaction snapshot(*this);
   bool created = false;
   int64_t id = from;
   // Levels not made yet would lie below the deepest one that exists, where the walk stops.

@@ -68,10 +68,11 @@ class RegistryHive {
  private:
   enum Statement {
     kFindKey, kInsertKey, kKeyAlive, kGetValue, kSetValue, kDeleteValue, kCountSubKeys, kDeleteKey,
-    kEnumKey, kEnumValue, kParent, kBegin, kCommit, kRollback, kStatementCount
+    kEnumKey, kEnumValue, kParent, kBegin, kBeginRead, kCommit, kRollback, kStatementCount
   };
   class Step;
   class Access;
+  class ReadTransaction;
 
   RegistryHive(sqlite3* db, bool writable, const HiveFile& file);
   ~RegistryHive();  // only for a connection that failed to set up; the others live with the process

@@ -287,8 +287,9 @@ class CSockZ : public CSock {
                    BOOL closedText);
   // Item 0 of a destroy reply to reply; with saving, the files of item 1 fetched into the folder.
   void TakeDestroyReply(const CString& text, UINT saveParameters, LPCTSTR localFolder, CString& reply);
-  // Sends a local file in blocks of the largest data, one data frame of command per block. Compressed
-  // blocks go two at a time: the second is compressed on another thread while the first is.
+  // Sends a local file in blocks of the largest data, one data frame of command per block, in order.
+  // Compressed blocks are read a few at a time and compressed at once, each but the first on a thread
+  // of its own.
   BOOL SendBlocks(int file, int command, const char* debugLine, const char* errorLine, DWORD* bytes, DWORD* wireBytes);
   // Reads the next block of file; FALSE with the error text on a read error, *count 0 at the end.
   BOOL ReadBlock(int file, char* block, ssize_t* count);
@@ -316,9 +317,6 @@ class CSockZ : public CSock {
   DWORD m_readPosition = 0;
   std::unique_ptr<BYTE[]> m_sendBuffer;
   CSockZCodec m_codec;
-  // The second compressor of SendBlocks and its output, made at its first use.
-  CSockZCodec m_spareCodec;
-  std::unique_ptr<BYTE[]> m_spareBuffer;
   DWORD m_connection = 0xFFFFFFFFu;
   SockZHeader m_header;
 };

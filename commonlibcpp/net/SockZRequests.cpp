@@ -354,38 +354,52 @@ BOOL CSockZ::ReadBlock(int file, char* block, ssize_t* count) {
   return FALSE;
 }
 
+namespace {
+
+// Compressed blocks in flight: one compressed by the caller, the others each on a thread of its own.
+// With four the sender keeps ahead of a peer that inflates on one thread.
+const int kBlocksInFlight = 4;
+
+// A block read from the file and, for the blocks after the first, its frame as it is being packed.
+struct TBlock {
+  std::vector<char> data = std::vector<char>(SOCKZ_MAX_DATA_SIZE);
+  ssize_t count = 0;
+  std::vector<BYTE> out;
+  SockZPacked packed;
+  std::future<int> packing;  // last, so that its thread is done before the buffers go
+};
+
+}  // namespace
+
 BOOL CSockZ::SendBlocks(int file, int command, const char* debugLine, const char* errorLine, DWORD* bytes,
                         DWORD* wireBytes) {
-  std::vector<char> first(SOCKZ_MAX_DATA_SIZE), second(SOCKZ_MAX_DATA_SIZE);
-  BOOL pairs = !m_noCompression;
-  if (pairs && !m_spareBuffer) m_spareBuffer.reset(new BYTE[SOCKZ_MAX_PAYLOAD_SIZE]);
-  for (;;) {
-    ssize_t count = 0, next = 0;
-    if (!ReadBlock(file, first.data(), &count)) return LogFailure(errorLine);
-    if (count == 0) return TRUE;
-    if (pairs && !ReadBlock(file, second.data(), &next)) return LogFailure(errorLine);
-    SockZPacked packed;
-    std::future<int> spare;
-    if (next > 0) {
-      spare = std::async(std::launch::async, [&] {
-        return Pack(m_spareCodec, second.data(), static_cast<DWORD>(next), 0, m_spareBuffer.get(), packed);
+  std::vector<TBlock> blocks(m_noCompression ? 1 : kBlocksInFlight);
+  for (size_t read = blocks.size(); read == blocks.size();) {
+    for (read = 0; read < blocks.size(); ++read) {
+      if (!ReadBlock(file, blocks[read].data.data(), &blocks[read].count)) return LogFailure(errorLine);
+      if (blocks[read].count == 0) break;
+    }
+    for (size_t i = 1; i < read; ++i) {
+      TBlock& block = blocks[i];
+      block.out.resize(SOCKZ_MAX_PAYLOAD_SIZE);
+      block.packing = std::async(std::launch::async, [this, &block] {
+        CSockZCodec codec;
+        return Pack(codec, block.data.data(), static_cast<DWORD>(block.count), 0, block.out.data(), block.packed);
       });
     }
-    RLOG(PRIORITY_DEBUG, debugLine, static_cast<int>(count));
-    DWORD total = 0;
-    BOOL sent = SendFrame(command, first.data(), static_cast<DWORD>(count), &total, 0);
-    int packResult = spare.valid() ? spare.get() : Z_OK;
-    if (!sent) return LogFailure(errorLine);
-    *wireBytes += total;
-    *bytes += static_cast<DWORD>(count);
-    if (next == 0) continue;
-    RLOG(PRIORITY_DEBUG, debugLine, static_cast<int>(next));
-    if (!StartFrame(command, static_cast<DWORD>(next)) || !SendPacked(command, packResult, packed, &total)) {
-      return LogFailure(errorLine);
+    for (size_t i = 0; i < read; ++i) {
+      TBlock& block = blocks[i];
+      RLOG(PRIORITY_DEBUG, debugLine, static_cast<int>(block.count));
+      DWORD total = 0;
+      BOOL sent = i == 0 ? SendFrame(command, block.data.data(), static_cast<DWORD>(block.count), &total, 0)
+                         : StartFrame(command, static_cast<DWORD>(block.count)) &&
+                               SendPacked(command, block.packing.get(), block.packed, &total);
+      if (!sent) return LogFailure(errorLine);
+      *wireBytes += total;
+      *bytes += static_cast<DWORD>(block.count);
     }
-    *wireBytes += total;
-    *bytes += static_cast<DWORD>(next);
   }
+  return TRUE;
 }
 
 namespace {

@@ -46,10 +46,10 @@ TEST_F(SockZPeerTest, PutFileOfOneMebibyteTravelsInCompressedBlocks) {
   EXPECT_EQ(0u, Frames(SOCKZ_CMD_CREATE_FILE)[0][0]);
 }
 
-// Blocks are compressed two at a time: an odd count and a short last block keep their order and sizes,
-// plain and compressed.
-TEST_F(SockZPeerTest, PutFileKeepsTheOrderOfAnOddNumberOfBlocks) {
-  std::string data = RandomishBytes(3 * 0x40000 + 100);
+// Blocks are compressed four at a time: six blocks (a full batch, then two, the last one short) keep
+// their order and sizes, plain and compressed.
+TEST_F(SockZPeerTest, PutFileKeepsTheOrderOfBlocksAcrossBatches) {
+  std::string data = RandomishBytes(5 * 0x40000 + 100);
   WriteFile(Path("odd.bin"), data);
   for (BOOL plain : {FALSE, TRUE}) {
     m_sock.SetNoCompression(plain);
@@ -60,11 +60,10 @@ TEST_F(SockZPeerTest, PutFileKeepsTheOrderOfAnOddNumberOfBlocks) {
     EXPECT_EQ(data, ReadFileBytes(Path(plain ? "plain.bin" : "packed.bin")));
   }
   auto blocks = Frames(SOCKZ_CMD_WRITE_FILE);
-  ASSERT_EQ(8u, blocks.size());
-  const unsigned sizes[] = {0x40000, 0x40000, 0x40000, 100};
+  ASSERT_EQ(12u, blocks.size());
   for (size_t i = 0; i < blocks.size(); ++i) {
-    EXPECT_EQ(i < 4 ? 1u : 0u, blocks[i][0]) << i;
-    EXPECT_EQ(sizes[i % 4], blocks[i][1]) << i;
+    EXPECT_EQ(i < 6 ? 1u : 0u, blocks[i][0]) << i;
+    EXPECT_EQ(i % 6 < 5 ? 0x40000u : 100u, blocks[i][1]) << i;
   }
 }
 
