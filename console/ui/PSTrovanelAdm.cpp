@@ -146,7 +146,7 @@ bool CPSTrovanelAdm::Create() {
   Bind(wxEVT_TIMER, &CPSTrovanelAdm::OnLanguageTimer, this);
 
   Relocalize(TRUE);
-  SetMinSize(wxSize(kMinWidth, kMinHeight));
+  KeepPagesWhole();
   Fit();
   PlaceOnScreen();
   m_trackPosition = TRUE;
@@ -168,6 +168,14 @@ void CPSTrovanelAdm::PlaceOnScreen() {
   stored.x = std::clamp(stored.x, screen.x, std::max(screen.x, screen.GetRight() + 1 - size.x));
   stored.y = std::clamp(stored.y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - size.y));
   Move(stored);
+}
+
+void CPSTrovanelAdm::KeepPagesWhole() {
+  wxSize needed = GetSizer()->ComputeFittingWindowSize(this);
+  needed.IncTo(wxSize(kMinWidth, kMinHeight));
+  SetMinSize(needed);
+  needed.IncTo(GetSize());
+  SetSize(needed);
 }
 
 void CPSTrovanelAdm::LayoutButtons() {
@@ -282,4 +290,5 @@ void CPSTrovanelAdm::OnLanguageTimer(wxTimerEvent&) {
   if (language == m_server.GetLanguageId()) return;
   m_server.SetLanguageId(language);
   Relocalize(FALSE);
+  KeepPagesWhole();
 }

@@ -80,6 +80,9 @@ class CPSTrovanelAdm : public TreePropSheet::CTreePropSheet {
  private:
   void CreatePages();
   void LayoutButtons();
+  // Never smaller than its pages need (GTK cuts a control given less than its minimum, and warns); grows
+  // to that size when it is smaller.
+  void KeepPagesWhole();
   void PlaceOnScreen();
   // Apply for every page that has a window; FALSE when one refused.
   BOOL ApplyPages();

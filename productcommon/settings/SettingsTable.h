@@ -97,7 +97,7 @@
   X(TrovanelSvcMobileServerMSOfficeMacroName, Svc, "TrovanelMobileServerOfficeMacroName", String, \
     "ExportToPDFext", Plain, 0) \
   X(TrovanelSvcMobileServerMSOfficePath, Svc, "TrovanelMobileServerOfficePath", String, \
-    "%ProgramFiles(x86)%\\Microsoft Office\\Office16", Plain, 0) \
+    "", Plain, 0) \
   X(TrovanelSvcMobileServerSSLCertificate, Svc, "TrovanelMobileServerSSLCertificate", String, "", Plain, 0) \
   X(TrovanelSvcMobileServerSSLEnabled, Svc, "TrovanelMobileServerSSLEnabled", Bool, FALSE, Plain, 0) \
   X(TrovanelSvcMobileServerSTunnelExePath, Svc, "TrovanelMobileServerSTunnelExePath", String, "", Plain, 0) \
@@ -134,7 +134,7 @@
   X(TrovanelSvcTrovanelMonLogRetriggerTime, Svc, "TrovanelSvcTrovanelMonLogRetriggerTime", Dword, 1000, Plain, 0) \
   X(TrovanelSvcTrovanelSHost, Svc, "TrovanelSvcTrovanelSHost", String, "", Plain, 0) \
   X(TrovanelSvcTrovanelStatsBaseDir, Svc, "TrovanelStatsBaseDir", String, InProgramFolder("TrovanelStats"), Plain, 0) \
-  X(TrovanelSendToLogDirectory, Thin, "TrovanelSendToLogDirectory", String, "%APPDATA%\\TrovanelSendToLogDir", \
+  X(TrovanelSendToLogDirectory, Thin, "TrovanelSendToLogDirectory", String, "%HOME%/.config/TrovanelSendToLogDir", \
     Plain, 0) \
   X(TrovanelUSRAlertFinalUsers, Thin, "AlertFinalUsersForErrors", Bool, FALSE, Plain, 0) \
   X(TrovanelUSRAskForChooseDefaultPrinter, Thin, "AskForChooseDefaultPrinter", Bool, TRUE, Plain, 0) \
@@ -175,19 +175,19 @@
   X(TrovanelUSRForcePrinterDeletion, Thin, "TrovanelUSRForcePrinterDeletion", Bool, TRUE, Plain, 0) \
   X(TrovanelUSRGSPath, Thin, "GSPath", String, InProgramFolder("GS"), Plain, 0) \
   X(TrovanelUSRGetAllPrinters, Thin, "GetAllTrovanelSPrinters", Bool, FALSE, Plain, 0) \
-  X(TrovanelUSRLogDirectory, Thin, "TrovanelUSRLogDirectory", String, "%APPDATA%\\TrovanelUSRLogDir", Plain, 0) \
+  X(TrovanelUSRLogDirectory, Thin, "TrovanelUSRLogDirectory", String, "%HOME%/.config/TrovanelUSRLogDir", Plain, 0) \
   X(TrovanelUSRLogMaxBackupIndex, Thin, "TrovanelUSRLogMaxBackupIndex", Dword, 15, Plain, 0) \
   X(TrovanelUSRLogMaxFileSize, Thin, "TrovanelUSRLogMaxFileSize", Dword, 10000, Plain, 0) \
   X(TrovanelUSRLogPurgeRetentionDays, Thin, "TrovanelUSRLogPurgeRetentionDays", Dword, 7, Plain, 0) \
-  X(TrovanelUSRMappedDrive, Thin, "PDFDrive", String, "c:", Plain, 0) \
+  X(TrovanelUSRMappedDrive, Thin, "PDFDrive", String, "", Plain, 0) \
   X(TrovanelUSRMaxRetryTrovanelS, Thin, "TrovanelUSRMaxRetryTrovanelS", Dword, 3, Plain, 0) \
   X(TrovanelUSRMaxWaitTimeForCancelJob, Thin, "TrovanelUSRMaxWaitTimeForCanceledJobs", Dword, 10, Plain, 0) \
   X(TrovanelUSRNoAutoCreationForLocalAdmins, Thin, "NoAutoCreationForLocalAdmins", Bool, FALSE, Plain, 0) \
   X(TrovanelUSRPDFDefaultSaveDir, Thin, "TrovanelUSRPDFDefaultSaveDirectory", String, "", Plain, 0) \
   X(TrovanelUSRPDFEncrypt, Thin, "PDFDocEncrypt", Bool, FALSE, Plain, 0) \
   X(TrovanelUSRPDFPassword, Thin, "PDFDocPassword", String, "", Plain, SETTING_SECRET) \
-  X(TrovanelUSRPDFPath, Thin, "PDFPath", String, "Temp", Plain, 0) \
-  X(TrovanelUSRStationPDFPath, Thin, "PDFPath", String, "Temp", JSonAlias, 0) \
+  X(TrovanelUSRPDFPath, Thin, "PDFPath", String, "TrovanelClient", Plain, 0) \
+  X(TrovanelUSRStationPDFPath, Thin, "PDFPath", String, "TrovanelClient", JSonAlias, 0) \
   X(TrovanelUSRPS2PDFConverter, Thin, "PS2PDFConverter", String, "ps2pdf", Plain, 0) \
   X(TrovanelUSRPdfAction, Thin, "PDFAction", Int, 0, Plain, 0) \
   X(TrovanelUSRPosLeft, Thin, "TrovanelUSRPosLeft", Int, ScreenCentre(SM_CXSCREEN, 180), Plain, 0) \
@@ -197,7 +197,7 @@
   X(TrovanelUSRPrintMode, Thin, "Print", Int, 2, Plain, 0) \
   X(TrovanelUSRPrintOptions, Thin, "PrintOptions", Int, 1, Plain, 0) \
   X(TrovanelUSRPrinterParametersDir, Thin, "TrovanelUSRPrinterParametersBackupDir", String, \
-    "%HOMEDRIVE%%HOMEPATH%\\TrovanelPrintersConfigBackup", Plain, 0) \
+    "%HOME%/TrovanelPrintersConfigBackup", Plain, 0) \
   X(TrovanelUSRReader, Thin, "Reader", Int, 89, Plain, 0) \
   X(TrovanelUSRSaveOrigPS, Thin, "TrovanelUSRSaveOriginalPS", Bool, FALSE, Plain, 0) \
   X(TrovanelUSRSavePrinterParameters, Thin, "TrovanelUSRBackupPrinterParameters", Bool, FALSE, Plain, 0) \
@@ -208,7 +208,7 @@
   X(TrovanelUSRSocketWaitRecvTimeOut, Thin, "TrovanelUSRSocketWaitRecvTimeOut", Int, -1, Plain, 0) \
   X(TrovanelUSRStartHiddenMode, Thin, "TrovanelUSRStartHidden", Bool, TRUE, Plain, 0) \
   X(TrovanelUSRStartMinimizedMode, Thin, "TrovanelUSRStartMinized", Bool, TRUE, Plain, 0) \
-  X(TrovanelUSRStationDrive, Thin, "PDFClientDrive", String, "c:", Plain, 0) \
+  X(TrovanelUSRStationDrive, Thin, "PDFClientDrive", String, "%TEMP%", Plain, 0) \
   X(TrovanelUSRTempoARToTop, Thin, "TempoARToTop", Int, 0, Plain, 0) \
   X(TrovanelUSRTempoPreview, Thin, "TempoPreview", Int, 2000, Plain, 0) \
   X(TrovanelUSRTempoPrint, Thin, "TempoPrint", Int, 0, Plain, 0) \

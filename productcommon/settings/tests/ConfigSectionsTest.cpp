@@ -72,7 +72,7 @@ TEST(ConfigSectionsTest, CommandMembersStandInTheirPlaces) {
   EXPECT_NE(std::string::npos, servers.find(",\"TrovanelSvcAutoCreatedPrinterNameFormat\":\"%PRINTER_NAME%\"}"));
   std::string client = Built(SectionGlobalOptions2, own);
   EXPECT_EQ(0u, client.find("{\"TrovanelUSRPrintMode\":2,\"TrovanelUSRPreview\":true,\"TrovanelUSRStationDrive\":"
-                            "\"c:\",\"TrovanelUSRStationPDFPath\":\"Temp\""));
+                            "\"%TEMP%\",\"TrovanelUSRStationPDFPath\":\"TrovanelClient\""));
   EXPECT_EQ("{\"TrovanelLanguage\":65535}", Built(SectionOtherParameters, own));
 }
 

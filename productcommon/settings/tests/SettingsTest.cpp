@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -315,7 +316,6 @@ TEST(SettingsTest, ComputedDefaultsFollowWhatTheyAreMadeOf) {
   }
   ScopedEnv workDir("MyTrovanelWorkDir", nullptr);
   EXPECT_EQ("_APNSClient.pem", RegGetHKLMTrovanelSvcMobileServerAPNSClientCertificatePath());
-  EXPECT_EQ("%ProgramFiles(x86)%\\Microsoft Office\\Office16", RegGetHKLMTrovanelSvcMobileServerMSOfficePath());
 
   struct Screen {
     const char* mode;
@@ -340,4 +340,23 @@ TEST(SettingsTest, TheSecondPdfPathKeyNamesTheSameValue) {
   JSonAddHKLMTrovanelUSRPDFPath(reply);
   EXPECT_EQ("{\"TrovanelUSRStationPDFPath\":\"PDF\\\\Out\",\"TrovanelUSRPDFPath\":\"PDF\\\\Out\"}",
             Compact(reply));
+}
+
+// A default is what the console's pages show and what runs when nothing is stored: none names a folder,
+// program or script of the other platform. No default is a text sent to a Windows peer.
+TEST(SettingsTest, NoDefaultNamesAWindowsForm) {
+  TempRoot root;
+  ScopedEnv workDir("MyTrovanelWorkDir", "/var/work");
+  const std::regex windowsForm(R"(\\|\b[a-z]:(/|$)|%(appdata|localappdata|homedrive|homepath|userprofile|)"
+                               R"(programfiles[^%]*|systemroot|windir)%|\.(exe|bat|cmd)\b)",
+                               std::regex::icase);
+  for (const TMembers& m : AllMembers()) {
+    CJSon defaults;
+    m.jsonAdd(defaults);
+    std::string fallback = m.jsonGet(defaults).GetString();
+    EXPECT_FALSE(std::regex_search(fallback, windowsForm)) << m.key << ": " << fallback;
+  }
+  for (const char* windows : {"c:", "D:/x", "%APPDATA%/x", "%ProgramFiles(x86)%", "a\\b", "ps2pdf14.BAT"}) {
+    EXPECT_TRUE(std::regex_search(windows, windowsForm)) << windows;
+  }
 }

@@ -3,6 +3,7 @@
 // Status, Bool) would break the toolkit's headers.
 #pragma once
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -12,6 +13,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,23 @@ class ConsoleGuiTest : public ::testing::Test {
       if (text == wxString::FromUTF8(CConsoleMessages::GetConsoleMessageText(9, 0, index).GetString())) return true;
     }
     return false;
+  }
+
+  static std::string Field(const GLogField& field) {
+    const char* text = static_cast<const char*>(field.value);
+    return field.length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(field.length));
+  }
+  // A warning or critical is kept for the test's end, and every message is still written as GLib writes it.
+  static GLogWriterOutput RecordWarning(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) {
+      std::string domain, message;
+      for (gsize i = 0; i < count; ++i) {
+        if (std::string(fields[i].key) == "GLIB_DOMAIN") domain = Field(fields[i]);
+        if (std::string(fields[i].key) == "MESSAGE") message = Field(fields[i]);
+      }
+      ToolkitWarnings().push_back(domain + ": " + message);
+    }
+    return g_log_writer_default(level, fields, count, nullptr);
   }
 
   static int LabelWidth(wxWindow& control) {
@@ -64,9 +83,21 @@ class ConsoleGuiTest : public ::testing::Test {
     return server;
   }
   ConsoleGuiTest() : m_display("DISPLAY", X().Display().c_str()) {}
+  // No window test ends with a warning of the toolkit (a control given less than its minimum size, ...).
+  ~ConsoleGuiTest() override { EXPECT_EQ(std::vector<std::string>{}, ToolkitWarnings()); }
   void SetUp() override {
     ASSERT_FALSE(X().Display().empty()) << "Xvfb did not start";
     ASSERT_TRUE(window_test::StartToolkit());
+    // GTK logs structured: its messages reach the process's one writer, not the domains' handlers.
+    static std::once_flag recording;
+    std::call_once(recording, [] { g_log_set_writer_func(RecordWarning, nullptr, nullptr); });
+    ToolkitWarnings().clear();
+  }
+
+  // The toolkit's warnings and criticals since the test began, each as "<domain>: <message>".
+  static std::vector<std::string>& ToolkitWarnings() {
+    static std::vector<std::string> warnings;
+    return warnings;
   }
 
   // The translated labels of the shown controls below the window that are wider than their control or

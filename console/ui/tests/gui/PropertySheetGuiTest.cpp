@@ -137,6 +137,27 @@ TEST_F(ServiceSheetGuiTest, LoadedSheetShowsItsPagesAndTheAboutPage) {
   EXPECT_TRUE(SaveScreenshot(*about, "AboutPage"));
 }
 
+// Made as small as it lets itself be, the sheet still gives every control of every page its minimum size
+// (GTK warns of a check box given less), in English and once French's longer texts come.
+TEST_F(ServiceSheetGuiTest, EveryPageFitsTheSmallestSheet) {
+  Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelArchiveInstalled,
+         RegSetHKLMTrovanelMobileInstalled, RegSetHKLMTrovanelDInstalled});
+  ASSERT_TRUE(m_sheet->Create());
+  m_sheet->Show();
+  wxTreebook* book = m_sheet->GetTreebook();
+  for (const char* quit : {"&Quit...", "&Quitter..."}) {
+    ASSERT_TRUE(Eventually([&] { return m_sheet->FindWindow(wxID_OK)->GetLabel() == wxString::FromUTF8(quit); }));
+    m_sheet->SetSize(m_sheet->GetMinSize());
+    for (size_t i = 0; i < book->GetPageCount(); ++i) {
+      book->SetSelection(i);
+      Settle(*m_sheet);
+    }
+    EXPECT_EQ(std::vector<std::string>{}, ToolkitWarnings()) << quit;
+    ToolkitWarnings().clear();
+    ASSERT_TRUE(RegSetHKLMTrovanelLanguage(12));
+  }
+}
+
 // Linux sets no COMPUTERNAME: a service on the console's own machine, reached by a loopback address, is
 // local all the same: its local pages, the printer test and the service's state.
 TEST_F(ServiceSheetGuiTest, ALoopbackServiceIsTheOwnMachinesWithoutComputerName) {
