@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "console/config/ConsoleMessages.h"
 #include "console/ui/ListCtrlEx.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
@@ -26,15 +25,6 @@ class ConsoleGuiTest : public ::testing::Test {
  private:
   // The width the control's label needs: its text and the room the control draws around it; 0 for
   // controls whose label is not drawn on them.
-  // The label, without the ":" some windows add, is the English text of a catalogue row.
-  static bool IsEnglishRow(const wxString& label) {
-    wxString text = label.EndsWith(":") ? label.Left(label.length() - 1) : label;
-    for (int index = 0; index <= 633; ++index) {
-      if (text == wxString::FromUTF8(CConsoleMessages::GetConsoleMessageText(9, 0, index).GetString())) return true;
-    }
-    return false;
-  }
-
   static int LabelWidth(wxWindow& control) {
     if (dynamic_cast<wxCheckBox*>(&control) || dynamic_cast<wxRadioButton*>(&control)) {
       return control.GetBestSize().x;
@@ -69,22 +59,43 @@ class ConsoleGuiTest : public ::testing::Test {
     ASSERT_TRUE(window_test::StartToolkit());
   }
 
-  // The translated labels of the shown controls below the window that are wider than their control or
-  // than the part of it its parent shows, each as "<id>: <label>". A label that reads as an English row
-  // of the catalogue is left out: it is cut in English too, which is the layout's matter.
-  static std::vector<std::string> CutTranslatedLabels(wxWindow& window) {
+  // The labels of the shown controls below the window that are wider than their control or than the
+  // part of it its parent shows (clipped), each as "<id>: <label>".
+  static std::vector<std::string> CutLabels(wxWindow& window) {
     std::vector<std::string> cut;
     for (wxWindow* child : window.GetChildren()) {
       if (!child->IsShown() || child->IsTopLevel()) continue;
       // The control's own width, or less where its parent clips it.
       int shown = std::min(child->GetSize().x, window.GetClientSize().x - child->GetPosition().x);
-      if (LabelWidth(*child) > shown && !IsEnglishRow(child->GetLabel())) {
+      if (LabelWidth(*child) > shown) {
         cut.push_back(std::to_string(child->GetId()) + ": " + child->GetLabel().utf8_string());
       }
-      std::vector<std::string> below = CutTranslatedLabels(*child);
+      std::vector<std::string> below = CutLabels(*child);
       cut.insert(cut.end(), below.begin(), below.end());
     }
     return cut;
+  }
+  // The shown buttons, check boxes and radio buttons below the window without a label, by id.
+  static std::vector<int> BlankLabels(wxWindow& window) {
+    std::vector<int> blank;
+    for (wxWindow* child : window.GetChildren()) {
+      if (!child->IsShown() || child->IsTopLevel()) continue;
+      bool labelled = dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) ||
+                      dynamic_cast<wxRadioButton*>(child);
+      if (labelled && child->GetLabel().empty()) blank.push_back(child->GetId());
+      std::vector<int> below = BlankLabels(*child);
+      blank.insert(blank.end(), below.begin(), below.end());
+    }
+    return blank;
+  }
+
+  // The window kept as <name>.png (SaveScreenshot), with every shown label readable: none cut, none blank.
+  static void CheckedScreenshot(wxWindow& window, const std::string& name) {
+    EXPECT_TRUE(window_test::SaveScreenshot(window, name)) << name;
+    std::string cut;
+    for (const std::string& label : CutLabels(window)) cut += "\n  " + label;
+    EXPECT_EQ("", cut) << name;
+    EXPECT_EQ(std::vector<int>(), BlankLabels(window)) << name;
   }
 
   // The columns of the window's shown lists narrower than their titles, as "list id: title".
