@@ -89,13 +89,15 @@ class ConsoleGuiTest : public ::testing::Test {
     return blank;
   }
 
-  // The window kept as <name>.png (SaveScreenshot), with every shown label readable: none cut, none blank.
+  // The window kept as <name>.png (SaveScreenshot), with every shown label readable: none cut, none
+  // blank, no list column narrower than its title.
   static void CheckedScreenshot(wxWindow& window, const std::string& name) {
     EXPECT_TRUE(window_test::SaveScreenshot(window, name)) << name;
     std::string cut;
     for (const std::string& label : CutLabels(window)) cut += "\n  " + label;
     EXPECT_EQ("", cut) << name;
     EXPECT_EQ(std::vector<int>(), BlankLabels(window)) << name;
+    EXPECT_EQ(std::vector<std::string>(), NarrowColumns(window)) << name;
   }
 
   // The columns of the window's shown lists narrower than their titles, as "list id: title".
@@ -112,10 +114,13 @@ inline std::vector<std::string> ConsoleGuiTest::NarrowColumns(wxWindow& window) 
   auto* list = dynamic_cast<CListCtrlEx*>(&window);
   if (list && list->IsShownOnScreen()) {
     for (int i = 0; i < list->GetColumnCount() && i < list->Cells().GetColumnCount(); ++i) {
-      const CString& title = list->Cells().GetColumn(i).title;
       if (list->Cells().GetColumn(i).width == 0) continue;
-      if (list->GetColumnWidth(i) < list->GetTextExtent(wxString::FromUTF8(title.GetString())).x) {
-        narrow.push_back(std::to_string(list->GetId()) + ": " + title.GetString());
+      // The title the header shows.
+      wxListItem title;
+      title.SetMask(wxLIST_MASK_TEXT);
+      list->GetColumn(i, title);
+      if (list->GetColumnWidth(i) < list->GetTextExtent(title.GetText()).x) {
+        narrow.push_back(std::to_string(list->GetId()) + ": " + title.GetText().utf8_string());
       }
     }
   }
