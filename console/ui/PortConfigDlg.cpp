@@ -7,6 +7,7 @@
 #include "console/ui/ComboBoxHalqordIdent.h"
 #include "console/ui/ComboBoxPortType.h"
 #include "console/ui/ControlTexts.h"
+#include "console/ui/DialogSizers.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/TestServerConnection.h"
 #include "console/ui/WindowHelpers.h"
@@ -152,16 +153,11 @@ void CPortConfigDlg::CreateControls() {
   m_noCompression = new wxCheckBox(this, kNoCompression, "");
   sizer->Add(m_noCompression, 0, wxALL, 5);
 
-  row = Row(sizer);
-  row->AddStretchSpacer();
-  auto* ok = new wxButton(this, wxID_OK, "");
-  row->Add(ok, 0, wxRIGHT, 6);
-  row->Add(new wxButton(this, wxID_CANCEL, ""));
-  ok->SetDefault();
+  sizer->Add(NewOkCancelRow(*this), 0, wxEXPAND | wxALL, 3);
   // Sized once the type's groups are known (FitToType): a first size with every group would stay.
   SetSizer(sizer);
 
-  ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
+  FindWindow(wxID_OK)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
   m_type->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
     UpdateControls();
     FitToType();

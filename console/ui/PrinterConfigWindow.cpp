@@ -1,16 +1,14 @@
 #include "console/ui/PrinterConfigWindow.h"
 
-#include <wx/button.h>
-#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "console/ui/ComboBoxPortName.h"
 #include "console/ui/ComboBoxPrinterDrivers.h"
+#include "console/ui/DialogSizers.h"
 #include "console/ui/PrinterConfigDlg.h"
 
 namespace {
 
-constexpr int kMargin = 7;
 // The fields show this many characters of a port's entry before they are cut.
 constexpr int kFieldChars = 44;
 
@@ -19,7 +17,7 @@ constexpr int kFieldChars = 44;
 CPrinterConfigWindow::CPrinterConfigWindow(wxWindow* parent, CPrinterConfigDlg& dialog)
     : wxDialog(parent, IDD_PRINTER_CONFIG, "<<printer>>"), m_dialog(dialog) {
   // Labels and fields in two columns, each label as wide as its text in the dialog's language.
-  m_fields = new wxFlexGridSizer(2, kMargin, kMargin);
+  m_fields = new wxFlexGridSizer(2, kDialogMargin, kDialogMargin);
   m_fields->AddGrowableCol(1);
   m_name = AddEdit(IDC_PRINTER_NAME_LABEL, IDC_PRINTER_NAME);
   m_port = new CComboBoxPortName(this, IDC_PRINTER_PORT);
@@ -34,15 +32,9 @@ CPrinterConfigWindow::CPrinterConfigWindow(wxWindow* parent, CPrinterConfigDlg& 
   m_comment = AddEdit(IDC_PRINTER_COMMENT_LABEL, IDC_PRINTER_COMMENT);
   m_location = AddEdit(IDC_PRINTER_LOCATION_LABEL, IDC_PRINTER_LOCATION);
   m_name->SetMinSize(wxSize(kFieldChars * GetCharWidth(), -1));
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  auto* ok = new wxButton(this, wxID_OK, "");
-  buttons->Add(ok, 0, wxRIGHT, kMargin);
-  buttons->Add(new wxButton(this, wxID_CANCEL, ""));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(m_fields, 1, wxEXPAND | wxALL, kMargin);
-  sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kMargin);
-  ok->SetDefault();
+  sizer->Add(m_fields, 1, wxEXPAND | wxALL, kDialogMargin);
+  sizer->Add(NewOkCancelRow(*this), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kDialogMargin);
   SetTitle(WxText(m_dialog.GetCaption()));
   size_t count = 0;
   const TControlText* texts = CPrinterConfigDlg::Texts(count);

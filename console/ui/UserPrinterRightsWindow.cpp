@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "console/config/ConsoleMessages.h"
+#include "console/ui/DialogSizers.h"
 #include "console/ui/GetTextDlg.h"
 #include "console/ui/ListCtrlADOUs.h"
 #include "console/ui/ListCtrlSubnets.h"
@@ -31,7 +32,6 @@ const TListControls kControls[RIGHTS_LIST_COUNT] = {
 
 // A list shows this many entries before it scrolls.
 constexpr int kListLines = 5;
-constexpr int kMargin = 7;
 
 CListCtrlRights* NewList(wxWindow* parent, int list) {
   switch (list) {
@@ -48,24 +48,18 @@ CUserPrinterRightsWindow::CUserPrinterRightsWindow(wxWindow* parent, CUserPrinte
     : wxDialog(parent, IDD_USER_PRINTER_RIGHTS, "<<printer rights>>"), m_dialog(dialog) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   for (int list = 0; list < RIGHTS_LIST_COUNT; ++list) CreateListRow(list, *sizer);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  auto* ok = new wxButton(this, wxID_OK, "");
-  buttons->Add(ok, 0, wxRIGHT, kMargin);
-  buttons->Add(new wxButton(this, wxID_CANCEL, ""));
-  sizer->Add(buttons, 0, wxEXPAND | wxALL, kMargin);
-  ok->SetDefault();
+  sizer->Add(NewOkCancelRow(*this), 0, wxEXPAND | wxALL, kDialogMargin);
   m_dialog.OnInitDialog();
   SetTitle(WxText(m_dialog.GetCaption()));
   m_dialog.ApplyTexts(*this);
   for (int list = 0; list < RIGHTS_LIST_COUNT; ++list) {
     m_lists[list]->InitColumn(m_dialog.GetLanguage());
     // Its column whole, and a few entries and the title in height.
-    m_lists[list]->SetMinSize(wxSize(m_lists[list]->GetColumnWidth(0) + 2 * kMargin,
+    m_lists[list]->SetMinSize(wxSize(m_lists[list]->GetColumnWidth(0) + 2 * kDialogMargin,
                                      (kListLines + 1) * (GetCharHeight() + 8)));
     ShowList(list);
   }
-  ok->Enable(m_dialog.IsOkEnabled() != FALSE);
+  FindWindow(wxID_OK)->Enable(m_dialog.IsOkEnabled() != FALSE);
   AlignButtons();
   // Sized once the language's texts are in.
   SetSizerAndFit(sizer);
@@ -74,11 +68,11 @@ CUserPrinterRightsWindow::CUserPrinterRightsWindow(wxWindow* parent, CUserPrinte
 
 void CUserPrinterRightsWindow::CreateListRow(int list, wxSizer& sizer) {
   const TListControls& ids = kControls[list];
-  sizer.Add(new wxStaticText(this, ids.label, ""), 0, wxLEFT | wxRIGHT | wxTOP, kMargin);
+  sizer.Add(new wxStaticText(this, ids.label, ""), 0, wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  sizer.Add(row, 1, wxEXPAND | wxALL, kMargin);
+  sizer.Add(row, 1, wxEXPAND | wxALL, kDialogMargin);
   m_lists[list] = NewList(this, list);
-  row->Add(m_lists[list], 1, wxEXPAND | wxRIGHT, kMargin);
+  row->Add(m_lists[list], 1, wxEXPAND | wxRIGHT, kDialogMargin);
   auto* column = new wxBoxSizer(wxVERTICAL);
   row->Add(column, 0);
   const int buttons[] = {ids.add, ids.edit, ids.del};
