@@ -143,6 +143,7 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
       EXPECT_FALSE(window.FindWindow(wxID_OK)->IsEnabled());  // no host and no printer yet
       CheckedScreenshot(window, "PortConfigDlg-TrovanelD");
       EXPECT_LE(EmptySpaceBelow(window), 24) << window.GetSize().x << "x" << window.GetSize().y;
+      int widthWithGroups = window.GetSize().x;
       type->SetSelection(type->FindString("TrovanelThin"));
       type->GetEventHandler()->ProcessEvent(changed);
       EXPECT_TRUE(window.FindWindow(wxID_OK)->IsEnabled());
@@ -150,6 +151,8 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
       // Back to a type with fewer groups: the dialog shrinks to what it shows.
       CheckedScreenshot(window, "PortConfigDlg-New");
       EXPECT_LE(EmptySpaceBelow(window), 24) << window.GetSize().x << "x" << window.GetSize().y;
+      // Nor is it as wide as the hidden groups' labels and the hosts' format line.
+      EXPECT_LT(window.GetSize().x, widthWithGroups);
       Click(*window.FindWindow(wxID_OK));
     });
     ASSERT_EQ(wxID_OK, dialog.ShowModal());
