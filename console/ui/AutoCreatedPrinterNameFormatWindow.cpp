@@ -1,36 +1,47 @@
 #include "console/ui/AutoCreatedPrinterNameFormatWindow.h"
 
-#include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "console/ui/AutoCreatedPrinterNameFormatDlg.h"
+#include "console/ui/DialogSizers.h"
 #include "console/ui/WindowHelpers.h"
 
 namespace {
 
 wxString Text(const CString& text) { return wxString::FromUTF8(text.GetString()); }
 
+// The room a read-only text box draws around its text, and the lines it shows at least.
+constexpr int kBoxRoom = 32;
+constexpr int kHelpLines = 6;
+
 }  // namespace
 
 CAutoCreatedPrinterNameFormatWindow::CAutoCreatedPrinterNameFormatWindow(CAutoCreatedPrinterNameFormatDlg& dialog)
     : wxDialog(dialog.GetParent(), IDD_AUTO_CREATED_PRINTER_NAME_FORMAT, wxEmptyString), m_dialog(dialog) {
-  SetClientSize(ConvertDialogToPixels(wxSize(317, 119)));
   m_dialog.OnInitDialog();
   SetTitle(Text(m_dialog.GetCaption()));
-  new wxStaticText(this, IDC_NAME_FORMAT_LABEL, Text(m_dialog.GetLabel()), ConvertDialogToPixels(wxPoint(7, 7)),
-                   ConvertDialogToPixels(wxSize(303, 8)));
-  m_format = new wxTextCtrl(this, IDC_NAME_FORMAT_EDIT, Text(m_dialog.m_format), ConvertDialogToPixels(wxPoint(7, 17)),
-                            ConvertDialogToPixels(wxSize(303, 14)));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, IDC_NAME_FORMAT_LABEL, Text(m_dialog.GetLabel())), 0,
+             wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
+  m_format = new wxTextCtrl(this, IDC_NAME_FORMAT_EDIT, Text(m_dialog.m_format));
+  sizer->Add(m_format, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
   CString help = m_dialog.m_helpText;
   help.Replace("\r\n", "\n");
-  new wxTextCtrl(this, IDC_NAME_FORMAT_HELP, Text(help), ConvertDialogToPixels(wxPoint(7, 35)),
-                 ConvertDialogToPixels(wxSize(303, 58)), wxTE_MULTILINE | wxTE_READONLY);
-  auto* ok = new wxButton(this, wxID_OK, Text(m_dialog.GetOkText()), ConvertDialogToPixels(wxPoint(206, 98)),
-                          ConvertDialogToPixels(wxSize(50, 14)));
-  new wxButton(this, wxID_CANCEL, Text(m_dialog.GetCancelText()), ConvertDialogToPixels(wxPoint(260, 98)),
-               ConvertDialogToPixels(wxSize(50, 14)));
-  ok->SetDefault();
+  auto* helpBox = new wxTextCtrl(this, IDC_NAME_FORMAT_HELP, Text(help), wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE | wxTE_READONLY);
+  // The whole help in the language without scrolling.
+  wxArrayString lines = wxSplit(Text(help), '\n');
+  int widest = 0;
+  for (const wxString& line : lines) widest = std::max(widest, helpBox->GetTextExtent(line).x);
+  int shown = std::max(static_cast<int>(lines.size()), kHelpLines);
+  helpBox->SetMinSize(wxSize(widest + kBoxRoom, shown * helpBox->GetCharHeight() + kBoxRoom));
+  sizer->Add(helpBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
+  sizer->Add(NewOkCancelRow(*this, Text(m_dialog.GetOkText()), Text(m_dialog.GetCancelText())), 0,
+             wxEXPAND | wxALL, kDialogMargin);
+  SetSizerAndFit(sizer);
   Bind(wxEVT_BUTTON, &CAutoCreatedPrinterNameFormatWindow::OnOK, this, wxID_OK);
 }
 

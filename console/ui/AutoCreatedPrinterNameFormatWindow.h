@@ -1,5 +1,5 @@
 // The window of the name format dialog: label 1256, edit 1255, the read-only help 1259, OK and Cancel
-// in dialog units, bound to a CAutoCreatedPrinterNameFormatDlg that holds the logic.
+// laid out by sizers, bound to a CAutoCreatedPrinterNameFormatDlg that holds the logic.
 #pragma once
 
 // Ours first: the toolkit's headers then keep their own _T.

@@ -1,9 +1,13 @@
 #include "console/ui/ContainerBrowserWindow.h"
 
-#include <wx/button.h>
 #include <wx/stattext.h>
 
+#include "console/ui/DialogSizers.h"
+
 namespace {
+
+constexpr int kTreeChars = 50;
+constexpr int kTreeLines = 20;
 
 // The item's LDAP path; a branch not read yet has no children but its button.
 class CContainerItem : public wxTreeItemData {
@@ -18,16 +22,15 @@ class CContainerItem : public wxTreeItemData {
 CContainerBrowserWindow::CContainerBrowserWindow(wxWindow* owner, CContainerBrowserDlg& dialog,
                                                  const CArray<CContainerBrowserDlg::TContainer>& top)
     : wxDialog(owner, IDD_CONTAINER_BROWSER, WxText(dialog.GetCaption())), m_dialog(dialog) {
-  SetClientSize(ConvertDialogToPixels(wxSize(220, 200)));
-  new wxStaticText(this, IDC_CONTAINER_TITLE, WxText(dialog.GetTitle()), ConvertDialogToPixels(wxPoint(7, 7)),
-                   ConvertDialogToPixels(wxSize(206, 8)));
-  m_tree = new wxTreeCtrl(this, IDC_CONTAINER_TREE, ConvertDialogToPixels(wxPoint(7, 18)),
-                          ConvertDialogToPixels(wxSize(206, 156)), wxTR_DEFAULT_STYLE | wxTR_SINGLE);
-  auto* ok = new wxButton(this, wxID_OK, "OK", ConvertDialogToPixels(wxPoint(109, 180)),
-                          ConvertDialogToPixels(wxSize(50, 14)));
-  new wxButton(this, wxID_CANCEL, "Cancel", ConvertDialogToPixels(wxPoint(163, 180)),
-               ConvertDialogToPixels(wxSize(50, 14)));
-  ok->SetDefault();
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, IDC_CONTAINER_TITLE, WxText(dialog.GetTitle())), 0, wxLEFT | wxRIGHT | wxTOP,
+             kDialogMargin);
+  m_tree = new wxTreeCtrl(this, IDC_CONTAINER_TREE, wxDefaultPosition, wxDefaultSize, wxTR_DEFAULT_STYLE | wxTR_SINGLE);
+  // Room for a few levels of names; deeper ones scroll.
+  m_tree->SetMinSize(wxSize(kTreeChars * GetCharWidth(), kTreeLines * GetCharHeight()));
+  sizer->Add(m_tree, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
+  sizer->Add(NewOkCancelRow(*this, "OK", "Cancel"), 0, wxEXPAND | wxALL, kDialogMargin);
+  SetSizerAndFit(sizer);
   auto* rootData = new CContainerItem(dialog.GetRoot());
   rootData->m_read = true;
   wxTreeItemId root = m_tree->AddRoot(WxText(dialog.GetRoot()), -1, -1, rootData);

@@ -1,34 +1,43 @@
 #include "console/ui/DriverMappingWindow.h"
 
-#include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "console/ui/DialogSizers.h"
 #include "console/ui/DriverMappingDlg.h"
+
+namespace {
+
+// The edits show this many characters of a driver's name.
+constexpr int kEditChars = 48;
+
+}  // namespace
 
 CDriverMappingWindow::CDriverMappingWindow(wxWindow* parent, CDriverMappingDlg& dialog)
     : wxDialog(parent, IDD_DRIVER_MAPPING, "<<driver mapping>>"), m_dialog(dialog) {
-  SetClientSize(ConvertDialogToPixels(wxSize(250, 76)));
-  new wxStaticText(this, IDC_MAPPING_WORKSTATION_LABEL, "", ConvertDialogToPixels(wxPoint(7, 7)),
-                   ConvertDialogToPixels(wxSize(236, 8)));
-  m_workstation = new wxTextCtrl(this, IDC_MAPPING_WORKSTATION, WxText(dialog.GetWorkstationDriver()),
-                                 ConvertDialogToPixels(wxPoint(7, 17)), ConvertDialogToPixels(wxSize(236, 12)));
-  new wxStaticText(this, IDC_MAPPING_SERVER_LABEL, "", ConvertDialogToPixels(wxPoint(7, 33)),
-                   ConvertDialogToPixels(wxSize(236, 8)));
-  m_server = new wxTextCtrl(this, IDC_MAPPING_SERVER, WxText(dialog.GetServerDriver()),
-                            ConvertDialogToPixels(wxPoint(7, 43)), ConvertDialogToPixels(wxSize(236, 12)));
-  auto* ok = new wxButton(this, wxID_OK, "", ConvertDialogToPixels(wxPoint(139, 59)),
-                          ConvertDialogToPixels(wxSize(50, 14)));
-  new wxButton(this, wxID_CANCEL, "", ConvertDialogToPixels(wxPoint(193, 59)), ConvertDialogToPixels(wxSize(50, 14)));
-  ok->SetDefault();
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  m_workstation =
+      AddEdit(*sizer, IDC_MAPPING_WORKSTATION_LABEL, IDC_MAPPING_WORKSTATION, dialog.GetWorkstationDriver());
+  m_server = AddEdit(*sizer, IDC_MAPPING_SERVER_LABEL, IDC_MAPPING_SERVER, dialog.GetServerDriver());
+  m_workstation->SetMinSize(wxSize(kEditChars * GetCharWidth(), -1));
+  sizer->Add(NewOkCancelRow(*this), 0, wxEXPAND | wxALL, kDialogMargin);
   m_dialog.OnInitDialog();
   SetTitle(WxText(m_dialog.GetCaption()));
   size_t count = 0;
   const TControlText* texts = CDriverMappingDlg::Texts(count);
   ApplyControlTexts(*this, m_dialog.GetLanguage(), texts, count);
-  ok->Enable(m_dialog.IsOkEnabled() != FALSE);
+  FindWindow(wxID_OK)->Enable(m_dialog.IsOkEnabled() != FALSE);
+  // Sized once the language's texts are in.
+  SetSizerAndFit(sizer);
   m_workstation->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnEditChange(); });
   m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnEditChange(); });
+}
+
+wxTextCtrl* CDriverMappingWindow::AddEdit(wxSizer& sizer, int labelId, int editId, const CString& value) {
+  sizer.Add(new wxStaticText(this, labelId, ""), 0, wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
+  auto* edit = new wxTextCtrl(this, editId, WxText(value));
+  sizer.Add(edit, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
+  return edit;
 }
 
 void CDriverMappingWindow::OnEditChange() {

@@ -19,12 +19,5 @@ void CListColumns::InsertInto(CListCells& cells, WORD language, int hiddenColumn
 }
 
 void CListColumns::Relocalize(CListCtrlEx& list, WORD language) const {
-  for (int i = 0; i < m_count && i < list.GetColumnCount(); ++i) {
-    CString title = Title(language, i);
-    list.Cells().SetColumnTitle(i, title);
-    wxListItem item;
-    item.SetMask(wxLIST_MASK_TEXT);
-    item.SetText(wxString::FromUTF8(title.GetString()));
-    list.SetColumn(i, item);
-  }
+  for (int i = 0; i < m_count && i < list.GetColumnCount(); ++i) list.SetColumnTitle(i, Title(language, i));
 }

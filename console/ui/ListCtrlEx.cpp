@@ -81,10 +81,13 @@ void CListCtrlEx::ShowCells(const CListCells& cells) {
 
 void CListCtrlEx::SetColumnTitle(int column, const CString& title) {
   if (column < 0 || column >= GetColumnCount()) return;
+  // The cells' title too: the columns are fitted to it.
+  m_cells.SetColumnTitle(column, title);
   wxListItem item;
   item.SetMask(wxLIST_MASK_TEXT);
   item.SetText(wxString::FromUTF8(title.GetString()));
   SetColumn(column, item);
+  FitColumns();
 }
 
 int CListCtrlEx::CheckImage(int state, BOOL locked) {

@@ -23,7 +23,8 @@ class CListCtrlEx : public wxListCtrl {
   const CListCells& Cells() const { return m_cells; }
   // The rows (and, for a list without columns yet, the columns) of cells kept elsewhere, shown.
   void ShowCells(const CListCells& cells);
-  // A shown column's title replaced (a relabelled page's lists); nothing for a column the list lacks.
+  // A shown column's title replaced (a relabelled page's lists) and the columns fitted to it; nothing
+  // for a column the list lacks.
   void SetColumnTitle(int column, const CString& title);
   int InsertColumn(int index, const CString& title, int format = wxLIST_FORMAT_LEFT, int width = 80);
   // The rows and the selection of the cells shown again.

@@ -213,10 +213,7 @@ void CPSTrovanelAdm::Relocalize(BOOL initial) {
   for (const SheetPageLabels& row : SheetLabels()) {
     CPropertyPage* page = FindPage(row.page);
     if (!page) continue;
-    for (const SheetControlLabel& label : row.controls) {
-      // A control the page does not have is skipped.
-      if (wxWindow* control = page->FindWindow(label.control)) control->SetLabel(Text(language, label.message));
-    }
+    RelabelPage(*page, row.page);
     SetPageCaption(page, Text(language, row.caption));
     wxQueueEvent(page, new wxCommandEvent(wxEVT_MENU, ID_PAGE_RELOCALIZE));
     page->Refresh();
@@ -233,6 +230,17 @@ void CPSTrovanelAdm::Relocalize(BOOL initial) {
   if (CPropertyPage* options = FindPage("CPPGlobalOptions")) active = options;
   if (!active || !SetActivePage(active)) SetActivePage(GetStartPage());
   Layout();
+}
+
+void CPSTrovanelAdm::RelabelPage(CPropertyPage& page, LPCTSTR pageName) const {
+  WORD language = GetLanguage();
+  for (const SheetPageLabels& row : SheetLabels()) {
+    if (CString(row.page) != pageName) continue;
+    for (const SheetControlLabel& label : row.controls) {
+      // A control the page does not have is skipped.
+      if (wxWindow* control = page.FindWindow(label.control)) control->SetLabel(Text(language, label.message));
+    }
+  }
 }
 
 void CPSTrovanelAdm::ExpandPageTree(const wxTreeItemId& item) { GetTreebook()->GetTreeCtrl()->ExpandAllChildren(item); }

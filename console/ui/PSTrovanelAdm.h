@@ -41,6 +41,8 @@ class CPSTrovanelAdm : public TreePropSheet::CTreePropSheet {
   BOOL SendServerConfig();
   // Relabels the sheet and every added page in the language (initial: the first time, from Create).
   void Relocalize(BOOL initial);
+  // The page's controls of the relabelling table's row for that page class, in the sheet's language.
+  void RelabelPage(CPropertyPage& page, LPCTSTR pageName) const;
   bool Create();
   int ShowModal() override;
 

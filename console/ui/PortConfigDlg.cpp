@@ -7,6 +7,7 @@
 #include "console/ui/ComboBoxHalqordIdent.h"
 #include "console/ui/ComboBoxPortType.h"
 #include "console/ui/ControlTexts.h"
+#include "console/ui/DialogSizers.h"
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/TestServerConnection.h"
 #include "console/ui/WindowHelpers.h"
@@ -55,8 +56,13 @@ wxBoxSizer* Row(wxSizer* parent) {
   return row;
 }
 
-wxStaticText* Label(wxWindow* owner, wxSizer* row, int id, int width = 120) {
-  auto* label = new wxStaticText(owner, id, "", wxDefaultPosition, wxSize(width, -1));
+// The labels before an edit or list, whose fields start at one line (AlignLabels).
+constexpr int kAlignedLabels[] = {kTypeText, kDescriptionText, kHostsText, kRemotePrinterText, kBandwidthText,
+                                  kIdentifierText};
+
+// Sized by its text, which the dialog's language gives later.
+wxStaticText* Label(wxWindow* owner, wxSizer* row, int id) {
+  auto* label = new wxStaticText(owner, id, "");
   row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
   return label;
 }
@@ -87,7 +93,7 @@ CPortConfigDlg::CPortConfigDlg(wxWindow* parent, CPSTrovanelAdm& sheet, BOOL thi
   Show({kClearHosts}, m_link.localHost != FALSE);
   ShowValues();
   UpdateControls();
-  AdjustHeight();
+  FitToType();
 }
 
 void CPortConfigDlg::CreateControls() {
@@ -109,15 +115,16 @@ void CPortConfigDlg::CreateControls() {
   Label(this, row, kHostsText);
   m_hosts = Edit(this, row, kHosts);
   row->Add(new wxButton(this, kTest, ""), 0, wxLEFT, 4);
-  sizer->Add(new wxStaticText(this, kFormat, ""), 0, wxLEFT, 8);
+  sizer->Add(new wxStaticText(this, kFormat, ""), 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
   auto* printer = m_printerBox = new wxStaticBoxSizer(new wxStaticBox(this, kPrinterGroup, ""), wxVERTICAL);
   sizer->Add(printer, 0, wxEXPAND | wxALL, 3);
   m_net = new wxRadioButton(this, kNet, "", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
   printer->Add(m_net, 0, wxALL, 2);
-  row = Row(printer);
-  Label(this, row, kNetText, 260);
-  m_netAddress = Edit(this, row, kNetAddress);
+  // The address's label is as wide as the dialog: the address goes below it.
+  printer->Add(new wxStaticText(this, kNetText, ""), 0, wxLEFT | wxRIGHT | wxTOP, 3);
+  m_netAddress = new wxTextCtrl(this, kNetAddress, "");
+  printer->Add(m_netAddress, 0, wxEXPAND | wxALL, 3);
   m_windows = new wxRadioButton(this, kWindows, "");
   printer->Add(m_windows, 0, wxALL, 2);
   m_useLocalName = new wxCheckBox(this, kUseLocalName, "");
@@ -130,7 +137,7 @@ void CPortConfigDlg::CreateControls() {
   auto* bandwidth = m_bandwidthBox = new wxStaticBoxSizer(new wxStaticBox(this, kBandwidthGroup, ""), wxVERTICAL);
   sizer->Add(bandwidth, 0, wxEXPAND | wxALL, 3);
   row = Row(bandwidth);
-  Label(this, row, kBandwidthText, 160);
+  Label(this, row, kBandwidthText);
   m_bandwidth = Edit(this, row, kBandwidth);
   bandwidth->Add(new wxStaticText(this, kBandwidthNote, ""), 0, wxALL, 2);
 
@@ -146,19 +153,14 @@ void CPortConfigDlg::CreateControls() {
   m_noCompression = new wxCheckBox(this, kNoCompression, "");
   sizer->Add(m_noCompression, 0, wxALL, 5);
 
-  row = Row(sizer);
-  row->AddStretchSpacer();
-  auto* ok = new wxButton(this, wxID_OK, "");
-  row->Add(ok, 0, wxRIGHT, 6);
-  row->Add(new wxButton(this, wxID_CANCEL, ""));
-  ok->SetDefault();
-  // Sized once the type's groups are known (AdjustHeight): a first size with every group would stay.
+  sizer->Add(NewOkCancelRow(*this), 0, wxEXPAND | wxALL, 3);
+  // Sized once the type's groups are known (FitToType): a first size with every group would stay.
   SetSizer(sizer);
 
-  ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
+  FindWindow(wxID_OK)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
   m_type->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
     UpdateControls();
-    AdjustHeight();
+    FitToType();
   });
   for (wxTextCtrl* edit : {m_hosts, m_netAddress, m_remotePrinter}) {
     edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateControls(); });
@@ -241,8 +243,20 @@ void CPortConfigDlg::UpdateControls() {
   Layout();
 }
 
-void CPortConfigDlg::AdjustHeight() {
-  // The lower groups of the types that do not use them are left out and the dialog shrinks to the rest.
+void CPortConfigDlg::AlignLabels() {
+  // The widest of the shown labels: a hidden one would widen the dialog for nothing.
+  int widest = 0;
+  for (int id : kAlignedLabels) {
+    wxWindow* label = FindWindow(id);
+    label->SetMinSize(wxDefaultSize);
+    label->InvalidateBestSize();
+    if (label->IsShown()) widest = std::max(widest, label->GetBestSize().x);
+  }
+  for (int id : kAlignedLabels) FindWindow(id)->SetMinSize(wxSize(widest, -1));
+}
+
+void CPortConfigDlg::FitToType() {
+  // The lower groups of the types that do not use them are left out and the dialog fits the rest.
   int type = m_type->GetSelectedPortType();
   GetSizer()->Show(m_printerBox, type == 4 || type == 6, true);
   GetSizer()->Show(m_bandwidthBox, type == 4 || type == 21, true);
@@ -250,6 +264,7 @@ void CPortConfigDlg::AdjustHeight() {
   GetSizer()->Show(m_noCompression, type == 4);
   // Showing the group showed all of it: the clearing stays for the console's own host.
   Show({kClearHosts}, type == 4 && m_link.localHost);
+  AlignLabels();
   SetMinSize(wxDefaultSize);
   InvalidateBestSize();
   wxSize size = GetSizer()->ComputeFittingWindowSize(this);

@@ -30,10 +30,13 @@ class CPortConfigDlg : public wxDialog {
   CPortConfigForm& GetForm() { return m_form; }
 
   void UpdateControls();
-  void AdjustHeight();
+  // The dialog fitted to the groups and labels of the selected type.
+  void FitToType();
 
  private:
   void CreateControls();
+  // The shown labels before the fields as wide as the widest of them.
+  void AlignLabels();
   void ShowValues();
   void ReadValues();
   void OnIdentifierChosen();

@@ -1,43 +1,40 @@
 #include "console/ui/PrinterConfigWindow.h"
 
-#include <wx/button.h>
 #include <wx/stattext.h>
 
 #include "console/ui/ComboBoxPortName.h"
 #include "console/ui/ComboBoxPrinterDrivers.h"
+#include "console/ui/DialogSizers.h"
 #include "console/ui/PrinterConfigDlg.h"
 
 namespace {
 
-constexpr int kLabelWidth = 70;
-constexpr int kFieldLeft = 80;
-constexpr int kFieldWidth = 200;
+// The fields show this many characters of a port's entry before they are cut.
+constexpr int kFieldChars = 44;
 
 }  // namespace
 
 CPrinterConfigWindow::CPrinterConfigWindow(wxWindow* parent, CPrinterConfigDlg& dialog)
     : wxDialog(parent, IDD_PRINTER_CONFIG, "<<printer>>"), m_dialog(dialog) {
-  SetClientSize(ConvertDialogToPixels(wxSize(287, 170)));
-  m_name = AddEdit(IDC_PRINTER_NAME_LABEL, IDC_PRINTER_NAME, 7);
-  new wxStaticText(this, IDC_PRINTER_PORT_LABEL, "", ConvertDialogToPixels(wxPoint(7, 25)),
-                   ConvertDialogToPixels(wxSize(kLabelWidth, 8)));
-  m_port = new CComboBoxPortName(this, IDC_PRINTER_PORT, ConvertDialogToPixels(wxPoint(kFieldLeft, 23)),
-                                 ConvertDialogToPixels(wxSize(kFieldWidth, 14)));
-  m_direct = new wxCheckBox(this, IDC_PRINTER_DIRECT, "", ConvertDialogToPixels(wxPoint(kFieldLeft, 41)),
-                            ConvertDialogToPixels(wxSize(kFieldWidth, 10)));
-  m_netUsb = new wxCheckBox(this, IDC_PRINTER_NET_USB, "", ConvertDialogToPixels(wxPoint(kFieldLeft, 54)),
-                            ConvertDialogToPixels(wxSize(kFieldWidth, 10)));
-  m_localName = AddEdit(IDC_PRINTER_LOCAL_LABEL, IDC_PRINTER_LOCAL_NAME, 68);
-  new wxStaticText(this, IDC_PRINTER_DRIVER_LABEL, "", ConvertDialogToPixels(wxPoint(7, 86)),
-                   ConvertDialogToPixels(wxSize(kLabelWidth, 8)));
-  m_driver = new CComboBoxPrinterDrivers(this, IDC_PRINTER_DRIVER, ConvertDialogToPixels(wxPoint(kFieldLeft, 84)),
-                                         ConvertDialogToPixels(wxSize(kFieldWidth, 14)));
-  m_comment = AddEdit(IDC_PRINTER_COMMENT_LABEL, IDC_PRINTER_COMMENT, 102);
-  m_location = AddEdit(IDC_PRINTER_LOCATION_LABEL, IDC_PRINTER_LOCATION, 119);
-  auto* ok = new wxButton(this, wxID_OK, "", ConvertDialogToPixels(wxPoint(176, 150)),
-                          ConvertDialogToPixels(wxSize(50, 14)));
-  new wxButton(this, wxID_CANCEL, "", ConvertDialogToPixels(wxPoint(230, 150)), ConvertDialogToPixels(wxSize(50, 14)));
-  ok->SetDefault();
+  // Labels and fields in two columns, each label as wide as its text in the dialog's language.
+  m_fields = new wxFlexGridSizer(2, kDialogMargin, kDialogMargin);
+  m_fields->AddGrowableCol(1);
+  m_name = AddEdit(IDC_PRINTER_NAME_LABEL, IDC_PRINTER_NAME);
+  m_port = new CComboBoxPortName(this, IDC_PRINTER_PORT);
+  AddField(IDC_PRINTER_PORT_LABEL, m_port);
+  m_direct = new wxCheckBox(this, IDC_PRINTER_DIRECT, "");
+  AddField(0, m_direct);
+  m_netUsb = new wxCheckBox(this, IDC_PRINTER_NET_USB, "");
+  AddField(0, m_netUsb);
+  m_localName = AddEdit(IDC_PRINTER_LOCAL_LABEL, IDC_PRINTER_LOCAL_NAME);
+  m_driver = new CComboBoxPrinterDrivers(this, IDC_PRINTER_DRIVER);
+  AddField(IDC_PRINTER_DRIVER_LABEL, m_driver);
+  m_comment = AddEdit(IDC_PRINTER_COMMENT_LABEL, IDC_PRINTER_COMMENT);
+  m_location = AddEdit(IDC_PRINTER_LOCATION_LABEL, IDC_PRINTER_LOCATION);
+  m_name->SetMinSize(wxSize(kFieldChars * GetCharWidth(), -1));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_fields, 1, wxEXPAND | wxALL, kDialogMargin);
+  sizer->Add(NewOkCancelRow(*this), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kDialogMargin);
   SetTitle(WxText(m_dialog.GetCaption()));
   size_t count = 0;
   const TControlText* texts = CPrinterConfigDlg::Texts(count);
@@ -45,6 +42,8 @@ CPrinterConfigWindow::CPrinterConfigWindow(wxWindow* parent, CPrinterConfigDlg& 
   m_dialog.OnInitDialog();
   ToControls();
   ShowStates();
+  // Sized once the language's texts are in.
+  SetSizerAndFit(sizer);
   for (wxTextCtrl* edit : {m_name, m_localName}) edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnChange(); });
   m_driver->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnChange(); });
   m_direct->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnChange(); });
@@ -53,11 +52,19 @@ CPrinterConfigWindow::CPrinterConfigWindow(wxWindow* parent, CPrinterConfigDlg& 
   Bind(wxEVT_BUTTON, &CPrinterConfigWindow::OnOK, this, wxID_OK);
 }
 
-wxTextCtrl* CPrinterConfigWindow::AddEdit(int labelId, int editId, int top) {
-  new wxStaticText(this, labelId, "", ConvertDialogToPixels(wxPoint(7, top + 2)),
-                   ConvertDialogToPixels(wxSize(kLabelWidth, 8)));
-  return new wxTextCtrl(this, editId, "", ConvertDialogToPixels(wxPoint(kFieldLeft, top)),
-                        ConvertDialogToPixels(wxSize(kFieldWidth, 12)));
+void CPrinterConfigWindow::AddField(int labelId, wxWindow* field) {
+  if (labelId) {
+    m_fields->Add(new wxStaticText(this, labelId, ""), 0, wxALIGN_CENTER_VERTICAL);
+  } else {
+    m_fields->AddSpacer(0);
+  }
+  m_fields->Add(field, 0, wxEXPAND);
+}
+
+wxTextCtrl* CPrinterConfigWindow::AddEdit(int labelId, int editId) {
+  auto* edit = new wxTextCtrl(this, editId, "");
+  AddField(labelId, edit);
+  return edit;
 }
 
 void CPrinterConfigWindow::FromControls() {

@@ -1,5 +1,5 @@
 // The window of the printer configuration dialog: the name, local name, comment and location edits,
-// the port and driver boxes and the two direct-printing boxes, laid out in dialog units and bound to a
+// the port and driver boxes and the two direct-printing boxes, laid out by sizers and bound to a
 // CPrinterConfigDlg that holds the fields and the rules.
 #pragma once
 
@@ -12,13 +12,16 @@
 #include <wx/textctrl.h>
 
 class CPrinterConfigDlg;
+class wxFlexGridSizer;
 
 class CPrinterConfigWindow : public wxDialog {
  public:
   CPrinterConfigWindow(wxWindow* parent, CPrinterConfigDlg& dialog);
 
  private:
-  wxTextCtrl* AddEdit(int labelId, int editId, int top);
+  // A row of the fields: its label (none for 0) and the field.
+  void AddField(int labelId, wxWindow* field);
+  wxTextCtrl* AddEdit(int labelId, int editId);
   void FromControls();
   void ToControls();
   // The dialog's control states shown.
@@ -28,6 +31,7 @@ class CPrinterConfigWindow : public wxDialog {
   void OnOK(wxCommandEvent& event);
 
   CPrinterConfigDlg& m_dialog;
+  wxFlexGridSizer* m_fields;
   wxTextCtrl* m_name;
   wxTextCtrl* m_localName;
   wxTextCtrl* m_comment;

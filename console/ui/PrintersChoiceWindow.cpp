@@ -1,22 +1,25 @@
 #include "console/ui/PrintersChoiceWindow.h"
 
-#include <wx/button.h>
 #include <wx/stattext.h>
 
+#include "console/ui/DialogSizers.h"
 #include "console/ui/ListCtrlPrinters.h"
 #include "console/ui/PrintersChoiceDlg.h"
 
+namespace {
+
+// The list shows this many printers before it scrolls.
+constexpr int kListLines = 10;
+
+}  // namespace
+
 CPrintersChoiceWindow::CPrintersChoiceWindow(wxWindow* parent, CPrintersChoiceDlg& dialog)
     : wxDialog(parent, IDD_PRINTERS_CHOICE, "<<printers choice>>"), m_dialog(dialog) {
-  SetClientSize(ConvertDialogToPixels(wxSize(380, 200)));
-  new wxStaticText(this, IDC_PRINTERS_CHOICE_LABEL, "", ConvertDialogToPixels(wxPoint(7, 7)),
-                   ConvertDialogToPixels(wxSize(200, 8)));
-  m_list = new CListCtrlPrinters(this, IDC_PRINTERS_CHOICE_LIST, ConvertDialogToPixels(wxPoint(7, 18)),
-                                 ConvertDialogToPixels(wxSize(366, 154)), wxLC_SINGLE_SEL);
-  auto* ok = new wxButton(this, wxID_OK, "", ConvertDialogToPixels(wxPoint(269, 179)),
-                          ConvertDialogToPixels(wxSize(50, 14)));
-  new wxButton(this, wxID_CANCEL, "", ConvertDialogToPixels(wxPoint(323, 179)), ConvertDialogToPixels(wxSize(50, 14)));
-  ok->SetDefault();
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, IDC_PRINTERS_CHOICE_LABEL, ""), 0, wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
+  m_list = new CListCtrlPrinters(this, IDC_PRINTERS_CHOICE_LIST, wxDefaultPosition, wxDefaultSize, wxLC_SINGLE_SEL);
+  sizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
+  sizer->Add(NewOkCancelRow(*this), 0, wxEXPAND | wxALL, kDialogMargin);
   m_dialog.OnInitDialog();
   SetTitle(WxText(m_dialog.GetCaption()));
   size_t count = 0;
@@ -25,7 +28,15 @@ CPrintersChoiceWindow::CPrintersChoiceWindow(wxWindow* parent, CPrintersChoiceDl
   m_list->InitColumns(m_dialog.GetLanguage(), FALSE);
   m_list->Cells().Items() = m_dialog.GetRows().Items();
   m_list->Refresh();
-  ok->Enable(m_dialog.IsOkEnabled() != FALSE);
+  // Every column's designed width, and a few rows with the titles.
+  int width = 0;
+  for (int column = 0; column < m_list->Cells().GetColumnCount(); ++column) {
+    width += m_list->Cells().GetColumn(column).width;
+  }
+  m_list->SetMinSize(wxSize(width, (kListLines + 1) * (GetCharHeight() + 8)));
+  FindWindow(wxID_OK)->Enable(m_dialog.IsOkEnabled() != FALSE);
+  // Sized once the language's texts are in.
+  SetSizerAndFit(sizer);
   auto selection = [this](wxListEvent& event) {
     event.Skip();
     CallAfter([this] { OnSelection(); });

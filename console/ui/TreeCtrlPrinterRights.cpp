@@ -1,12 +1,17 @@
 #include "console/ui/TreeCtrlPrinterRights.h"
 
 #include <wx/artprov.h>
+#include <wx/display.h>
+
+#include <algorithm>
 
 #include "console/ui/ControlTexts.h"
 
 namespace {
 
 constexpr int kImageSize = 16;
+// The room between an item's image and its text, and after the text.
+constexpr int kTextMargin = 8;
 
 wxBitmap Picture(const char* themeName, const wxArtID& fallback) {
   wxBitmap bitmap = wxArtProvider::GetBitmap(themeName, wxART_OTHER, wxSize(kImageSize, kImageSize));
@@ -35,7 +40,21 @@ void CTreeCtrlPrinterRights::InitImages() {
 void CTreeCtrlPrinterRights::Refresh(BOOL allPrinters) {
   DeleteAllItems();
   wxTreeItemId root = AddRoot("");
-  AddItems(root, CPrinterRightsTree::Build(allPrinters, m_language));
+  std::vector<TRightsItem> items = CPrinterRightsTree::Build(allPrinters, m_language);
+  AddItems(root, items);
+  // Room for the entries expanded, up to most of the screen; the rest is scrolled to.
+  int most = wxDisplay(this).GetClientArea().width * 3 / 4;
+  SetMinSize(wxSize(std::min(EntriesWidth(items, 1), most), -1));
+}
+
+int CTreeCtrlPrinterRights::EntriesWidth(const std::vector<TRightsItem>& items, int level) const {
+  int widest = 0;
+  for (const TRightsItem& item : items) {
+    int text = GetTextExtent(WxText(item.text)).x;
+    int width = (level + 1) * static_cast<int>(GetIndent()) + kImageSize + 2 * kTextMargin + text;
+    widest = std::max({widest, width, EntriesWidth(item.children, level + 1)});
+  }
+  return widest;
 }
 
 void CTreeCtrlPrinterRights::AddItems(const wxTreeItemId& parent, const std::vector<TRightsItem>& items) {

@@ -19,12 +19,15 @@ class CTreeCtrlPrinterRights : public wxTreeCtrl {
   void SetLanguage(WORD language) { m_language = language; }
   // The image list of the five item kinds attached to the tree.
   void InitImages();
-  // The whole tree rebuilt; nothing expanded or selected.
+  // The whole tree rebuilt; nothing expanded or selected. The tree asks for the width of its widest
+  // entry expanded, so that a window fitted to it shows the entries whole.
   void Refresh(BOOL allPrinters);
   using wxTreeCtrl::Refresh;
 
  private:
   void AddItems(const wxTreeItemId& parent, const std::vector<TRightsItem>& items);
+  // The width the items and their children take at that level of the tree, expanded.
+  int EntriesWidth(const std::vector<TRightsItem>& items, int level) const;
 
   wxImageList m_images;
   WORD m_language = 9;

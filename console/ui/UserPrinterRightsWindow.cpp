@@ -1,10 +1,14 @@
 #include "console/ui/UserPrinterRightsWindow.h"
 
 #include <wx/button.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "console/config/ConsoleMessages.h"
+#include "console/ui/DialogSizers.h"
 #include "console/ui/GetTextDlg.h"
 #include "console/ui/ListCtrlADOUs.h"
 #include "console/ui/ListCtrlSubnets.h"
@@ -26,8 +30,8 @@ const TListControls kControls[RIGHTS_LIST_COUNT] = {
      IDC_RIGHTS_WORKSTATIONS_DEL, 183, 184},
 };
 
-constexpr int kListHeight = 60;
-constexpr int kRowHeight = 80;
+// A list shows this many entries before it scrolls.
+constexpr int kListLines = 5;
 
 CListCtrlRights* NewList(wxWindow* parent, int list) {
   switch (list) {
@@ -42,33 +46,39 @@ CListCtrlRights* NewList(wxWindow* parent, int list) {
 
 CUserPrinterRightsWindow::CUserPrinterRightsWindow(wxWindow* parent, CUserPrinterRights& dialog)
     : wxDialog(parent, IDD_USER_PRINTER_RIGHTS, "<<printer rights>>"), m_dialog(dialog) {
-  SetClientSize(ConvertDialogToPixels(wxSize(302, 338)));
-  for (int list = 0; list < RIGHTS_LIST_COUNT; ++list) CreateListRow(list, 7 + list * kRowHeight);
-  auto* ok = new wxButton(this, wxID_OK, "", ConvertDialogToPixels(wxPoint(191, 317)),
-                          ConvertDialogToPixels(wxSize(50, 14)));
-  new wxButton(this, wxID_CANCEL, "", ConvertDialogToPixels(wxPoint(245, 317)), ConvertDialogToPixels(wxSize(50, 14)));
-  ok->SetDefault();
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  for (int list = 0; list < RIGHTS_LIST_COUNT; ++list) CreateListRow(list, *sizer);
+  sizer->Add(NewOkCancelRow(*this), 0, wxEXPAND | wxALL, kDialogMargin);
   m_dialog.OnInitDialog();
   SetTitle(WxText(m_dialog.GetCaption()));
   m_dialog.ApplyTexts(*this);
   for (int list = 0; list < RIGHTS_LIST_COUNT; ++list) {
     m_lists[list]->InitColumn(m_dialog.GetLanguage());
+    // Its column whole, and a few entries and the title in height.
+    m_lists[list]->SetMinSize(wxSize(m_lists[list]->GetColumnWidth(0) + 2 * kDialogMargin,
+                                     (kListLines + 1) * (GetCharHeight() + 8)));
     ShowList(list);
   }
-  ok->Enable(m_dialog.IsOkEnabled() != FALSE);
+  FindWindow(wxID_OK)->Enable(m_dialog.IsOkEnabled() != FALSE);
+  AlignButtons();
+  // Sized once the language's texts are in.
+  SetSizerAndFit(sizer);
   Bind(wxEVT_BUTTON, &CUserPrinterRightsWindow::OnOK, this, wxID_OK);
 }
 
-void CUserPrinterRightsWindow::CreateListRow(int list, int top) {
+void CUserPrinterRightsWindow::CreateListRow(int list, wxSizer& sizer) {
   const TListControls& ids = kControls[list];
-  new wxStaticText(this, ids.label, "", ConvertDialogToPixels(wxPoint(7, top)), ConvertDialogToPixels(wxSize(200, 8)));
+  sizer.Add(new wxStaticText(this, ids.label, ""), 0, wxLEFT | wxRIGHT | wxTOP, kDialogMargin);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  sizer.Add(row, 1, wxEXPAND | wxALL, kDialogMargin);
   m_lists[list] = NewList(this, list);
-  m_lists[list]->SetSize(wxRect(ConvertDialogToPixels(wxPoint(7, top + 10)),
-                                ConvertDialogToPixels(wxSize(215, kListHeight))));
+  row->Add(m_lists[list], 1, wxEXPAND | wxRIGHT, kDialogMargin);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  row->Add(column, 0);
   const int buttons[] = {ids.add, ids.edit, ids.del};
   for (int i = 0; i < 3; ++i) {
-    auto* button = new wxButton(this, buttons[i], "", ConvertDialogToPixels(wxPoint(227, top + 10 + i * 18)),
-                                ConvertDialogToPixels(wxSize(68, 14)));
+    auto* button = new wxButton(this, buttons[i], "");
+    column->Add(button, 0, wxEXPAND | wxBOTTOM, 4);
     button->Bind(wxEVT_BUTTON, [this, list, i](wxCommandEvent&) {
       if (i == 0) OnAdd(list);
       if (i == 1) OnEdit(list);
@@ -84,6 +94,16 @@ void CUserPrinterRightsWindow::CreateListRow(int list, int top) {
     CallAfter([this, list] { OnSelection(list); });
   });
   m_lists[list]->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this, list](wxListEvent&) { OnEdit(list); });
+}
+
+void CUserPrinterRightsWindow::AlignButtons() {
+  int widest = 0;
+  for (const TListControls& ids : kControls) {
+    for (int id : {ids.add, ids.edit, ids.del}) widest = std::max(widest, FindWindow(id)->GetBestSize().x);
+  }
+  for (const TListControls& ids : kControls) {
+    for (int id : {ids.add, ids.edit, ids.del}) FindWindow(id)->SetMinSize(wxSize(widest, -1));
+  }
 }
 
 void CUserPrinterRightsWindow::OnSelection(int list) {

@@ -1,5 +1,5 @@
 // The window of the printer rights dialog: for each of the four lists its label, the list and the
-// Add, Edit and Del buttons, then OK and Cancel, laid out in dialog units and bound to a
+// Add, Edit and Del buttons, then OK and Cancel, laid out by sizers and bound to a
 // CUserPrinterRights that holds the rows and the rules.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <wx/dialog.h>
 
 class CListCtrlRights;
+class wxSizer;
 
 class CUserPrinterRightsWindow : public wxDialog {
  public:
@@ -17,7 +18,9 @@ class CUserPrinterRightsWindow : public wxDialog {
   CListCtrlRights* GetList(int list) const { return m_lists[list]; }
 
  private:
-  void CreateListRow(int list, int top);
+  void CreateListRow(int list, wxSizer& sizer);
+  // The Add, Edit and Del buttons of every list as wide as the widest: one column beside the lists.
+  void AlignButtons();
   void OnSelection(int list);
   void OnAdd(int list);
   void OnEdit(int list);

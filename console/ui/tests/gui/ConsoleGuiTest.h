@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "console/config/ConsoleMessages.h"
 #include "console/ui/ListCtrlEx.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
@@ -26,17 +25,6 @@
 
 class ConsoleGuiTest : public ::testing::Test {
  private:
-  // The width the control's label needs: its text and the room the control draws around it; 0 for
-  // controls whose label is not drawn on them.
-  // The label, without the ":" some windows add, is the English text of a catalogue row.
-  static bool IsEnglishRow(const wxString& label) {
-    wxString text = label.EndsWith(":") ? label.Left(label.length() - 1) : label;
-    for (int index = 0; index <= 633; ++index) {
-      if (text == wxString::FromUTF8(CConsoleMessages::GetConsoleMessageText(9, 0, index).GetString())) return true;
-    }
-    return false;
-  }
-
   static std::string Field(const GLogField& field) {
     const char* text = static_cast<const char*>(field.value);
     return field.length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(field.length));
@@ -54,6 +42,8 @@ class ConsoleGuiTest : public ::testing::Test {
     return g_log_writer_default(level, fields, count, nullptr);
   }
 
+  // The width the control's label needs: its text and the room the control draws around it; 0 for
+  // controls whose label is not drawn on them.
   static int LabelWidth(wxWindow& control) {
     if (dynamic_cast<wxCheckBox*>(&control) || dynamic_cast<wxRadioButton*>(&control)) {
       return control.GetBestSize().x;
@@ -100,22 +90,45 @@ class ConsoleGuiTest : public ::testing::Test {
     return warnings;
   }
 
-  // The translated labels of the shown controls below the window that are wider than their control or
-  // than the part of it its parent shows, each as "<id>: <label>". A label that reads as an English row
-  // of the catalogue is left out: it is cut in English too, which is the layout's matter.
-  static std::vector<std::string> CutTranslatedLabels(wxWindow& window) {
+  // The labels of the shown controls below the window that are wider than their control or than the
+  // part of it its parent shows (clipped), each as "<id>: <label>".
+  static std::vector<std::string> CutLabels(wxWindow& window) {
     std::vector<std::string> cut;
     for (wxWindow* child : window.GetChildren()) {
       if (!child->IsShown() || child->IsTopLevel()) continue;
       // The control's own width, or less where its parent clips it.
       int shown = std::min(child->GetSize().x, window.GetClientSize().x - child->GetPosition().x);
-      if (LabelWidth(*child) > shown && !IsEnglishRow(child->GetLabel())) {
+      if (LabelWidth(*child) > shown) {
         cut.push_back(std::to_string(child->GetId()) + ": " + child->GetLabel().utf8_string());
       }
-      std::vector<std::string> below = CutTranslatedLabels(*child);
+      std::vector<std::string> below = CutLabels(*child);
       cut.insert(cut.end(), below.begin(), below.end());
     }
     return cut;
+  }
+  // The shown buttons, check boxes and radio buttons below the window without a label, by id.
+  static std::vector<int> BlankLabels(wxWindow& window) {
+    std::vector<int> blank;
+    for (wxWindow* child : window.GetChildren()) {
+      if (!child->IsShown() || child->IsTopLevel()) continue;
+      bool labelled = dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) ||
+                      dynamic_cast<wxRadioButton*>(child);
+      if (labelled && child->GetLabel().empty()) blank.push_back(child->GetId());
+      std::vector<int> below = BlankLabels(*child);
+      blank.insert(blank.end(), below.begin(), below.end());
+    }
+    return blank;
+  }
+
+  // The window kept as <name>.png (SaveScreenshot), with every shown label readable: none cut, none
+  // blank, no list column narrower than its title.
+  static void CheckedScreenshot(wxWindow& window, const std::string& name) {
+    EXPECT_TRUE(window_test::SaveScreenshot(window, name)) << name;
+    std::string cut;
+    for (const std::string& label : CutLabels(window)) cut += "\n  " + label;
+    EXPECT_EQ("", cut) << name;
+    EXPECT_EQ(std::vector<int>(), BlankLabels(window)) << name;
+    EXPECT_EQ(std::vector<std::string>(), NarrowColumns(window)) << name;
   }
 
   // The columns of the window's shown lists narrower than their titles, as "list id: title".
@@ -132,10 +145,13 @@ inline std::vector<std::string> ConsoleGuiTest::NarrowColumns(wxWindow& window) 
   auto* list = dynamic_cast<CListCtrlEx*>(&window);
   if (list && list->IsShownOnScreen()) {
     for (int i = 0; i < list->GetColumnCount() && i < list->Cells().GetColumnCount(); ++i) {
-      const CString& title = list->Cells().GetColumn(i).title;
       if (list->Cells().GetColumn(i).width == 0) continue;
-      if (list->GetColumnWidth(i) < list->GetTextExtent(wxString::FromUTF8(title.GetString())).x) {
-        narrow.push_back(std::to_string(list->GetId()) + ": " + title.GetString());
+      // The title the header shows.
+      wxListItem title;
+      title.SetMask(wxLIST_MASK_TEXT);
+      list->GetColumn(i, title);
+      if (list->GetColumnWidth(i) < list->GetTextExtent(title.GetText()).x) {
+        narrow.push_back(std::to_string(list->GetId()) + ": " + title.GetText().utf8_string());
       }
     }
   }

@@ -49,7 +49,7 @@ TEST_F(ConsoleWindowsGuiTest, ComboBoxesShowAndReadBackTheirValues) {
   reader->Fill(9, 99);
   sizer->SetSizeHints(frame);
   frame->Show();
-  EXPECT_TRUE(SaveScreenshot(*frame, "ConsoleComboBoxes"));
+  CheckedScreenshot(*frame, "ConsoleComboBoxes");
 
   EXPECT_EQ(100, bandwidth->GetSelectedBandwidth());
   EXPECT_EQ("illimitée", bandwidth->GetString(0).utf8_string());
@@ -122,7 +122,7 @@ TEST_F(ConsoleWindowsGuiTest, WindowPlaceTitleTopMostAndClipboard) {
   wxString caption;
   WhenShown box(ShownDialog, [&](wxDialog& dialog) {
     caption = dialog.GetTitle();
-    EXPECT_TRUE(SaveScreenshot(dialog, "ConsoleMessageBox"));
+    CheckedScreenshot(dialog, "ConsoleMessageBox");
   });
   ConsoleMessageBox(frame, "Save changes ?", wxYES_NO | wxICON_QUESTION, 12);
   EXPECT_TRUE(box.Ran());
@@ -137,7 +137,7 @@ TEST_F(ConsoleWindowsGuiTest, SortableListShowsCellsTogglesChecksAndSortsOnTitle
   list->InsertColumn(0, "Printer", wxLIST_FORMAT_LEFT, 150);
   list->InsertColumn(1, "Rights", wxLIST_FORMAT_LEFT, 150);
   frame->Show();
-  EXPECT_TRUE(SaveScreenshot(*frame, "ConsoleListEmpty"));
+  CheckedScreenshot(*frame, "ConsoleListEmpty");
 
   CListCells& cells = list->Cells();
   for (const char* name : {"office", "Accounts", "lab"}) cells.InsertItem(cells.GetItemCount(), name);
@@ -151,7 +151,7 @@ TEST_F(ConsoleWindowsGuiTest, SortableListShowsCellsTogglesChecksAndSortsOnTitle
   list->Refresh();
   EXPECT_EQ(3, list->GetItemCount());
   EXPECT_EQ("office", list->GetItemText(0).utf8_string());
-  EXPECT_TRUE(SaveScreenshot(*frame, "ConsoleList"));
+  CheckedScreenshot(*frame, "ConsoleList");
 
   std::vector<std::pair<int, long>> clicked;
   frame->Bind(wxEVT_LISTCTRLEX_CHECKBOX_CLICKED,

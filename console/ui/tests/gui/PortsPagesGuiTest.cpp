@@ -104,13 +104,13 @@ TEST_F(PortsPagesGuiTest, PageShowsTheServicesPortsAndPrintersAndFollowsTheSelec
   EXPECT_TRUE(page.FindWindow(1088)->IsEnabled());
   EXPECT_TRUE(page.FindWindow(1100)->IsEnabled());
   EXPECT_EQ(std::vector<std::string>(), NarrowColumns(page));
-  EXPECT_TRUE(SaveScreenshot(sheet, "PortsPrintersPage"));
+  CheckedScreenshot(sheet, "PortsPrintersPage");
 
   // The ports options edit the sheet's configuration; OK marks the page modified for the next Apply.
   EXPECT_FALSE(page.IsModified());
   WhenShown options(IDD_PORTS_OPTIONS, [](wxDialog& window) {
     EXPECT_EQ("Ports options", window.GetTitle().utf8_string());
-    EXPECT_TRUE(SaveScreenshot(window, "PortsOptionsDlg"));
+    CheckedScreenshot(window, "PortsOptionsDlg");
     Click(*window.FindWindow(wxID_OK));
   });
   Click(*page.FindWindow(1220));
@@ -141,15 +141,18 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
       EXPECT_TRUE(Control<wxRadioButton>(window, 1105)->GetValue());  // a Windows printer by default
       EXPECT_TRUE(window.FindWindow(1195)->IsShown());
       EXPECT_FALSE(window.FindWindow(wxID_OK)->IsEnabled());  // no host and no printer yet
-      EXPECT_TRUE(SaveScreenshot(window, "PortConfigDlg-TrovanelD"));
+      CheckedScreenshot(window, "PortConfigDlg-TrovanelD");
       EXPECT_LE(EmptySpaceBelow(window), 24) << window.GetSize().x << "x" << window.GetSize().y;
+      int widthWithGroups = window.GetSize().x;
       type->SetSelection(type->FindString("TrovanelThin"));
       type->GetEventHandler()->ProcessEvent(changed);
       EXPECT_TRUE(window.FindWindow(wxID_OK)->IsEnabled());
       Control<wxTextCtrl>(window, 1115)->SetValue("Made in the dialog");
       // Back to a type with fewer groups: the dialog shrinks to what it shows.
-      EXPECT_TRUE(SaveScreenshot(window, "PortConfigDlg-New"));
+      CheckedScreenshot(window, "PortConfigDlg-New");
       EXPECT_LE(EmptySpaceBelow(window), 24) << window.GetSize().x << "x" << window.GetSize().y;
+      // Nor is it as wide as the hidden groups' labels and the hosts' format line.
+      EXPECT_LT(window.GetSize().x, widthWithGroups);
       Click(*window.FindWindow(wxID_OK));
     });
     ASSERT_EQ(wxID_OK, dialog.ShowModal());
@@ -172,7 +175,7 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
       EXPECT_TRUE(window.FindWindow(wxID_OK)->IsEnabled());
       Control<wxTextCtrl>(window, 1102)->SetValue("");
       EXPECT_FALSE(window.FindWindow(wxID_OK)->IsEnabled());  // QorLPD needs a host
-      EXPECT_TRUE(SaveScreenshot(window, "PortConfigDlg-QorLPD"));
+      CheckedScreenshot(window, "PortConfigDlg-QorLPD");
       EXPECT_LE(EmptySpaceBelow(window), 24) << window.GetSize().x << "x" << window.GetSize().y;
     });
     EXPECT_EQ(wxID_CANCEL, dialog.ShowModal());
@@ -194,7 +197,7 @@ TEST_F(PortsPagesGuiTest, BandwidthDialogsEditTheTableAndCancelLeavesIt) {
       Control<wxTextCtrl>(window, 1229)->SetValue("10.1.0.0");
       EXPECT_TRUE(window.FindWindow(wxID_OK)->IsEnabled());
       Control<wxTextCtrl>(window, 1238)->SetValue("128");
-      EXPECT_TRUE(SaveScreenshot(window, "PortBandwidthSettingsDlg"));
+      CheckedScreenshot(window, "PortBandwidthSettingsDlg");
       Click(*window.FindWindow(wxID_OK));
     });
     ASSERT_EQ(wxID_OK, entry.ShowModal());

@@ -48,7 +48,7 @@ TEST_F(PrinterDialogsGuiTest, DriverMappingDialogEnablesOkForTwoUsableNames) {
     EXPECT_FALSE(Enabled(window, wxID_OK));
     workstation->SetValue("HP LaserJet");
     EXPECT_TRUE(Enabled(window, wxID_OK));
-    EXPECT_TRUE(SaveScreenshot(window, "DriverMappingDlg"));
+    CheckedScreenshot(window, "DriverMappingDlg");
     Click(*window.FindWindow(wxID_OK));
   });
   EXPECT_EQ(wxID_OK, dialog.DoModal());
@@ -74,7 +74,7 @@ TEST_F(PrinterDialogsGuiTest, DriverMappingListKeepsRowsInOrder) {
   EXPECT_FALSE(list->SetEntry(9, "x", "y"));
   list->Relocalize(12);
   frame->Show();
-  EXPECT_TRUE(SaveScreenshot(*frame, "ListCtrlDriverMappings"));
+  CheckedScreenshot(*frame, "ListCtrlDriverMappings");
   list->ReadIntoArray(read);
   std::string rows;
   for (const auto& mapping : read) rows += mapping.Source.str() + "=" + mapping.Substitute.str() + ";";
@@ -108,7 +108,7 @@ TEST_F(PrinterDialogsGuiTest, RightsDialogEditsTheListsAndOkGivesThemBack) {
     EXPECT_TRUE(Enabled(window, IDC_RIGHTS_USERS_DEL));
     EXPECT_TRUE(Enabled(window, IDC_RIGHTS_USERS_EDIT));
     EXPECT_FALSE(Enabled(window, IDC_RIGHTS_SUBNETS_DEL));
-    EXPECT_TRUE(SaveScreenshot(window, "UserPrinterRights"));
+    CheckedScreenshot(window, "UserPrinterRights");
     Click(*window.FindWindow(IDC_RIGHTS_USERS_DEL));
     EXPECT_EQ(1, rights.GetList(RIGHTS_USERS)->GetItemCount());
     EXPECT_FALSE(Enabled(window, IDC_RIGHTS_USERS_DEL));
@@ -149,6 +149,9 @@ TEST_F(PrinterDialogsGuiTest, RightsPageShowsTheMachinesPrintersAndRefreshMarksI
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Printers' rights", wxDefaultPosition, wxSize(520, 360));
   auto* page = new CPPUsersPrintersRights();
   ASSERT_TRUE(page->CreatePage(sheet, frame));
+  // Labelled as the sheet labels it: the page has no texts of its own.
+  sheet.RelabelPage(*page, "CPPUsersPrintersRights");
+  EXPECT_EQ("Displa&y all printers", page->FindWindow(IDC_RIGHTS_ALL_PRINTERS)->GetLabel().utf8_string());
   EXPECT_FALSE(page->IsModified());
   CTreeCtrlPrinterRights& tree = *page->GetTree();
   wxTreeItemIdValue cookie;
@@ -159,8 +162,19 @@ TEST_F(PrinterDialogsGuiTest, RightsPageShowsTheMachinesPrintersAndRefreshMarksI
   wxTreeItemId last = tree.GetLastChild(printer);
   EXPECT_EQ("alice (Trovanel specific)", tree.GetItemText(last).utf8_string());
   tree.ExpandAll();
+  // As large as the page asks, as the sheet makes it.
+  wxSize size = frame->GetClientSize();
+  size.IncTo(page->GetBestSize());
+  frame->SetClientSize(size);
   frame->Show();
-  EXPECT_TRUE(SaveScreenshot(*frame, "PPUsersPrintersRights"));
+  CheckedScreenshot(*frame, "PPUsersPrintersRights");
+  // Every entry whole without scrolling.
+  int right = tree.GetClientSize().x;
+  for (wxTreeItemId item = tree.GetFirstVisibleItem(); item.IsOk(); item = tree.GetNextVisible(item)) {
+    wxRect text;
+    ASSERT_TRUE(tree.GetBoundingRect(item, text, true));
+    EXPECT_LE(text.GetRight(), right) << tree.GetItemText(item).utf8_string();
+  }
   Click(*page->FindWindow(IDC_RIGHTS_REFRESH));
   EXPECT_TRUE(page->IsModified());
   EXPECT_TRUE(sheet.IsModified());
@@ -188,7 +202,7 @@ TEST_F(PrinterDialogsGuiTest, PrinterDialogOpensEmptyWithoutItsService) {
     EXPECT_FALSE(Enabled(window, IDC_PRINTER_LOCAL_NAME));
     Control<wxTextCtrl>(window, IDC_PRINTER_NAME)->SetValue("Desk");
     EXPECT_FALSE(Enabled(window, wxID_OK));
-    EXPECT_TRUE(SaveScreenshot(window, "PrinterConfigDlg"));
+    CheckedScreenshot(window, "PrinterConfigDlg");
   });
   EXPECT_EQ(wxID_CANCEL, dialog.DoModal());
   EXPECT_TRUE(shown.Ran());
@@ -211,7 +225,7 @@ TEST_F(PrinterDialogsGuiTest, PrintersChoiceTakesTheDoubleClickedRow) {
     EXPECT_EQ("&Printers list:", window.FindWindow(IDC_PRINTERS_CHOICE_LABEL)->GetLabel().utf8_string());
     EXPECT_FALSE(Enabled(window, wxID_OK));
     EXPECT_EQ(0, choice.GetList()->GetColumnWidth(1));
-    EXPECT_TRUE(SaveScreenshot(window, "PrintersChoiceDlg"));
+    CheckedScreenshot(window, "PrintersChoiceDlg");
     choice.GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, choice.GetList()->GetId());
     activated.SetEventObject(choice.GetList());
@@ -259,7 +273,7 @@ TEST_F(PrinterDialogsGuiTest, HeaderDragMovesAColumnToTheEnd) {
   Mouse(header, wxEVT_LEFT_DOWN, 20, true);
   Mouse(header, wxEVT_MOTION, 30, true);
   Mouse(header, wxEVT_MOTION, end, true);
-  EXPECT_TRUE(SaveScreenshot(*frame, "HeaderCtrlEx2"));
+  CheckedScreenshot(*frame, "HeaderCtrlEx2");
   Mouse(header, wxEVT_LEFT_UP, end, false);
   EXPECT_EQ("Size", list->Cells().GetColumn(0).title);
   EXPECT_EQ("Name", list->Cells().GetColumn(2).title);

@@ -114,7 +114,7 @@ TEST_F(PropertySheetGuiTest, FailedLoadOpensTwoPagesAndCannotApply) {
   EXPECT_EQ("Web site: " + CPPAbout::WebSiteTarget(), CString(webSite->GetLabel().utf8_str()));
   EXPECT_EQ(0, contact->GetTarget().Find("mailto:"));
   EXPECT_NE(nullptr, sheet.FindPage("CPPAbout")->FindWindow(1052));
-  EXPECT_TRUE(SaveScreenshot(sheet, "PropertySheetFailedLoad"));
+  CheckedScreenshot(sheet, "PropertySheetFailedLoad");
   sheet.Hide();
   wxTheApp->Yield(true);
 }
@@ -130,11 +130,11 @@ TEST_F(ServiceSheetGuiTest, LoadedSheetShowsItsPagesAndTheAboutPage) {
   }
   EXPECT_EQ(m_sheet->GetPageNames().size(), pages);
   EXPECT_EQ("CPPAbout", m_sheet->GetPageNames().back());
-  EXPECT_TRUE(SaveScreenshot(*m_sheet, "PropertySheet"));
+  CheckedScreenshot(*m_sheet, "PropertySheet");
   wxWindow* about = m_sheet->FindPage("CPPAbout");
   m_sheet->GetTreebook()->SetSelection(static_cast<size_t>(m_sheet->GetTreebook()->FindPage(about)));
   EXPECT_EQ("About", m_sheet->GetPageFrame()->GetCaption());
-  EXPECT_TRUE(SaveScreenshot(*about, "AboutPage"));
+  CheckedScreenshot(*about, "AboutPage");
 }
 
 // Made as small as it lets itself be, the sheet still gives every control of every page its minimum size
@@ -179,7 +179,7 @@ TEST_F(ServiceSheetGuiTest, ALoopbackServiceIsTheOwnMachinesWithoutComputerName)
     Settle(*m_sheet);
     EXPECT_EQ(std::vector<std::string>(), NarrowColumns(*book->GetPage(i))) << book->GetPageText(i).utf8_string();
     if (book->GetPage(i) == m_sheet->FindPage("CPPUsersPrintersRights")) {
-      EXPECT_TRUE(SaveScreenshot(*m_sheet, "SettingsPage-CPPUsersPrintersRights"));
+      CheckedScreenshot(*m_sheet, "SettingsPage-CPPUsersPrintersRights");
     }
   }
   // The local pages still fit the screen.

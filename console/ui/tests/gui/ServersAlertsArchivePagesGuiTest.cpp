@@ -107,7 +107,7 @@ TEST_F(ServersAlertsArchivePagesGuiTest, PagesShowTheServiceValuesAndApplyWithou
   for (const char* name : kPages) {
     ASSERT_NE(nullptr, sheet.FindPage(name)) << name;
     ShowPage(sheet, name);
-    EXPECT_TRUE(SaveScreenshot(sheet, std::string("SettingsPage-") + name)) << name;
+    CheckedScreenshot(sheet, std::string("SettingsPage-") + name);
   }
   auto* servers = PageControl<CListCtrlEx>(sheet, "CPPUsrTrovanelSServers", IDC_TROVANEL_SERVERS_LIST);
   ASSERT_EQ(2, servers->Cells().GetItemCount());
@@ -143,7 +143,7 @@ TEST_F(ServersAlertsArchivePagesGuiTest, PagesShowTheServiceValuesAndApplyWithou
     again = std::make_unique<WhenShown>(IDD_TROVANELS_CONFIG, [](wxDialog&) {});
   });
   WhenShown server(IDD_TROVANELS_CONFIG, [&](wxDialog& dialog) {
-    EXPECT_TRUE(SaveScreenshot(dialog, "TrovanelSConfigDlg-FromServersPage"));
+    CheckedScreenshot(dialog, "TrovanelSConfigDlg-FromServersPage");
     Control<wxTextCtrl>(dialog, IDC_TROVANELS_HOST)->SetValue("h3");
     Control<wxTextCtrl>(dialog, IDC_TROVANELS_LABEL)->SetValue("paris");
     Click(*Control<wxButton>(dialog, wxID_OK));
@@ -177,7 +177,7 @@ TEST_F(ServersAlertsArchivePagesGuiTest, NameFormatDialogRefusesAFormatWithoutIt
   dialog.m_format = "%PRINTER_NAME% %SESSION_NUM%";
   bool refused = false;
   WhenShown shown(IDD_AUTO_CREATED_PRINTER_NAME_FORMAT, [&](wxDialog& window) {
-    EXPECT_TRUE(SaveScreenshot(window, "AutoCreatedPrinterNameFormatDlg"));
+    CheckedScreenshot(window, "AutoCreatedPrinterNameFormatDlg");
     Control<wxTextCtrl>(window, IDC_NAME_FORMAT_EDIT)->SetValue("%PRINTER_NAME% only");
     WhenShown box(ShownMessageBox, [&](wxDialog& message) {
                     refused = dynamic_cast<wxGenericMessageDialog&>(message).GetMessage() ==

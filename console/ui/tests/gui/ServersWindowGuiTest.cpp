@@ -163,7 +163,7 @@ TEST_F(ServersWindowGuiTest, LoadsTheStoredTreeSortedAndSavesItBackInTreeOrder) 
             Titles(Tree(), Tree().GetRootItem()));
   EXPECT_EQ(wxColour(192, 0, 192), Tree().GetItemTextColour(Item("newbie (10.0.0.9) [discovered]")));
   EXPECT_EQ(title.insert(title.find(" ["), " [*]"), m_window->GetTitle().utf8_string());
-  EXPECT_TRUE(SaveScreenshot(*m_window, "ServersWindow"));
+  CheckedScreenshot(*m_window, "ServersWindow");
 
   m_window->OnQuit();
   ASSERT_EQ(2u, boxes.m_texts.size());
@@ -275,7 +275,7 @@ TEST_F(ServersWindowGuiTest, ServerGroupAndSiteCommandsThroughTheirDialogs) {
       Type(dialog, IDC_SERVER_LABEL, "");
       EXPECT_FALSE(OkEnabled(dialog));
       Type(dialog, IDC_SERVER_LABEL, "Copier");
-      EXPECT_TRUE(SaveScreenshot(dialog, "ServerPropertiesDlg"));
+      CheckedScreenshot(dialog, "ServerPropertiesDlg");
       Click(*dialog.FindWindow(wxID_OK));
     });
     m_window->OnAddServer();
@@ -305,7 +305,7 @@ TEST_F(ServersWindowGuiTest, ServerGroupAndSiteCommandsThroughTheirDialogs) {
       Type(dialog, IDC_GET_TEXT_VALUE, "");
       EXPECT_FALSE(OkEnabled(dialog));
       Type(dialog, IDC_GET_TEXT_VALUE, "Basement");
-      EXPECT_TRUE(SaveScreenshot(dialog, "GetTextDlg"));
+      CheckedScreenshot(dialog, "GetTextDlg");
       Click(*dialog.FindWindow(wxID_OK));
     });
     m_window->OnAddGroup();
@@ -413,7 +413,7 @@ TEST_F(ServersWindowGuiTest, ExportAndServerListDialogs) {
       exporting.OnFileChosen("/tmp/chosen.tvx");
       EXPECT_TRUE(OkEnabled(dialog));
       Control<wxCheckBox>(dialog, IDC_EXPORT_EXCLUDE_PRINTERS)->SetValue(true);
-      EXPECT_TRUE(SaveScreenshot(dialog, "ExportConfigParametersDlg"));
+      CheckedScreenshot(dialog, "ExportConfigParametersDlg");
       Click(*dialog.FindWindow(wxID_OK));
     });
     EXPECT_EQ(wxID_OK, exporting.DoModal());
@@ -438,7 +438,7 @@ TEST_F(ServersWindowGuiTest, ExportAndServerListDialogs) {
     EXPECT_FALSE(OkEnabled(dialog));
     Type(dialog, IDC_TROVANELS_LABEL, "Main");
     EXPECT_TRUE(OkEnabled(dialog));
-    EXPECT_TRUE(SaveScreenshot(dialog, "TrovanelSConfigDlg"));
+    CheckedScreenshot(dialog, "TrovanelSConfigDlg");
     Click(*dialog.FindWindow(wxID_OK));
   });
   EXPECT_EQ(wxID_OK, server.DoModal());
@@ -541,7 +541,7 @@ TEST_F(ServersWindowServiceTest, DiscoveryAddsTheServiceOnceAndAdministrateAsksI
   WhenShown sheet([]() -> wxDialog* { return dynamic_cast<CPSTrovanelAdm*>(ShownDialog()); },
                   [](wxDialog& dialog) {
                     EXPECT_EQ(0u, dialog.GetTitle().find("Trovanel Administrator version 4.7 ["));
-                    EXPECT_TRUE(SaveScreenshot(dialog, "ServersWindowAdministrate"));
+                    CheckedScreenshot(dialog, "ServersWindowAdministrate");
                   });
   m_window->OnAdministrate();
   EXPECT_TRUE(sheet.Ran());

@@ -116,7 +116,7 @@ TEST_F(SettingsPagesGuiTest, EveryPageShownAndApplyWithoutAnEditChangesNothing) 
   for (const char* name : kMyPages) {
     ASSERT_NE(nullptr, sheet.FindPage(name)) << name;
     ShowPage(sheet, name);
-    EXPECT_TRUE(SaveScreenshot(sheet, std::string("SettingsPage-") + name)) << name;
+    CheckedScreenshot(sheet, std::string("SettingsPage-") + name);
   }
   // What the boxes do not offer stays as it was.
   EXPECT_EQ("192.0.2.7", PageControl<wxComboBox>(sheet, "CPPTrovanelSvcConfig", 1177)->GetValue());
@@ -145,7 +145,7 @@ TEST_F(SettingsPagesGuiTest, EveryPageShownAndApplyWithoutAnEditChangesNothing) 
   wxTheApp->Yield(true);
 }
 
-// Relabelled in French and in Spanish, every page is kept as a screenshot and each translated label fits.
+// Relabelled in French and in Spanish, every page is kept as a screenshot and every label fits.
 TEST_F(SettingsPagesGuiTest, EveryPageFitsItsTextsInFrenchAndSpanish) {
   PrepareService({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelDInstalled,
                   RegSetHKLMTrovanelMobileInstalled, RegSetHKLMTrovanelArchiveInstalled});
@@ -166,10 +166,7 @@ TEST_F(SettingsPagesGuiTest, EveryPageFitsItsTextsInFrenchAndSpanish) {
     wxTheApp->Yield(true);
     for (const CString& name : sheet.GetPageNames()) {
       ShowPage(sheet, name);
-      EXPECT_TRUE(SaveScreenshot(sheet, std::string("SettingsPage-") + name.GetString() + "-" + l.suffix));
-      std::string cut;
-      for (const std::string& label : CutTranslatedLabels(sheet)) cut += "\n  " + label;
-      EXPECT_EQ("", cut) << name.GetString() << "-" << l.suffix;
+      CheckedScreenshot(sheet, std::string("SettingsPage-") + name.GetString() + "-" + l.suffix);
     }
   }
   sheet.Hide();
@@ -250,7 +247,7 @@ TEST_F(SettingsPagesGuiTest, TheServicePageFollowsTheAdministeredServicesModules
   ASSERT_NE(nullptr, page);
   for (int rawPort : {1166, 1177, 1164, 1201, 1200}) EXPECT_FALSE(page->FindWindow(rawPort)->IsShown()) << rawPort;
   for (int reader : {1181, 1167}) EXPECT_TRUE(page->FindWindow(reader)->IsShown()) << reader;
-  EXPECT_TRUE(SaveScreenshot(sheet, "SettingsPage-CPPTrovanelSvcConfig-PrintServerOnly"));
+  CheckedScreenshot(sheet, "SettingsPage-CPPTrovanelSvcConfig-PrintServerOnly");
   sheet.Hide();
   wxTheApp->Yield(true);
 }

@@ -1,5 +1,5 @@
 // The console's windows in French and in Spanish under the test's X server: the servers window and
-// dialogs, each kept as a screenshot per language, with every translated label wide enough for its text.
+// dialogs, each kept as a screenshot per language, with every label wide enough for its text.
 // Ours first: the toolkit's headers then keep their own _T.
 #include "platform/Win32Types.h"
 
@@ -26,16 +26,7 @@ const struct {
   const char* suffix;
 } kLanguages[] = {{12, "fr"}, {10, "es"}};
 
-class TranslatedWindowsGuiTest : public ConsoleGuiTest {
- protected:
-  // Kept as <name>-<suffix>.png; every translated label fits.
-  static void ShotAndFit(wxWindow& window, const std::string& name, const char* suffix) {
-    EXPECT_TRUE(SaveScreenshot(window, name + "-" + suffix));
-    std::string cut;
-    for (const std::string& label : CutTranslatedLabels(window)) cut += "\n  " + label;
-    EXPECT_EQ("", cut) << name << "-" << suffix;
-  }
-};
+using TranslatedWindowsGuiTest = ConsoleGuiTest;
 
 TEST_F(TranslatedWindowsGuiTest, ServersWindowFitsItsTexts) {
   for (const auto& l : kLanguages) {
@@ -46,7 +37,7 @@ TEST_F(TranslatedWindowsGuiTest, ServersWindowFitsItsTexts) {
     auto* window = new CServersManagementDlg();
     window->OnInitDialog();
     window->Show();
-    ShotAndFit(*window, "ServersWindow", l.suffix);
+    CheckedScreenshot(*window, std::string("ServersWindow-") + l.suffix);
     window->Destroy();
     wxTheApp->Yield(true);
   }
@@ -58,7 +49,7 @@ TEST_F(TranslatedWindowsGuiTest, NameFormatAndExportDialogsFitTheirTexts) {
     format.m_language = l.language;
     format.m_format = "%PRINTER_NAME% %SESSION_NUM%";
     WhenShown shownFormat(IDD_AUTO_CREATED_PRINTER_NAME_FORMAT, [&l](wxDialog& window) {
-      ShotAndFit(window, "AutoCreatedPrinterNameFormatDlg", l.suffix);
+      CheckedScreenshot(window, std::string("AutoCreatedPrinterNameFormatDlg-") + l.suffix);
     });
     format.DoModal();
     EXPECT_TRUE(shownFormat.Ran());
@@ -66,7 +57,7 @@ TEST_F(TranslatedWindowsGuiTest, NameFormatAndExportDialogsFitTheirTexts) {
     CExportConfigParametersDlg exporting(EXPORT_CONFIG_MODE_EXPORT, l.language, nullptr);
     exporting.m_path = "/tmp/TrovanelConfig-x.tvx";
     WhenShown shownExport(IDD_EXPORT_CONFIG_PARAMETERS, [&l](wxDialog& window) {
-      ShotAndFit(window, "ExportConfigParametersDlg", l.suffix);
+      CheckedScreenshot(window, std::string("ExportConfigParametersDlg-") + l.suffix);
     });
     exporting.DoModal();
     EXPECT_TRUE(shownExport.Ran());
@@ -80,7 +71,7 @@ TEST_F(TranslatedWindowsGuiTest, RightsDialogFitsItsTexts) {
     rights.SetPrinterName("Laser");
     rights.GetArray(RIGHTS_USERS).Add("alice");
     WhenShown shown(IDD_USER_PRINTER_RIGHTS, [&l](wxDialog& window) {
-      ShotAndFit(window, "UserPrinterRights", l.suffix);
+      CheckedScreenshot(window, std::string("UserPrinterRights-") + l.suffix);
     });
     rights.DoModal();
     EXPECT_TRUE(shown.Ran());
