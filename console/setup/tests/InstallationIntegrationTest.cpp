@@ -30,6 +30,12 @@ namespace fs = std::filesystem;
 
 const char kDriver[] = "Lexmark C524 PS3(Trovanel-FR)";
 
+// Up to a minute for the state: a busy machine runs the sanitized service slowly.
+bool WaitFor(const std::function<bool()>& state) {
+  for (int i = 0; i < 600 && !state(); ++i) usleep(100000);
+  return state();
+}
+
 class InstallationTest : public SetupFixture {
  protected:
   void SetUp() override {
@@ -75,9 +81,13 @@ TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWit
   EXPECT_EQ(output.find("Error"), std::string::npos) << output;
   // The service runs, registered through its own -install and started by -start.
   EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc"));
-  ProgramRun started = RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
-                                   "http://127.0.0.1:" + std::to_string(m_http) + "/version"});
-  EXPECT_EQ(started.output, "200") << "the mobile server answers on loopback";
+  // The started service opens its listeners a moment after -start returns.
+  std::string status;
+  EXPECT_TRUE(WaitFor([&] {
+    status = RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                         "http://127.0.0.1:" + std::to_string(m_http) + "/version"}).output;
+    return status == "200";
+  })) << "the mobile server answers on loopback, not " << status;
   EXPECT_TRUE(fs::exists(m_install + "/TrovanelServer.sh"));
   EXPECT_TRUE(fs::exists(m_install + "/TrovanelMobileServer.sh"));
   EXPECT_TRUE(fs::exists(m_root / "usr/local/share/applications/Brevok/Trovanel D/Trovanel Administrator.desktop"));
@@ -255,11 +265,6 @@ class FirstRunTest : public InstallLayoutTest {
     bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
     return connected;
-  }
-  // Up to a minute for the state: a busy machine runs the sanitized service slowly.
-  static bool WaitFor(const std::function<bool()>& state) {
-    for (int i = 0; i < 600 && !state(); ++i) usleep(100000);
-    return state();
   }
   static void SendRaw(int port, const std::string& bytes) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
