@@ -225,7 +225,10 @@ DWORD CArchiveDBCon::NewOID(const CString& objectName, const std::function<BOOL(
   for (int attempt = 0; attempt < kOIDAttempts; ++attempt) {
     DWORD value = GetNextOID(objectName);
     if (value == static_cast<DWORD>(-1)) return value;
-    if (ownTransaction && !SetAutoCommit(FALSE)) return static_cast<DWORD>(-1);
+    // A batch's transaction opens at its first write, so that SQLite takes the write lock from no lock
+    // (waiting for another writer) rather than from a read lock (a deadlock with that writer).
+    if ((ownTransaction || (m_batch && !m_batchOpen)) && !SetAutoCommit(FALSE)) return static_cast<DWORD>(-1);
+    if (m_batch) m_batchOpen = TRUE;
     SQLLEN rows = 0;
     BOOL moved = FALSE;
     {
@@ -238,6 +241,7 @@ DWORD CArchiveDBCon::NewOID(const CString& objectName, const std::function<BOOL(
     }
     BOOL done = moved && rows == 1 && (!within || within(value));
     if (m_batch) {
+      m_conflict = !moved || rows != 1;
       if (moved && rows != 1)
         m_lastError.Format("Unable to get a new OID for '%s' (the counter changed during the batch)", objectName.GetString());
       return done ? value : static_cast<DWORD>(-1);
@@ -273,13 +277,16 @@ BOOL CArchiveDBCon::EndTransaction(BOOL commit) {
 }
 
 BOOL CArchiveDBCon::BeginBatch() {
-  if (!SetAutoCommit(FALSE)) return FALSE;
+  m_conflict = FALSE;
   m_batch = TRUE;
+  m_batchOpen = FALSE;
   return TRUE;
 }
 
 BOOL CArchiveDBCon::EndBatch(BOOL commit) {
   m_batch = FALSE;
+  if (!m_batchOpen) return commit;  // nothing written
+  m_batchOpen = FALSE;
   return EndTransaction(commit);
 }
 

@@ -49,11 +49,14 @@ class CArchiveDBCon : public ODBC::CConnection {
   DWORD NewOID(const CString& objectName, const std::function<BOOL(DWORD)>& within);
   BOOL AddOID(const CString& objectName);
 
-  // A batch: every write from BeginBatch to EndBatch is one transaction, committed (commit TRUE) or
-  // rolled back whole. Inside it a counter that another process moved fails the draw at once (a read
-  // again would see the transaction's own snapshot), so the batch is rolled back and run again later.
+  // A batch: every write from BeginBatch to EndBatch is one transaction (opened by the first write),
+  // committed (commit TRUE) or rolled back whole. Inside it a counter that another process moved or
+  // holds fails the draw at once (a read again would see the transaction's own snapshot), so the
+  // batch is rolled back and run again.
   BOOL BeginBatch();
   BOOL EndBatch(BOOL commit);
+  // The last batch failed on a counter another process moved or held: worth running again.
+  BOOL BatchConflicted() const { return m_conflict; }
   BOOL InitOIDs(UINT version);
 
   // Parameters.
@@ -111,4 +114,6 @@ class CArchiveDBCon : public ODBC::CConnection {
   BOOL EndTransaction(BOOL commit);
 
   BOOL m_batch = FALSE;
+  BOOL m_batchOpen = FALSE;  // the batch has written: its transaction is open
+  BOOL m_conflict = FALSE;
 };

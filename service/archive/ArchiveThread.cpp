@@ -24,6 +24,8 @@
 namespace {
 
 const char* const kNotConnected = "not connected to db yet";
+// Runs of a pass's transaction that another print service's draw of a counter may spoil, 10 ms apart.
+const int kBatchAttempts = 100;
 // By its file, so that no driver needs registering.
 const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
@@ -309,6 +311,26 @@ BOOL CArchiveThread::KeepReadPosition(const CString& list, FILE* file, long cons
 // only for records stored.
 BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
   std::vector<CArchiveFileInfos> stored;
+  BOOL done = StoreRecords(taken, stored);
+  // A counter that another print service moved or held meanwhile: the transaction runs again.
+  for (int attempt = 1; !done && m_db.BatchConflicted() && attempt < kBatchAttempts; ++attempt) {
+    Sleep(10);
+    done = StoreRecords(taken, stored);
+  }
+  if (!done) {
+    ARCHIVE_LOG(PRIORITY_ERROR, "Unable to add document in DB (%s)", m_db.GetLastError().GetString());
+    return FALSE;
+  }
+  handled = static_cast<int>(taken.GetSize());
+  BOOL notified = TRUE;
+  for (const CArchiveFileInfos& record : stored) {
+    if (record.NotifyUser && !NotifyOwner(record)) notified = FALSE;
+  }
+  return notified;
+}
+
+BOOL CArchiveThread::StoreRecords(CStringArray& taken, std::vector<CArchiveFileInfos>& stored) {
+  stored.clear();
   BOOL added = m_db.BeginBatch();
   for (int i = 0; added && i < taken.GetSize(); ++i) {
     ARCHIVE_LOG(PRIORITY_INFO, "Committing record '%s' in DBMS...", taken[i].GetString());
@@ -321,16 +343,7 @@ BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
     added = m_db.AddDocument(record);
     if (added) stored.push_back(record);
   }
-  if (!m_db.EndBatch(added) || !added) {
-    ARCHIVE_LOG(PRIORITY_ERROR, "Unable to add document in DB (%s)", m_db.GetLastError().GetString());
-    return FALSE;
-  }
-  handled = static_cast<int>(taken.GetSize());
-  BOOL notified = TRUE;
-  for (const CArchiveFileInfos& record : stored) {
-    if (record.NotifyUser && !NotifyOwner(record)) notified = FALSE;
-  }
-  return notified;
+  return m_db.EndBatch(added) && added;
 }
 
 // A failed read of the devices or a failed notification leaves the record stored; it only delays the

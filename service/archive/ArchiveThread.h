@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -70,6 +71,8 @@ class CArchiveThread {
 
  private:
   BOOL CommitRecords(CStringArray& taken, int& handled);
+  // One transaction over the taken records; stored: those it added.
+  BOOL StoreRecords(CStringArray& taken, std::vector<CArchiveFileInfos>& stored);
   BOOL NotifyOwner(const CArchiveFileInfos& record);
   // Keeps the position after the records committed, or rewrites the list once its rest is no longer than
   // what the position passed; taken: the records this pass took off the list (logged with the lines left).
