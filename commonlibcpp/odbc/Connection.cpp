@@ -118,6 +118,12 @@ BOOL CConnection::Disconnect() {
   return TRUE;
 }
 
+BOOL CConnection::IsConnectionDead() {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return m_connected && Succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+         dead == SQL_CD_TRUE;
+}
+
 BOOL CConnection::ExecuteQuery(const CString& sql) {
   if (Admits(PRIORITY_DEBUG)) ConnectionLog()->Debug("Executing query '%s'...", sql.GetString());
   CStatement statement(m_dbc);

@@ -46,6 +46,9 @@ class CConnection : public CUtils {
   BOOL SetAutoCommit(BOOL on);
 
   BOOL IsConnected() const { return m_connected; }
+  // TRUE when the driver reports the connection lost (a server gone away): only a new connect helps.
+  // FALSE while it lives or when the driver cannot tell.
+  BOOL IsConnectionDead();
   const CString& GetDescription() const { return m_description; }
   int GetDBMSKind() const { return m_dbmsKind; }
   const CDBMSDataTypes& GetDataTypes() const { return m_dataTypes; }

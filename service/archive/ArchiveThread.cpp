@@ -282,6 +282,8 @@ BOOL CArchiveThread::CommitArchiveInfos() {
     else if (handled > 0) ARCHIVE_LOG(PRIORITY_INFO, "Archives infos have been commited in DBMS (%d records).", handled);
   }
   fclose(file);
+  // A server gone away does not come back on this connection: the thread connects again.
+  if (!passOk && m_db.IsConnectionDead()) m_db.StopConnection();
   return passOk;
 }
 

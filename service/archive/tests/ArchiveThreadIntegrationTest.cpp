@@ -365,7 +365,7 @@ TEST_P(ArchiveThreadTest, ADatabaseDownDuringAPassStoresEveryRecordOnce) {
   ASSERT_TRUE(m_archive.CommitArchiveInfos());
   ASSERT_TRUE(m_databases->StopServer());
   EXPECT_FALSE(m_archive.CommitArchiveInfos());
-  m_archive.Disconnect();
+  EXPECT_FALSE(m_archive.IsConnected()) << "a lost server is connected again";
   ASSERT_TRUE(m_databases->StartServer());
   StartThread();
   ASSERT_TRUE(ListEmptied()) << List();
