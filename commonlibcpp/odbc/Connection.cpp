@@ -34,6 +34,7 @@ CConnection::~CConnection() {
 }
 
 void CConnection::FreeHandles() {
+  m_prepared.Clear();
   FreeDbcHandle(m_dbc);
   FreeEnvHandle(m_env);
 }
@@ -107,6 +108,7 @@ BOOL CConnection::ConnectString(const CString& connectionString) {
 BOOL CConnection::Disconnect() {
   if (!m_connected) return TRUE;
   if (Admits(PRIORITY_INFO)) ConnectionLog()->Info("Disconnecting from %s...", m_description.GetString());
+  m_prepared.Clear();
   if (!Succeeded(SQLDisconnect(m_dbc))) {
     m_lastError = GetDiagText(DIAG_CONNECTION, m_dbc);
     return FALSE;
@@ -114,6 +116,12 @@ BOOL CConnection::Disconnect() {
   m_connected = FALSE;
   if (Admits(PRIORITY_INFO)) ConnectionLog()->Info("Disconnected from %s.", m_description.GetString());
   return TRUE;
+}
+
+BOOL CConnection::IsConnectionDead() {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return m_connected && Succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+         dead == SQL_CD_TRUE;
 }
 
 BOOL CConnection::ExecuteQuery(const CString& sql) {

@@ -8,6 +8,7 @@
 
 #include "commonlibcpp/odbc/Catalog.h"
 #include "commonlibcpp/odbc/DBMSDataTypes.h"
+#include "commonlibcpp/odbc/PreparedStatements.h"
 #include "commonlibcpp/odbc/Statement.h"
 #include "commonlibcpp/odbc/Utils.h"
 
@@ -45,11 +46,16 @@ class CConnection : public CUtils {
   BOOL SetAutoCommit(BOOL on);
 
   BOOL IsConnected() const { return m_connected; }
+  // TRUE when the driver reports the connection lost (a server gone away): only a new connect helps.
+  // FALSE while it lives or when the driver cannot tell.
+  BOOL IsConnectionDead();
   const CString& GetDescription() const { return m_description; }
   int GetDBMSKind() const { return m_dbmsKind; }
   const CDBMSDataTypes& GetDataTypes() const { return m_dataTypes; }
   const CString& GetLastError() const { return m_lastError; }
   SQLHDBC GetHandle() const { return m_dbc; }
+  // The statements kept prepared on this connection until it closes.
+  CPreparedStatements& Prepared() { return m_prepared; }
 
   // Recognises the DBMS and builds its type mapping; called at the end of every connect.
   BOOL PostConnect();
@@ -98,6 +104,7 @@ class CConnection : public CUtils {
   BOOL m_connected = FALSE;
   CString m_description;
   CDBMSDataTypes m_dataTypes;
+  CPreparedStatements m_prepared;
 };
 
 }  // namespace ODBC

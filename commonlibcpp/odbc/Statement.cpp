@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/odbc/PreparedStatements.h"
 #include "commonlibcpp/odbc/WideText.h"
 #include "platform/CriticalSection.h"
 
@@ -37,10 +38,26 @@ void CStatement::DeleteLock() {
 CStatement::CStatement(SQLHDBC dbc) : m_dbc(dbc) {
   if (s_lock) s_lock->Lock();
   if (Admits(PRIORITY_TRACE)) StatementLog()->Trace("CStatement::CStatement DBC:%08X", Low32(dbc));
-  if (AllocStmtHandle(dbc, m_stmt)) {
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_ROWVER), 0);
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_KEYSET_DRIVEN), 0);
+  AllocateHandle(dbc, m_stmt);
+}
+
+CStatement::CStatement(SQLHDBC dbc, CPreparedStatements& prepared, const CString& sql) : m_dbc(dbc) {
+  if (s_lock) s_lock->Lock();
+  if (Admits(PRIORITY_TRACE)) StatementLog()->Trace("CStatement::CStatement DBC:%08X", Low32(dbc));
+  m_stmt = prepared.Lend(dbc, sql);
+  if (m_stmt == SQL_NULL_HANDLE) {
+    AllocateHandle(dbc, m_stmt);
+    return;
   }
+  m_prepared = &prepared;
+  m_preparedSql = sql;
+}
+
+BOOL CStatement::AllocateHandle(SQLHDBC dbc, SQLHSTMT& stmt) {
+  if (!AllocStmtHandle(dbc, stmt)) return FALSE;
+  SQLSetStmtAttr(stmt, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_ROWVER), 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_KEYSET_DRIVEN), 0);
+  return TRUE;
 }
 
 CStatement::~CStatement() {
@@ -53,8 +70,16 @@ void CStatement::SetErrorFromDiag() { m_lastError = GetDiagText(DIAG_STATEMENT, 
 
 BOOL CStatement::Execute(const CString& sql, SQLLEN* rowCount) {
   if (Admits(PRIORITY_DEBUG)) StatementLog()->Debug("Executing query [%s]...", sql.GetString());
-  CWideText text(sql);
-  SQLRETURN result = SQLExecDirectW(m_stmt, text.Get(), text.Length());
+  BOOL direct = !m_prepared || sql != m_preparedSql;
+  SQLRETURN result = SQL_ERROR;
+  if (direct) {
+    CWideText text(sql);
+    result = SQLExecDirectW(m_stmt, text.Get(), text.Length());
+  } else {
+    result = SQLExecute(m_stmt);
+  }
+  // A kept handle that failed (a lost connection, say) or was given another text is not kept.
+  if (m_prepared && (direct || (!Succeeded(result) && result != SQL_NO_DATA))) m_failed = TRUE;
   if (result == SQL_NEED_DATA) {
     m_lastError = "SQLExecDirect returns SQL_NEED_DATA. SQLPutData not supported. Abnormal execution.";
     return FALSE;
@@ -198,7 +223,13 @@ BOOL CStatement::Cancel() {
 BOOL CStatement::Close() {
   if (m_stmt == SQL_NULL_HANDLE) return TRUE;
   if (Admits(PRIORITY_TRACE)) StatementLog()->Trace("Closing stmt %08X", Low32(m_stmt));
-  FreeStmtHandle(m_stmt);
+  if (!m_prepared) {
+    FreeStmtHandle(m_stmt);
+    return TRUE;
+  }
+  m_prepared->Return(m_preparedSql, m_stmt, !m_failed);
+  m_prepared = nullptr;
+  m_stmt = SQL_NULL_HANDLE;
   return TRUE;
 }
 

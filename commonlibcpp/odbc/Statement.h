@@ -1,16 +1,23 @@
 // One statement of the ODBC wrapper: made on a connection handle for one database operation, run,
 // read and destroyed at its end. Every statement holds the process-wide statement lock from its
 // construction to its destruction (re-entrant: an operation may open a second statement), so the
-// statements alive at any moment all belong to one thread.
+// statements alive at any moment all belong to one thread. A statement made for one SQL text may run
+// on a handle its connection keeps prepared for that text (CPreparedStatements): it then executes the
+// prepared text and hands the handle back at its end instead of freeing it.
 #pragma once
 
 #include "commonlibcpp/odbc/Utils.h"
 
 namespace ODBC {
 
+class CPreparedStatements;
+
 class CStatement : public CUtils {
  public:
   explicit CStatement(SQLHDBC dbc);
+  // A statement for sql alone, on the handle kept prepared for it (a handle of its own when none can
+  // be lent); Execute must be given the same text.
+  CStatement(SQLHDBC dbc, CPreparedStatements& prepared, const CString& sql);
   virtual ~CStatement();
   CStatement(const CStatement&) = delete;
   CStatement& operator=(const CStatement&) = delete;
@@ -18,6 +25,8 @@ class CStatement : public CUtils {
   // The lock's life follows the connection's (a connection creates it, its destruction deletes it).
   static void CreateLock();
   static void DeleteLock();
+  // A statement handle with the cursor settings every statement gets (their results ignored).
+  static BOOL AllocateHandle(SQLHDBC dbc, SQLHSTMT& stmt);
 
   // SQL_NO_DATA (an update that touched no row) is a success; *rowCount gets the affected rows.
   BOOL Execute(const CString& sql, SQLLEN* rowCount = nullptr);
@@ -59,6 +68,10 @@ class CStatement : public CUtils {
   SQLHSTMT m_stmt = SQL_NULL_HANDLE;
   SQLHDBC m_dbc;
   CString m_lastError;
+  // The kept handle's owner and text, while the handle is lent to this statement.
+  CPreparedStatements* m_prepared = nullptr;
+  CString m_preparedSql;
+  BOOL m_failed = FALSE;
 };
 
 }  // namespace ODBC

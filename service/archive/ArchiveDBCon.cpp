@@ -202,7 +202,7 @@ BOOL CArchiveDBCon::AddMissingColumns(const CString& table, const std::pair<CStr
 BOOL CArchiveDBCon::GetSchemaVersion(UINT& version) { return GetParamUInt("SCHEMAVERS", version); }
 
 DWORD CArchiveDBCon::SelectId(const CString& sql, const CString& key, const char* logFormat) {
-  CArchiveStatement statement(GetHandle());
+  CArchiveStatement statement(*this, sql);
   statement.AddText(key);
   if (!statement.BindText(1, 16) || !statement.Run(sql) || statement.FetchRow() != SQL_SUCCESS) return static_cast<DWORD>(-1);
   CString text = statement.Text(1);
@@ -221,24 +221,33 @@ DWORD CArchiveDBCon::NewOID(const CString& objectName, const std::function<BOOL(
   // Read, then move the counter on only if nobody moved it in between; else read again. The read is
   // outside the transaction, so a retry sees the counter as it is now.
   int lockedUpdates = 0;
+  BOOL ownTransaction = within && !m_batch;
   for (int attempt = 0; attempt < kOIDAttempts; ++attempt) {
     DWORD value = GetNextOID(objectName);
     if (value == static_cast<DWORD>(-1)) return value;
-    if (within && !SetAutoCommit(FALSE)) return static_cast<DWORD>(-1);
+    // A batch's transaction opens at its first write, so that SQLite takes the write lock from no lock
+    // (waiting for another writer) rather than from a read lock (a deadlock with that writer).
+    if ((ownTransaction || (m_batch && !m_batchOpen)) && !SetAutoCommit(FALSE)) return static_cast<DWORD>(-1);
+    if (m_batch) m_batchOpen = TRUE;
     SQLLEN rows = 0;
     BOOL moved = FALSE;
     {
-      CArchiveStatement statement(GetHandle());
+      CString sql = FormatString("UPDATE %s SET NEXTOID = ? WHERE OBJECTNAME = ? AND NEXTOID = ?", kOID);
+      CArchiveStatement statement(*this, sql);
       statement.AddNumber(static_cast<long long>(value) + 1);
       statement.AddText(objectName);
       statement.AddNumber(value);
-      moved = RunStatement(statement, FormatString("UPDATE %s SET NEXTOID = ? WHERE OBJECTNAME = ? AND NEXTOID = ?", kOID),
-                           &rows);
+      moved = RunStatement(statement, sql, &rows);
     }
     BOOL done = moved && rows == 1 && (!within || within(value));
+    if (m_batch) {
+      m_conflict = !moved || rows != 1;
+      if (moved && rows != 1)
+        m_lastError.Format("Unable to get a new OID for '%s' (the counter changed during the batch)", objectName.GetString());
+      return done ? value : static_cast<DWORD>(-1);
+    }
     if (within) {
-      done = done ? Commit() : (Rollback(), FALSE);
-      SetAutoCommit(TRUE);
+      done = EndTransaction(done);
       if (done) return value;
       if (moved && rows == 1) return static_cast<DWORD>(-1);  // within failed, or the commit did
       // Another process holding the counter's lock can make the update fail at once: wait a little and
@@ -254,6 +263,31 @@ DWORD CArchiveDBCon::NewOID(const CString& objectName, const std::function<BOOL(
                      objectName.GetString(), kOIDAttempts);
   ARCHIVE_LOG(PRIORITY_ERROR, "%s", m_lastError.GetString());
   return static_cast<DWORD>(-1);
+}
+
+BOOL CArchiveDBCon::EndTransaction(BOOL commit) {
+  BOOL ended = commit && Commit();
+  if (!ended) {
+    CString reason = m_lastError;
+    Rollback();
+    m_lastError = reason;
+  }
+  SetAutoCommit(TRUE);
+  return ended;
+}
+
+BOOL CArchiveDBCon::BeginBatch() {
+  m_conflict = FALSE;
+  m_batch = TRUE;
+  m_batchOpen = FALSE;
+  return TRUE;
+}
+
+BOOL CArchiveDBCon::EndBatch(BOOL commit) {
+  m_batch = FALSE;
+  if (!m_batchOpen) return commit;  // nothing written
+  m_batchOpen = FALSE;
+  return EndTransaction(commit);
 }
 
 BOOL CArchiveDBCon::AddOID(const CString& objectName) {

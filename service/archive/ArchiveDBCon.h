@@ -48,6 +48,15 @@ class CArchiveDBCon : public ODBC::CConnection {
   // together with what within writes, and a failed within uses up no identifier.
   DWORD NewOID(const CString& objectName, const std::function<BOOL(DWORD)>& within);
   BOOL AddOID(const CString& objectName);
+
+  // A batch: every write from BeginBatch to EndBatch is one transaction (opened by the first write),
+  // committed (commit TRUE) or rolled back whole. Inside it a counter that another process moved or
+  // holds fails the draw at once (a read again would see the transaction's own snapshot), so the
+  // batch is rolled back and run again.
+  BOOL BeginBatch();
+  BOOL EndBatch(BOOL commit);
+  // The last batch failed on a counter another process moved or held: worth running again.
+  BOOL BatchConflicted() const { return m_conflict; }
   BOOL InitOIDs(UINT version);
 
   // Parameters.
@@ -100,4 +109,11 @@ class CArchiveDBCon : public ODBC::CConnection {
   // The id in column 1 of a one-value query on the text key, or -1.
   DWORD SelectId(const CString& sql, const CString& key, const char* logFormat);
   CString TypeText(int type, int size) const { return GetDataTypes().GetTypeText(type, size); }
+  // Commits or rolls back, then auto-commit again; a commit that failed is rolled back first, so that
+  // turning auto-commit on never commits what was reported as not stored.
+  BOOL EndTransaction(BOOL commit);
+
+  BOOL m_batch = FALSE;
+  BOOL m_batchOpen = FALSE;  // the batch has written: its transaction is open
+  BOOL m_conflict = FALSE;
 };

@@ -52,9 +52,10 @@ DWORD CArchiveDBCon::GetOwnerId(const CString& sid, const CString& ownerName, BO
   ARCHIVE_LOG(PRIORITY_DEBUG, "Getting owner id for SID:%s [%s]...", sid.GetString(), ownerName.GetString());
   DWORD id = kNoId;
   {
-    CArchiveStatement statement(GetHandle());
+    const CString sql = "SELECT OWNERID, LASTLOGIN FROM TROVANELARC_OWNER WHERE SID = ?";
+    CArchiveStatement statement(*this, sql);
     statement.AddText(sid);
-    if (!statement.Run("SELECT OWNERID, LASTLOGIN FROM TROVANELARC_OWNER WHERE SID = ?")) {
+    if (!statement.Run(sql)) {
       m_lastError.Format("Error occured while getting owner from SID (%s)", statement.Error().GetString());
       ARCHIVE_LOG(PRIORITY_ERROR, "%s", m_lastError.GetString());
       return kNoId;

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "commonlibcpp/odbc/Connection.h"
 #include "commonlibcpp/odbc/Statement.h"
 
 class CArchiveStatement : public ODBC::CStatement {
  public:
   explicit CArchiveStatement(SQLHDBC dbc) : ODBC::CStatement(dbc) {}
+  // For a text that runs for every document: on the handle the connection keeps prepared for it.
+  CArchiveStatement(ODBC::CConnection& connection, const CString& sql)
+      : ODBC::CStatement(connection.GetHandle(), connection.Prepared(), sql) {}
 
   void AddText(const CString& value);
   void AddNumber(long long value);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +24,8 @@
 namespace {
 
 const char* const kNotConnected = "not connected to db yet";
+// Runs of a pass's transaction that another print service's draw of a counter may spoil, 10 ms apart.
+const int kBatchAttempts = 100;
 // By its file, so that no driver needs registering.
 const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
@@ -118,7 +119,9 @@ DWORD CArchiveThread::ArchiveThread(HANDLE stopEvent, UINT connection) {
                 failure.GetString());
   ConnectArchiveDB();
   ULONGLONG due = GetTickCount64();
-  while (WaitForSingleObject(stopEvent, 10) == WAIT_TIMEOUT) {
+  DWORD pause = 10;
+  while (WaitForSingleObject(stopEvent, pause) == WAIT_TIMEOUT) {
+    pause = 10;
     if (GetTickCount64() < due) continue;
     if (!IsConnected()) {
       ARCHIVE_LOG(PRIORITY_INFO, "Not connected, trying to connect to DBMS...");
@@ -129,6 +132,7 @@ DWORD CArchiveThread::ArchiveThread(HANDLE stopEvent, UINT connection) {
       }
     }
     if (!CommitArchiveInfos()) due = GetTickCount64() + 6000;
+    else if (m_backlog && LetWaitingPeersIn(stopEvent)) pause = 0;
   }
   {
     std::lock_guard<std::mutex> hold(m_archiveLock);
@@ -136,6 +140,20 @@ DWORD CArchiveThread::ArchiveThread(HANDLE stopEvent, UINT connection) {
   }
   ARCHIVE_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(m_language, 94, connection));
   return 0;
+}
+
+std::unique_lock<std::mutex> CArchiveThread::HoldForPeer() {
+  ++m_waiting;
+  std::unique_lock<std::mutex> hold(m_archiveLock);
+  --m_waiting;
+  return hold;
+}
+
+BOOL CArchiveThread::LetWaitingPeersIn(HANDLE stopEvent) {
+  for (int waited = 0; waited < 10 && m_waiting > 0; ++waited) {
+    if (WaitForSingleObject(stopEvent, 1) != WAIT_TIMEOUT) return FALSE;
+  }
+  return TRUE;
 }
 
 void CArchiveThread::ConnectArchiveDB() {
@@ -173,17 +191,17 @@ void CArchiveThread::ConnectArchiveDB() {
 
 namespace {
 
-// The list's kept read position, "<inode> <offset>" in "ArchiveFileInfos.afi.pos": the records before
-// it are committed. It is replaced whole (a synced file renamed over it), so a crash leaves the old or
-// the new position, never a torn one.
-CString PositionPath() { return CArchiveThread::GetArchiveInfosPath(FALSE) + ".pos"; }
+// The list's kept read position, "<inode> <offset>" in "ArchiveFileInfos.afi.pos" beside the list: the
+// records before it are committed. It is replaced whole (a synced file renamed over it), so a crash
+// leaves the old or the new position, never a torn one.
+CString PositionPath(const CString& list) { return list + ".pos"; }
 
 // The position kept for the list open as file: 0 when none is kept for this very file (the list was
 // replaced since) or it is not a line start inside it; a position of another file is removed at once,
 // so that it can never pass for one of a later list.
-long KeptPosition(FILE* file) {
+long KeptPosition(const CString& list, FILE* file) {
   struct stat info{};
-  FILE* kept = fopen(PositionPath().GetString(), "rb");
+  FILE* kept = fopen(PositionPath(list).GetString(), "rb");
   if (!kept || fstat(fileno(file), &info) != 0) {
     if (kept) fclose(kept);
     return 0;
@@ -197,14 +215,14 @@ long KeptPosition(FILE* file) {
       pread(fileno(file), &before, 1, offset - 1) == 1 && before == '\n') {
     return offset;
   }
-  unlink(PositionPath().GetString());
+  unlink(PositionPath(list).GetString());
   return 0;
 }
 
-BOOL KeepPosition(FILE* file, long offset) {
+BOOL KeepPosition(const CString& list, FILE* file, long offset) {
   struct stat info{};
   if (fstat(fileno(file), &info) != 0) return FALSE;
-  CString path = PositionPath(), written = path + ".new";
+  CString path = PositionPath(list), written = path + ".new";
   unlink(written.GetString());
   int descriptor = open(written.GetString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return FALSE;
@@ -214,28 +232,15 @@ BOOL KeepPosition(FILE* file, long offset) {
   return kept && rename(written.GetString(), path.GetString()) == 0;
 }
 
-// The lines from the file's position to its end (a last line without its end counted too); the
-// position is kept.
-int LinesToEnd(FILE* file) {
-  long at = ftell(file);
-  int lines = 0;
-  bool lineOpen = false;
-  char block[8192];
-  for (size_t count; (count = fread(block, 1, sizeof block, file)) > 0;) {
-    lines += static_cast<int>(std::count(block, block + count, '\n'));
-    lineOpen = block[count - 1] != '\n';
-  }
-  fseek(file, at, SEEK_SET);
-  return lines + (lineOpen ? 1 : 0);
-}
-
 }  // namespace
 
-// One pass reads two records from the kept position on; the list itself is rewritten only once the
-// records after the position are no more than those before it, so a backlog costs each record a bounded
-// number of bytes written (a rewrite of every rest after each pass made it n² for n records).
+// One pass reads two records from the kept position on and stores them in one transaction; the list
+// itself is rewritten only once the records after the position are no more than those before it, so a
+// backlog costs each record a bounded number of bytes written (a rewrite of every rest after each pass
+// made it n² for n records).
 BOOL CArchiveThread::CommitArchiveInfos() {
   std::lock_guard<std::mutex> hold(m_archiveLock);
+  m_backlog = FALSE;
   ARCHIVE_LOG(PRIORITY_TRACE, "Archiving infos in DBMS...");
   CString list = GetArchiveInfosPath(FALSE);
   if (access(list.GetString(), F_OK) != 0 || !m_db.IsConnected()) return TRUE;
@@ -251,7 +256,7 @@ BOOL CArchiveThread::CommitArchiveInfos() {
     fclose(file);
     return FALSE;
   }
-  long start = KeptPosition(file);
+  long start = KeptPosition(list, file);
   fseek(file, start, SEEK_SET);
   CStringArray taken;
   std::vector<long> ends;
@@ -273,80 +278,106 @@ BOOL CArchiveThread::CommitArchiveInfos() {
   // A position that a failed rewrite left at the list's end is finished too.
   if (consumed > start || (consumed > 0 && taken.GetSize() == 0)) {
     CString error;
-    if (!KeepReadPosition(file, consumed, handled, error)) passOk = FALSE;
+    if (!KeepReadPosition(list, file, consumed, handled, error)) passOk = FALSE;
     else if (handled > 0) ARCHIVE_LOG(PRIORITY_INFO, "Archives infos have been commited in DBMS (%d records).", handled);
   }
   fclose(file);
+  // A server gone away does not come back on this connection: the thread connects again.
+  if (!passOk && m_db.IsConnectionDead()) m_db.StopConnection();
   return passOk;
 }
 
-BOOL CArchiveThread::KeepReadPosition(FILE* file, long consumed, int taken, CString& error) {
+BOOL CArchiveThread::KeepReadPosition(const CString& list, FILE* file, long consumed, int taken, CString& error) {
   struct stat info{};
   if (fstat(fileno(file), &info) != 0) return Fail(error, FormatString("Unable to read archive file infos (%s)", strerror(errno)));
+  int left = m_lines.After(fileno(file), consumed);
+  m_backlog = taken > 0 && left > 0;
   fseek(file, consumed, SEEK_SET);
   if (info.st_size - consumed > consumed) {
-    if (!KeepPosition(file, consumed)) {
+    if (!KeepPosition(list, file, consumed)) {
       return Fail(error, FormatString("Unable to keep the position in archive file infos (%s)", strerror(errno)));
     }
-    if (taken > 0) ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", taken, LinesToEnd(file));
+    if (taken > 0) ARCHIVE_LOG(PRIORITY_INFO, "%d records computed (%d lefts).", taken, left);
     return TRUE;
   }
-  if (!RewriteList(taken, file, error)) return FALSE;
+  m_lines.Forget();
+  if (!RewriteList(list, taken, left, file, error)) return FALSE;
   // The position belonged to the replaced list.
-  unlink(PositionPath().GetString());
+  unlink(PositionPath(list).GetString());
   return TRUE;
 }
 
-// Commits the taken records in order until one fails; handled counts those that leave the list
-// (committed, or unreadable and so never committable).
+// Stores the taken records in one transaction: all of them, or (on a failure, rolled back) none, so a
+// failed pass leaves its records for the next one and a record is never stored twice. handled counts
+// the records that leave the list (stored, or unreadable and so never storable). Notifications go out
+// only for records stored.
 BOOL CArchiveThread::CommitRecords(CStringArray& taken, int& handled) {
-  BOOL passOk = TRUE;
-  for (; handled < taken.GetSize(); ++handled) {
-    ARCHIVE_LOG(PRIORITY_INFO, "Committing record '%s' in DBMS...", taken[handled].GetString());
+  std::vector<CArchiveFileInfos> stored;
+  BOOL done = StoreRecords(taken, stored);
+  // A counter that another print service moved or held meanwhile: the transaction runs again.
+  for (int attempt = 1; !done && m_db.BatchConflicted() && attempt < kBatchAttempts; ++attempt) {
+    Sleep(10);
+    done = StoreRecords(taken, stored);
+  }
+  if (!done) {
+    ARCHIVE_LOG(PRIORITY_ERROR, "Unable to add document in DB (%s)", m_db.GetLastError().GetString());
+    return FALSE;
+  }
+  handled = static_cast<int>(taken.GetSize());
+  BOOL notified = TRUE;
+  for (const CArchiveFileInfos& record : stored) {
+    if (record.NotifyUser && !NotifyOwner(record)) notified = FALSE;
+  }
+  return notified;
+}
+
+BOOL CArchiveThread::StoreRecords(CStringArray& taken, std::vector<CArchiveFileInfos>& stored) {
+  stored.clear();
+  BOOL added = m_db.BeginBatch();
+  for (int i = 0; added && i < taken.GetSize(); ++i) {
+    ARCHIVE_LOG(PRIORITY_INFO, "Committing record '%s' in DBMS...", taken[i].GetString());
     CArchiveFileInfos record;
     CString reason;
-    if (!ReadRecord(taken[handled], record, reason)) {
-      ARCHIVE_LOG(PRIORITY_ERROR, "Record '%s' left out (%s)", taken[handled].GetString(), reason.GetString());
+    if (!ReadRecord(taken[i], record, reason)) {
+      ARCHIVE_LOG(PRIORITY_ERROR, "Record '%s' left out (%s)", taken[i].GetString(), reason.GetString());
       continue;
     }
-    if (!m_db.AddDocument(record)) {
-      ARCHIVE_LOG(PRIORITY_ERROR, "Unable to add document in DB (%s)", m_db.GetLastError().GetString());
-      return FALSE;
-    }
-    if (!record.NotifyUser) continue;
-    ARCHIVE_LOG(PRIORITY_INFO, "Notifying user '%s' a new document '%s' has been archived",
-                record.OwnerName.GetString(), record.DocumentName.GetString());
-    CArchiveOwner::CDevices devices;
-    WORD language = 0;
-    if (!m_db.GetOwnerDevices(record.SID, devices, language)) {
-      ARCHIVE_LOG(PRIORITY_ERROR, "Unable to get registered DeviceIds for {%s}/%s (%s)", record.SID.GetString(),
-                  record.OwnerName.GetString(), m_db.GetLastError().GetString());
-      passOk = FALSE;
-      continue;
-    }
-    // The owner's language is a language id (0x40C); the catalogue is chosen by its primary language.
-    WORD primary = static_cast<WORD>(language & 0x3FF);
-    CString text = CTrovanelCommon::FormatMessageNoLevel(primary, 132, record.OwnerName.GetString(),
-                                                         record.DocumentName.GetString());
-    // A failed notification leaves the record committed; it only delays the next pass.
-    if (!CTrovanelCommon::SendPushNotifications(CArchiveDBCon::Log(), record.SID, record.OwnerName, text,
-                                                static_cast<int>(record.DocumentId), devices, primary, FALSE))
-      passOk = FALSE;
+    added = m_db.AddDocument(record);
+    if (added) stored.push_back(record);
   }
-  return passOk;
+  return m_db.EndBatch(added) && added;
+}
+
+// A failed read of the devices or a failed notification leaves the record stored; it only delays the
+// next pass.
+BOOL CArchiveThread::NotifyOwner(const CArchiveFileInfos& record) {
+  ARCHIVE_LOG(PRIORITY_INFO, "Notifying user '%s' a new document '%s' has been archived", record.OwnerName.GetString(),
+              record.DocumentName.GetString());
+  CArchiveOwner::CDevices devices;
+  WORD language = 0;
+  if (!m_db.GetOwnerDevices(record.SID, devices, language)) {
+    ARCHIVE_LOG(PRIORITY_ERROR, "Unable to get registered DeviceIds for {%s}/%s (%s)", record.SID.GetString(),
+                record.OwnerName.GetString(), m_db.GetLastError().GetString());
+    return FALSE;
+  }
+  // The owner's language is a language id (0x40C); the catalogue is chosen by its primary language.
+  WORD primary = static_cast<WORD>(language & 0x3FF);
+  CString text = CTrovanelCommon::FormatMessageNoLevel(primary, 132, record.OwnerName.GetString(),
+                                                       record.DocumentName.GetString());
+  return CTrovanelCommon::SendPushNotifications(CArchiveDBCon::Log(), record.SID, record.OwnerName, text,
+                                                static_cast<int>(record.DocumentId), devices, primary, FALSE);
 }
 
 // The rest of the list from the file's position into the ".new" file, which then replaces the list in one
-// rename; taken is logged with the lines the rest holds.
-BOOL CArchiveThread::RewriteList(int taken, FILE* rest, CString& error) {
-  CString path = GetArchiveInfosPath(TRUE), list = GetArchiveInfosPath(FALSE);
+// rename; taken is logged with the lines the rest holds (left).
+BOOL CArchiveThread::RewriteList(const CString& list, int taken, int left, FILE* rest, CString& error) {
+  CString path = list + ".new";
   ARCHIVE_LOG(PRIORITY_DEBUG, "Creating new archive file %s...", path.GetString());
   unlink(path.GetString());
   int made = open(path.GetString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   FILE* out = made < 0 ? nullptr : fdopen(made, "wb");
   if (!out && made >= 0) close(made);
   if (!out) return Fail(error, FormatString("Unable to create new archive file infos %s (%s)", path.GetString(), strerror(errno)));
-  int left = LinesToEnd(rest);
   BOOL written = TRUE;
   char block[8192];
   for (size_t count; (count = fread(block, 1, sizeof block, rest)) > 0;) written &= fwrite(block, 1, count, out) == count;
@@ -376,7 +407,7 @@ BOOL CArchiveThread::SaveArchiveInfos(const CString& text, const CString& owner,
     if (issued == m_issued.end() || issued->second.CompareNoCase(owner) != 0)
       return Fail(error, FormatString("Access denied: '%s' was not issued to this account", name.c_str()));
   }
-  std::lock_guard<std::mutex> hold(m_archiveLock);
+  std::unique_lock<std::mutex> hold = HoldForPeer();
   CString line = record.ToText();
   ARCHIVE_LOG(PRIORITY_INFO, "Saving archive infos:'%s'...", line.GetString());
   MakeFolder(GetArchiveFolder());
@@ -420,7 +451,7 @@ CString CArchiveThread::GetNewArchiveFileName(const CString& owner, CString& err
 
 BOOL CArchiveThread::GetArchivedFile(const CString& sid, DWORD id, CString& path, CString& error) {
   ARCHIVE_LOG(PRIORITY_INFO, "Getting archived file id:%u for {%s}...", static_cast<unsigned>(id), sid.GetString());
-  std::lock_guard<std::mutex> hold(m_archiveLock);
+  std::unique_lock<std::mutex> hold = HoldForPeer();
   if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to get user's file for '%s' (%s)", sid.GetString(), kNotConnected));
   CArchiveFileInfos record;
   if (!m_db.GetDocument(sid, id, record))
@@ -438,7 +469,7 @@ BOOL CArchiveThread::GetArchivedFiles(const CString& sid, CString& json, CString
   ARCHIVE_LOG(PRIORITY_INFO, "Getting archived files for '%s'...", sid.GetString());
   CArchiveFileInfosArray records;
   {
-    std::lock_guard<std::mutex> hold(m_archiveLock);
+    std::unique_lock<std::mutex> hold = HoldForPeer();
     if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to get user's files for '%s' (%s)", sid.GetString(), kNotConnected));
     if (!m_db.GetDocuments(sid, records))
       return Fail(error, FormatString("Unable to get user's files for '%s' (%s)", sid.GetString(), m_db.GetLastError().GetString()));
@@ -474,7 +505,7 @@ BOOL CArchiveThread::GetArchivedFiles(const CString& sid, CString& json, CString
 
 BOOL CArchiveThread::DeleteArchivedFile(const CString& sid, DWORD id, CString& error) {
   ARCHIVE_LOG(PRIORITY_INFO, "Deleting archived file '%u' for '%s'...", static_cast<unsigned>(id), sid.GetString());
-  std::lock_guard<std::mutex> hold(m_archiveLock);
+  std::unique_lock<std::mutex> hold = HoldForPeer();
   if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to delete user's file fo '%s' (%s)", sid.GetString(), kNotConnected));
   if (!m_db.DeleteDocument(sid, id))
     return Fail(error, FormatString("Unable to delete user's file for '%s' (%s)", sid.GetString(), m_db.GetLastError().GetString()));
@@ -489,7 +520,7 @@ BOOL CArchiveThread::RegisterUserDevice(const CString& sid, const CString& user,
               user.GetString(), os.GetString(), deviceId.GetString(), static_cast<unsigned>(languageId));
   CArchiveOwner::CDevices slots;
   {
-    std::lock_guard<std::mutex> hold(m_archiveLock);
+    std::unique_lock<std::mutex> hold = HoldForPeer();
     if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to register DeviceId for {%s} (%s)", sid.GetString(), kNotConnected));
     if (!m_db.RegisterDevice(sid, user, os, deviceId, languageId, registerId, lastLogin, slots))
       return Fail(error, FormatString("Unable to register DeviceId for {%s} (%s)", sid.GetString(), m_db.GetLastError().GetString()));
@@ -508,7 +539,7 @@ BOOL CArchiveThread::UnregisterUserDevice(const CString& sid, const CString& use
                                           const CString& deviceId, CString& error) {
   ARCHIVE_LOG(PRIORITY_INFO, "Unregistering deviceId for {%s} (%s) : '[%s]%s'...", sid.GetString(), user.GetString(),
               os.GetString(), deviceId.GetString());
-  std::lock_guard<std::mutex> hold(m_archiveLock);
+  std::unique_lock<std::mutex> hold = HoldForPeer();
   if (!m_db.IsConnected()) return Fail(error, FormatString("Unable to unregister DeviceId for {%s} (%s)", sid.GetString(), kNotConnected));
   if (!m_db.UnregisterDevice(sid, user, deviceId))
     return Fail(error, FormatString("Unable to unregister DeviceId for {%s} (%s)", sid.GetString(), m_db.GetLastError().GetString()));

@@ -10,18 +10,23 @@
 // database ever names a file outside the archive folder. A name issued to an account (a peer that acts
 // only for itself) is kept with its SID until that account's record names it: no other account's
 // record may claim it, and it is claimed once. The list is replaced atomically (the rest written to
-// ".new", then renamed over it), so a record is never committed twice. Without a stored
+// ".new", then renamed over it), so a record is never committed twice. The records of one pass are
+// stored in one transaction. While a backlog waits in the list the passes follow one another without
+// the 10 ms pause, except that a peer's request waiting for the archive lock is let in first. Without a stored
 // TrovanelArchiveDBName the database is the embedded SQLite file "TrovanelArchive.sqlite" in the
 // service's data folder.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "service/archive/ArchiveDBCon.h"
+#include "service/archive/ArchiveListLines.h"
 
 // The longest line the list's reader takes, its CR LF included.
 #define ARCHIVE_LIST_LINE_MAX 2047
@@ -65,16 +70,27 @@ class CArchiveThread {
   static BOOL ReadRecord(const CString& text, CArchiveFileInfos& record, CString& error);
 
  private:
-  BOOL CommitRecords(CStringArray& taken, int& committed);
+  BOOL CommitRecords(CStringArray& taken, int& handled);
+  // One transaction over the taken records; stored: those it added.
+  BOOL StoreRecords(CStringArray& taken, std::vector<CArchiveFileInfos>& stored);
+  BOOL NotifyOwner(const CArchiveFileInfos& record);
   // Keeps the position after the records committed, or rewrites the list once its rest is no longer than
   // what the position passed; taken: the records this pass took off the list (logged with the lines left).
-  BOOL KeepReadPosition(FILE* file, long consumed, int taken, CString& error);
-  BOOL RewriteList(int taken, FILE* rest, CString& error);
+  BOOL KeepReadPosition(const CString& list, FILE* file, long consumed, int taken, CString& error);
+  BOOL RewriteList(const CString& list, int taken, int left, FILE* rest, CString& error);
   // Logs the error at Error and returns FALSE.
   BOOL Fail(CString& error, const CString& text);
+  // The archive lock for a peer's request, counted in m_waiting while it is waited for.
+  std::unique_lock<std::mutex> HoldForPeer();
+  // Waits (at most 10 ms) until no peer's request waits for the archive lock; FALSE when stopped.
+  BOOL LetWaitingPeersIn(HANDLE stopEvent);
 
   CArchiveDBCon m_db;
   std::mutex m_archiveLock;
+  std::atomic<int> m_waiting{0};
+  // The last pass stored records and left more in the list.
+  BOOL m_backlog = FALSE;
+  CArchiveListLines m_lines;
   std::mutex m_nameLock;
   // Archive file names (without folder) issued to an account, with its SID, until its record arrives.
   std::map<std::string, CString> m_issued;

@@ -103,6 +103,47 @@ TEST_F(ConnectionTest, StatementsExecuteBindAndFetch) {
   EXPECT_FALSE(select.Fetch());
 }
 
+// A text run for every document stays prepared on its handle: new values on the same handle, a second
+// handle while the kept one is in use, and a new preparation after a failure and after a reconnect.
+TEST_F(ConnectionTest, KeptStatementsRunAgainAndArePreparedAnewAfterAFailure) {
+  Connect();
+  ASSERT_TRUE(m_connection.ExecuteQuery("CREATE TABLE T ( NAME varchar(64) NOT NULL, N integer)"));
+  ASSERT_TRUE(m_connection.ExecuteQuery("INSERT INTO T (NAME, N) VALUES ('a', 1), ('b', 2)"));
+  const CString sql = "SELECT N FROM T WHERE NAME = ?";
+  SQLHSTMT handle = SQL_NULL_HANDLE;
+  // N of the row named name, -1 when the statement fails, -2 without a row.
+  auto numberOf = [&](const char* name) {
+    ODBC::CStatement statement(m_connection.GetHandle(), m_connection.Prepared(), sql);
+    handle = statement.GetHandle();
+    SQLLEN length = SQL_NTS, indicator = 0;
+    SQLINTEGER number = 0;
+    if (!statement.BindParameter(1, const_cast<char*>(name), 0, &length, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 64, 0) ||
+        !statement.Execute(sql) || !statement.BindColumn(1, &number, sizeof number, &indicator, SQL_C_SLONG)) {
+      return -1;
+    }
+    return statement.Fetch() ? static_cast<int>(number) : -2;
+  };
+  EXPECT_EQ(1, numberOf("a"));
+  SQLHSTMT kept = handle;
+  EXPECT_EQ(2, numberOf("b"));
+  EXPECT_EQ(kept, handle);
+  EXPECT_EQ(-2, numberOf("c"));
+  {
+    ODBC::CStatement inUse(m_connection.GetHandle(), m_connection.Prepared(), sql);
+    EXPECT_EQ(kept, inUse.GetHandle());
+    EXPECT_EQ(1, numberOf("a"));
+    EXPECT_NE(kept, handle);
+  }
+  ASSERT_TRUE(m_connection.ExecuteQuery("DROP TABLE T"));
+  EXPECT_EQ(-1, numberOf("a"));
+  ASSERT_TRUE(m_connection.ExecuteQuery("CREATE TABLE T ( NAME varchar(64) NOT NULL, N integer)"));
+  ASSERT_TRUE(m_connection.ExecuteQuery("INSERT INTO T (NAME, N) VALUES ('a', 5)"));
+  EXPECT_EQ(5, numberOf("a"));
+  ASSERT_TRUE(m_connection.Disconnect());
+  Connect();
+  EXPECT_EQ(5, numberOf("a"));
+}
+
 TEST_F(ConnectionTest, FailedStatementsGiveTheQueryAndTheDiagnostic) {
   Connect();
   {

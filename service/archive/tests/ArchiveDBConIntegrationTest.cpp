@@ -446,7 +446,8 @@ TEST_P(ArchiveDBConTest, TwoProcessesDrawDistinctIdentifiers) {
 }
 
 // Documents commit with their counter's move: two processes adding at once store every document once,
-// with distinct identifiers.
+// with distinct identifiers. The second adds two documents a batch (as the archive thread's pass does),
+// running a batch again when another process's draw spoiled it.
 TEST_P(ArchiveDBConTest, TwoProcessesAddDocumentsWithDistinctIdentifiers) {
   {
     CArchiveDBCon archive;
@@ -460,13 +461,26 @@ TEST_P(ArchiveDBConTest, TwoProcessesAddDocumentsWithDistinctIdentifiers) {
     if (children[c] != 0) continue;
     CArchiveDBCon archive;
     int code = archive.Connect(m_databases->DataSource(0), m_databases->User(), m_databases->Password()) ? 0 : 2;
-    for (int i = 0; code == 0 && i < kDocuments; ++i) {
+    auto add = [&](int i) {
       CArchiveFileInfos record;
       record.SID = c == 0 ? "S-1-22-1-1000" : "S-1-22-1-1001";
       record.OwnerName = c == 0 ? "ann" : "bob";
       record.ServerName = "srv";
       record.DocumentName = FormatString("doc %d/%d", c, i);
-      if (!archive.AddDocument(record)) code = 3;
+      return archive.AddDocument(record);
+    };
+    for (int i = 0; code == 0 && i < kDocuments; i += c == 0 ? 1 : 2) {
+      if (c == 0) {
+        if (!add(i)) code = 3;
+        continue;
+      }
+      BOOL stored = FALSE;
+      for (int attempt = 0; !stored && attempt < 100; ++attempt) {
+        stored = archive.BeginBatch() && add(i) && add(i + 1);
+        stored = archive.EndBatch(stored) && stored;
+        if (!stored && !archive.BatchConflicted()) break;
+      }
+      if (!stored) code = 4;
     }
     _exit(code);
   }

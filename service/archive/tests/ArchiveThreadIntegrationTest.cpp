@@ -205,6 +205,33 @@ TEST_P(ArchiveThreadTest, FiveRecordsAreEmptiedInThreePasses) {
   m_archive.Disconnect();
 }
 
+// The records of a pass are stored in one transaction: a failure at the second record takes the first
+// back too, and the next pass stores both, each once, without an identifier used up.
+TEST_P(ArchiveThreadTest, APassThatFailsPartWayStoresNothingAndLosesNothing) {
+  if (GetParam() == ArchiveBackend::MariaDB) GTEST_SKIP() << "the refusal is a trigger of the SQLite file";
+  CString error;
+  m_archive.ConnectArchiveDB();
+  ASSERT_TRUE(m_archive.IsConnected()) << Logged("Unable to connect").GetString();
+  std::string file = m_databases->Folder() + FormatString("/archive%d.db", m_source).GetString();
+  ASSERT_EQ(Sqlite(file, "CREATE TRIGGER refuse BEFORE INSERT ON TROVANELARC_DOCUMENT WHEN NEW.DOCUMENTNAME = "
+                         "'refused' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"),
+            "");
+  for (const char* name : {"accepted", "refused", "later"}) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(name), "", error));
+  std::string before = List();
+  EXPECT_FALSE(m_archive.CommitArchiveInfos());
+  EXPECT_NE(Logged("Unable to add document in DB").Find("refused by the test"), -1);
+  EXPECT_EQ(List(), before);
+  EXPECT_EQ(Sqlite(file, "SELECT count(*) FROM TROVANELARC_DOCUMENT"), "0\n");
+  ASSERT_EQ(Sqlite(file, "DROP TRIGGER refuse;"), "");
+  EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  EXPECT_TRUE(m_archive.CommitArchiveInfos());
+  EXPECT_TRUE(List().empty()) << List();
+  EXPECT_EQ(Sqlite(file, "SELECT group_concat(DOCUMENTID || ':' || DOCUMENTNAME) FROM TROVANELARC_DOCUMENT"),
+            "1:accepted,2:refused,3:later\n");
+  EXPECT_EQ(Sqlite(file, "SELECT NEXTOID FROM TROVANELARC_OID WHERE OBJECTNAME = 'DOCUMENT'"), "4\n");
+  m_archive.Disconnect();
+}
+
 // A backlog moves into the database at a bounded cost of list bytes written per record: every file of the
 // list's family that a pass made new (a new inode since the last look) counts whole.
 TEST_P(ArchiveThreadTest, ABacklogCostsEachRecordABoundedNumberOfListBytes) {
@@ -338,7 +365,7 @@ TEST_P(ArchiveThreadTest, ADatabaseDownDuringAPassStoresEveryRecordOnce) {
   ASSERT_TRUE(m_archive.CommitArchiveInfos());
   ASSERT_TRUE(m_databases->StopServer());
   EXPECT_FALSE(m_archive.CommitArchiveInfos());
-  m_archive.Disconnect();
+  EXPECT_FALSE(m_archive.IsConnected()) << "a lost server is connected again";
   ASSERT_TRUE(m_databases->StartServer());
   StartThread();
   ASSERT_TRUE(ListEmptied()) << List();
