@@ -277,7 +277,7 @@ BOOL CSockHTTPServerTrovanel::PrintUpload(CUploadRequest& upload, const CHTTPFor
   CString moved = CombinePath(upload.GetFolder(),
                               SafeUserPart(session.m_userName) + "_" + SafeUploadName(file.m_fileName));
   MOBILE_LOG(PRIORITY_INFO, "[%u] Renaming file '%s' to '%s'...", id, file.m_tempFilePath.GetString(), moved.GetString());
-  if (rename(file.m_tempFilePath, moved) != 0) {
+  if (!upload.MoveUpload(file, moved)) {
     successToken = 4;
     message = MobileMessage(language, 127, ::GetErrorText(Win32ErrorFromErrno(errno)));
     return TRUE;

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -51,12 +53,20 @@ BOOL CreateRequestFolder(const CString& folder, const CString& prefix, CString& 
 }
 
 CUploadRequest::~CUploadRequest() {
-  for (const CHTTPFormFile& file : m_files) unlink(file.m_tempFilePath);
+  for (const CHTTPFormFile& file : m_files) {
+    if (std::find(m_moved.begin(), m_moved.end(), file.m_tempFilePath) == m_moved.end()) unlink(file.m_tempFilePath);
+  }
   if (!m_folder.IsEmpty()) RemoveDirectoryTree(m_folder);
 }
 
 BOOL CUploadRequest::CreateFolder(const CString& uploadFolder) {
   return CreateRequestFolder(uploadFolder, "tvm-", m_folder);
+}
+
+BOOL CUploadRequest::MoveUpload(const CHTTPFormFile& file, const CString& target) {
+  if (rename(file.m_tempFilePath, target) != 0) return FALSE;
+  m_moved.push_back(file.m_tempFilePath);
+  return TRUE;
 }
 
 CString CUploadRequest::NextPrintTag() {

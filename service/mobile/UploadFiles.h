@@ -7,6 +7,8 @@
 // of one name never meet; the print name handed to the print service carries the request's part too.
 #pragma once
 
+#include <vector>
+
 #include "commonlibcpp/net/HTTPFormDecoder.h"
 #include "platform/Array.h"
 #include "platform/String.h"
@@ -27,12 +29,16 @@ class CUploadRequest {
   // Makes the request's folder below the upload folder; FALSE with the last error set.
   BOOL CreateFolder(const CString& uploadFolder);
   const CString& GetFolder() const { return m_folder; }
+  // Renames an uploaded file to `target` (in the request's folder); errno set on failure. A moved file's
+  // temporary name is no longer the request's to delete: another upload may have taken it meanwhile.
+  BOOL MoveUpload(const CHTTPFormFile& file, const CString& target);
   // "<the folder's random part>-<n>", n counting the files printed.
   CString NextPrintTag();
 
  private:
   const CHTTPFormFiles& m_files;
   CString m_folder;
+  std::vector<CString> m_moved;
   unsigned m_printed = 0;
 };
 

@@ -1,6 +1,11 @@
 #include "service/mobile/MobileCommon.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "commonlibcpp/net/HTTPLogMask.h"
 #include "service/mobile/SockHTTPServerTrovanel.h"
@@ -33,6 +38,29 @@ TEST(MobileCommonTest, UploadNamesStayInTheirFolderAndForgeNoJob) {
   EXPECT_EQ(SafeUserPart("DOM\\user"), CString("DOM_user"));
   EXPECT_EQ(SafeUserPart("a/b*c|d"), CString("a_b_c_d"));
   EXPECT_EQ(SafeUserPart(".."), CString("_"));
+}
+
+// The temporary names of uploads are reused once free: a request that moved its file away must not
+// delete a later upload that took the same name (two uploads at once lost one of them).
+TEST(MobileCommonTest, AMovedUploadsTemporaryNameIsNotDeletedAtTheEnd) {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("upload-test-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string temp = (folder / "TVM1.tmp").string();
+  std::ofstream(temp) << "first";
+  CHTTPFormFiles files;
+  files.Add(CHTTPFormFile{"file", "a.txt", temp.c_str(), 5, "text/plain"});
+  {
+    CUploadRequest request(files);
+    ASSERT_TRUE(request.CreateFolder(folder.string().c_str()));
+    ASSERT_TRUE(request.MoveUpload(files[0], request.GetFolder() + "/a.txt"));
+    std::ofstream(temp) << "second upload";
+  }
+  EXPECT_TRUE(std::filesystem::exists(temp));
+  {
+    CUploadRequest unmoved(files);
+  }
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(MobileCommonTest, FileKindsAndOfficeExitBits) {
