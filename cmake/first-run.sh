@@ -29,10 +29,12 @@ if [ ! -e "$done_file" ]; then
   : > "$done_file"
 fi
 
-# The commands to try it, printed once the service serves (under its start lines).
+# The commands to try it, printed once the service serves (under its start lines). The mobile port is
+# the one probed: the service opens it after the raw port, and a connection to the raw port, even an
+# empty one, is a job that the file printer would write over the user's first.
 (
   for _ in $(seq 600); do
-    if (: < "/dev/tcp/127.0.0.1/$raw_port") 2>/dev/null; then break; fi
+    if (: < "/dev/tcp/127.0.0.1/$mobile_port") 2>/dev/null; then break; fi
     sleep 0.1
   done
   cat <<TRY

@@ -292,7 +292,10 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   ASSERT_TRUE(account.Created());
   SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
   Start();
-  ASSERT_TRUE(WaitFor([this] { return Accepts(m_raw) && Accepts(m_http); })) << Output();
+  // The raw port is not probed by a connection: an empty connection is an empty job, which the file
+  // printer could write after the real one.
+  std::string rawListening = "'LPD socket' now listening on tcp:127.0.0.1:" + std::to_string(m_raw) + ".";
+  ASSERT_TRUE(WaitFor([&] { return Output().find(rawListening) != std::string::npos && Accepts(m_http); })) << Output();
   ASSERT_TRUE(WaitFor([this] { return Output().find("Try it from another terminal") != std::string::npos; }));
 
   std::string raw = "Hello from the raw port\f";
