@@ -210,7 +210,8 @@ TEST(ZlibExTest, PinnedCompressorBytes) {
 }
 
 // The compressor's output is part of the stream format: any change of a byte fails here. Chunks of 2000
-// bytes, and chunks of 0 to 2100 bytes (the kept-aside bytes of tiny chunks included).
+// bytes, and chunks of 0 to 2100 bytes (the kept-aside bytes of tiny chunks included); zlib and our own
+// inflater give the data back.
 TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
   struct Case {
     const char* name;
@@ -223,6 +224,7 @@ TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
       {"runs", Runs(400000), "8643:34677316", "9908:f9100eae"},
       {"print-like", PrintLike(1 << 20), "285066:88349145", "287931:63b6920a"},
       {"window edge", WindowEdge(), "174870:9e19c7fe", "175695:b881f4be"},
+      {"periodic", Periodic(600000), "54335:c32f6239", "56167:26355e20"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Fingerprint(CompressInChunks(c.data, 2000)), c.fixedChunks) << c.name;
@@ -238,6 +240,11 @@ TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
     }
     EXPECT_EQ(Fingerprint(stream), c.varyingChunks) << c.name;
     EXPECT_EQ(ZlibInflate(stream), c.data) << c.name;
+    CZlibEx inflater;
+    inflater.InflateInit();
+    BOOL ok = FALSE;
+    EXPECT_EQ(InflateAll(inflater, stream, 2000, &ok), c.data) << c.name;
+    EXPECT_TRUE(ok) << c.name;
   }
 }
 
