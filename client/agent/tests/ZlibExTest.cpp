@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "client/agent/ZlibEx.h"
-#include "client/agent/ZlibExDeflater.h"
 #include "client/agent/tests/PrintLikeStream.h"
 #include "client/agent/tests/ReferenceDeflater.h"
 
@@ -250,7 +249,8 @@ TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
 
 // The fast compressor against a plain model of the same stream format, chunk by chunk and byte by
 // byte, on data that sends its searches down every path: long and short periods, runs, repeats at the
-// window's edge, text and noise.
+// window's edge, text and noise. Every case is longer than 32 KiB, so the compressor's positions slide
+// down (once every 32 KiB) at least once.
 TEST(ZlibExTest, CompressorBytesAreThoseOfAPlainModelOfTheFormat) {
   struct Case {
     const char* name;
@@ -416,19 +416,4 @@ TEST(ZlibExTest, BfinalDoesNotEndTheStream) {
   Bytes out;
   EXPECT_TRUE(codec.Inflate(stream.data(), static_cast<DWORD>(stream.size()), out));
   EXPECT_EQ(out, Of({'a', 'b'}));
-}
-
-TEST(ZlibExTest, MovingPositionsDownChangesNoByte) {
-  Bytes data = Text(300000);
-  CZlibExDeflater plain, rebasing(100000 + 7);
-  Bytes fromPlain, fromRebasing;
-  for (size_t at = 0; at < data.size(); at += 2000) {
-    Bytes a, b;
-    plain.Deflate(data.data() + at, 2000, a);
-    rebasing.Deflate(data.data() + at, 2000, b);
-    fromPlain.insert(fromPlain.end(), a.begin(), a.end());
-    fromRebasing.insert(fromRebasing.end(), b.begin(), b.end());
-  }
-  EXPECT_EQ(fromRebasing, fromPlain);
-  EXPECT_EQ(ZlibInflate(fromRebasing), data);
 }
