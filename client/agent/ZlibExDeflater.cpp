@@ -26,15 +26,27 @@ const size_t kPadding = 8;
 const DWORD kMaxProofSteps = 16;
 const DWORD kMaxProofOffset = 32;
 
+// Where positions slide down by the window: the first that 16 bits cannot hold.
+const DWORD kSlideAt = 1u << 16;
+
+uint32_t Load32(const BYTE* at) {
+  uint32_t value;
+  std::memcpy(&value, at, 4);
+  return le32toh(value);
+}
+
 uint64_t Load64(const BYTE* at) {
   uint64_t value;
   std::memcpy(&value, at, 8);
   return value;
 }
 
+// The bits of the first `count` bytes (1 or more) of a 64-bit load.
+uint64_t PrefixMask(DWORD count) { return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1; }
+
 // Whether the `count` bytes (5 or more) at a and at b are the same; 8 bytes from each are readable.
 bool SameBytes(const BYTE* a, const BYTE* b, DWORD count) {
-  if (count <= 8) return ((Load64(a) ^ Load64(b)) & (~uint64_t{0} >> (64 - 8 * count))) == 0;
+  if (count <= 8) return ((Load64(a) ^ Load64(b)) & PrefixMask(count)) == 0;
   if (Load64(a) != Load64(b) || Load64(a + count - 8) != Load64(b + count - 8)) return false;
   for (DWORD at = 8; at + 8 < count; at += 8) {
     if (Load64(a + at) != Load64(b + at)) return false;
@@ -50,12 +62,10 @@ int DistanceSymbol(DWORD distance) {
   return 2 * k + static_cast<int>((x >> (k - 1)) & 1u);
 }
 
-// The three bytes from b0 in one value, b0 highest.
-DWORD Trigram(BYTE b0, BYTE b1, BYTE b2) { return (static_cast<DWORD>(b0) << 16) | (static_cast<DWORD>(b1) << 8) | b2; }
-
-int HashOf(DWORD trigram) { return static_cast<int>((trigram * 2654435761u) >> (32 - kHashBits)); }
-
-int Hash(BYTE b0, BYTE b1, BYTE b2) { return HashOf(Trigram(b0, b1, b2)); }
+// The hash of the three bytes at `bytes`, read in one load of four (the fourth masked off).
+int Hash(const BYTE* bytes) {
+  return static_cast<int>(((Load32(bytes) & 0xFFFFFFu) * 2654435761u) >> (32 - kHashBits));
+}
 
 // Fixed codes of RFC 1951 3.2.6, already bit-reversed for the LSB-first writer.
 struct FixedCodes {
@@ -93,12 +103,12 @@ const FixedCodes kCodes;
 
 }  // namespace
 
-CZlibExDeflater::CZlibExDeflater(DWORD rebaseAt)
-    : m_linear(kPadding, 0),
-      m_older(kWindow, 0), m_heads(kHashSize, 0), m_rebaseAt(rebaseAt), m_position(kWindow + 1) {}
+CZlibExDeflater::CZlibExDeflater()
+    : m_linear(kPadding, 0), m_older(kWindow, 0), m_heads(kHashSize, 0), m_position(kWindow + 1) {}
 
 void CZlibExDeflater::Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out) {
-  // At most 9 bits a byte, the header, the closing codes and the held bits.
+  // At most 9 bits a byte, the header, the closing codes and the held bits, and the 4 bytes that
+  // PutBits stores ahead.
   out.resize(length + length / 8 + 16);
   m_cursor = out.data();
   if (m_first) {
@@ -127,59 +137,57 @@ void CZlibExDeflater::AppendToLinear(const BYTE* input, DWORD length) {
 
 void CZlibExDeflater::InsertKeptAside(const BYTE* input, DWORD length) {
   // The kept bytes, then the chunk: each kept byte goes in once two successors are known.
-  BYTE joined[4];
+  BYTE joined[5] = {};
   int count = m_keptCount;
   for (int i = 0; i < count; ++i) joined[i] = m_kept[i];
   for (DWORD i = 0; i < length && count + static_cast<int>(i) < 4; ++i) joined[count + i] = input[i];
   int available = count + static_cast<int>(length < 4 ? length : 4);
   int inserted = 0;
   while (inserted < m_keptCount && available - inserted >= 3) {
-    Insert(joined[inserted], joined[inserted + 1], joined[inserted + 2]);
+    Insert(joined + inserted);
     ++inserted;
   }
   m_keptCount -= inserted;
   for (int i = 0; i < m_keptCount; ++i) m_kept[i] = joined[inserted + i];
 }
 
-void CZlibExDeflater::Insert(BYTE b0, BYTE b1, BYTE b2) {
-  if (m_position == m_rebaseAt) Rebase();
-  Link(Hash(b0, b1, b2));
+void CZlibExDeflater::Insert(const BYTE* bytes) {
+  if (m_position == kSlideAt) Slide();
+  Link(Hash(bytes));
 }
 
 void CZlibExDeflater::Link(int hash) {
   m_older[m_position & (kWindow - 1)] = m_heads[hash];
-  m_heads[hash] = m_position++;
+  m_heads[hash] = static_cast<WORD>(m_position++);
 }
 
-void CZlibExDeflater::Rebase() {
-  // A multiple of the window, so that every position keeps its ring slot.
-  DWORD shift = (m_position - kWindow - 1) & ~(kWindow - 1);
-  for (std::vector<DWORD>* table : {&m_older, &m_heads}) {
-    for (DWORD& entry : *table) entry = entry > shift ? entry - shift : 0;
+void CZlibExDeflater::Slide() {
+  // By the window, so that every position keeps its ring slot. The next position (32768) is inserted
+  // at once, so none is searched from before the counter is back at 32769.
+  for (std::vector<WORD>* table : {&m_older, &m_heads}) {
+    for (WORD& entry : *table) entry = static_cast<WORD>(entry >= kWindow ? entry - kWindow : 0);
   }
-  m_position -= shift;
+  m_position -= kWindow;
 }
 
 void CZlibExDeflater::Advance(const BYTE* input, DWORD length, DWORD at, DWORD count) {
   DWORD end = at + count;
   DWORD hashable = length >= 2 ? length - 2 : 0;  // positions with two successors
   DWORD stop = end < hashable ? end : hashable;
-  if (at < stop && m_rebaseAt - m_position >= stop - at) {
-    // No move of positions within the run: each next trigram shifts one byte in. The position and the
-    // tables are held in locals, which the stores into the tables would otherwise make the loop reload.
-    DWORD trigram = Trigram(0, input[at], input[at + 1]);
-    DWORD* older = m_older.data();
-    DWORD* heads = m_heads.data();
+  if (at < stop && kSlideAt - m_position >= stop - at) {
+    // No slide within the run. The position and the tables are held in locals, which the stores into
+    // the tables would otherwise make the loop reload.
+    WORD* older = m_older.data();
+    WORD* heads = m_heads.data();
     DWORD position = m_position;
     for (; at < stop; ++at) {
-      trigram = ((trigram << 8) | input[at + 2]) & 0xFFFFFF;
-      int hash = HashOf(trigram);
+      int hash = Hash(input + at);
       older[position & (kWindow - 1)] = heads[hash];
-      heads[hash] = position++;
+      heads[hash] = static_cast<WORD>(position++);
     }
     m_position = position;
   }
-  for (; at < stop; ++at) Insert(input[at], input[at + 1], input[at + 2]);
+  for (; at < stop; ++at) Insert(input + at);
   // The last bytes of the stream so far (at most 2: a chunk of 2 bytes or more takes every kept byte in).
   for (; at < end; ++at) m_kept[m_keptCount++] = input[at];
 }
@@ -202,22 +210,26 @@ DWORD CZlibExDeflater::CommonLength(const BYTE* a, const BYTE* b, DWORD limit) c
 // chain is often far shorter than the one of the first three bytes; the newest position of each of a
 // few offsets tells which one to follow.
 bool CZlibExDeflater::NoneAsLong(const BYTE* here, DWORD need, size_t before) const {
-  auto headAt = [&](DWORD offset) { return m_heads[Hash(here[offset], here[offset + 1], here[offset + 2])]; };
+  auto headAt = [&](DWORD offset) -> DWORD { return m_heads[Hash(here + offset)]; };
   DWORD offset = need - 3 < kMaxProofOffset ? need - 3 : kMaxProofOffset;
   DWORD head = headAt(offset);
-  for (DWORD other = offset, tries = 0; tries < 2; ++tries) {
-    other = other / 2 > 0 ? other / 2 : 1;
+  // The offset is 2 or more; a quarter of it is at least 1 (no branch, whose outcome the data decides).
+  for (DWORD other : {offset / 2, offset / 4 + (offset < 4)}) {
     DWORD otherHead = headAt(other);
     if (m_position - otherHead > m_position - head) offset = other, head = otherHead;
   }
-  for (DWORD back = 1; back <= offset && back <= before; ++back) {
-    if (SameBytes(here - back, here, need)) return false;
+  // The most recent positions one by one; nearly all differ in their first 8 bytes.
+  const uint64_t mine = Load64(here), mask = PrefixMask(need);
+  const DWORD recent = offset < before ? offset : static_cast<DWORD>(before);
+  for (DWORD back = 1; back <= recent; ++back) {
+    if (((Load64(here - back) ^ mine) & mask) == 0 && SameBytes(here - back, here, need)) return false;
   }
-  const DWORD* older = m_older.data();
+  const WORD* older = m_older.data();
+  const DWORD reach = before < kWindow ? static_cast<DWORD>(before) : kWindow;
   DWORD position = head;
   for (DWORD step = 0; step < kMaxProofSteps; ++step) {
     DWORD back = m_position - position + offset;  // no earlier position of the chain is nearer
-    if (back > kWindow || back > before) return true;
+    if (back > reach) return true;
     if (SameBytes(here - back, here, need)) return false;
     position = older[position & (kWindow - 1)];
   }
@@ -242,20 +254,20 @@ CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD lengt
   uint64_t prefixMask = 0, tail = 0;
   auto setNeed = [&](DWORD value) {
     need = value;
-    prefixMask = need >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * need)) - 1;
+    prefixMask = PrefixMask(need);
     tailAt = need > 8 ? need - 8 : 0;
     tail = Load64(here + tailAt);
   };
   setNeed(atLeast);
-  const DWORD* older = m_older.data();
+  const WORD* older = m_older.data();
   const DWORD origin = m_position;
-  DWORD count = 0;
-  for (DWORD position = m_heads[Hash(here[0], here[1], here[2])];;) {
-    DWORD distance = origin - position;
-    if (distance > kWindow) break;  // also none (0)
+  const DWORD oldest = origin - kWindow;  // older positions (none, 0, among them) have left the history
+  DWORD count = kMaxCandidates;
+  for (DWORD position = m_heads[Hash(here)]; position >= oldest;) {
+    const DWORD distance = origin - position;
     const BYTE* there = here - distance;
-    uint64_t diff = Load64(there) ^ mine;
     position = older[position & (kWindow - 1)];
+    uint64_t diff = Load64(there) ^ mine;
     if ((diff & 0xFFFFFF) != 0) continue;  // another trigram of the same hash
     if (((diff | (Load64(there + tailAt) ^ tail)) & prefixMask) == 0) {
       DWORD matched = diff != 0 ? static_cast<DWORD>(__builtin_ctzll(diff) / 8)
@@ -269,7 +281,7 @@ CZlibExDeflater::Match CZlibExDeflater::FindMatch(const BYTE* input, DWORD lengt
         setNeed(matched + 1);
       }
     }
-    if (++count == kMaxCandidates) break;
+    if (--count == 0) break;
   }
   return best;
 }
@@ -309,13 +321,14 @@ void CZlibExDeflater::RunMatcher(const BYTE* input, DWORD length) {
 void CZlibExDeflater::PutBits(uint64_t value, int count) {
   m_bits |= value << m_bitCount;
   m_bitCount += count;
-  if (m_bitCount >= 32) {
-    const uint32_t word = htole32(static_cast<uint32_t>(m_bits));
-    std::memcpy(m_cursor, &word, 4);
-    m_cursor += 4;
-    m_bits >>= 32;
-    m_bitCount -= 32;
-  }
+  // The low 32 bits are stored every time (the buffer has room) and kept once they are whole: no
+  // branch, whose outcome the data decides.
+  const uint32_t word = htole32(static_cast<uint32_t>(m_bits));
+  std::memcpy(m_cursor, &word, 4);
+  const int whole = m_bitCount & 32;
+  m_cursor += whole / 8;
+  m_bits >>= whole;
+  m_bitCount -= whole;
 }
 
 void CZlibExDeflater::FlushWholeBytes() {

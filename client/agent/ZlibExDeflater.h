@@ -10,8 +10,7 @@
 
 class CZlibExDeflater {
  public:
-  // Positions are moved down when the counter reaches rebaseAt (tests choose a small one).
-  explicit CZlibExDeflater(DWORD rebaseAt = 0xC0000000u);
+  CZlibExDeflater();
 
   // Appends the chunk's whole bytes to out (which is emptied first).
   void Deflate(const BYTE* input, DWORD length, std::vector<BYTE>& out);
@@ -30,11 +29,12 @@ class CZlibExDeflater {
   // The history's last 32 KiB, then the chunk, then a few bytes of padding, in one run of bytes.
   void AppendToLinear(const BYTE* input, DWORD length);
   void InsertKeptAside(const BYTE* input, DWORD length);
-  inline void Insert(BYTE b0, BYTE b1, BYTE b2);
+  // Inserts the position whose three bytes start at `bytes` (4 of them readable).
+  inline void Insert(const BYTE* bytes);
   // Puts the next position in front of the chain of its hash.
   inline void Link(int hash);
-  // Moves every position down before the counter can wrap.
-  void Rebase();
+  // Moves every position down by the window once the next one would not fit in 16 bits.
+  void Slide();
   // Moves over count positions from at: each goes into the history, or aside when it lacks two successors.
   inline void Advance(const BYTE* input, DWORD length, DWORD at, DWORD count);
   // The bytes two positions have in common, up to `limit`.
@@ -45,7 +45,8 @@ class CZlibExDeflater {
   inline Match FindMatch(const BYTE* input, DWORD length, DWORD at, DWORD atLeast) const;
   void RunMatcher(const BYTE* input, DWORD length);
 
-  // Adds count bits (at most 32) above those held; whole 32-bit groups go to the output.
+  // Adds count bits (at most 32) above those held; whole 32-bit groups go to the output (4 bytes from
+  // the cursor are written each time).
   inline void PutBits(uint64_t value, int count);
   void FlushWholeBytes();
   inline void EmitLiteral(BYTE value);
@@ -53,12 +54,12 @@ class CZlibExDeflater {
 
   std::vector<BYTE> m_linear;
   size_t m_chunkStart = 0;  // where the current chunk begins in m_linear
-  // Stream positions (from 32769, so that 0, which is none, is always more than the window back): per
-  // ring slot the next older position of its chain, and the newest position of each chain. A position
-  // more than 32768 back has left the history.
-  std::vector<DWORD> m_older;
-  std::vector<DWORD> m_heads;
-  DWORD m_rebaseAt;
+  // Stream positions in 16 bits, 32769 to 65536 when searched from (so that 0, which is none, is always
+  // more than the window back): per ring slot the next older position of its chain, and the newest
+  // position of each chain. A position more than 32768 back has left the history. Small tables stay
+  // in the cache, and the slide is one pass the compiler vectorises.
+  std::vector<WORD> m_older;
+  std::vector<WORD> m_heads;
   DWORD m_position;  // the next position to insert
   BYTE m_kept[2] = {0, 0};
   int m_keptCount = 0;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "client/agent/ZlibEx.h"
-#include "client/agent/ZlibExDeflater.h"
 #include "client/agent/tests/PrintLikeStream.h"
 #include "client/agent/tests/ReferenceDeflater.h"
 
@@ -210,7 +209,8 @@ TEST(ZlibExTest, PinnedCompressorBytes) {
 }
 
 // The compressor's output is part of the stream format: any change of a byte fails here. Chunks of 2000
-// bytes, and chunks of 0 to 2100 bytes (the kept-aside bytes of tiny chunks included).
+// bytes, and chunks of 0 to 2100 bytes (the kept-aside bytes of tiny chunks included); zlib and our own
+// inflater give the data back.
 TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
   struct Case {
     const char* name;
@@ -223,6 +223,7 @@ TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
       {"runs", Runs(400000), "8643:34677316", "9908:f9100eae"},
       {"print-like", PrintLike(1 << 20), "285066:88349145", "287931:63b6920a"},
       {"window edge", WindowEdge(), "174870:9e19c7fe", "175695:b881f4be"},
+      {"periodic", Periodic(600000), "54335:c32f6239", "56167:26355e20"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Fingerprint(CompressInChunks(c.data, 2000)), c.fixedChunks) << c.name;
@@ -238,12 +239,18 @@ TEST(ZlibExTest, CompressorOutputStaysByteForByteTheSame) {
     }
     EXPECT_EQ(Fingerprint(stream), c.varyingChunks) << c.name;
     EXPECT_EQ(ZlibInflate(stream), c.data) << c.name;
+    CZlibEx inflater;
+    inflater.InflateInit();
+    BOOL ok = FALSE;
+    EXPECT_EQ(InflateAll(inflater, stream, 2000, &ok), c.data) << c.name;
+    EXPECT_TRUE(ok) << c.name;
   }
 }
 
 // The fast compressor against a plain model of the same stream format, chunk by chunk and byte by
 // byte, on data that sends its searches down every path: long and short periods, runs, repeats at the
-// window's edge, text and noise.
+// window's edge, text and noise. Every case is longer than 32 KiB, so the compressor's positions slide
+// down (once every 32 KiB) at least once.
 TEST(ZlibExTest, CompressorBytesAreThoseOfAPlainModelOfTheFormat) {
   struct Case {
     const char* name;
@@ -409,19 +416,4 @@ TEST(ZlibExTest, BfinalDoesNotEndTheStream) {
   Bytes out;
   EXPECT_TRUE(codec.Inflate(stream.data(), static_cast<DWORD>(stream.size()), out));
   EXPECT_EQ(out, Of({'a', 'b'}));
-}
-
-TEST(ZlibExTest, MovingPositionsDownChangesNoByte) {
-  Bytes data = Text(300000);
-  CZlibExDeflater plain, rebasing(100000 + 7);
-  Bytes fromPlain, fromRebasing;
-  for (size_t at = 0; at < data.size(); at += 2000) {
-    Bytes a, b;
-    plain.Deflate(data.data() + at, 2000, a);
-    rebasing.Deflate(data.data() + at, 2000, b);
-    fromPlain.insert(fromPlain.end(), a.begin(), a.end());
-    fromRebasing.insert(fromRebasing.end(), b.begin(), b.end());
-  }
-  EXPECT_EQ(fromRebasing, fromPlain);
-  EXPECT_EQ(ZlibInflate(fromRebasing), data);
 }
