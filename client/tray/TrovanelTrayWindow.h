@@ -64,7 +64,7 @@ class CTrovanelTrayWindow : public wxDialog {
   void Build();
   void Lay();
   void FitLabels();
-  // TRUE when the label differed and was replaced.
+  // Whether the label differed and was replaced.
   static bool Relabel(wxWindow& control, const CString& label);
   void BuildSystemMenu();
   void ShowState();
