@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/taskbar.h>
 #include <wx/textctrl.h>
@@ -24,18 +25,22 @@ namespace {
 struct TControl {
   int id;
   char kind;  // g group box, r radio, c check box, e edit, b browse button, h hide button
-  int x, y, width, height;
 };
 constexpr TControl kControls[] = {
-    {IDC_GROUP_PRINT, 'g', 39, 3, 266, 91},      {IDC_RADIO_NO_PRINT, 'r', 47, 15, 159, 10},
-    {IDC_RADIO_DEFAULT, 'r', 47, 28, 251, 10},   {IDC_RADIO_CHOOSE, 'r', 47, 41, 161, 10},
-    {IDC_RADIO_PRINT_TO, 'r', 47, 54, 100, 10},  {IDC_RADIO_SAVE_AS, 'r', 47, 67, 97, 10},
-    {IDC_RADIO_MAIL, 'r', 47, 80, 105, 10},      {IDC_SAVE_AS_DIR, 'e', 148, 65, 133, 14},
-    {IDC_BROWSE_SAVE_AS, 'b', 284, 65, 16, 14},  {IDC_PREVIEW, 'c', 216, 15, 87, 10},
-    {IDC_GROUP_READER, 'g', 39, 96, 266, 47},    {IDC_ANOTHER_READER, 'e', 148, 110, 133, 14},
-    {IDC_BROWSE_READER, 'b', 284, 110, 16, 14},  {IDC_LAUNCH_READER, 'c', 53, 128, 219, 10},
-    {IDC_GROUP_LANGUAGE, 'g', 39, 145, 266, 34}, {IDC_AUTO_CLOSE, 'c', 47, 185, 100, 10},
-    {IDC_HIDE, 'h', 229, 182, 76, 14}};
+    {IDC_GROUP_PRINT, 'g'},    {IDC_RADIO_NO_PRINT, 'r'}, {IDC_RADIO_DEFAULT, 'r'},  {IDC_RADIO_CHOOSE, 'r'},
+    {IDC_RADIO_PRINT_TO, 'r'}, {IDC_RADIO_SAVE_AS, 'r'},  {IDC_RADIO_MAIL, 'r'},     {IDC_SAVE_AS_DIR, 'e'},
+    {IDC_BROWSE_SAVE_AS, 'b'}, {IDC_PREVIEW, 'c'},        {IDC_GROUP_READER, 'g'},   {IDC_ANOTHER_READER, 'e'},
+    {IDC_BROWSE_READER, 'b'},  {IDC_LAUNCH_READER, 'c'},  {IDC_GROUP_LANGUAGE, 'g'}, {IDC_AUTO_CLOSE, 'c'},
+    {IDC_HIDE, 'h'}};
+
+// A row of the windows, all as tall as the tallest; a window of proportion 1 takes the row's spare width.
+wxSizer* Row(std::initializer_list<std::pair<wxWindow*, int>> windows) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  for (const auto& [window, proportion] : windows) {
+    row->Add(window, proportion, wxEXPAND | (row->IsEmpty() ? 0 : wxLEFT), 4);
+  }
+  return row;
+}
 
 wxString Message(WORD language, UINT id) { return CClientDialogs::Text(CClientMessages::FormatMessageNoLevel(language, id)); }
 
@@ -77,27 +82,30 @@ CTrovanelTrayWindow::~CTrovanelTrayWindow() {
 }
 
 void CTrovanelTrayWindow::Build() {
-  SetClientSize(ConvertDialogToPixels(wxSize(308, 202)));
+  // The edits are wide enough for a usual folder or program path; longer ones scroll.
+  int pathWidth = ConvertDialogToPixels(wxSize(133, 0)).x;
   for (const TControl& c : kControls) {
-    wxPoint at = ConvertDialogToPixels(wxPoint(c.x, c.y));
-    wxSize size = ConvertDialogToPixels(wxSize(c.width, c.height));
     wxWindow* control = nullptr;
     switch (c.kind) {
-      case 'g': control = new wxStaticBox(this, c.id, "", at, size); break;
-      case 'r': control = new wxRadioButton(this, c.id, "", at, size, c.id == IDC_RADIO_NO_PRINT ? wxRB_GROUP : 0); break;
-      case 'c': control = new wxCheckBox(this, c.id, "", at, size); break;
-      case 'e': control = new wxTextCtrl(this, c.id, "", at, size); break;
-      case 'b': control = new wxButton(this, c.id, "&...", at, size); break;
-      default: control = new wxButton(this, c.id, "", at, size); break;
+      case 'g': control = new wxStaticBox(this, c.id, ""); break;
+      case 'r':
+        control = new wxRadioButton(this, c.id, "", wxDefaultPosition, wxDefaultSize,
+                                    c.id == IDC_RADIO_NO_PRINT ? wxRB_GROUP : 0);
+        break;
+      case 'c': control = new wxCheckBox(this, c.id, ""); break;
+      case 'e': control = new wxTextCtrl(this, c.id, "", wxDefaultPosition, wxSize(pathWidth, -1)); break;
+      case 'b': control = new wxButton(this, c.id, "&...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT); break;
+      default: control = new wxButton(this, c.id, ""); break;
     }
     m_controls[c.id] = control;
   }
-  m_printers = new wxChoice(this, IDC_PRINTER, ConvertDialogToPixels(wxPoint(148, 52)), ConvertDialogToPixels(wxSize(134, 14)));
-  m_readers = new wxChoice(this, IDC_READER, ConvertDialogToPixels(wxPoint(48, 111)), ConvertDialogToPixels(wxSize(91, 14)));
-  m_languages = new wxChoice(this, IDC_LANGUAGE, ConvertDialogToPixels(wxPoint(48, 159)), ConvertDialogToPixels(wxSize(91, 14)));
+  m_printers = new wxChoice(this, IDC_PRINTER);
+  m_readers = new wxChoice(this, IDC_READER);
+  m_languages = new wxChoice(this, IDC_LANGUAGE);
   m_controls[IDC_PRINTER] = m_printers;
   m_dialog.Printers().Bind(m_printers);
   m_dialog.Languages().Bind(m_languages);
+  Lay();
   Bind(wxEVT_RADIOBUTTON, &CTrovanelTrayWindow::OnControl, this);
   Bind(wxEVT_CHECKBOX, &CTrovanelTrayWindow::OnControl, this);
   Bind(wxEVT_CHOICE, &CTrovanelTrayWindow::OnControl, this);
@@ -105,15 +113,65 @@ void CTrovanelTrayWindow::Build() {
   Bind(wxEVT_TEXT, &CTrovanelTrayWindow::OnControl, this);
 }
 
+// The groups one under the other, each as wide as the widest. The resource's fixed places are the
+// other platform's font units (too narrow for these fonts); its group icons have no pictures here, so
+// the groups start at the dialog's edge instead of beside an empty band.
+void CTrovanelTrayWindow::Lay() {
+  auto group = [this](int id) {
+    return new wxStaticBoxSizer(static_cast<wxStaticBox*>(m_controls[id]), wxVERTICAL);
+  };
+  wxSizerFlags item = wxSizerFlags().Expand().Border(wxALL, 3);
+  // The printer list and the save-as folder in one column after their radios.
+  auto* targets = new wxFlexGridSizer(2, 3, 8);
+  targets->AddGrowableCol(1);
+  targets->Add(m_controls[IDC_RADIO_PRINT_TO], 0, wxALIGN_CENTRE_VERTICAL);
+  targets->Add(m_printers, 1, wxEXPAND);
+  targets->Add(m_controls[IDC_RADIO_SAVE_AS], 0, wxALIGN_CENTRE_VERTICAL);
+  targets->Add(Row({{m_controls[IDC_SAVE_AS_DIR], 1}, {m_controls[IDC_BROWSE_SAVE_AS], 0}}), 1, wxEXPAND);
+  wxStaticBoxSizer* print = group(IDC_GROUP_PRINT);
+  auto* first = new wxBoxSizer(wxHORIZONTAL);
+  first->Add(m_controls[IDC_RADIO_NO_PRINT], 0, wxALIGN_CENTRE_VERTICAL);
+  first->AddStretchSpacer();
+  first->Add(m_controls[IDC_PREVIEW], 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 16);
+  print->Add(first, item);
+  print->Add(m_controls[IDC_RADIO_DEFAULT], item);
+  print->Add(m_controls[IDC_RADIO_CHOOSE], item);
+  print->Add(targets, item);
+  print->Add(m_controls[IDC_RADIO_MAIL], item);
+  wxStaticBoxSizer* reader = group(IDC_GROUP_READER);
+  reader->Add(Row({{m_readers, 0}, {m_controls[IDC_ANOTHER_READER], 1}, {m_controls[IDC_BROWSE_READER], 0}}),
+              item);
+  reader->Add(m_controls[IDC_LAUNCH_READER], item);
+  wxStaticBoxSizer* language = group(IDC_GROUP_LANGUAGE);
+  language->Add(m_languages, wxSizerFlags().Border(wxALL, 3));
+  auto* last = new wxBoxSizer(wxHORIZONTAL);
+  last->Add(m_controls[IDC_AUTO_CLOSE], 0, wxALIGN_CENTRE_VERTICAL);
+  last->AddStretchSpacer();
+  last->Add(m_controls[IDC_HIDE]);
+  auto* all = new wxBoxSizer(wxVERTICAL);
+  for (wxSizer* part : std::initializer_list<wxSizer*>{print, reader, language, last}) {
+    all->Add(part, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxTOP, 8));
+  }
+  all->AddSpacer(8);
+  SetSizer(all);
+}
+
+// After a label changed: the controls placed again and the dialog as large as they need.
+void CTrovanelTrayWindow::FitLabels() {
+  Layout();
+  Fit();
+}
+
 void CTrovanelTrayWindow::ShowState() {
   m_showing = TRUE;
   WORD language = m_dialog.GetLanguage();
+  bool relabelled = false;
   for (const TControl& c : kControls) {
     wxWindow* control = m_controls[c.id];
     if (c.kind == 'r') static_cast<wxRadioButton*>(control)->SetValue(m_dialog.Check(c.id));
     if (c.kind == 'c') static_cast<wxCheckBox*>(control)->SetValue(m_dialog.Check(c.id));
     if (c.kind == 'e') static_cast<wxTextCtrl*>(control)->ChangeValue(CClientDialogs::Text(m_dialog.Text(c.id)));
-    if (c.kind != 'e' && c.kind != 'b') control->SetLabel(CClientDialogs::Text(m_dialog.GetLabel(c.id)));
+    if (c.kind != 'e' && c.kind != 'b') relabelled |= Relabel(*control, m_dialog.GetLabel(c.id));
     control->Enable(m_dialog.IsEnabled(c.id));
   }
   m_printers->Enable(m_dialog.IsEnabled(IDC_PRINTER));
@@ -121,6 +179,7 @@ void CTrovanelTrayWindow::ShowState() {
   m_readers->Append("PDF Auto.");
   m_readers->Append(Message(language, 21));
   m_readers->SetSelection(m_dialog.GetSelectedReader() == READER_SPECIFIC ? 1 : 0);
+  if (relabelled) FitLabels();
   m_showing = FALSE;
 }
 
@@ -198,5 +257,12 @@ void CTrovanelTrayWindow::OnTimer() {
     EndRun();
   }
   if (m_ticks % 10 == 0) CRemoteClientWindows::ApplyFoxitSettings();
-  m_controls[IDC_RADIO_DEFAULT]->SetLabel(CClientDialogs::Text(m_dialog.GetDefaultPrinterLabel()));
+  if (Relabel(*m_controls[IDC_RADIO_DEFAULT], m_dialog.GetDefaultPrinterLabel())) FitLabels();
+}
+
+bool CTrovanelTrayWindow::Relabel(wxWindow& control, const CString& label) {
+  wxString text = CClientDialogs::Text(label);
+  if (control.GetLabel() == text) return false;
+  control.SetLabel(text);
+  return true;
 }

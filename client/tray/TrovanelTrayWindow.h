@@ -1,9 +1,10 @@
-// The window of the tray program's settings dialog (102): the controls laid out in dialog units and
-// bound to a CTrovanelTrayDlg, the notification-area icon (its balloon a desktop notification) with
-// its menu, the dialog's context menu in place of the system menu it cannot extend on Linux, and the
-// 100 ms timer that relabels the default printer, keeps the Foxit reader's window in line with the
-// settings and, in the tray build, ends the program once no remote-desktop client window is left
-// (tested every 20 s while automatic exit is checked). Menu commands: TrovanelTrayMenus.cpp.
+// The window of the tray program's settings dialog (102): the controls laid out by sizers (fitted again
+// when a label changes) and bound to a CTrovanelTrayDlg, the notification-area icon (its balloon a
+// desktop notification) with its menu, the dialog's context menu in place of the system menu it cannot
+// extend on Linux, and the 100 ms timer that relabels the default printer, keeps the Foxit reader's
+// window in line with the settings and, in the tray build, ends the program once no remote-desktop
+// client window is left (tested every 20 s while automatic exit is checked). Menu commands:
+// TrovanelTrayMenus.cpp.
 #pragma once
 
 // Ours first: the toolkit's headers then keep their own _T.
@@ -61,6 +62,10 @@ class CTrovanelTrayWindow : public wxDialog {
 
  private:
   void Build();
+  void Lay();
+  void FitLabels();
+  // Whether the label differed and was replaced.
+  static bool Relabel(wxWindow& control, const CString& label);
   void BuildSystemMenu();
   void ShowState();
   void ReadControls();

@@ -11,10 +11,28 @@ wxDEFINE_EVENT(wxEVT_LISTCTRLEX_CHECKBOX_CLICKED, wxCommandEvent);
 namespace {
 
 constexpr int kBox = 13;
-// The header's and the cells' margins around a text, and the rows looked at for an entry's width.
+// The header's and the cells' margins around a text, and the rows looked at for an entry's width. A
+// title keeps the least margin when the list has no more room (the header draws 5 pixels each side).
 constexpr int kTitleMargin = 24;
+constexpr int kLeastTitleMargin = 12;
 constexpr int kCellMargin = 12;
 constexpr int kMeasuredRows = 200;
+
+// Takes the excess from the columns before the last, each in proportion to its width beyond its least
+// one; never below that.
+void Narrow(std::vector<int>& widths, const std::vector<int>& least, int last, int excess) {
+  long long spare = 0;
+  for (int i = 0; i < last; ++i) spare += widths[i] - least[i];
+  if (spare <= 0) return;
+  int left = static_cast<int>(std::min<long long>(excess, spare));
+  for (int i = 0; i < last && left > 0; ++i) {
+    int beyond = widths[i] - least[i];
+    int share = static_cast<int>((beyond * static_cast<long long>(excess) + spare - 1) / spare);
+    share = std::min({share, beyond, left});
+    widths[i] -= share;
+    left -= share;
+  }
+}
 
 wxColour Colour(COLORREF color) { return wxColour(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
@@ -57,9 +75,17 @@ CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   Bind(wxEVT_LIST_ITEM_DESELECTED, &CListCtrlEx::OnSelection, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     PlaceEmptyText();
-    FitColumns();
+    if (m_rows == this) FitColumns();
     event.Skip();
   });
+  // The columns share the rows window's width, which the generic list sets only after its own size
+  // event: fitted then, they would take the width the list had before.
+  if (m_rows != this) {
+    m_rows->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+      FitColumns();
+      event.Skip();
+    });
+  }
   PlaceEmptyText();
 }
 
@@ -122,11 +148,14 @@ int CListCtrlEx::EntryWidth(int column) const {
 
 void CListCtrlEx::FitColumns() {
   int count = std::min(GetColumnCount(), m_cells.GetColumnCount());
-  std::vector<int> titles(static_cast<size_t>(count)), widths(static_cast<size_t>(count));
+  std::vector<int> titles(static_cast<size_t>(count)), least(static_cast<size_t>(count)),
+      widths(static_cast<size_t>(count));
   int last = -1, fitted = 0;
   for (int i = 0; i < count; ++i) {
     if (m_cells.GetColumn(i).width == 0) continue;
-    titles[i] = GetTextExtent(wxString::FromUTF8(m_cells.GetColumn(i).title.GetString())).x + kTitleMargin;
+    int text = GetTextExtent(wxString::FromUTF8(m_cells.GetColumn(i).title.GetString())).x;
+    titles[i] = text + kTitleMargin;
+    least[i] = text + kLeastTitleMargin;
     widths[i] = std::max(titles[i], EntryWidth(i));
     fitted += widths[i];
     last = i;
@@ -140,7 +169,14 @@ void CListCtrlEx::FitColumns() {
     if (fitted > room) widths[i] = std::max(titles[i], std::min(widths[i], m_cells.GetColumn(i).width));
     if (i != last) used += widths[i];
   }
-  widths[last] = std::max(widths[last], room - used);
+  // Still too wide: the columns before the last give up room down to their titles' least width, so
+  // that the last one ends at the list's right edge.
+  if (used > room - least[last]) {
+    Narrow(widths, least, last, used - (room - least[last]));
+    used = 0;
+    for (int i = 0; i < last; ++i) used += widths[i];
+  }
+  widths[last] = std::max(least[last], room - used);
   for (int i = 0; i < count; ++i) {
     if (m_cells.GetColumn(i).width != 0 && GetColumnWidth(i) != widths[i]) SetColumnWidth(i, widths[i]);
   }

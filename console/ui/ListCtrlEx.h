@@ -63,7 +63,8 @@ class CListCtrlEx : public wxListCtrl {
  private:
   void OnSelection(wxListEvent& event);
   // Each shown column at least as wide as its title and, where the list has room, its widest entry;
-  // the last column takes the rest (a column of width 0 stays hidden).
+  // the last column takes the rest and ends at the list's right edge, the others giving up room down
+  // to their titles where the list is narrower than all of them (a column of width 0 stays hidden).
   void FitColumns();
   int EntryWidth(int column) const;
   int CellAt(int item, const wxPoint& point) const;

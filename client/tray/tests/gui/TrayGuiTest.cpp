@@ -2,8 +2,9 @@
 // copies the machine values and makes its shortcut, a second run ends at once, automatic exit without
 // a remote-desktop client window stores the position), the remote-desktop client windows found by
 // their WM_CLASS, the Foxit reader's window kept in line with the settings, and the dialog's window with
-// its menus and about box. Screenshots: TrayDialog.png, TrayMenu.png, TrayAbout.png. There is no
-// session bus: the balloon becomes a log line.
+// its menus and about box. Screenshots: TrayDialog.png, TrayDialog-fr.png, TrayMenu.png, TrayAbout.png,
+// each window's labels whole and none blank (window_test::CheckedScreenshot); no test leaves a warning
+// of the toolkit. There is no session bus: the balloon becomes a log line.
 // Ours first: the toolkit's headers then keep their own _T.
 #include "platform/Win32Types.h"
 
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/choice.h>
 #include <wx/menu.h>
 
 #include <dlfcn.h>
@@ -39,7 +41,7 @@
 #include "platform/tests/XvfbServer.h"
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
-#include "platform/tests/WindowTestSupport.h"
+#include "platform/tests/WindowChecks.h"
 
 using namespace window_test;
 
@@ -150,6 +152,13 @@ class TrayGuiTest : public SpoolerFixture {
   void SetUp() override {
     SpoolerFixture::SetUp();
     ASSERT_FALSE(m_x.Display().empty()) << "Xvfb did not start";
+    RecordToolkitWarnings();
+    ToolkitWarnings().clear();
+  }
+  // No test ends with a warning of the toolkit (a control given less than its minimum size, ...).
+  void TearDown() override {
+    EXPECT_EQ(std::vector<std::string>{}, ToolkitWarnings());
+    SpoolerFixture::TearDown();
   }
 
   XvfbServer m_x;
@@ -254,7 +263,12 @@ TEST_F(TrayGuiTest, DialogWindowMenusAndAboutBoxFollowTheSettings) {
   }));
   EXPECT_EQ(window->GetTitle(), "TrovanelTrayForPlugIn Version 4.7");
   EXPECT_FALSE(window->FindWindow(IDC_AUTO_CLOSE)->IsShown()) << "the plug-in build hides automatic exit";
-  EXPECT_TRUE(SaveScreenshot(*window, "TrayDialog"));
+  for (int browse : {IDC_BROWSE_SAVE_AS, IDC_BROWSE_READER}) {
+    EXPECT_EQ(wxStripMenuCodes(window->FindWindow(browse)->GetLabel()), "...") << browse;
+  }
+  CheckedScreenshot(*window, "TrayDialog");
+  EXPECT_LE(EmptySpaceLeft(*window), 16);
+  EXPECT_LE(EmptySpaceBelow(*window), 24);
 
   std::unique_ptr<wxMenu> menu(window->CreateTrayMenu());
   wxMenuItem* beta = menu->FindItem(CTrovanelTrayWindow::MenuId(40501));
@@ -291,7 +305,7 @@ TEST_F(TrayGuiTest, DialogWindowMenusAndAboutBoxFollowTheSettings) {
       EXPECT_EQ(box.GetTitle(), wxString::FromUTF8("À propos de TrovanelTray"));
       EXPECT_EQ(Control<CHyperlink>(box, IDC_ABOUT_CONTACT)->GetTarget(), "mailto:contact@brevok.com");
       if (fromSystemMenu) {
-        EXPECT_TRUE(SaveScreenshot(box, "TrayAbout"));
+        CheckedScreenshot(box, "TrayAbout");
       }
     });
     if (fromSystemMenu) {
@@ -301,6 +315,16 @@ TEST_F(TrayGuiTest, DialogWindowMenusAndAboutBoxFollowTheSettings) {
     }
   }
   EXPECT_EQ(shown, 2);
+
+  // The French labels are longer: the dialog grows to them.
+  auto* languages = Control<wxChoice>(*window, IDC_LANGUAGE);
+  languages->SetSelection(languages->FindString(wxString::FromUTF8("Fran\xC3\xA7" "ais")));
+  wxCommandEvent chosen(wxEVT_CHOICE, IDC_LANGUAGE);
+  chosen.SetEventObject(languages);
+  languages->GetEventHandler()->ProcessEvent(chosen);
+  EXPECT_EQ(window->FindWindow(IDC_GROUP_READER)->GetLabel(),
+            wxString::FromUTF8("Logiciel de pr\xC3\xA9visualisation/impression"));
+  CheckedScreenshot(*window, "TrayDialog-fr");
   window->Destroy();
   wxTheApp->Yield(true);
 }
