@@ -197,7 +197,21 @@ HRESULT CLdapConnection::Connect(const CString& server) {
     m_encrypted = TRUE;
     return S_OK;
   }
-  return StartTls();
+  HRESULT hr = ConnectReadingAhead();
+  return FAILED(hr) ? hr : StartTls();
+}
+
+// Connects, and puts a read-ahead buffer between the socket and the StartTLS layer to come: the
+// directory sends each search entry in a TLS record of its own, which would otherwise cost a poll
+// and two reads (the record's header, its body) per entry. (An ldaps:// connection has its TLS
+// layer from its connect, which libldap makes at its first operation; it reads without one.)
+HRESULT CLdapConnection::ConnectReadingAhead() {
+  int rc = ldap_connect(m_ld);
+  if (rc != LDAP_SUCCESS) return Fail(rc);
+  Sockbuf* sb = nullptr;
+  if (ldap_get_option(m_ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb)
+    ber_sockbuf_add_io(sb, &ber_sockbuf_io_readahead, LBER_SBIOD_LEVEL_PROVIDER, nullptr);
+  return S_OK;
 }
 
 // A server that does not offer StartTLS leaves a plain connection; one that offers it with a
