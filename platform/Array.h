@@ -1,6 +1,7 @@
 // CArray and CStringArray: the class library's growable arrays over std::vector.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/String.h"
@@ -31,6 +32,10 @@ class CArray {
   // Index of the new element.
   INT_PTR Add(ARG_TYPE item) {
     m_items.push_back(item);
+    return GetUpperBound();
+  }
+  INT_PTR Add(TYPE&& item) {
+    m_items.push_back(std::move(item));
     return GetUpperBound();
   }
   INT_PTR Append(const CArray& other) {

@@ -19,6 +19,7 @@
 #include "platform/Handle.h"
 #include "platform/Module.h"
 #include "platform/PortMonitor.h"
+#include "platform/SpoolWriter.h"
 #include "platform/SpoolerJobs.h"
 #include "platform/SpoolerStore.h"
 #include "platform/WinError.h"
@@ -231,6 +232,7 @@ struct Document {
   dev_t device = 0;  // of the spool file, so that only that file is ever removed
   ino_t inode = 0;
   time_t submitted = 0;
+  SpoolWriter writer;
 };
 
 class PrinterHandle : public HandleObject {
@@ -609,6 +611,7 @@ bool CreateSpoolFile(Document& doc) {
     if (doc.fd >= 0 && fstat(doc.fd, &st) == 0) {
       doc.device = st.st_dev;
       doc.inode = st.st_ino;
+      doc.writer = SpoolWriter(doc.fd);
       return true;
     }
     if (doc.fd >= 0) close(doc.fd);
@@ -623,6 +626,13 @@ bool CreateSpoolFile(Document& doc) {
 bool StillSpooled(const Document& doc) {
   struct stat st{};
   return lstat(doc.spoolPath, &st) == 0 && st.st_dev == doc.device && st.st_ino == doc.inode;
+}
+
+// A cancellation removes the spool file: the open file has no name left. Cheaper than StillSpooled, as
+// no path is looked up; while the document is written nothing else moves its file.
+bool Cancelled(const Document& doc) {
+  struct stat st{};
+  return fstat(doc.fd, &st) != 0 || st.st_nlink == 0;
 }
 
 HeldJob JobOf(const PrinterHandle* h, DWORD status) {
@@ -1053,15 +1063,9 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
   if (!written || (!buffer && size)) return Fail(ERROR_INVALID_PARAMETER);
   *written = 0;
   if (!h->document) return Fail(ERROR_SPL_NO_STARTDOC);
-  if (!StillSpooled(*h->document)) return Fail(ERROR_PRINT_CANCELLED);
-  const char* data = static_cast<const char*>(buffer);
-  while (*written < size) {
-    ssize_t n = write(h->document->fd, data + *written, size - *written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail(n < 0 ? Win32ErrorFromErrno(errno) : ERROR_WRITE_FAULT);
-    *written += static_cast<DWORD>(n);
-  }
-  return TRUE;
+  if (Cancelled(*h->document)) return Fail(ERROR_PRINT_CANCELLED);
+  DWORD rc = h->document->writer.Write(static_cast<const char*>(buffer), size, written);
+  return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
 }
 
 BOOL ReadPrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD read) {
@@ -1075,10 +1079,11 @@ BOOL EndDocPrinter(HANDLE printer) {
   PrinterHandle* h = LookupPrinter(printer, 0);
   if (!h) return FALSE;
   if (!h->document) return Fail(ERROR_SPL_NO_STARTDOC);
+  DWORD flushed = h->document->writer.Flush();
   Document doc = *h->document;
   bool closed = close(doc.fd) == 0;
   h->document->fd = -1;
-  DWORD rc = closed ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+  DWORD rc = closed ? flushed : Win32ErrorFromErrno(errno);
   bool cancelled = closed && !StillSpooled(doc);
   if (cancelled) rc = ERROR_PRINT_CANCELLED;
   if (rc == ERROR_SUCCESS) rc = SpoolerJobs::Record(JobOf(h, JOB_STATUS_PRINTING));

@@ -18,7 +18,8 @@
 
 namespace {
 
-const UINT kBlockSize = 4096;
+// The file reaches the spooler in blocks of 64 KiB: each read and each write costs a system call.
+const UINT kBlockSize = 64 * 1024;
 const int kShowNormal = 1, kShowMinimized = 2;
 
 // Placeholders of the command templates: the reader, the file, the printer.
@@ -118,21 +119,13 @@ BOOL CPdfPrinter::PrintDirect(int action, LPCTSTR path, LPCTSTR printerFilter) {
   }
   m_context.Log(PRIORITY_DEBUG, "StartDocPrinter [datatype:%s] OK", "RAW");
   DWORD total = 0;
-  BYTE block[kBlockSize];
-  for (UINT read; (read = file.Read(block, sizeof block)) > 0;) {
-    DWORD written = 0;
-    if (!job.WritePrinter(block, read, &written)) {
-      m_context.Log(PRIORITY_ERROR, "Unable to WritePrinter (%s)", job.GetLastErrorText().GetString());
-      continue;
-    }
-    m_context.Log(PRIORITY_DEBUG, "WritePrinter returns OK (written:%d)", static_cast<int>(written));
-    total += written;
-  }
-  // A job the spooler did not take is no finished print.
-  BOOL ended = job.EndDocPrinter();
+  BOOL wrote = SendFile(file, job, total);
+  // A job the spooler did not take whole is no finished print: one that missed a block is dropped
+  // (closed without EndDocPrinter) rather than printed with a gap.
+  BOOL ended = wrote && job.EndDocPrinter();
   if (ended) {
     m_context.Log(PRIORITY_DEBUG, "EndDocPrinter OK");
-  } else {
+  } else if (wrote) {
     m_context.Log(PRIORITY_ERROR, "Unable to EndDocPrinter (%s)", job.GetLastErrorText().GetString());
   }
   if (job.ClosePrinter()) {
@@ -147,6 +140,20 @@ BOOL CPdfPrinter::PrintDirect(int action, LPCTSTR path, LPCTSTR printerFilter) {
   } else {
     m_context.Log(PRIORITY_INFO, "Error while printing on '%s' (total written:%d)", printer.GetString(),
                   static_cast<int>(total));
+  }
+  return TRUE;
+}
+
+BOOL CPdfPrinter::SendFile(CFile& file, CPrinterJob& job, DWORD& total) const {
+  std::vector<BYTE> block(kBlockSize);
+  for (UINT read; (read = file.Read(block.data(), kBlockSize)) > 0;) {
+    DWORD written = 0;
+    if (!job.WritePrinter(block.data(), read, &written)) {
+      m_context.Log(PRIORITY_ERROR, "Unable to WritePrinter (%s)", job.GetLastErrorText().GetString());
+      return FALSE;
+    }
+    m_context.Log(PRIORITY_DEBUG, "WritePrinter returns OK (written:%d)", static_cast<int>(written));
+    total += written;
   }
   return TRUE;
 }

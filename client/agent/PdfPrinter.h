@@ -12,6 +12,7 @@
 #include "client/agent/ClientContext.h"
 #include "client/agent/FileActions.h"
 #include "client/agent/ReaderWindow.h"
+#include "commonlibcpp/base/PrinterJob.h"
 
 // A command's argument vector, and its text as log lines show it.
 struct TPrintCommand {
@@ -46,6 +47,8 @@ class CPdfPrinter {
   BOOL Start(const TPrintCommand& command, UINT failureMessage) const;
   // The open file of the work folder, reached without following a link.
   BOOL OpenWorkFile(CFile& file, LPCTSTR path) const;
+  // The file into the job, adding up what the spooler took; FALSE at the first write it refused.
+  BOOL SendFile(CFile& file, CPrinterJob& job, DWORD& total) const;
   CString ActionName(int action) const;
 
   CClientContext& m_context;

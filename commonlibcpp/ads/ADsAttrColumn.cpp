@@ -52,10 +52,10 @@ CString TimeText(const std::string& text) {
 
 }  // namespace
 
-CString CADsAttrColumn::ValueText(const CString& attribute, ADSTYPE type, const std::string& bytes) {
+CString CADsAttrColumn::ValueText(const CString& attribute, ADSTYPE type, std::string bytes) {
   switch (type) {
     case ADSTYPE_DN_STRING:
-    case ADSTYPE_CASE_IGNORE_STRING: return CString(bytes);
+    case ADSTYPE_CASE_IGNORE_STRING: return CString(std::move(bytes));
     case ADSTYPE_BOOLEAN: return CString(bytes).CompareNoCase("TRUE") == 0 ? "True" : "False";
     case ADSTYPE_INTEGER:
       return FormatString("%d", static_cast<int>(static_cast<int32_t>(std::strtoll(bytes.c_str(), nullptr, 10))));
@@ -69,9 +69,9 @@ CString CADsAttrColumn::ValueText(const CString& attribute, ADSTYPE type, const 
   }
 }
 
-void CADsAttrColumn::SetFromSearchColumn(const ADS_SEARCH_COLUMN& column) {
-  m_name = column.pszAttrName;
-  for (const std::string& value : column.values) m_values.Add(ValueText(m_name, column.dwADsType, value));
+void CADsAttrColumn::SetFromSearchColumn(ADS_SEARCH_COLUMN column) {
+  m_name = std::move(column.pszAttrName);
+  for (std::string& value : column.values) m_values.Add(ValueText(m_name, column.dwADsType, std::move(value)));
 }
 
 const CString& CADsAttrColumn::GetValue(INT_PTR index) const {

@@ -55,6 +55,22 @@ CString UserFilter(const CString& condition) {
 const char* Text(const CString& text) { return text.GetString(); }
 CString ErrorText(HRESULT hr) { return GetADsErrorText(hr); }
 
+// The row of an entry's columns, whose values it takes over; each column traced to log when given.
+CADsObjectEntry RowOf(CArray<ADS_SEARCH_COLUMN>& columns, CLogger* trace) {
+  CADsObjectEntry row;
+  for (ADS_SEARCH_COLUMN& column : columns) {
+    if (trace) trace->Trace(GetADsSearchColumnText(column));
+    row.Add(CADsAttrColumn(std::move(column)));
+  }
+  return row;
+}
+
+// The services' log when it traces, else NULL.
+CLogger* TraceLog() {
+  CLogger* log = ADsLog(ADS_LOG_SERVICES);
+  return log && log->GetLevel() >= PRIORITY_TRACE ? log : nullptr;
+}
+
 // The DN of an "LDAP://[server/]DN" path; a bare DN stays as it is.
 CString DNOf(const CString& path) {
   CString server, dn;
@@ -199,19 +215,12 @@ BOOL CActiveDirectoryServices::SearchObjects(const CString& path, const CString&
   }
   CString dn;
   CArray<ADS_SEARCH_COLUMN> columns;
-  CLogger* log = ADsLog(ADS_LOG_SERVICES);
-  bool trace = log && log->GetLevel() >= PRIORITY_TRACE;
+  CLogger* trace = TraceLog();
   while ((m_lastResult = search.NextEntry(dn, columns)) == S_OK) {
     INT_PTR index = results.GetSize();
     if (index > 0 && index % 100 == 0) LOG_INFO("Fetching object index:%d...", static_cast<int>(index));
-    if (trace) log->Trace("Fetching one row...");
-    results.Add(CADsObjectEntry());
-    CADsObjectEntry& row = results[index];
-    for (const ADS_SEARCH_COLUMN& column : columns) {
-      if (trace) log->Trace(GetADsSearchColumnText(column));
-      row.Add(CADsAttrColumn());
-      row[row.GetUpperBound()].SetFromSearchColumn(column);
-    }
+    if (trace) trace->Trace("Fetching one row...");
+    results.Add(RowOf(columns, trace));
   }
   BOOL ok = m_lastResult == S_ADS_NOMORE_ROWS;
   if (!ok)
@@ -246,14 +255,8 @@ BOOL CActiveDirectoryServices::SearchObjectsFromPath(const CString& path, const 
 
 CADsObjectEntry CActiveDirectoryServices::CurrentRow(CLdapConnection& search, const char* what) {
   LOG_TRACE("%s", what);
-  CLogger* log = ADsLog(ADS_LOG_SERVICES);
-  CADsObjectEntry row;
-  for (const ADS_SEARCH_COLUMN& column : search.CurrentColumns()) {
-    if (log && log->GetLevel() >= PRIORITY_TRACE) log->Trace(GetADsSearchColumnText(column));
-    row.Add(CADsAttrColumn());
-    row[row.GetUpperBound()].SetFromSearchColumn(column);
-  }
-  return row;
+  CArray<ADS_SEARCH_COLUMN> columns = search.CurrentColumns();
+  return RowOf(columns, TraceLog());
 }
 
 std::unique_ptr<CADsGroup> CActiveDirectoryServices::FetchGroup(CLdapConnection& search) {
@@ -363,19 +366,10 @@ BOOL CActiveDirectoryServices::FindUserFromMail(CADsUser& user, const CString& m
 BOOL CActiveDirectoryServices::WalkRows(CLdapConnection& search, const CString& filter, int scope,
                                         const std::function<void(const CADsObjectEntry&)>& handle) {
   if (Fails(search.StartSearch(search.GetDN(), scope, filter, CADsAttributeList("*")))) return FALSE;
-  CLogger* log = ADsLog(ADS_LOG_SERVICES);
-  bool trace = log && log->GetLevel() >= PRIORITY_TRACE;
+  CLogger* trace = TraceLog();
   CString dn;
   CArray<ADS_SEARCH_COLUMN> columns;
-  while ((m_lastResult = search.NextEntry(dn, columns)) == S_OK) {
-    CADsObjectEntry row;
-    for (const ADS_SEARCH_COLUMN& column : columns) {
-      if (trace) log->Trace(GetADsSearchColumnText(column));
-      row.Add(CADsAttrColumn());
-      row[row.GetUpperBound()].SetFromSearchColumn(column);
-    }
-    handle(row);
-  }
+  while ((m_lastResult = search.NextEntry(dn, columns)) == S_OK) handle(RowOf(columns, trace));
   return m_lastResult == S_ADS_NOMORE_ROWS;
 }
 

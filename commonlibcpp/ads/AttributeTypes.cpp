@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 struct AttributeType {
@@ -31,10 +35,23 @@ const AttributeType kTypes[] = {
     {"showInAdvancedViewOnly", ADSTYPE_BOOLEAN},
 };
 
+bool NameBefore(const AttributeType& a, const AttributeType& b) { return strcasecmp(a.name, b.name) < 0; }
+
+// The table sorted without case, searched by halves: every attribute of every search entry is looked up.
+const std::vector<AttributeType>& SortedTypes() {
+  static const std::vector<AttributeType> sorted = [] {
+    std::vector<AttributeType> types(std::begin(kTypes), std::end(kTypes));
+    std::sort(types.begin(), types.end(), NameBefore);
+    return types;
+  }();
+  return sorted;
+}
+
 }  // namespace
 
 ADSTYPE GetAttributeADsType(const char* name) {
-  for (const AttributeType& entry : kTypes)
-    if (strcasecmp(entry.name, name) == 0) return entry.type;
-  return ADSTYPE_CASE_IGNORE_STRING;
+  const std::vector<AttributeType>& types = SortedTypes();
+  AttributeType key{name, ADSTYPE_INVALID};
+  auto found = std::lower_bound(types.begin(), types.end(), key, NameBefore);
+  return found != types.end() && strcasecmp(found->name, name) == 0 ? found->type : ADSTYPE_CASE_IGNORE_STRING;
 }

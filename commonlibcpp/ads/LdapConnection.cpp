@@ -105,23 +105,33 @@ void AddTextColumn(CArray<ADS_SEARCH_COLUMN>& columns, const char* name, ADSTYPE
   column.pszAttrName = name;
   column.dwADsType = type;
   column.values.push_back(value.str());
-  columns.Add(column);
+  columns.Add(std::move(column));
 }
 
-void ReadColumns(LDAP* ld, LDAPMessage* entry, CArray<ADS_SEARCH_COLUMN>& columns) {
+// The entry's DN and columns in one pass over its encoding: each attribute's values are taken where
+// the name is read, not looked up again from the entry's start.
+void ReadEntry(LDAP* ld, LDAPMessage* entry, CString& dn, CArray<ADS_SEARCH_COLUMN>& columns) {
   BerElement* ber = nullptr;
-  for (char* name = ldap_first_attribute(ld, entry, &ber); name; name = ldap_next_attribute(ld, entry, ber)) {
-    ADS_SEARCH_COLUMN column;
-    column.pszAttrName = name;
-    column.dwADsType = GetAttributeADsType(name);
-    if (berval** values = ldap_get_values_len(ld, entry, name)) {
-      for (berval** v = values; *v; ++v) column.values.emplace_back((*v)->bv_val, (*v)->bv_len);
-      ldap_value_free_len(values);
-    }
-    columns.Add(column);
-    ldap_memfree(name);
+  berval text{};
+  if (ldap_get_dn_ber(ld, entry, &ber, &text) != LDAP_SUCCESS) {
+    if (ber) ber_free(ber, 0);
+    dn.Empty();
+    return;
   }
-  if (ber) ber_free(ber, 0);
+  dn = CString(text.bv_val, static_cast<int>(text.bv_len));
+  berval name{};
+  BerVarray values = nullptr;
+  while (ldap_get_attribute_ber(ld, entry, ber, &name, &values) == LDAP_SUCCESS && name.bv_val) {
+    ADS_SEARCH_COLUMN& column = columns[columns.Add(ADS_SEARCH_COLUMN())];
+    column.pszAttrName = CString(name.bv_val, static_cast<int>(name.bv_len));
+    column.dwADsType = GetAttributeADsType(column.pszAttrName);
+    if (values) {
+      for (BerVarray v = values; v->bv_val; ++v) column.values.emplace_back(v->bv_val, v->bv_len);
+      ber_memfree(values);
+      values = nullptr;
+    }
+  }
+  ber_free(ber, 0);
 }
 
 }  // namespace
@@ -187,7 +197,21 @@ HRESULT CLdapConnection::Connect(const CString& server) {
     m_encrypted = TRUE;
     return S_OK;
   }
-  return StartTls();
+  HRESULT hr = ConnectReadingAhead();
+  return FAILED(hr) ? hr : StartTls();
+}
+
+// Connects, and puts a read-ahead buffer between the socket and the StartTLS layer to come: the
+// directory sends each search entry in a TLS record of its own, which would otherwise cost a poll
+// and two reads (the record's header, its body) per entry. (An ldaps:// connection has its TLS
+// layer from its connect, which libldap makes at its first operation; it reads without one.)
+HRESULT CLdapConnection::ConnectReadingAhead() {
+  int rc = ldap_connect(m_ld);
+  if (rc != LDAP_SUCCESS) return Fail(rc);
+  Sockbuf* sb = nullptr;
+  if (ldap_get_option(m_ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb)
+    ber_sockbuf_add_io(sb, &ber_sockbuf_io_readahead, LBER_SBIOD_LEVEL_PROVIDER, nullptr);
+  return S_OK;
 }
 
 // A server that does not offer StartTLS leaves a plain connection; one that offers it with a
@@ -264,11 +288,8 @@ HRESULT CLdapConnection::NextEntry(CString& dn, CArray<ADS_SEARCH_COLUMN>& colum
       return code == LDAP_SUCCESS ? S_ADS_NOMORE_ROWS : Fail(code);
     }
     if (type != LDAP_RES_SEARCH_ENTRY) continue;
-    char* dnText = ldap_get_dn(m_ld, message);
-    dn = dnText ? dnText : "";
-    if (dnText) ldap_memfree(dnText);
     columns.RemoveAll();
-    ReadColumns(m_ld, message, columns);
+    ReadEntry(m_ld, message, dn, columns);
     if (m_wantDN && !HasColumn(columns, "distinguishedName"))
       AddTextColumn(columns, "distinguishedName", ADSTYPE_DN_STRING, dn);
     CString parent, firstName;

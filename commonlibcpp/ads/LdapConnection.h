@@ -68,6 +68,7 @@ class CLdapConnection {
 
  private:
   HRESULT Connect(const CString& server);
+  HRESULT ConnectReadingAhead();
   HRESULT StartTls();
   HRESULT Bind(const char* user, const char* password);
   HRESULT BindSimple(const char* user, const char* password);

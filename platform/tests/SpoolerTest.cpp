@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -151,6 +155,72 @@ TEST_F(SpoolerTest, ASpoolFileIsNeverOpenedToOthersInTheSpoolFolder) {
   EXPECT_LE(read(watch, events, sizeof events), 0) << "a spool file's mode or owner changed in the spool folder";
   close(watch);
   unlink(other);
+}
+
+// Small writes are gathered before they reach the spool file, large ones go straight through; the
+// port gets every byte in order whatever the mix.
+TEST_F(SpoolerTest, WritesOfMixedSizesReachThePortWholeAndInOrder) {
+  AddPrinterP();
+  const size_t kGather = 256 * 1024;
+  const std::vector<std::vector<size_t>> cases = {
+      {1, 7, 2000, 65536, 3},                      // all gathered, flushed at the end
+      {kGather - 1, 1, 1, kGather},                // the buffer filled exactly, then one as large as it
+      {100000, 200000, kGather + 5, 10, 3 * kGather},  // gathered, then a large write after them
+      {0, 65536, 0, 65536 * 5, 1},                 // empty writes in between
+  };
+  for (const std::vector<size_t>& sizes : cases) {
+    size_t total = 0;
+    for (size_t size : sizes) total += size;
+    std::string bytes = SomeBytes(total);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinter("P", &h, nullptr));
+    DOC_INFO_1 doc{const_cast<LPTSTR>("mixed"), nullptr, const_cast<LPTSTR>("RAW")};
+    ASSERT_NE(0u, StartDocPrinter(h, 1, reinterpret_cast<LPBYTE>(&doc)));
+    size_t offset = 0;
+    for (size_t size : sizes) {
+      DWORD written = 0;
+      EXPECT_TRUE(WritePrinter(h, bytes.data() + offset, static_cast<DWORD>(size), &written));
+      EXPECT_EQ(size, written);
+      offset += size;
+    }
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+    EXPECT_TRUE(ReadFileBytes(m_out) == bytes) << "sizes starting " << sizes[0] << ", " << sizes[1];
+  }
+}
+
+// Gathered bytes were counted as written: when they cannot reach the spool file (here past the file
+// size limit of a child process), the document fails from then on and is never delivered, not printed
+// with a gap. The failure shows at EndDocPrinter, or at the write that flushes them and every one after.
+TEST_F(SpoolerTest, GatheredBytesThatCannotBeSpooledFailTheDocument) {
+  AddPrinterP();
+  struct Case {
+    std::vector<size_t> writes;
+    size_t firstFailing;  // index of the first write that fails; writes.size() when none does
+  };
+  const Case cases[] = {{{150000}, 1}, {{150000, 150000, 10}, 1}};
+  for (const Case& c : cases) {
+    pid_t child = fork();
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{100000, 100000};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+      HANDLE h = nullptr;
+      DOC_INFO_1 doc{const_cast<LPTSTR>("too large"), nullptr, const_cast<LPTSTR>("RAW")};
+      if (!OpenPrinter("P", &h, nullptr) || StartDocPrinter(h, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) _exit(3);
+      for (size_t i = 0; i < c.writes.size(); ++i) {
+        std::string bytes = SomeBytes(c.writes[i]);
+        DWORD written = 0;
+        if (WritePrinter(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written) != (i < c.firstFailing)) _exit(4);
+      }
+      _exit(EndDocPrinter(h) ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << c.writes.size() << " writes";
+    EXPECT_FALSE(std::filesystem::exists(m_out));
+    EXPECT_TRUE(std::filesystem::is_empty(m_root / "var/spool/trovanel")) << "nothing of the job is left";
+  }
 }
 
 TEST_F(SpoolerTest, DeliveryFailureIsReported) {
