@@ -108,9 +108,10 @@ TEST_F(SessionTest, AFailedSpoolWriteIsReportedAndTheJobNotDelivered) {
   ASSERT_TRUE(m_sock.StartDocWinPrinter("truncated"));
   EXPECT_TRUE(m_sock.WriteWinPrinter(block.data(), static_cast<DWORD>(block.size()), nullptr));
   ExpectInStep();
+  // The spooler gathers small writes: the full disk is met at the write or, at the latest, at the end.
   EXPECT_FALSE(m_sock.EndDocWinPrinter());
-  EXPECT_NE(m_sock.GetLastError().Find("unable to end doc win printer (write failed:"), -1)
-      << m_sock.GetLastError().GetString();
+  EXPECT_NE(m_sock.GetLastError().Find("unable to end doc win printer ("), -1) << m_sock.GetLastError().GetString();
+  EXPECT_NE(m_sock.GetLastError().Find("(112/00000070h)"), -1) << m_sock.GetLastError().GetString();
   EXPECT_TRUE(m_sock.CloseWinPrinter()) << m_sock.GetLastError().GetString();
   EXPECT_FALSE(std::filesystem::exists(out));
 }
