@@ -70,6 +70,10 @@ class CConnection : public CUtils {
   // Date-time values as SQL text in the DBMS's dialect.
   CString GetCurrentDate(BOOL asExpression);
   CString GetDate(const CDateTime& time);
+  // The same with a parameter marker in place of the date, and the text to bind to it: one statement
+  // text for every date, so that it can stay prepared.
+  CString GetDateParameter() const;
+  CString GetDateText(const CDateTime& time) const;
   CString GetAddColumnKeyword(BOOL withAdd) const;
   CString GetPrimaryKeyKeyword() const { return "PRIMARY KEY"; }
   CString GetUniqueKeyword() const { return "UNIQUE"; }
@@ -91,6 +95,8 @@ class CConnection : public CUtils {
   int m_dbmsKind = DBMS_UNKNOWN;
 
  private:
+  // The DBMS's date expression around an operand: a quoted text or a parameter marker.
+  CString DateExpression(const CString& operand) const;
   // The connection's logger "net.brevok.common.odbc.Connection", and whether it takes a priority.
   static CLogger* ConnectionLog();
   static bool Admits(int priority);

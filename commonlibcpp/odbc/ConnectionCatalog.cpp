@@ -127,18 +127,27 @@ CString CConnection::MapSQLType(int type, BOOL& needSize) {
   return GetTypeInfo(type, info) ? info.TypeName : CString();
 }
 
-CString CConnection::GetDate(const CDateTime& time) {
-  CString text = time.Format(12);
+CString CConnection::GetDate(const CDateTime& time) { return DateExpression("'" + GetDateText(time) + "'"); }
+
+CString CConnection::GetDateParameter() const { return DateExpression("?"); }
+
+CString CConnection::GetDateText(const CDateTime& time) const {
+  // Firebird reads "YYYY-MM-DD HH:MM:SS" as a timestamp.
+  if (m_dbmsKind == DBMS_FIREBIRD) {
+    return FormatString("%04d-%02d-%02d %02d:%02d:%02d", time.GetYear(), time.GetMonth(), time.GetDay(),
+                        time.GetHour(), time.GetMinute(), time.GetSecond());
+  }
+  return time.Format(12);
+}
+
+CString CConnection::DateExpression(const CString& operand) const {
   switch (m_dbmsKind) {
-    case DBMS_MYSQL: return FormatString("STR_TO_DATE('%s', '%%Y/%%m/%%d %%H:%%i:%%S')", text.GetString());
-    case DBMS_ORACLE: return FormatString("TO_DATE('%s', 'YYYY/MM/DD HH24:MI:SS')", text.GetString());
-    case DBMS_SQLSERVER: return FormatString("CONVERT(datetime, '%s', 111)", text.GetString());
-    case DBMS_ACCESS: return FormatString("FORMAT('%s', 'YYYY/MM/DD H:M:S')", text.GetString());
-    case DBMS_SQLITE: return FormatString("'%s'", text.GetString());
-    case DBMS_FIREBIRD:
-      // Firebird reads "YYYY-MM-DD HH:MM:SS" as a timestamp literal.
-      return FormatString("CAST('%04d-%02d-%02d %02d:%02d:%02d' AS TIMESTAMP)", time.GetYear(), time.GetMonth(),
-                          time.GetDay(), time.GetHour(), time.GetMinute(), time.GetSecond());
+    case DBMS_MYSQL: return "STR_TO_DATE(" + operand + ", '%Y/%m/%d %H:%i:%S')";
+    case DBMS_ORACLE: return "TO_DATE(" + operand + ", 'YYYY/MM/DD HH24:MI:SS')";
+    case DBMS_SQLSERVER: return "CONVERT(datetime, " + operand + ", 111)";
+    case DBMS_ACCESS: return "FORMAT(" + operand + ", 'YYYY/MM/DD H:M:S')";
+    case DBMS_SQLITE: return operand;
+    case DBMS_FIREBIRD: return "CAST(" + operand + " AS TIMESTAMP)";
     default: return "[GetDate() NotTranslated]";
   }
 }

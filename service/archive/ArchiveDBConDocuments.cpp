@@ -58,13 +58,14 @@ BOOL CArchiveDBCon::AddDocument(CArchiveFileInfos& record) {
   }
   CDateTime date(FormatString("%04d/%02d/%02d %02d:%02d:%02d", record.Year, record.Month, record.Day, record.Hour,
                               record.Minute, record.Second));
+  // The date is a parameter too: one text for every document, kept prepared.
   CString sql;
   sql.Format("INSERT INTO TROVANELARC_DOCUMENT (DOCUMENTID, OWNERID, SERVERID, DOCUMENTNAME, PRINTERNAME, "
              "ORIGINALFILENAME, ARCHIVEFILENAME, FILESIZE, PAGECOUNT, ARCHIVEDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %s)",
-             GetDate(date).GetString());
+             GetDateParameter().GetString());
   // The document's row and the counter's move commit together: one write per document.
   DWORD documentId = NewOID("DOCUMENT", [&](DWORD id) {
-    CArchiveStatement statement(GetHandle());
+    CArchiveStatement statement(*this, sql);
     statement.AddNumber(id);
     statement.AddNumber(ownerId);
     statement.AddNumber(serverId);
@@ -74,6 +75,7 @@ BOOL CArchiveDBCon::AddDocument(CArchiveFileInfos& record) {
     statement.AddText(record.ArchiveFileName);
     statement.AddNumber(record.FileSize);
     statement.AddNumber(record.PageCount);
+    statement.AddText(GetDateText(date));
     BOOL inserted = statement.Run(sql);
     if (!inserted) {
       m_lastError.Format("Error occured while adding document '%s' for '%s' (%s)", record.DocumentName.GetString(),
