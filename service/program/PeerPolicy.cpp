@@ -15,17 +15,10 @@
 #include <cstring>
 
 #include "commonlibcpp/net/SockAddress.h"
+#include "platform/SystemTime.h"
 #include "productcommon/settings/Settings.h"
 
 namespace {
-
-
-CString AccountName(uid_t uid) {
-  passwd entry{}, *found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) != 0 || !found) return FormatString("%u", uid);
-  return CString(found->pw_name);
-}
 
 // The kernel's exact lookup also answers for a time-wait socket (uid 0, inode 0) and falls back to a
 // listener of the port: only a live socket of the very 4-tuple, still held open by its owner, names it.
@@ -48,6 +41,7 @@ void CPeerPolicy::Load() {
   m_receiveTimeout = RegGetHKLMTrovanelSvcReceiveTimeout();
   m_httpdFirstByteTimeout = RegGetHKLMTrovanelSvcHTTPDFirstByteTimeout();
   m_localNetworks = LocalNetworks();
+  m_accounts.Clear();  // the administration group may have changed
 }
 
 std::vector<PeerNetwork> CPeerPolicy::ParseNetworks(LPCTSTR text) {
@@ -135,6 +129,13 @@ BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, U
   return found;
 }
 
+CString CPeerPolicy::AccountName(uid_t uid) {
+  passwd entry{}, *found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) != 0 || !found) return FormatString("%u", uid);
+  return CString(found->pw_name);
+}
+
 BOOL CPeerPolicy::IsAdministratorAccount(uid_t uid, const CString& group) {
   if (uid == 0 || uid == geteuid()) return TRUE;
   struct group entry{}, *found = nullptr;
@@ -177,8 +178,9 @@ SessionPeer CPeerPolicy::Identify(SOCKET socket) const {
     if (FindSocketOwner(remote.sin_addr.s_addr, remote.sin_port, local.sin_addr.s_addr, local.sin_port, uid)) {
       peer.accountKnown = TRUE;
       peer.uid = uid;
-      peer.userName = AccountName(uid);
-      peer.administrator = IsAdministratorAccount(uid, m_administrationGroup);
+      PeerAccount account = m_accounts.Find(uid, GetTickCount64());
+      peer.userName = account.name;
+      peer.administrator = account.administrator;
     }
     return peer;
   }

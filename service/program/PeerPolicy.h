@@ -27,6 +27,7 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
+#include "service/program/AccountLookups.h"
 #include "service/session/SessionPeer.h"
 
 // What becomes of a discovery datagram: answered, a repeat within the second (a console sends a few
@@ -72,6 +73,8 @@ class CPeerPolicy {
   static BOOL FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid);
   // root, the service's account, or a member of the group.
   static BOOL IsAdministratorAccount(uid_t uid, const CString& group);
+  // The account's name, or the uid's digits when it has none.
+  static CString AccountName(uid_t uid);
 
   void SetNetworks(const std::vector<PeerNetwork>& administration, const std::vector<PeerNetwork>& printPeers,
                    const std::vector<PeerNetwork>& local) {
@@ -92,4 +95,7 @@ class CPeerPolicy {
   DWORD m_httpdFirstByteTimeout = 5;
   std::mutex m_lock;
   std::map<ULONG, ULONGLONG> m_lastAnswer;
+  mutable CAccountLookups m_accounts{[this](uid_t uid) {
+    return PeerAccount{AccountName(uid), IsAdministratorAccount(uid, m_administrationGroup)};
+  }};
 };

@@ -141,6 +141,9 @@ TEST(SockAsyncTest, AStopFromTheWindowsThreadServesTheSendThatWaits) {
   ASSERT_TRUE(client.CreateClient(CSockAddress("127.0.0.1", nullptr), port));
   ServeSentMessagesUntil([&] { return accepted != nullptr; });
   ASSERT_TRUE(accepted->StartAsyncMessage(window, 1, 2, 3));
+  // A send wakes the window's thread after queueing its message, so the accept's wake may come after
+  // the accept was served: it is awaited first, or it would pass for the data's.
+  while (wakes == 0) std::this_thread::yield();
   int before = wakes;
   ASSERT_TRUE(client.Send("data", 4));
   while (wakes == before) std::this_thread::yield();  // the accepted socket's thread waits in its send
