@@ -16,10 +16,13 @@ inline void EnterCriticalSection(LPCRITICAL_SECTION cs) { cs->mutex.lock(); }
 inline BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return cs->mutex.try_lock() ? TRUE : FALSE; }
 inline void LeaveCriticalSection(LPCRITICAL_SECTION cs) { cs->mutex.unlock(); }
 
+// A section held for a moment (an appender's line) is worth a short spin before the kernel puts the
+// thread to sleep: the sleep and the wake-up cost more than the wait. Windows' critical sections spin
+// the same way; std::recursive_mutex goes to the kernel at once.
 class CCriticalSection {
  public:
   BOOL Lock() {
-    m_mutex.lock();
+    lock();
     return TRUE;
   }
   BOOL Unlock() {
@@ -27,10 +30,22 @@ class CCriticalSection {
     return TRUE;
   }
   // For std::lock_guard and std::unique_lock.
-  void lock() { m_mutex.lock(); }
+  void lock() {
+    for (int spin = 0; spin < kSpins; ++spin) {
+      if (m_mutex.try_lock()) return;
+      Pause();
+    }
+    m_mutex.lock();
+  }
   void unlock() { m_mutex.unlock(); }
 
  private:
+  static constexpr int kSpins = 100;
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
   std::recursive_mutex m_mutex;
 };
 

@@ -40,10 +40,11 @@ CString CDailyFileAppender::GetFileName() const {
 }
 
 BOOL CDailyFileAppender::DoAppend(const CLoggingEvent& event) {
-  if (!IsOpen()) return FALSE;
+  CString text;
+  if (!IsOpen() || !FormatEvent(event, text)) return FALSE;
   CSingleLock lock(&m_lock, TRUE);
   if (!m_dontChangeFileNameInSession && GetFileName() != GetCurrentFileName()) ReopenFile();
-  AppendEvent(event);
+  AppendText(text, event);
   return TRUE;
 }
 

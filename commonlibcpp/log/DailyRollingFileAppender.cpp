@@ -30,13 +30,14 @@ BOOL CDailyRollingFileAppender::Open(CString& error) {
 }
 
 BOOL CDailyRollingFileAppender::DoAppend(const CLoggingEvent& event) {
-  if (!IsOpen()) return FALSE;
+  CString text;
+  if (!IsOpen() || !FormatEvent(event, text)) return FALSE;
   CSingleLock lock(&m_lock, TRUE);
   if (FormatDate(m_datePattern) != m_stamp) {
     RollOverFile();
     m_stamp = FormatDate(m_datePattern);
   }
-  AppendEvent(event);
+  AppendText(text, event);
   return TRUE;
 }
 

@@ -138,13 +138,14 @@ void CFileAppender::DrainGathered() {
 }
 
 BOOL CFileAppender::DoAppend(const CLoggingEvent& event) {
-  if (!IsOpen()) return FALSE;
+  CString text;
+  if (!IsOpen() || !FormatEvent(event, text)) return FALSE;
   CSingleLock lock(&m_lock, TRUE);
-  return AppendEvent(event);
+  return AppendText(text, event);
 }
 
-BOOL CFileAppender::AppendEvent(const CLoggingEvent& event) {
-  if (!FormatEvent(event, m_text) || !m_output.IsOpen()) return FALSE;
-  Write(m_text, &event);
+BOOL CFileAppender::AppendText(const CString& text, const CLoggingEvent& event) {
+  if (!m_output.IsOpen()) return FALSE;
+  Write(text, &event);
   return TRUE;
 }

@@ -28,8 +28,9 @@ class CFileAppender : public CAppenderSkeleton {
   // Opens GetFileName(), creating its folder; error texts go to the event log when asked to.
   BOOL OpenFile(CLogFile::Mode mode, CString& error);
   BOOL CloseFile();
-  // Formats and writes; the caller holds the lock.
-  BOOL AppendEvent(const CLoggingEvent& event);
+  // Writes an event's formatted text; the caller holds the lock. The text is formatted before the lock
+  // is taken, so that threads logging at once wait only for each other's writes.
+  BOOL AppendText(const CString& text, const CLoggingEvent& event);
   BOOL IsEventLogActivated() const { return m_eventLogMessageActivated; }
   const CString& GetFile() const { return m_file; }
   const CString& GetCurrentFileName() const { return m_currentFileName; }

@@ -32,9 +32,10 @@ CString CRollingFileAppender::GetParam(const char* name) const {
 }
 
 BOOL CRollingFileAppender::DoAppend(const CLoggingEvent& event) {
-  if (!IsOpen()) return FALSE;
+  CString text;
+  if (!IsOpen() || !FormatEvent(event, text)) return FALSE;
   CSingleLock lock(&m_lock, TRUE);
-  if (!AppendEvent(event)) return FALSE;
+  if (!AppendText(text, event)) return FALSE;
   if (m_output.GetLength() >= m_maxFileSize) RollOver();
   return TRUE;
 }

@@ -3,7 +3,7 @@
 // places of everyone else. Administrators count toward the total only. A refusal is worth one log line
 // per source and second, however many connections the source throws at the listener.
 //
-// The main loop takes a place when it accepts a connection; the connection's thread holds it (CPlace)
+// The thread that accepts a connection takes its place; the connection's thread holds it (CPlace)
 // and gives it back when it ends. Threads may outlive the main loop, so places share the budget.
 #pragma once
 

@@ -1,10 +1,5 @@
 #include "service/program/PrintServerTasks.h"
 
-#include "service/program/ConnectionThreadPool.h"
-#include "service/program/ProgramMain.h"
-
-#include <poll.h>
-
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/Sock.h"
 #include "platform/Event.h"
@@ -18,6 +13,8 @@
 #include "service/jobs/PDFQueue.h"
 #include "service/jobs/TrovanelDIdent.h"
 #include "service/jobs/TrovanelMonCheckers.h"
+#include "service/program/AcceptThreads.h"
+#include "service/program/ProgramMain.h"
 #include "service/program/ServiceConfig.h"
 #include "service/program/ServiceRestart.h"
 #include "service/program/ServiceWorker.h"
@@ -48,14 +45,14 @@ struct CPrintServerTasks::Shared {
       : config(serviceConfig),
         service(winService),
         stopEvent(winService->GetStopEvent()),
-        queue(GetServiceWorkDir(winService->IsConsoleMode()), serviceConfig.Language),
-        rawPortThreads(kRawPortThreadIdle) {}
+        queue(GetServiceWorkDir(winService->IsConsoleMode()), serviceConfig.Language) {}
   CServiceConfig config;
   CWinService* service;
   HANDLE stopEvent;
   CPDFQueue queue;
   CSock rawPort;
-  CConnectionThreadPool rawPortThreads;
+  // Made when the raw port listens.
+  std::unique_ptr<CAcceptThreads> rawPortThreads;
 };
 
 CPrintServerTasks::CPrintServerTasks(const CServiceConfig& config, CWinService* service)
@@ -83,7 +80,7 @@ void CPrintServerTasks::Start(UINT mainConnection) {
   if (config.LPDActivated &&
       CreateListeningSocket(m_shared->rawPort, 70, config.Language, mainConnection, config.GetLPDHost(),
                             config.GetLPDPort())) {
-    StartThread(&RawPortLoop, mainConnection);
+    StartRawPort(mainConnection);
   }
   StartThread(&PeriodicTasks, mainConnection);
   if (config.TrovanelDIdentActivated) StartChecker(&TrovanelDIdentThread);
@@ -101,10 +98,14 @@ void CPrintServerTasks::StartChecker(UINT (*routine)(CheckerRecord*)) {
   m_threads.emplace_back([routine, record] { routine(record); });
 }
 
+void CPrintServerTasks::StopAccepting() {
+  if (m_shared->rawPortThreads) m_shared->rawPortThreads->StopAccepting();
+}
+
 void CPrintServerTasks::Stop() {
   for (std::thread& thread : m_threads) thread.join();
   m_threads.clear();
-  m_shared->rawPortThreads.Stop();
+  if (m_shared->rawPortThreads) m_shared->rawPortThreads->Stop();
   m_shared->rawPort.Close();
 }
 
@@ -112,31 +113,22 @@ void CPrintServerTasks::PrintPDF(Shared& shared, UINT connection) {
   shared.queue.PrintPDFThread(connection, shared.stopEvent);
 }
 
-void CPrintServerTasks::RawPortLoop(Shared& shared, UINT mainConnection) {
-  CSock& listener = shared.rawPort;
-  while (!Stopped(shared.stopEvent, 0)) {
-    pollfd waiting = {listener.GetSocket(), POLLIN, 0};
-    if (poll(&waiting, 1, 50) <= 0 || !(waiting.revents & POLLIN)) continue;
+// One thread waits for the raw port's connections, and each is served on the thread that accepted it.
+void CPrintServerTasks::StartRawPort(UINT mainConnection) {
+  Shared& shared = *m_shared;
+  shared.rawPortThreads = std::make_unique<CAcceptThreads>(mainConnection, shared.config.Language, kRawPortThreadIdle);
+  CSocketWakeList& wakeList = shared.rawPortThreads->GetWakeList();
+  shared.rawPortThreads->AddListener(shared.rawPort, [&shared, &wakeList](SOCKET socket) {
     auto record = std::make_unique<LPDConnectionRecord>();
+    record->socket = socket;
     record->connection = NextConnectionNumber();
     record->stopEvent = shared.stopEvent;
     record->language = shared.config.Language;
-    SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(shared.config.Language, 75, mainConnection,
-                                                                        listener.GetName().GetString()));
-    if (!listener.Accept(&record->socket)) {
-      SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(shared.config.Language, 76, mainConnection,
-                                                                           listener.GetName().GetString(),
-                                                                           listener.GetErrorText().GetString()));
-      continue;
-    }
-    SVC_LOG(PRIORITY_DEBUG, "Accept socket id:%u", static_cast<unsigned>(record->socket));
-    CSocketWakeList& wakeList = shared.rawPortThreads.GetWakeList();
-    shared.rawPortThreads.Run([&wakeList, owned = record.release()] {
-      // The thread closes the socket as it ends, just before the entry goes.
-      CSocketWakeList::Entry wakeEntry = wakeList.Add(owned->socket);
-      LPDConnectionThread(owned);
-    });
-  }
+    // The thread closes the socket as it ends, just before the entry goes.
+    CSocketWakeList::Entry wakeEntry = wakeList.Add(socket);
+    LPDConnectionThread(record.release());
+  });
+  shared.rawPortThreads->Start(1);
 }
 
 void CPrintServerTasks::PeriodicTasks(Shared& shared, UINT mainConnection) {

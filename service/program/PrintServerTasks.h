@@ -5,10 +5,10 @@
 // print command is stuck for TrovanelSvcPrintPDFAutoRestartTimeOut seconds), the release of idle
 // dynamic hosts (every 300 s) and the monitor log check.
 //
-// The raw port accepts on a thread of its own and the periodic tasks run on another, so the main
-// loop's listeners are never held up by them (the log check sleeps between its two reads). The stop
-// joins every thread: the raw port's connections are woken (their sockets shut down), and a print
-// command still running is ended, its job kept for the next run.
+// The raw port accepts on threads of its own (CAcceptThreads) and the periodic tasks run on another, so
+// the service's other listeners are never held up by them (the log check sleeps between its two reads).
+// The stop joins every thread: the raw port's connections are woken (their sockets shut down), and a
+// print command still running is ended, its job kept for the next run.
 #pragma once
 
 #include <memory>
@@ -29,6 +29,8 @@ class CPrintServerTasks {
 
   // The start-up steps: the PDF thread, the restored jobs, the raw port's listener when activated.
   void Start(UINT mainConnection);
+  // At the stop event: the raw port takes no connection from now on.
+  void StopAccepting();
   // After the stop event: joins the threads.
   void Stop();
   CPDFQueue* GetPDFQueue() const;
@@ -37,7 +39,7 @@ class CPrintServerTasks {
  private:
   struct Shared;
   void StartThread(void (*routine)(Shared&, UINT), UINT connection);
-  static void RawPortLoop(Shared& shared, UINT connection);
+  void StartRawPort(UINT mainConnection);
   static void PeriodicTasks(Shared& shared, UINT connection);
   static void PrintPDF(Shared& shared, UINT connection);
   static void WatchPDFPrinting(Shared& shared);

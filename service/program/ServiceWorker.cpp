@@ -24,7 +24,7 @@
 #include "service/archive/ArchiveThread.h"
 #include "service/mobile/HTTPSession.h"
 #include "service/mobile/SockHTTPServerTrovanel.h"
-#include "service/program/ConnectionThreadPool.h"
+#include "service/program/AcceptThreads.h"
 #include "service/program/PeerPolicy.h"
 #include "service/program/PrintServerTasks.h"
 #include "service/program/ProgramMain.h"
@@ -37,7 +37,7 @@ namespace {
 
 std::atomic<UINT> g_connectionCounter{0};
 
-// How long a connection thread whose connection ended waits for the next one.
+// How long a connection thread beyond the ones that always wait waits for the next connection.
 const DWORD kConnectionThreadIdle = 5000;
 
 CString FolderSetting(BOOL consoleMode, LPCTSTR name, BOOL (*stored)(CString&), LPCTSTR rootFolder) {
@@ -142,16 +142,24 @@ void LogResourcesUsage() {
           usage.HandleCount, usage.GdiObjects, usage.GdiObjectsPeak, usage.UserObjects, usage.UserObjectsPeak, up);
 }
 
-// A budget for each listener, so that one listener's peers never take the other's places.
-struct ListenerBudgets {
-  std::shared_ptr<CConnectionBudget> svc, http;
+// What the connections of a listener get besides their socket.
+struct ListenerContext {
+  UINT mainConnection = 0;
+  const CServiceConfig* config = nullptr;
+  CWinService* service = nullptr;
+  const CPeerPolicy* policy = nullptr;
+  CPDFQueue* pdfQueue = nullptr;
+  CSocketWakeList* wakeList = nullptr;
+  // A budget for each listener, so that one listener's peers never take the other's places.
+  std::shared_ptr<CConnectionBudget> budget;
+  void (*serve)(ConnectionRecord*) = nullptr;
 };
 
 // Who the peer of an accepted connection is, and its place in the listener's budget: FALSE when the
 // listener or the peer's source has no place left (said once a second per source).
-BOOL TakePlace(ConnectionRecord& record, UINT mainConnection, const CPeerPolicy& policy,
-               const std::shared_ptr<CConnectionBudget>& budget) {
-  record.peer = policy.Identify(record.socket);
+BOOL TakePlace(ConnectionRecord& record, const ListenerContext& listener) {
+  const std::shared_ptr<CConnectionBudget>& budget = listener.budget;
+  record.peer = listener.policy->Identify(record.socket);
   CString source = CConnectionBudget::SourceOf(record.peer);
   // Administrators count toward the listener's total only.
   CString counted = record.peer.administrator ? CString() : source;
@@ -162,60 +170,49 @@ BOOL TakePlace(ConnectionRecord& record, UINT mainConnection, const CPeerPolicy&
   }
   if (!budget->MayLogRefusal(source, GetTickCount64())) return FALSE;
   if (refusal == CConnectionBudget::Refusal::Listener) {
-    SVC_LOG(PRIORITY_WARN, "[%u] %u connections are served already: connection %u is closed", mainConnection,
+    SVC_LOG(PRIORITY_WARN, "[%u] %u connections are served already: connection %u is closed", listener.mainConnection,
             budget->GetTotal(), record.connection);
   } else {
-    SVC_LOG(PRIORITY_WARN, "[%u] %s has %u connections already: connection %u is closed", mainConnection,
+    SVC_LOG(PRIORITY_WARN, "[%u] %s has %u connections already: connection %u is closed", listener.mainConnection,
             source.GetString(), budget->GetPerSource(), record.connection);
   }
   return FALSE;
 }
 
-// The accept step of a listener: the connection gets a thread of its own, unless its listener's budget
-// has no place for it.
-void AcceptConnection(CSock& listener, UINT mainConnection, const CServiceConfig& config, CWinService* service,
-                      const CPeerPolicy& policy, CPDFQueue* pdfQueue, CConnectionThreadPool& threads,
-                      const std::shared_ptr<CConnectionBudget>& budget, void (*serve)(ConnectionRecord*)) {
+// An accepted connection, served on the thread that accepted it unless its listener's budget has no
+// place for it.
+void ServeConnection(const ListenerContext& listener, SOCKET socket) {
   auto record = std::make_unique<ConnectionRecord>();
-  record->pdfQueue = pdfQueue;
-  record->wakeList = &threads.GetWakeList();
+  record->socket = socket;
+  record->pdfQueue = listener.pdfQueue;
+  record->wakeList = listener.wakeList;
   record->connection = NextConnectionNumber();
-  record->config = &config;
-  record->service = service;
-  record->policy = &policy;
-  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 75, mainConnection,
-                                                                      listener.GetName().GetString()));
-  if (!listener.Accept(&record->socket)) {
-    SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 76, mainConnection,
-                                                                         listener.GetName().GetString(),
-                                                                         listener.GetErrorText().GetString()));
+  record->config = listener.config;
+  record->service = listener.service;
+  record->policy = listener.policy;
+  if (!TakePlace(*record, listener)) {
+    closesocket(socket);
     return;
   }
-  if (!TakePlace(*record, mainConnection, policy, budget)) {
-    closesocket(record->socket);
-    return;
-  }
-  SVC_LOG(PRIORITY_DEBUG, "Accept socket id:%u", static_cast<unsigned>(record->socket));
-  ConnectionRecord* owned = record.release();
-  threads.Run([serve, owned] { serve(owned); });
+  listener.serve(record.release());
 }
 
-// Waits up to 50 ms for a listener; each one that has something is served once. A listener that is
-// not there (an invalid socket) is skipped by poll.
-void MainLoopPass(CSock& discovery, CSock& svc, CSock& http, UINT mainConnection, const CServiceConfig& config,
-                  CWinService* service, CPeerPolicy& policy, CPDFQueue* pdfQueue, CConnectionThreadPool& threads,
-                  const ListenerBudgets& budgets) {
-  pollfd waiting[3] = {{discovery.GetSocket(), POLLIN, 0}, {svc.GetSocket(), POLLIN, 0}, {http.GetSocket(), POLLIN, 0}};
-  if (poll(waiting, 3, 50) <= 0) return;
-  if (waiting[0].revents & POLLIN) ProcessDiscoverRequest(discovery, policy);
-  if (waiting[1].revents & POLLIN) {
-    AcceptConnection(svc, mainConnection, config, service, policy, pdfQueue, threads, budgets.svc,
-                     TrovanelDConnectionThread);
-  }
-  if (waiting[2].revents & POLLIN) {
-    AcceptConnection(http, mainConnection, config, service, policy, pdfQueue, threads, budgets.http,
-                     HTTPDConnectionThread);
-  }
+// The listener's connections go to the accepting threads, with a budget of the listener's own; one that
+// does not listen is left out.
+void AcceptOn(CAcceptThreads& accepting, CSock& socket, ListenerContext listener, DWORD maxConnections,
+              void (*serve)(ConnectionRecord*)) {
+  if (socket.GetSocket() == INVALID_SOCKET) return;
+  listener.wakeList = &accepting.GetWakeList();
+  listener.budget = std::make_shared<CConnectionBudget>(maxConnections, listener.policy->GetMaxConnectionsPerSource());
+  listener.serve = serve;
+  accepting.AddListener(socket, [listener](SOCKET accepted) { ServeConnection(listener, accepted); });
+}
+
+// Waits up to 50 ms for a discovery datagram and answers it. The TCP listeners have threads of their own
+// (CAcceptThreads). A socket that is not there (an invalid one) is skipped by poll.
+void MainLoopPass(CSock& discovery, CPeerPolicy& policy) {
+  pollfd waiting{discovery.GetSocket(), POLLIN, 0};
+  if (poll(&waiting, 1, 50) > 0 && (waiting.revents & POLLIN)) ProcessDiscoverRequest(discovery, policy);
 }
 
 // The HTTP daemon of the mobile module: the image converter of the run, then its listener.
@@ -328,10 +325,16 @@ DWORD ServiceWorker(CWinService* service) {
     SetEvent(stopEvent);
   }
 
-  CConnectionThreadPool connectionThreads(kConnectionThreadIdle);
-  ListenerBudgets budgets{
-      std::make_shared<CConnectionBudget>(policy.GetMaxConnections(), policy.GetMaxConnectionsPerSource()),
-      std::make_shared<CConnectionBudget>(policy.GetHTTPDMaxConnections(), policy.GetMaxConnectionsPerSource())};
+  CAcceptThreads accepting(mainConnection, config.Language, kConnectionThreadIdle);
+  ListenerContext listener;
+  listener.mainConnection = mainConnection;
+  listener.config = &config;
+  listener.service = service;
+  listener.policy = &policy;
+  listener.pdfQueue = pdfQueue;
+  AcceptOn(accepting, svc, listener, policy.GetMaxConnections(), TrovanelDConnectionThread);
+  AcceptOn(accepting, http, listener, policy.GetHTTPDMaxConnections(), HTTPDConnectionThread);
+  accepting.Start(CAcceptThreads::DefaultWaitingCount());
   ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
   SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");
   while (WaitForSingleObject(stopEvent, 0) != WAIT_OBJECT_0) {
@@ -343,8 +346,11 @@ DWORD ServiceWorker(CWinService* service) {
       PurgeInactiveHTTPSessions();
       purgeDue = GetTickCount64() + 10000;
     }
-    MainLoopPass(discovery, svc, http, mainConnection, config, service, policy, pdfQueue, connectionThreads, budgets);
+    MainLoopPass(discovery, policy);
   }
+  // No connection is accepted from now on; those being served have the pause below to end.
+  accepting.StopAccepting();
+  if (printServer) printServer->StopAccepting();
 
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 134, mainConnection));
   // The listeners go first, so that a new run can bind them at once.
@@ -356,7 +362,7 @@ DWORD ServiceWorker(CWinService* service) {
   if (CMobileTunnel::IsEnabled()) CMobileTunnel::Stop(CMobileTunnel::GetFolder(consoleMode));
   Sleep(2000);
   // Every connection thread ends and is joined before anything it uses goes.
-  connectionThreads.Stop();
+  accepting.Stop();
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 135, mainConnection));
   SetEvent(service->GetStoppedEvent());
   return exitCode;

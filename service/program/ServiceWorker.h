@@ -1,13 +1,12 @@
 // The print service's worker: the start-up (environment, folders, logging, event log, settings,
-// modules), the listeners, and the main loop that accepts connections, answers discovery and runs the
-// periodic tasks until the stop event; then the stop sequence. Each accepted connection is served on
-// a thread of its own (ConnectionThreads.cpp): one that an ended connection left waiting when there is
-// one (CConnectionThreadPool).
+// modules), the listeners, and the main loop that answers discovery and runs the periodic tasks until
+// the stop event; then the stop sequence. The TCP listeners' connections are accepted by threads of their
+// own (CAcceptThreads), and each is served (ConnectionThreads.cpp) on the thread that accepted it.
 //
 // Folders: in the console the work and log folders are "TrovanelSvcWorkDir" and "TrovanelSvcLogDir"
 // under APPDATA; as a service the setting TrovanelSvcWorkDir when stored, else
 // $TROVANEL_ROOT/var/lib/trovanel/TrovanelSvcWorkDir, and the setting TrovanelSvcLogDir with its default.
-// The main loop waits in poll on its listeners, 50 ms at a time, so that the stop event ends it at once;
+// The main loop waits in poll on the discovery socket, 50 ms at a time, so that the stop event ends it at once;
 // the periodic tasks compare their due times at every turn.
 #pragma once
 

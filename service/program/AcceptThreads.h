@@ -1,0 +1,99 @@
+// The threads that accept the connections of one or more listeners and serve them, each connection on
+// the thread that accepted it. Handing every connection from one accepting thread to another that
+// serves it cost two sleeps and wake-ups a connection, and the one accepting thread was the service's
+// limit for short connections (the mobile API takes a connection for each request).
+//
+// Every thread waits on the listeners in an epoll of its own, where each listener is exclusive
+// (EPOLLEXCLUSIVE): a new connection wakes one waiting thread, and a thread busy serving is not among
+// them. The listeners become non-blocking, so a thread woken for a connection that another took first
+// finds nothing and waits again. A thread that takes the last waiting place starts another before it
+// serves, so a connection never waits for a busy one; a thread that waited for the idle time with
+// enough others waiting ends. What a connection may take (a place in a budget) is decided by the serve
+// function, on the accepting thread, before it serves.
+//
+// StopAccepting wakes the waiting threads (an event descriptor in every epoll) and returns once no thread
+// is in an accept, so that the listeners may close; a busy thread ends after its connection. Stop also
+// shuts down the connections' sockets (the wake list: a thread blocked in a receive or a send wakes) and
+// joins every thread, a busy one once it has served. No time bound: nothing of it outlives Stop.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "commonlibcpp/net/SocketWakeList.h"
+#include "platform/Win32Types.h"
+#include "platform/WinSock.h"
+
+class CSock;
+
+class CAcceptThreads {
+ public:
+  // Serves an accepted connection and closes its socket.
+  using Serve = std::function<void(SOCKET accepted)>;
+
+  // mainConnection and language are those of the arrival lines; idleMilliseconds is how long a thread
+  // beyond the ones started waits for a connection before it ends.
+  CAcceptThreads(UINT mainConnection, WORD language, DWORD idleMilliseconds);
+  ~CAcceptThreads();
+  CAcceptThreads(const CAcceptThreads&) = delete;
+  CAcceptThreads& operator=(const CAcceptThreads&) = delete;
+
+  // Before Start: a listening socket, open until StopAccepting returns, and what serves its connections.
+  void AddListener(CSock& listener, Serve serve);
+  // Starts the threads that always wait (one at least); FALSE when nothing could start.
+  BOOL Start(UINT waiting);
+  void StopAccepting();
+  void Stop();
+  CSocketWakeList& GetWakeList() { return m_wakeList; }
+  // Threads that exist now (serving or waiting), and those waiting for a connection.
+  UINT GetThreadCount() const;
+  UINT GetWaitingCount() const;
+
+  // The threads that always wait on the service's listeners: one for each two processors, two at least and
+  // four at most.
+  static UINT DefaultWaitingCount();
+
+ private:
+  struct Listener {
+    CSock* socket = nullptr;
+    Serve serve;
+  };
+
+  // Starts a thread that counts as waiting from now on; the caller holds m_lock.
+  void StartThread();
+  void Run();
+  // Waits for connections and serves them until the stop; TRUE when the thread left at its idle end.
+  BOOL AcceptAndServe(int waiting);
+  // Accepts one connection of the listener; INVALID_SOCKET when none was waiting or the stop began.
+  SOCKET Accept(const Listener& listener);
+  // The thread takes a connection, or is back from serving one.
+  void TakeWaitingPlace();
+  void GiveBackWaitingPlace();
+  // The thread ends (not when onlySpare and it is one of the threads that always wait): its place goes,
+  // and it is joined at the next start of a thread or at the stop.
+  BOOL Leave(BOOL onlySpare);
+  std::vector<std::thread> TakeEnded();
+
+  const UINT m_mainConnection;
+  const WORD m_language;
+  const DWORD m_idleTime;
+  std::vector<Listener> m_listeners;
+  CSocketWakeList m_wakeList;
+  // Written once at the stop: every epoll reports it from then on.
+  int m_stopDescriptor = -1;
+  std::atomic<bool> m_stopping{false};
+  // Held shared by an accept, so that StopAccepting can wait for the accepts under way.
+  std::shared_mutex m_accepting;
+  mutable std::mutex m_lock;
+  std::map<std::thread::id, std::thread> m_threads;
+  std::vector<std::thread> m_ended;
+  UINT m_waiting = 0;
+  UINT m_alwaysWaiting = 1;
+};

@@ -1,0 +1,170 @@
+// The threads that accept and serve connections, on real listeners of 127.0.0.1: every connection is
+// served once, on the thread that accepted it; one after another reuse the threads that always wait;
+// connections held at once each get a thread while a new one is still accepted; the threads started for
+// them end after their idle time; after StopAccepting nothing more is taken, and Stop wakes a connection
+// blocked in a receive and joins its thread.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commonlibcpp/net/Sock.h"
+#include "service/program/AcceptThreads.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename Condition>
+bool Eventually(Condition condition) {
+  auto end = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// A listener on a free port of 127.0.0.1.
+struct Listener {
+  Listener() {
+    EXPECT_TRUE(socket.CreateServerReuseAddr(CSockAddress("127.0.0.1", nullptr), CSockPort("0", "tcp")));
+    listen(socket.GetSocket(), SOMAXCONN);
+    sockaddr_in bound{};
+    socklen_t length = sizeof(bound);
+    getsockname(socket.GetSocket(), reinterpret_cast<sockaddr*>(&bound), &length);
+    port = ntohs(bound.sin_port);
+  }
+  CSock socket;
+  USHORT port = 0;
+};
+
+// A client connection that sends one byte, the number of its listener.
+int Connect(USHORT port, char mark) {
+  int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  EXPECT_EQ(send(client, &mark, 1, 0), 1);
+  return client;
+}
+
+// What the serve functions saw: the mark each connection sent, by the thread that served it.
+struct Served {
+  std::mutex lock;
+  std::map<std::thread::id, std::string> marks;
+  std::atomic<int> count{0};
+  void Serve(SOCKET socket) {
+    char mark = 0;
+    recv(socket, &mark, 1, 0);
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      marks[std::this_thread::get_id()] += mark;
+    }
+    close(socket);
+    ++count;
+  }
+};
+
+TEST(AcceptThreads, ConnectionsOneAfterAnotherAreEachServedOnceByTheWaitingThreads) {
+  Listener first, second;
+  Served served;
+  CAcceptThreads threads(0, 9, 60000);
+  threads.AddListener(first.socket, [&](SOCKET socket) { served.Serve(socket); });
+  threads.AddListener(second.socket, [&](SOCKET socket) { served.Serve(socket); });
+  ASSERT_TRUE(threads.Start(2));
+  const int rounds = 40;
+  for (int i = 0; i < rounds; ++i) {
+    int client = Connect(i % 2 ? second.port : first.port, i % 2 ? 'b' : 'a');
+    ASSERT_TRUE(Eventually([&] { return served.count == i + 1; }));
+    close(client);
+  }
+  std::string all;
+  for (const auto& [id, marks] : served.marks) all += marks;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, std::string(rounds / 2, 'a') + std::string(rounds / 2, 'b'));
+  // A thread that takes the last waiting place starts one more: never more than that.
+  EXPECT_LE(threads.GetThreadCount(), 3u);
+  EXPECT_LE(served.marks.size(), 3u);
+  threads.Stop();
+  EXPECT_EQ(threads.GetThreadCount(), 0u);
+}
+
+TEST(AcceptThreads, HeldConnectionsEachHaveAThreadAndTheSpareOnesEndAfterTheirIdleTime) {
+  Listener listener;
+  const int held = 12;
+  std::atomic<int> serving{0};
+  std::atomic<bool> release{false};
+  std::mutex idsLock;
+  std::set<std::thread::id> ids;
+  CAcceptThreads threads(0, 9, 200);
+  threads.AddListener(listener.socket, [&](SOCKET socket) {
+    {
+      std::lock_guard<std::mutex> guard(idsLock);
+      ids.insert(std::this_thread::get_id());
+    }
+    ++serving;
+    while (!release) std::this_thread::sleep_for(1ms);
+    close(socket);
+  });
+  ASSERT_TRUE(threads.Start(2));
+  std::vector<int> clients;
+  // Each is accepted while all the earlier ones are still being served.
+  for (int i = 0; i < held; ++i) {
+    clients.push_back(Connect(listener.port, 'x'));
+    ASSERT_TRUE(Eventually([&] { return serving == i + 1; })) << i;
+  }
+  EXPECT_EQ(ids.size(), static_cast<size_t>(held));
+  EXPECT_GE(threads.GetWaitingCount(), 1u);
+  release = true;
+  for (int client : clients) close(client);
+  // Back to the threads that always wait.
+  EXPECT_TRUE(Eventually([&] { return threads.GetThreadCount() == 2 && threads.GetWaitingCount() == 2; }))
+      << threads.GetThreadCount();
+  threads.Stop();
+}
+
+TEST(AcceptThreads, AfterStopAcceptingNothingIsTakenAndStopWakesABlockedConnection) {
+  Listener listener;
+  std::atomic<int> accepted{0};
+  std::atomic<bool> woken{false};
+  CAcceptThreads threads(0, 9, 60000);
+  threads.AddListener(listener.socket, [&](SOCKET socket) {
+    CSocketWakeList::Entry entry = threads.GetWakeList().Add(socket);
+    ++accepted;
+    char bytes[16];
+    // Blocks until the client sends more or the stop shuts the socket down.
+    while (recv(socket, bytes, sizeof(bytes), 0) > 0) {
+    }
+    woken = true;
+    entry.Release();
+    close(socket);
+  });
+  ASSERT_TRUE(threads.Start(1));
+  int busy = Connect(listener.port, 'x');
+  ASSERT_TRUE(Eventually([&] { return accepted == 1; }));
+  threads.StopAccepting();
+  int late = Connect(listener.port, 'y');
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_FALSE(woken);
+  threads.Stop();
+  EXPECT_TRUE(woken);
+  EXPECT_EQ(threads.GetThreadCount(), 0u);
+  close(busy);
+  close(late);
+}
+
+}  // namespace
