@@ -29,6 +29,8 @@ class CCriticalSection {
     m_mutex.unlock();
     return TRUE;
   }
+  // Takes the section only when it is free now.
+  BOOL TryLock() { return m_mutex.try_lock() ? TRUE : FALSE; }
   // For std::lock_guard and std::unique_lock.
   void lock() {
     for (int spin = 0; spin < kSpins; ++spin) {
@@ -71,6 +73,11 @@ class CSingleLock {
       m_locked = false;
     }
     return TRUE;
+  }
+  // Holds the section only when it is free now.
+  BOOL TryLock() {
+    if (!m_locked) m_locked = m_cs->TryLock() != FALSE;
+    return m_locked ? TRUE : FALSE;
   }
   BOOL IsLocked() const { return m_locked ? TRUE : FALSE; }
 

@@ -40,11 +40,13 @@ CString CDailyFileAppender::GetFileName() const {
 }
 
 BOOL CDailyFileAppender::DoAppend(const CLoggingEvent& event) {
-  CString text;
-  if (!IsOpen() || !FormatEvent(event, text)) return FALSE;
-  CSingleLock lock(&m_lock, TRUE);
+  if (!IsOpen()) return FALSE;
+  CString waiting;
+  CSingleLock lock(&m_lock);
+  const CString* line = LockWithLine(event, lock, waiting);
+  if (!line) return FALSE;
   if (!m_dontChangeFileNameInSession && GetFileName() != GetCurrentFileName()) ReopenFile();
-  AppendText(text, event);
+  AppendText(*line, event);
   return TRUE;
 }
 

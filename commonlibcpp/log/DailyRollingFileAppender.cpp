@@ -30,14 +30,16 @@ BOOL CDailyRollingFileAppender::Open(CString& error) {
 }
 
 BOOL CDailyRollingFileAppender::DoAppend(const CLoggingEvent& event) {
-  CString text;
-  if (!IsOpen() || !FormatEvent(event, text)) return FALSE;
-  CSingleLock lock(&m_lock, TRUE);
+  if (!IsOpen()) return FALSE;
+  CString waiting;
+  CSingleLock lock(&m_lock);
+  const CString* line = LockWithLine(event, lock, waiting);
+  if (!line) return FALSE;
   if (FormatDate(m_datePattern) != m_stamp) {
     RollOverFile();
     m_stamp = FormatDate(m_datePattern);
   }
-  AppendText(text, event);
+  AppendText(*line, event);
   return TRUE;
 }
 

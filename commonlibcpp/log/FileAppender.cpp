@@ -138,10 +138,18 @@ void CFileAppender::DrainGathered() {
 }
 
 BOOL CFileAppender::DoAppend(const CLoggingEvent& event) {
-  CString text;
-  if (!IsOpen() || !FormatEvent(event, text)) return FALSE;
-  CSingleLock lock(&m_lock, TRUE);
-  return AppendText(text, event);
+  if (!IsOpen()) return FALSE;
+  CString waiting;
+  CSingleLock lock(&m_lock);
+  const CString* line = LockWithLine(event, lock, waiting);
+  return line && AppendText(*line, event);
+}
+
+const CString* CFileAppender::LockWithLine(const CLoggingEvent& event, CSingleLock& lock, CString& waiting) {
+  if (lock.TryLock()) return FormatEvent(event, m_text) ? &m_text : nullptr;
+  if (!FormatEvent(event, waiting)) return nullptr;
+  lock.Lock();
+  return &waiting;
 }
 
 BOOL CFileAppender::AppendText(const CString& text, const CLoggingEvent& event) {

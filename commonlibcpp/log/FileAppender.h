@@ -28,8 +28,11 @@ class CFileAppender : public CAppenderSkeleton {
   // Opens GetFileName(), creating its folder; error texts go to the event log when asked to.
   BOOL OpenFile(CLogFile::Mode mode, CString& error);
   BOOL CloseFile();
-  // Writes an event's formatted text; the caller holds the lock. The text is formatted before the lock
-  // is taken, so that threads logging at once wait only for each other's writes.
+  // Takes the lock with the event's line: formatted under the lock into the appender's own text when
+  // the lock is free (no allocation), else into waiting before the wait for the lock, so that threads
+  // logging at once wait only for each other's writes. NULL when the event has no line.
+  const CString* LockWithLine(const CLoggingEvent& event, CSingleLock& lock, CString& waiting);
+  // Writes an event's line; the caller holds the lock.
   BOOL AppendText(const CString& text, const CLoggingEvent& event);
   BOOL IsEventLogActivated() const { return m_eventLogMessageActivated; }
   const CString& GetFile() const { return m_file; }

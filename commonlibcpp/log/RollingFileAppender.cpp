@@ -32,10 +32,11 @@ CString CRollingFileAppender::GetParam(const char* name) const {
 }
 
 BOOL CRollingFileAppender::DoAppend(const CLoggingEvent& event) {
-  CString text;
-  if (!IsOpen() || !FormatEvent(event, text)) return FALSE;
-  CSingleLock lock(&m_lock, TRUE);
-  if (!AppendText(text, event)) return FALSE;
+  if (!IsOpen()) return FALSE;
+  CString waiting;
+  CSingleLock lock(&m_lock);
+  const CString* line = LockWithLine(event, lock, waiting);
+  if (!line || !AppendText(*line, event)) return FALSE;
   if (m_output.GetLength() >= m_maxFileSize) RollOver();
   return TRUE;
 }

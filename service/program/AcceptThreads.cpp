@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <system_error>
 
 #include "commonlibcpp/net/Sock.h"
 #include "platform/WinError.h"
@@ -53,7 +54,7 @@ BOOL CAcceptThreads::Start(UINT waiting) {
   std::lock_guard<std::mutex> lock(m_lock);
   m_alwaysWaiting = std::max(waiting, 1u);
   for (UINT i = 0; i < m_alwaysWaiting; ++i) StartThread();
-  return TRUE;
+  return m_waiting > 0;
 }
 
 void CAcceptThreads::StopAccepting() {
@@ -90,9 +91,16 @@ UINT CAcceptThreads::GetWaitingCount() const {
 }
 
 void CAcceptThreads::StartThread() {
+  std::thread thread;
+  try {
+    thread = std::thread(&CAcceptThreads::Run, this);
+  } catch (const std::system_error& error) {
+    // The threads there go on; a connection waits in the listener's queue for one of them.
+    SVC_LOG(PRIORITY_ERROR, "No thread could start for the next connection (%s)", error.what());
+    return;
+  }
+  // Counted and inserted under the lock that the new thread takes to leave: it always finds itself.
   ++m_waiting;
-  // Inserted under the lock that the new thread takes to leave: it always finds itself.
-  std::thread thread(&CAcceptThreads::Run, this);
   std::thread::id id = thread.get_id();
   m_threads.emplace(id, std::move(thread));
 }
@@ -162,16 +170,9 @@ SOCKET CAcceptThreads::Accept(const Listener& listener) {
 }
 
 void CAcceptThreads::TakeWaitingPlace() {
-  std::vector<std::thread> ended;
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    // The last waiting thread starts the next one before it serves.
-    if (--m_waiting == 0 && !m_stopping) {
-      ended = TakeEnded();
-      StartThread();
-    }
-  }
-  JoinAll(ended);
+  std::lock_guard<std::mutex> lock(m_lock);
+  // The last waiting thread starts the next one before it serves.
+  if (--m_waiting == 0 && !m_stopping) StartThread();
 }
 
 void CAcceptThreads::GiveBackWaitingPlace() {
@@ -180,14 +181,22 @@ void CAcceptThreads::GiveBackWaitingPlace() {
 }
 
 BOOL CAcceptThreads::Leave(BOOL onlySpare) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (onlySpare && m_waiting <= m_alwaysWaiting) return FALSE;
-  --m_waiting;
-  // A thread the stop took is joined there.
-  auto self = m_threads.find(std::this_thread::get_id());
-  if (self == m_threads.end()) return TRUE;
-  m_ended.push_back(std::move(self->second));
-  m_threads.erase(self);
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (onlySpare && m_waiting <= m_alwaysWaiting) return FALSE;
+    --m_waiting;
+    // Those that left before have nothing left to run: joined here, so that a burst's threads do not
+    // keep their stacks until the stop.
+    ended = TakeEnded();
+    // A thread the stop took is joined there.
+    auto self = m_threads.find(std::this_thread::get_id());
+    if (self != m_threads.end()) {
+      m_ended.push_back(std::move(self->second));
+      m_threads.erase(self);
+    }
+  }
+  JoinAll(ended);
   return TRUE;
 }
 

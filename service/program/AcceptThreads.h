@@ -47,7 +47,7 @@ class CAcceptThreads {
 
   // Before Start: a listening socket, open until StopAccepting returns, and what serves its connections.
   void AddListener(CSock& listener, Serve serve);
-  // Starts the threads that always wait (one at least); FALSE when nothing could start.
+  // Starts the threads that always wait (one at least); FALSE when none could start.
   BOOL Start(UINT waiting);
   void StopAccepting();
   void Stop();
@@ -66,7 +66,8 @@ class CAcceptThreads {
     Serve serve;
   };
 
-  // Starts a thread that counts as waiting from now on; the caller holds m_lock.
+  // Starts a thread that counts as waiting from now on (none when the system has none to give); the caller
+  // holds m_lock.
   void StartThread();
   void Run();
   // Waits for connections and serves them until the stop; TRUE when the thread left at its idle end.
@@ -77,7 +78,7 @@ class CAcceptThreads {
   void TakeWaitingPlace();
   void GiveBackWaitingPlace();
   // The thread ends (not when onlySpare and it is one of the threads that always wait): its place goes,
-  // and it is joined at the next start of a thread or at the stop.
+  // and it is joined by the next thread that leaves or at the stop.
   BOOL Leave(BOOL onlySpare);
   std::vector<std::thread> TakeEnded();
 
