@@ -17,8 +17,6 @@
 // joins every thread, a busy one once it has served. No time bound: nothing of it outlives Stop.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <functional>
 #include <map>
