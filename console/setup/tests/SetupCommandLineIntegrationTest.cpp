@@ -208,6 +208,7 @@ TEST_F(SetupCommandLineTest, ProgramsAndSourcedFilesOthersMayChangeAreNotRunAndL
   EXPECT_FALSE(fs::exists(marker)) << ReadFileBytes(marker);
   EXPECT_EQ(CTrovanelCommon::IsTrovanelSInstalled(), 0u);
   fs::remove(m_install + "/TrovanelSvc");
+  fs::remove(marker);
   chown(m_install.c_str(), 0, 0);
 
   // A TrovanelSetup.sh others may write.
