@@ -8,7 +8,6 @@ trovanel_service -install
 restarted=
 if "$install_dir/TrovanelSvc" -stop >/dev/null 2>&1; then
   restarted=1
-  echo "TrovanelSvc was running: stopped, started again"
 fi
 # 1056: an instance of the service is already running (the foreground run that serves this root).
 trovanel_service -start "(1056/"
