@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-daemon.h>
@@ -155,35 +156,80 @@ pid_t ReadPid(const CString& name) {
 
 bool IsAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-// The last report of the service: "state exit-code check-point wait-hint controls".
-SERVICE_STATUS ReadReportedStatus(const CString& name) {
+// The last report of the service: "state exit-code check-point wait-hint controls ready" (ready: 1 once
+// the service serves).
+SERVICE_STATUS ReadReportedStatus(const CString& name, bool& ready) {
   SERVICE_STATUS status;
   status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
   std::ifstream in(RunFile(name, ".status").GetString());
+  int readyField = 1;
   if (!(in >> status.dwCurrentState >> status.dwWin32ExitCode >> status.dwCheckPoint >> status.dwWaitHint >>
         status.dwControlsAccepted)) {
     status = SERVICE_STATUS{};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = SERVICE_START_PENDING;
+  } else if (!(in >> readyField)) {
+    readyField = 1;  // a report of a program that did not say when it serves
   }
+  ready = readyField != 0;
   return status;
 }
 
-BOOL WriteReportedStatus(const CString& name, const SERVICE_STATUS& status) {
-  CString text = FormatString("%u %u %u %u %u\n", status.dwCurrentState, status.dwWin32ExitCode, status.dwCheckPoint,
-                              status.dwWaitHint, status.dwControlsAccepted);
+BOOL WriteReportedStatus(const CString& name, const SERVICE_STATUS& status, bool ready) {
+  CString text = FormatString("%u %u %u %u %u %d\n", status.dwCurrentState, status.dwWin32ExitCode, status.dwCheckPoint,
+                              status.dwWaitHint, status.dwControlsAccepted, ready ? 1 : 0);
   return WriteTextFile(RunFile(name, ".status"), text);
 }
 
+// The run that holds the instance lock of the service: its pid (0: none) and whether it runs in the
+// foreground.
+struct LockHolder {
+  long pid = 0;
+  bool foreground = false;
+};
+
+LockHolder ReadLockHolder(const CString& name) {
+  LockHolder holder;
+  int fd = open(RunFile(name, ".lock"), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return holder;
+  if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    close(fd);
+    return holder;
+  }
+  char text[64] = {};
+  ssize_t n = pread(fd, text, sizeof(text) - 1, 0);
+  close(fd);
+  char mode[16] = {};
+  if (n <= 0 || sscanf(text, "%ld %15s", &holder.pid, mode) < 1) holder.pid = -1;  // locked, not yet written
+  holder.foreground = strcmp(mode, "foreground") == 0;
+  return holder;
+}
+
+// A run in the foreground serves the root too: running, but the control manager cannot stop it.
+void ApplyForegroundRun(const CString& name, SERVICE_STATUS& status) {
+  if (status.dwCurrentState != SERVICE_STOPPED) return;
+  LockHolder holder = ReadLockHolder(name);
+  if (!holder.pid) return;
+  status.dwWin32ExitCode = 0;
+  status.dwControlsAccepted = 0;
+  // A service that has reported its stop holds the lock until its process ends.
+  status.dwCurrentState = holder.foreground ? SERVICE_RUNNING : SERVICE_STOP_PENDING;
+}
+
 SERVICE_STATUS StandInStatus(const CString& name) {
-  SERVICE_STATUS status = ReadReportedStatus(name);
+  bool ready = true;
+  SERVICE_STATUS status = ReadReportedStatus(name, ready);
   if (!IsAlive(ReadPid(name))) {
     // The process has gone: stopped, with the exit code it reported last (0 when it reported none).
     if (status.dwCurrentState != SERVICE_STOPPED) status.dwWin32ExitCode = 0;
     status.dwCurrentState = SERVICE_STOPPED;
     status.dwCheckPoint = status.dwWaitHint = status.dwControlsAccepted = 0;
+    ApplyForegroundRun(name, status);
   } else if (status.dwCurrentState == SERVICE_STOPPED) {
     status.dwCurrentState = SERVICE_STOP_PENDING;
+  } else if (status.dwCurrentState == SERVICE_RUNNING && !ready) {
+    // As systemd's activating state: running only once the service serves.
+    status.dwCurrentState = SERVICE_START_PENDING;
   }
   return status;
 }
@@ -194,6 +240,7 @@ SERVICE_STATUS SystemdStatus(const CString& name) {
   bool active = Systemctl({"is-active", "--quiet", name + ".service"}) == 0;
   status.dwCurrentState = active ? SERVICE_RUNNING : SERVICE_STOPPED;
   status.dwControlsAccepted = active ? SERVICE_ACCEPT_STOP : 0;
+  if (!active) ApplyForegroundRun(name, status);
   return status;
 }
 
@@ -247,6 +294,8 @@ struct DispatcherState {
   CString name;
   LPHANDLER_FUNCTION handler = nullptr;
   bool standIn = false;
+  SERVICE_STATUS last;  // the last report, written again with the ready mark
+  bool ready = false;
 };
 DispatcherState g_dispatcher;
 
@@ -443,7 +492,9 @@ BOOL StartService(SC_HANDLE handle, DWORD, LPCTSTR*) {
   ServiceHandle* service = AsService(handle);
   if (!service) return FALSE;
   if (IsSystemdRunning()) {
-    return Systemctl({"start", "--no-block", service->name + ".service"}) == 0 ? TRUE : Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
+    if (SystemdStatus(service->name).dwCurrentState != SERVICE_STOPPED) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+    // Waits for READY=1 of the notify unit, or for its failure.
+    return Systemctl({"start", service->name + ".service"}) == 0 ? TRUE : Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
   }
   if (StandInStatus(service->name).dwCurrentState != SERVICE_STOPPED) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
   HKEY key = nullptr;
@@ -455,7 +506,7 @@ BOOL StartService(SC_HANDLE handle, DWORD, LPCTSTR*) {
   CreateFolderTree(TrovanelRootPath("run/trovanel"));
   SERVICE_STATUS pending;
   pending.dwCurrentState = SERVICE_START_PENDING;
-  if (!WriteReportedStatus(service->name, pending)) return FALSE;
+  if (!WriteReportedStatus(service->name, pending, false)) return FALSE;
   pid_t pid = StartDetached(argv, service->name);
   if (!pid) return FALSE;
   return WriteTextFile(RunFile(service->name, ".pid"), FormatString("%ld\n", static_cast<long>(pid)));
@@ -470,6 +521,7 @@ BOOL ControlService(SC_HANDLE handle, DWORD control, LPSERVICE_STATUS status) {
   if (control == SERVICE_CONTROL_INTERROGATE) return TRUE;
   if (control != SERVICE_CONTROL_STOP) return Fail(ERROR_INVALID_SERVICE_CONTROL);
   if (current.dwCurrentState == SERVICE_STOPPED) return Fail(ERROR_SERVICE_NOT_ACTIVE);
+  if (!(current.dwControlsAccepted & SERVICE_ACCEPT_STOP)) return Fail(ERROR_INVALID_SERVICE_CONTROL);
   if (systemd) {
     if (Systemctl({"stop", "--no-block", service->name + ".service"}) != 0) return Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
   } else if (kill(ReadPid(service->name), SIGTERM) != 0) {
@@ -536,20 +588,47 @@ SERVICE_STATUS_HANDLE RegisterServiceCtrlHandler(LPCTSTR serviceName, LPHANDLER_
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
   if (handle != &g_dispatcher || !status) return Fail(ERROR_INVALID_HANDLE);
   NotifySystemd(*status);
-  CString name;
-  bool standIn;
-  {
-    std::lock_guard<std::mutex> guard(g_dispatcher.lock);
-    name = g_dispatcher.name;
-    standIn = g_dispatcher.standIn;
-  }
-  if (!standIn) return TRUE;
-  if (!WriteReportedStatus(name, *status)) return FALSE;
+  std::lock_guard<std::mutex> guard(g_dispatcher.lock);
+  g_dispatcher.last = *status;
+  if (!g_dispatcher.standIn) return TRUE;
+  const CString& name = g_dispatcher.name;
+  if (!WriteReportedStatus(name, *status, g_dispatcher.ready)) return FALSE;
   if (status->dwCurrentState == SERVICE_STOPPED && ReadPid(name) == getpid()) unlink(RunFile(name, ".pid"));
   return TRUE;
 }
 
-void NotifyServiceReady() { sd_notify(0, "READY=1"); }
+void NotifyServiceReady() {
+  sd_notify(0, "READY=1");
+  std::lock_guard<std::mutex> guard(g_dispatcher.lock);
+  g_dispatcher.ready = true;
+  if (g_dispatcher.standIn) WriteReportedStatus(g_dispatcher.name, g_dispatcher.last, true);
+}
+
+BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, long& holderPid) {
+  static int s_held = -1;  // one service per process: a second run of this process keeps the lock
+  holderPid = 0;
+  if (s_held >= 0) return TRUE;
+  CreateFolderTree(TrovanelRootPath("run/trovanel"));
+  CString path = RunFile(serviceName, ".lock");
+  // Read-only suffices for the lock where the caller may not write the root's run folder.
+  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  bool writable = fd >= 0;
+  if (!writable) fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    holderPid = ReadLockHolder(serviceName).pid;
+    return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+  }
+  if (writable) {
+    CString text = FormatString("%ld %s\n", static_cast<long>(getpid()), foreground ? "foreground" : "service");
+    (void)!ftruncate(fd, 0);
+    (void)!pwrite(fd, text.GetString(), static_cast<size_t>(text.GetLength()), 0);
+  }
+  // Held until the process ends or executes another program (close-on-exec: a restart takes it again).
+  s_held = fd;
+  return TRUE;
+}
 
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName) {
   std::ostringstream text;

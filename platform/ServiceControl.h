@@ -107,8 +107,16 @@ BOOL CloseServiceHandle(SC_HANDLE handle);
 BOOL StartServiceCtrlDispatcher(const SERVICE_TABLE_ENTRY* table);
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandler(LPCTSTR serviceName, LPHANDLER_FUNCTION handler);
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status);
-// READY=1 to systemd's notify socket when there is one; nothing otherwise.
+// READY=1 to systemd's notify socket when there is one; for the stand-in, the service's RUNNING report
+// counts only from here on (before it, QueryServiceStatus says SERVICE_START_PENDING).
 void NotifyServiceReady();
+
+// One run of a service per root: every run, under the control manager or in the foreground, takes the
+// lock $TROVANEL_ROOT/run/trovanel/<name>.lock (flock, the holder's pid and mode in the file) before it
+// opens any socket and holds it until its process ends. FALSE with ERROR_SERVICE_ALREADY_RUNNING and
+// the holder's pid (-1 when not yet written) when another run holds it. A run in the foreground that
+// holds it makes QueryServiceStatus say SERVICE_RUNNING without accepting the stop control.
+BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, long& holderPid);
 
 // The unit CreateService writes under systemd: Type=notify, ExecStart the program, Restart=on-failure.
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName);

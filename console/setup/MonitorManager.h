@@ -69,6 +69,9 @@ class MonitorManager {
   BOOL RunAddPortCommand(int argc, LPCTSTR const* argv);
   CString GetPortMonitorName(LPCTSTR portName);
   static CString GetPortTypeText(DWORD portType);
+  // The port type of a name AddPrinterOnPortType accepts (any case), 0 for none; and those names.
+  static int FindPortTypeName(LPCTSTR name);
+  static CString GetPortTypeNames();
   static LPCTSTR GetVersion() { return "0.8"; }
   static int FindTextNoCase(LPCTSTR text, LPCTSTR part);
 };

@@ -228,17 +228,28 @@ BOOL MonitorManager::InstallPrinterDriver(LPCTSTR driverName, LPCTSTR driverFile
   return TRUE;
 }
 
+int MonitorManager::FindPortTypeName(LPCTSTR name) {
+  for (const TPortTypeName& entry : kPortTypes) {
+    if (CString(name).CompareNoCase(entry.name) == 0) return entry.type;
+  }
+  return 0;
+}
+
+CString MonitorManager::GetPortTypeNames() {
+  CString names;
+  for (const TPortTypeName& entry : kPortTypes) names += (names.IsEmpty() ? "" : ", ") + CString(entry.name);
+  return names;
+}
+
 BOOL MonitorManager::AddPrinterOnPortType(LPCTSTR printerName, LPCTSTR portTypeName, LPCTSTR driverName,
                                           LPCTSTR driverFile, LPCTSTR dataFile, LPCTSTR configFile,
                                           LPCTSTR helpFile, LPCTSTR dependentFiles) {
   MM_LOG(PRIORITY_INFO, Info, "Creating Trovanel printer:'%s', port type:'%s', Driver name:'%s'...", printerName,
          portTypeName, driverName);
-  int portType = 0;
-  for (const TPortTypeName& entry : kPortTypes) {
-    if (CString(portTypeName).CompareNoCase(entry.name) == 0) portType = entry.type;
-  }
+  int portType = FindPortTypeName(portTypeName);
   if (!portType) {
     MM_LOG(PRIORITY_ERROR, Error, "Unsupported port type: '%s'", portTypeName);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   MM_LOG(PRIORITY_INFO, Info, "Checking if printer '%s' already exists...", printerName);

@@ -57,14 +57,21 @@ BOOL CTrovanelAdmApp::InstallPrinterAndDriver(LPCTSTR printerName, LPCTSTR print
   } else {
     folder = FormatString("%s/%s-%s", supportDir, driverName, MonitorManager::GetDriverEnvironment().GetString());
   }
+  if (printerName && printerType && !MonitorManager::FindPortTypeName(printerType)) {
+    StepError("Unknown printer type '%s' (the known types: %s)", printerType, MonitorManager::GetPortTypeNames().GetString());
+    return FALSE;
+  }
   MonitorManager manager;
-  CString installed, driver(driverName), paths[5];
+  CString installed, driver(driverName), paths[5], ini = CombinePath(folder, "Driver.ini");
   BOOL isInstalled = manager.FindPrinterDriver(driverName, installed);
   if (isInstalled) {
     ADM_LOG(PRIORITY_INFO, Info, "Driver '%s' already installed.", installed.GetString());
     driver = installed;
+  } else if (!FileExists(ini)) {
+    StepError("Driver '%s' is not installed and '%s' does not exist", driverName, ini.GetString());
+    return FALSE;
   } else if (!ReadDriverIni(folder, paths)) {
-    StepError("'%s' section or keys not correctly set", CombinePath(folder, "Driver.ini").GetString());
+    StepError("'%s' section or keys not correctly set", ini.GetString());
     return FALSE;
   }
   if (printerName && printerType) {

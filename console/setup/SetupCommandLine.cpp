@@ -7,6 +7,7 @@
 #include "commonlibcpp/base/StoredValue.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "console/setup/SetupArguments.h"
+#include "console/setup/SetupFiles.h"
 #include "console/setup/SetupLog.h"
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/EventLog.h"
@@ -26,6 +27,22 @@ struct CTrovanelAdmApp::TSetupRequest {
 };
 
 namespace {
+
+// The module flags an installation sets, each with its selection and its reading.
+struct TModuleFlag {
+  BOOL CTrovanelAdmApp::TSetupRequest::*selected;
+  DWORD (*installed)();
+  BOOL (*set)(BOOL);
+};
+const TModuleFlag kModuleFlags[] = {
+    {&CTrovanelAdmApp::TSetupRequest::archive, &CTrovanelCommon::IsTrovanelArchiveInstalled,
+     &RegSetHKLMTrovanelArchiveInstalled},
+    {&CTrovanelAdmApp::TSetupRequest::trovanelD, &CTrovanelCommon::IsTrovanelDInstalled, &RegSetHKLMTrovanelDInstalled},
+    {&CTrovanelAdmApp::TSetupRequest::trovanelS, &CTrovanelCommon::IsTrovanelSInstalled, &RegSetHKLMTrovanelSInstalled},
+    {&CTrovanelAdmApp::TSetupRequest::mobile, &CTrovanelCommon::IsTrovanelMobileInstalled,
+     &RegSetHKLMTrovanelMobileInstalled},
+    {&CTrovanelAdmApp::TSetupRequest::thin, &CTrovanelCommon::IsTrovanelThinInstalled, &RegSetHKLMTrovanelThinInstalled},
+};
 
 enum EFailureKind { kLoggedAndShown, kLogged };
 
@@ -99,12 +116,20 @@ BOOL StoreCrypted(CTrovanelAdmApp& app, LPCTSTR value, BOOL (*setter)(const CStr
   return !crypted.IsEmpty() && setter(crypted);
 }
 
-// What an uninstallation leaves in place on purpose, named in its log.
+// Stores the archive password, from whichever option it came.
+BOOL RegisterDBPassword(CTrovanelAdmApp& app, const CString& password) {
+  ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering DBPassword '******'...");
+  return StoreCrypted(app, password, &RegSetHKLMTrovanelArcDBPwdCrypted);
+}
+
+// What an uninstallation leaves in place on purpose, named in its log (the mobile module's flag only
+// where that module is installed).
+const char kKeptMobileFlag[] = "the mobile module's flag TrovanelMobileInstalled";
 const char* const kKeptByUninstall[] = {
-    "the mobile module's flag TrovanelMobileInstalled",
     "the settings under HKEY_LOCAL_MACHINE\\Software\\Brevok\\Trovanel (-cleanRegister removes them)",
     "the stored-value key, which every machine of one archive shares",
-    "the archive database, the print service's work and log folders and the PAM service file",
+    "the archive database, the print service's own work and log folders (the monitor's were removed) and the PAM "
+    "service file",
     "the printer drivers of the spooler and the ODBC drivers' registrations",
     "the port monitor 'Trovanel Monitor', one of the spooler's own monitors on Linux",
 };
@@ -114,6 +139,15 @@ const char* const kKeptByUninstall[] = {
 BOOL CTrovanelAdmApp::RunCommandLine() {
   TSetupRequest request;
   if (!ReadArguments(request)) return FALSE;
+  if (request.install || request.uninstall) {
+    for (const CString& folder : {request.installDir, request.supportDir}) {
+      if (DirectoryExists(folder)) continue;
+      CString text = FormatString("folder '%s' does not exist", folder.GetString());
+      ADM_LOG(PRIORITY_ERROR, Error, "%s", text.GetString());
+      SetupMessageBox(text, TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
+      return FALSE;
+    }
+  }
   if (!request.printers.empty() && !(request.install && request.thin)) {
     StepError("-addPrinter is carried out only by -install with -registerTrovanelThin 1: no printer or driver "
               "installed");
@@ -160,8 +194,17 @@ BOOL CTrovanelAdmApp::ReadArguments(TSetupRequest& request) {
        }},
       {"dbPassword", {"DBPassword not specified"}, kLoggedAndShown, 0,
        [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) {
-         ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering DBPassword '******'...");
-         if (!StoreCrypted(app, v[0], &RegSetHKLMTrovanelArcDBPwdCrypted)) app.StepError("Unable to register DBPassword");
+         if (!RegisterDBPassword(app, v[0])) app.StepError("Unable to register DBPassword");
+       }},
+      // The command line is public (the process list): the password from a file of the caller's, or stdin.
+      {"dbPasswordFile", {"DBPasswordFile not specified"}, kLoggedAndShown, 0,
+       [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) {
+         CString password, reason;
+         if (!CSetupFiles::ReadSecretFile(v[0], password, reason)) {
+           app.StepError("Unable to read DBPassword from '%s' (%s)", v[0].GetString(), reason.GetString());
+           return;
+         }
+         if (!RegisterDBPassword(app, password)) app.StepError("Unable to register DBPassword");
        }},
       {"dbName", {"DBName not specified"}, kLoggedAndShown, 0,
        [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) {
@@ -229,7 +272,29 @@ BOOL CTrovanelAdmApp::ApplyOption(const TOptionSpec& option, TSetupRequest& requ
   return TRUE;
 }
 
+BOOL CTrovanelAdmApp::CheckSetupFolders(const TSetupRequest& request) {
+  CString reason;
+  if (CSetupFiles::IsProtectedInstallation(request.installDir, request.supportDir, reason)) return TRUE;
+  StepError("Installation refused: %s", reason.GetString());
+  return FALSE;
+}
+
 void CTrovanelAdmApp::RunInstallation(const TSetupRequest& request) {
+  if (!CheckSetupFolders(request)) return;
+  // The flags this run sets anew, taken back when a step fails: a module counts as installed only
+  // after an installation that did all its work.
+  std::vector<BOOL (*)(BOOL)> setAnew;
+  for (const TModuleFlag& flag : kModuleFlags) {
+    if (request.*flag.selected && !flag.installed()) setAnew.push_back(flag.set);
+  }
+  int failedBefore = m_failedSteps;
+  InstallModules(request);
+  if (m_failedSteps == failedBefore || setAnew.empty()) return;
+  for (BOOL (*set)(BOOL) : setAnew) set(FALSE);
+  ADM_LOG(PRIORITY_ERROR, Error, "%s", "The installation failed: the module flags it set are taken back");
+}
+
+void CTrovanelAdmApp::InstallModules(const TSetupRequest& request) {
   LPCTSTR installDir = request.installDir, supportDir = request.supportDir;
   ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Installation started for %s-%s[%s]"));
   ADM_LOG(PRIORITY_INFO, Info, "Installing Trovanel within directory '%s'", installDir);
@@ -278,6 +343,7 @@ void CTrovanelAdmApp::RunInstallation(const TSetupRequest& request) {
 }
 
 void CTrovanelAdmApp::RunUninstallation(const TSetupRequest& request) {
+  if (!CheckSetupFolders(request)) return;
   LPCTSTR installDir = request.installDir, supportDir = request.supportDir;
   ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Uninstallation started for %s-%s[%s]"));
   ADM_LOG(PRIORITY_INFO, Info, "Uninstalling Trovanel from directory '%s'", installDir);
@@ -343,6 +409,7 @@ void CTrovanelAdmApp::EnsureStoredValueKey() {
 }
 
 void CTrovanelAdmApp::LogWhatUninstallKeeps() {
+  if (CTrovanelCommon::IsTrovanelMobileInstalled()) ADM_LOG(PRIORITY_INFO, Info, "Kept on purpose: %s", kKeptMobileFlag);
   for (LPCTSTR kept : kKeptByUninstall) ADM_LOG(PRIORITY_INFO, Info, "Kept on purpose: %s", kept);
 }
 

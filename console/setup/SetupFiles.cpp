@@ -1,8 +1,11 @@
 #include "console/setup/SetupFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -79,6 +82,59 @@ BOOL CSetupFiles::IsProtectedFile(LPCTSTR path, CString& reason) {
     return FALSE;
   }
   return IsProtectedFolder(ParentOf(path), reason);
+}
+
+BOOL CSetupFiles::IsProtectedInstallation(LPCTSTR installDir, LPCTSTR supportDir, CString& reason) {
+  if (!IsProtectedFolder(installDir, reason) || !IsProtectedFolder(supportDir, reason)) return FALSE;
+  for (const CString& path : {CombinePath(installDir, "TrovanelSvc"), CombinePath(supportDir, "TrovanelSetup.sh")}) {
+    struct stat info {};
+    if (lstat(path, &info) != 0) continue;
+    // A link (one of the protected folder's own) counts as what it leads to.
+    char* real = realpath(path, nullptr);
+    CString target = real ? CString(real) : path;
+    free(real);
+    if (!IsProtectedFile(target, reason)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CSetupFiles::ReadSecretFile(LPCTSTR path, CString& secret, CString& reason) {
+  const size_t kMaxSecret = 4096;
+  std::string bytes;
+  if (strcmp(path, "-") == 0) {
+    char buffer[kMaxSecret + 1];
+    size_t length = fread(buffer, 1, sizeof(buffer), stdin);
+    bytes.assign(buffer, length);
+  } else {
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      reason = GetLastErrorText();
+      if (fd >= 0) close(fd);
+      return FALSE;
+    }
+    if (!S_ISREG(info.st_mode) || !OwnedSafely(info) || (info.st_mode & 077)) {
+      close(fd);
+      reason = "not a file that only its owner may read (mode 0600)";
+      return FALSE;
+    }
+    char buffer[kMaxSecret + 1];
+    ssize_t length = read(fd, buffer, sizeof(buffer));
+    close(fd);
+    if (length > 0) bytes.assign(buffer, static_cast<size_t>(length));
+  }
+  if (bytes.size() > kMaxSecret) {
+    reason = "longer than 4096 bytes";
+    return FALSE;
+  }
+  bytes = bytes.substr(0, bytes.find('\n'));
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  if (bytes.empty()) {
+    reason = "empty";
+    return FALSE;
+  }
+  secret = CString(bytes.data(), static_cast<int>(bytes.size()));
+  return TRUE;
 }
 
 int CSetupFiles::FileMode(LPCTSTR fileName) {

@@ -25,6 +25,14 @@ class CSetupFiles {
   // A regular file of a protected folder, owned as above and writable by no one else.
   static BOOL IsProtectedFile(LPCTSTR path, CString& reason);
 
+  // The folders of a setup run before its first script: the programs folder (whose TrovanelSvc the
+  // scripts run as root) and the support folder protected, and the files the scripts run or source
+  // there (TrovanelSvc, TrovanelSetup.sh), when present, protected files. FALSE with the reason.
+  static BOOL IsProtectedInstallation(LPCTSTR installDir, LPCTSTR supportDir, CString& reason);
+  // A secret's first line from a regular file that only its owner (root or the caller) may read or
+  // write, or from standard input for "-"; the line end is not part of it.
+  static BOOL ReadSecretFile(LPCTSTR path, CString& secret, CString& reason);
+
   // 0755 for programs and scripts (".exe", ".sh", ".cmd", ".so"), 0644 for anything else.
   static int FileMode(LPCTSTR fileName);
   // Copies source to destination (whose folder must be protected) with the mode; FALSE with the

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "commonlibcpp/base/IndWtsCtxApi.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/Registry.h"
@@ -114,6 +116,16 @@ void CTrovanelAdmApp::SetArguments(int argc, char** argv) {
 BOOL CTrovanelAdmApp::InitInstance() {
   m_exitCode = 1;
   m_failedSteps = 0;
+  // Asked of any account, before the start-up: they change nothing.
+  if (m_arguments.size() > 1 && (IsHelpArgument(m_arguments[1]) || IsVersionArgument(m_arguments[1]))) {
+    if (IsHelpArgument(m_arguments[1])) {
+      PrintSetupUsage(stdout);
+    } else {
+      printf("%s version %s\n", TROVANEL_ADM_NAME, TROVANEL_ADM_VERSION);
+    }
+    m_exitCode = 0;
+    return FALSE;
+  }
   if (!IsUserAnAdmin()) {
     SetupMessageBox("As you are not an Administrator, you can't run this application", TROVANEL_ADM_NAME,
                     MB_ICONERROR, FALSE);
@@ -145,8 +157,9 @@ BOOL CTrovanelAdmApp::InitInstance() {
   BOOL accepted = RunCommandLine();
   if (!accepted) {
     SetupMessageBox("Error during parsing command line arguments", TROVANEL_ADM_NAME, MB_ICONERROR);
+    PrintSetupUsage(stderr);
   }
   ADM_LOG(PRIORITY_INFO, Info, "End of %s.", GetProgramName().GetString());
-  m_exitCode = accepted && m_failedSteps == 0 ? 0 : 1;
+  m_exitCode = !accepted ? 2 : m_failedSteps == 0 ? 0 : 1;
   return FALSE;
 }

@@ -27,7 +27,8 @@ class CTrovanelAdmApp {
   void SetWindowedMode(std::function<BOOL()> run) { m_windowedMode = std::move(run); }
   // The whole program; FALSE in every case, as the framework it was written for expects.
   BOOL InitInstance();
-  // 0 after a run whose arguments were accepted and whose steps all succeeded; 1 otherwise.
+  // 0 after a run whose arguments were accepted and whose steps all succeeded (or after -h, --help,
+  // -v, --version); 2 when an argument was rejected; 1 otherwise.
   int GetExitCode() const { return m_exitCode; }
 
   // ---- command-line setup engine
@@ -76,7 +77,11 @@ class CTrovanelAdmApp {
  private:
 
   BOOL ReadArguments(TSetupRequest& request);
+  // The programs folder, the support folder and the files the scripts source or run, checked before
+  // the first script runs; FALSE (a failed step) when other accounts may change one of them.
+  BOOL CheckSetupFolders(const TSetupRequest& request);
   void RunInstallation(const TSetupRequest& request);
+  void InstallModules(const TSetupRequest& request);
   void RunUninstallation(const TSetupRequest& request);
   BOOL InstallPrinters(const std::vector<CPrinterParams>& printers);
   void RegisterLogonCommand(LPCTSTR installDir, BOOL remove);

@@ -24,17 +24,25 @@ trovanel_check_folder "$2"
 install_dir=$1
 support_dir=$2
 
-# Runs the installation's print service with one option; fails unless its output holds one of the
-# texts that follow (the service reports in words: its exit code is always 0).
+# Runs the installation's print service with one option; its output is shown, and trovanel_output
+# keeps both its streams. Fails unless it succeeded or its output holds one of the texts that follow
+# (outcomes that count as done, such as a service that does not exist for -uninstall).
 trovanel_service() {
   service="$install_dir/TrovanelSvc"
   [ -x "$service" ] || trovanel_fail "'$service' not found"
   option=$1
   shift
-  output=$("$service" "$option")
-  echo "$output"
+  if trovanel_output=$("$service" "$option" 2>&1); then
+    echo "$trovanel_output"
+    return 0
+  fi
   for text in "$@"; do
-    case "$output" in *"$text"*) return 0 ;; esac
+    case "$trovanel_output" in *"$text"*)
+      echo "$trovanel_output"
+      return 0
+      ;;
+    esac
   done
+  echo "$trovanel_output" >&2
   trovanel_fail "'$service $option' did not succeed"
 }

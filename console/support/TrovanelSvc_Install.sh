@@ -1,6 +1,17 @@
 #!/bin/sh
-# Registers the print service of the installation folder and starts it.
+# Registers the print service of the installation folder and starts it. A service that runs already
+# is restarted on the program just registered; a run in the foreground (TrovanelSvc -c), which the
+# service control cannot stop, is left running. Either way the script says which.
 set -e
 . "$(dirname "$0")/TrovanelSetup.sh"
-trovanel_service -install " installed." "correctly modified."
-trovanel_service -start " started."
+trovanel_service -install
+restarted=
+if "$install_dir/TrovanelSvc" -stop >/dev/null 2>&1; then
+  restarted=1
+fi
+# 1056: an instance of the service is already running (the foreground run that serves this root).
+trovanel_service -start "(1056/"
+case "$trovanel_output" in
+  *"(1056/"*) echo "TrovanelSvc already runs (a run the service control cannot stop): left running" ;;
+  *) [ -n "$restarted" ] && echo "TrovanelSvc restarted" || echo "TrovanelSvc started" ;;
+esac

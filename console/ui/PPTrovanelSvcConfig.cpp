@@ -190,15 +190,27 @@ BOOL CPPTrovanelSvcConfig::OnApply() {
 }
 
 void CPPTrovanelSvcConfig::RefreshServiceState() {
-  m_state = CTrovanelSvcControl::QueryState(GetSheet()->GetServerConfig().IsLocalServer());
+  BOOL local = GetSheet()->GetServerConfig().IsLocalServer();
+  m_state = CTrovanelSvcControl::QueryState(local);
   m_startStop->SetLabel(ToWx(CTrovanelSvcControl::ButtonText(GetSheet()->GetLanguage(), m_state)));
   m_startStop->Enable(CTrovanelSvcControl::IsButtonEnabled(m_state) != FALSE);
   Layout();
+  CString failure;
+  if (m_startAwaited && m_state != CTrovanelSvcControl::StateStopped) m_startAwaited = FALSE;
+  if (m_startAwaited && CTrovanelSvcControl::StartFailure(local, failure)) {
+    m_startAwaited = FALSE;
+    ShowError(failure);
+  }
 }
 
 void CPPTrovanelSvcConfig::OnStartStop() {
   CString error;
-  if (!CTrovanelSvcControl::StartOrStop(GetSheet()->GetServerHost(), error)) ShowError(error);
+  BOOL starting = m_state != CTrovanelSvcControl::StateRunning;
+  if (!CTrovanelSvcControl::StartOrStop(GetSheet()->GetServerHost(), error)) {
+    ShowError(error);
+    return;
+  }
+  m_startAwaited = starting;
 }
 
 void CPPTrovanelSvcConfig::ShowError(const CString& text) {

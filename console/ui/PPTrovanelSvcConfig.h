@@ -56,6 +56,8 @@ class CPPTrovanelSvcConfig : public CPropertyPage {
   CComboBoxPrinter m_printers;
   CTrovanelSvcControl::EState m_state = CTrovanelSvcControl::StateUnknown;
   BOOL m_filling = FALSE;
+  // A start was asked and has neither run nor failed yet: its failure is reported when it comes.
+  BOOL m_startAwaited = FALSE;
   wxTimer m_stateTimer;
   wxButton* m_startStop = nullptr;
   CComboBoxLocalIPAddress* m_listenAddress = nullptr;

@@ -57,6 +57,16 @@ CString CTrovanelSvcControl::ButtonText(WORD language, EState state) {
   return text;
 }
 
+BOOL CTrovanelSvcControl::StartFailure(BOOL localServer, CString& error) {
+  if (!localServer) return FALSE;
+  CServiceHandles handles(SC_MANAGER_ENUMERATE_SERVICE, SERVICE_QUERY_STATUS);
+  SERVICE_STATUS status;
+  if (!handles.Service() || !QueryServiceStatus(handles.Service(), &status)) return FALSE;
+  if (status.dwCurrentState != SERVICE_STOPPED || status.dwWin32ExitCode == 0) return FALSE;
+  error.Format("Unable to start service '%s' (%s)", kServiceName, GetErrorText(status.dwWin32ExitCode));
+  return TRUE;
+}
+
 BOOL CTrovanelSvcControl::StartOrStop(LPCTSTR host, CString& error) {
   CServiceHandles handles(SC_MANAGER_ALL_ACCESS, SERVICE_ALL_ACCESS);
   if (!handles.Service()) {

@@ -1,5 +1,6 @@
 // The print service of the console's own host as the service page shows and drives it: its state read
-// with query rights only, started or stopped through the service control manager. A remote service
+// with query rights only (whatever serves the root counts: a detached service, a unit or a run in the
+// foreground), started or stopped through the service control manager. A remote service
 // cannot be controlled from here (there is no remote service control): its state is unknown.
 #pragma once
 
@@ -21,4 +22,6 @@ class CTrovanelSvcControl {
   // Stops a running service, starts any other; does not wait for the new state. FALSE with the message
   // to show.
   static BOOL StartOrStop(LPCTSTR host, CString& error);
+  // TRUE with the message to show when the service has ended with an error (a start that failed).
+  static BOOL StartFailure(BOOL localServer, CString& error);
 };

@@ -1,6 +1,7 @@
 #include "service/program/ProgramMain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -40,6 +41,28 @@ void WarnIgnoredRunOptions(int argc, char** argv, int consoleOption) {
   }
 }
 
+// The exit code of a bad option or value, as Linux programs have it.
+constexpr int kUsageError = 2;
+
+int UsageError(const CString& text) {
+  fprintf(stderr, "%s: %s\n", TROVANEL_SVC_NAME, text.GetString());
+  PrintUsage(stderr);
+  return kUsageError;
+}
+
+BOOL IsHelpOption(const CString& option) {
+  return option.CompareNoCase("h") == 0 || option.CompareNoCase("help") == 0 || option.CompareNoCase("-help") == 0;
+}
+
+// A port number from 1 to 65535, digits only; FALSE for anything else.
+BOOL ParsePort(const char* text, CString& port) {
+  if (!text || !*text || strlen(text) > 5 || strspn(text, "0123456789") != strlen(text)) return FALSE;
+  long value = strtol(text, nullptr, 10);
+  if (value < 1 || value > 65535) return FALSE;
+  port.Format("%ld", value);
+  return TRUE;
+}
+
 }  // namespace
 
 LPCTSTR GetServiceName() { return TROVANEL_SVC_NAME; }
@@ -66,8 +89,8 @@ void PrintVersion() {
   fflush(stdout);
 }
 
-void PrintUsage() {
-  printf("valid options are: -install    : install service\n"
+void PrintUsage(FILE* stream) {
+  fprintf(stream, "valid options are: -install    : install service\n"
          "                   -uninstall  : uninstall service\n"
          "                   -debug      : debug mode activated\n"
          "                   -portsvc <port>: SVC listening port for console mode\n"
@@ -77,7 +100,7 @@ void PrintUsage() {
          "                   -c          : start in console mode\n"
          "                   -ch         : start in console mode (hidden window)\n"
          "                   -v          : display version\n");
-  fflush(stdout);
+  fflush(stream);
 }
 
 void StartProgramHidden(int argc, char** argv) {
@@ -98,7 +121,11 @@ void StartProgramHidden(int argc, char** argv) {
 int ProgramMain(int argc, char** argv) {
   CWinService& service = TheService();
   if (argc < 2) {
-    service.StartDispatcher();
+    // Started by hand without options: the error says why, the usage what to give.
+    if (!service.StartDispatcher()) {
+      PrintUsage(stderr);
+      return kUsageError;
+    }
     RestartIfRequested(argc, argv);
     return service.GetExitCode() == 0 ? 0 : 1;
   }
@@ -107,33 +134,40 @@ int ProgramMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-' && argv[i][0] != '/') continue;
     CString option(argv[i] + 1);
-    if (option.CompareNoCase("install") == 0) {
-      service.Install(FALSE);
+    if (IsHelpOption(option)) {
+      PrintUsage(stdout);
+      return status;
+    } else if (option.CompareNoCase("install") == 0) {
+      if (!service.Install(FALSE)) status = 1;
     } else if (option.CompareNoCase("uninstall") == 0) {
-      service.Uninstall();
+      if (!service.Uninstall()) status = 1;
     } else if (option.CompareNoCase("start") == 0) {
-      service.StartInstalled();
+      if (!service.StartInstalled()) status = 1;
     } else if (option.CompareNoCase("stop") == 0) {
-      service.StopInstalled();
+      if (!service.StopInstalled()) status = 1;
     } else if (option.CompareNoCase("c") == 0) {
       WarnIgnoredRunOptions(argc, argv, i);
       if (service.RunConsole() != 0) status = 1;
       RestartIfRequested(argc, argv);
     } else if (option.CompareNoCase("ch") == 0) {
-      ExecuteDetached(GetModuleFileNameString(nullptr), "-c");
+      if (!ExecuteDetached(GetModuleFileNameString(nullptr), "-c")) status = 1;
     } else if (option.CompareNoCase("v") == 0) {
       PrintVersion();
     } else if (option.CompareNoCase("debug") == 0) {
       overrides.debug = TRUE;
     } else if (option.CompareNoCase("portsvc") == 0 || option.CompareNoCase("portmob") == 0) {
       CString& port = option.CompareNoCase("portsvc") == 0 ? overrides.svcPort : overrides.httpPort;
-      port = i + 1 < argc ? argv[++i] : "";
+      const char* name = argv[i];
+      const char* value = i + 1 < argc ? argv[++i] : nullptr;
+      if (!ParsePort(value, port)) {
+        return UsageError(FormatString("option '%s' needs a port number from 1 to 65535 (got '%s')", name,
+                                       value ? value : ""));
+      }
     } else if (option.CompareNoCase("startprogramhidden") == 0) {
       StartProgramHidden(argc - i - 1, argv + i + 1);
       break;
     } else {
-      PrintUsage();
-      break;
+      return UsageError(FormatString("unknown option '%s'", argv[i]));
     }
   }
   return status;

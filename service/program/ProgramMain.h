@@ -3,6 +3,8 @@
 // version or starts a program detached. The options before a console run set its overrides.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
@@ -18,9 +20,10 @@ struct ServiceOverrides {
 };
 ServiceOverrides& GetServiceOverrides();
 
-// 0; 1 when the run (console or service) ended because it could not serve.
+// 0; 1 when an install, uninstall, start or stop failed or the run (console or service) could not
+// serve; 2 for a bad option or value (said on stderr with the usage). -h and --help print the usage.
 int ProgramMain(int argc, char** argv);
 void PrintVersion();
-void PrintUsage();
+void PrintUsage(FILE* stream);
 // Starts argv[0] with the other arguments, detached (there are no hidden windows here).
 void StartProgramHidden(int argc, char** argv);

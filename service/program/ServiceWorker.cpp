@@ -227,11 +227,11 @@ BOOL StartHTTPDaemon(CSock& http, const CServiceConfig& config, UINT mainConnect
   return CreateListeningSocket(http, 71, config.Language, mainConnection, GetHTTPDListenHost(config), port);
 }
 
-// A service that serves nothing is a failed start (the discovery socket alone serves nothing): the error
-// of the service-protocol listener, said on stderr and to systemd as well.
-DWORD NoListenerFailure(const CSock& svc) {
+// A service without its service-protocol listener is a failed start: its error, said on stderr and to
+// systemd as well.
+DWORD ProtocolListenerFailure(const CSock& svc) {
   DWORD error = svc.GetStatus() ? svc.GetStatus() : static_cast<DWORD>(WSAEADDRINUSE);
-  CString text = FormatString("No listener could open (%s)", svc.GetErrorText().GetString());
+  CString text = FormatString("The service-protocol listener could not open (%s)", svc.GetErrorText().GetString());
   SVC_LOG(PRIORITY_FATAL, "%s", text.GetString());
   fprintf(stderr, "%s\n", text.GetString());
   return error;
@@ -299,12 +299,13 @@ DWORD ServiceWorker(CWinService* service) {
   CreateDiscoverSocket("DiscoverD socket", discovery, config.Language, mainConnection, config.GetDiscoverDHost(),
                        config.GetDiscoverDPort());
   CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
-  BOOL serving = CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
+  // The service protocol is what the other listeners print through (the mobile API connects to it): a
+  // run without it has failed, whatever else opened.
+  BOOL protocolOpen = CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
   std::unique_ptr<CPrintServerTasks> printServer;
   if (modules.printServer) {
     printServer = std::make_unique<CPrintServerTasks>(config, service);
     printServer->Start(mainConnection);
-    serving |= printServer->IsRawPortListening();
   }
   CPDFQueue* pdfQueue = printServer ? printServer->GetPDFQueue() : nullptr;
   std::thread archiveThread;
@@ -316,12 +317,12 @@ DWORD ServiceWorker(CWinService* service) {
   }
   if (modules.mobile && CMobileTunnel::IsEnabled())
     CMobileTunnel::Start(CMobileTunnel::GetFolder(consoleMode), GetServiceLogDir(consoleMode));
-  if (modules.mobile) serving |= StartHTTPDaemon(http, config, mainConnection);
-  if (serving) {
+  if (modules.mobile) StartHTTPDaemon(http, config, mainConnection);
+  if (protocolOpen) {
     // Whoever waits for readiness can connect from now on.
     NotifyServiceReady();
   } else {
-    exitCode = NoListenerFailure(svc);
+    exitCode = ProtocolListenerFailure(svc);
     SetEvent(stopEvent);
   }
 

@@ -84,7 +84,7 @@ CWinService::~CWinService() {
 
 BOOL CWinService::StartDispatcher() {
   if (StartServiceCtrlDispatcher(m_serviceTable)) return TRUE;
-  printf("%s: %s\n", m_serviceName.GetString(), GetLastErrorText());
+  fprintf(stderr, "%s: %s\n", m_serviceName.GetString(), GetLastErrorText());
   return FALSE;
 }
 
@@ -97,7 +97,11 @@ void CWinService::ServiceMain(DWORD, LPTSTR*) {
   if (!self->ReportStatus(SERVICE_START_PENDING, 0, 3000) && self->m_statusHandle) {
     self->ReportStatus(SERVICE_STOPPED, self->m_exitCode, 0);
   }
-  self->Run();
+  if (!self->LockInstance(FALSE)) {
+    self->m_exitCode = ERROR_SERVICE_ALREADY_RUNNING;
+  } else {
+    self->Run();
+  }
   if (self->m_statusHandle) self->ReportStatus(SERVICE_STOPPED, self->m_exitCode, 0);
 }
 
@@ -161,7 +165,20 @@ BOOL CWinService::ReportStatus(DWORD state, DWORD exitCode, DWORD waitHint) {
 // The run joins the worker once it ends: this may be called on any thread, the worker's own included.
 void CWinService::StopWorker() { SetEvent(m_stopEvent); }
 
+BOOL CWinService::LockInstance(BOOL foreground) {
+  long holder = 0;
+  if (LockServiceInstance(m_serviceName, foreground, holder)) return TRUE;
+  if (GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
+    // No lock where the root's run folder cannot be reached: the run goes on, as before the lock.
+    fprintf(stderr, "%s: no instance lock (%s)\n", m_serviceName.GetString(), GetLastErrorText());
+    return TRUE;
+  }
+  fprintf(stderr, "Service '%s' already runs in this root (pid %ld): not started\n", m_serviceName.GetString(), holder);
+  return FALSE;
+}
+
 DWORD CWinService::RunConsole() {
+  if (!LockInstance(TRUE)) return ERROR_SERVICE_ALREADY_RUNNING;
   printf("Starting '%s' in foreground mode, hit <ESC> to exit...\n", m_serviceName.GetString());
   fflush(stdout);
   m_consoleMode = TRUE;
@@ -186,20 +203,20 @@ void CWinService::SetDescription(SC_HANDLE service) {
   if (m_description.IsEmpty()) return;
   SERVICE_DESCRIPTION description{const_cast<LPTSTR>(m_description.GetString())};
   if (!ChangeServiceConfig2(service, SERVICE_CONFIG_DESCRIPTION, &description)) {
-    printf("Unable to set description for '%s' (%s)\n", m_displayName.GetString(), GetLastErrorText());
+    fprintf(stderr, "Unable to set description for '%s' (%s)\n", m_displayName.GetString(), GetLastErrorText());
   }
 }
 
 BOOL CWinService::Install(BOOL interactive) {
   CString program = GetModuleFileNameString(nullptr);
   if (program.IsEmpty() || program.GetLength() > 512) {
-    printf("Unable to install service '%s'. Unable to get module file name\n", m_serviceName.GetString());
+    fprintf(stderr, "Unable to install service '%s'. Unable to get module file name\n", m_serviceName.GetString());
     return FALSE;
   }
   CString path = "\"" + program + "\"";
   SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) {
-    printf("OpenSCManager failed (%s)", GetLastErrorText());
+    fprintf(stderr, "OpenSCManager failed (%s)\n", GetLastErrorText());
     return FALSE;
   }
   BOOL done = FALSE;
@@ -209,11 +226,12 @@ BOOL CWinService::Install(BOOL interactive) {
     DWORD needed = 0;
     auto* config = reinterpret_cast<LPQUERY_SERVICE_CONFIG>(buffer);
     if (!QueryServiceConfig(service, config, sizeof(buffer), &needed)) {
-      printf("Unable to get service config for service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+      fprintf(stderr, "Unable to get service config for service '%s' (%s).\n", m_displayName.GetString(),
+              GetLastErrorText());
     } else if (!ChangeServiceConfig(service, config->dwServiceType, config->dwStartType, config->dwErrorControl, path,
                                     config->lpLoadOrderGroup, nullptr, config->lpDependencies, nullptr, nullptr,
                                     m_displayName)) {
-      printf("Unable to modify %s (%s).\n", m_displayName.GetString(), GetLastErrorText());
+      fprintf(stderr, "Unable to modify %s (%s).\n", m_displayName.GetString(), GetLastErrorText());
     } else {
       printf("%s correctly modified.\n", m_displayName.GetString());
       SetDescription(service);
@@ -226,7 +244,7 @@ BOOL CWinService::Install(BOOL interactive) {
     service = CreateService(manager, m_serviceName, m_displayName, SERVICE_ALL_ACCESS, type, SERVICE_AUTO_START,
                             SERVICE_ERROR_NORMAL, path, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!service) {
-      printf("CreateService failed (%s)", GetLastErrorText());
+      fprintf(stderr, "CreateService failed (%s)\n", GetLastErrorText());
     } else {
       printf("Service '%s' installed.\n", m_displayName.GetString());
       SetDescription(service);
@@ -242,12 +260,12 @@ BOOL CWinService::Uninstall() {
   printf("Removing service '%s'...\n", m_displayName.GetString());
   SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) {
-    printf("OpenSCManager failed (%s).\n", GetLastErrorText());
+    fprintf(stderr, "OpenSCManager failed (%s).\n", GetLastErrorText());
     return FALSE;
   }
   SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS);
   if (!service) {
-    printf("Service '%s' does not exist.\n", m_displayName.GetString());
+    fprintf(stderr, "Service '%s' does not exist.\n", m_displayName.GetString());
     CloseServiceHandle(manager);
     return FALSE;
   }
@@ -264,14 +282,14 @@ BOOL CWinService::Uninstall() {
     if (status.dwCurrentState == SERVICE_STOPPED) {
       printf("\nService '%s' stopped.\n", m_displayName.GetString());
     } else {
-      printf("\nFailed to stop service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+      fprintf(stderr, "\nFailed to stop service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
     }
   }
   BOOL removed = DeleteService(service);
   if (removed) {
     printf("Service '%s' removed.\n", m_displayName.GetString());
   } else {
-    printf("DeleteService failed (%s).\n", GetLastErrorText());
+    fprintf(stderr, "DeleteService failed (%s).\n", GetLastErrorText());
   }
   CloseServiceHandle(service);
   CloseServiceHandle(manager);
@@ -303,22 +321,23 @@ BOOL CWinService::WaitForState(SC_HANDLE service, DWORD wanted, const char* noRe
   }
   if (error.IsEmpty()) error = noResponse;
   printf("\n");
-  printf("Error:%s\n", error.GetString());
+  fflush(stdout);
+  fprintf(stderr, "Error:%s\n", error.GetString());
   return FALSE;
 }
 
 BOOL CWinService::StartInstalled() {
   SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) {
-    printf("OpenSCManager failed (%s).\n", GetLastErrorText());
+    fprintf(stderr, "OpenSCManager failed (%s).\n", GetLastErrorText());
     return FALSE;
   }
   SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS);
   BOOL started = FALSE;
   if (!service) {
-    printf("Service '%s' does not exist.\n", m_displayName.GetString());
+    fprintf(stderr, "Service '%s' does not exist.\n", m_displayName.GetString());
   } else if (!StartService(service, 0, nullptr)) {
-    printf("Unable to start service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+    fprintf(stderr, "Unable to start service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
   } else {
     printf("Starting service '%s'", m_serviceName.GetString());
     started = WaitForState(service, SERVICE_RUNNING, "Unable to start service. Service did not respond");
@@ -331,16 +350,16 @@ BOOL CWinService::StartInstalled() {
 BOOL CWinService::StopInstalled() {
   SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) {
-    printf("OpenSCManager failed (%s).\n", GetLastErrorText());
+    fprintf(stderr, "OpenSCManager failed (%s).\n", GetLastErrorText());
     return FALSE;
   }
   SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS);
   BOOL stopped = FALSE;
   SERVICE_STATUS status;
   if (!service) {
-    printf("Service '%s' does not exist.\n", m_displayName.GetString());
+    fprintf(stderr, "Service '%s' does not exist.\n", m_displayName.GetString());
   } else if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
-    printf("Unable to stop service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+    fprintf(stderr, "Unable to stop service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
   } else {
     printf("Stopping service '%s'", m_serviceName.GetString());
     stopped = WaitForState(service, SERVICE_STOPPED, "Unable to stop service. Service did not respond");

@@ -2,7 +2,9 @@
 // (platform/ServiceControl.h), reports the service's states, runs one worker routine on a thread of its
 // own and stops it through three events (the stop joins the worker, without a time bound); from the command line it installs, uninstalls, starts and stops
 // the installed service, and runs the worker in the console. One instance per process, reached by the
-// dispatcher's callbacks through a process-wide pointer. All output goes to standard output.
+// dispatcher's callbacks through a process-wide pointer. Output goes to standard output, failures to
+// standard error. Every run, as a service or in the console, first takes the root's instance lock: a
+// second run of the service in one root is refused before it opens any socket.
 #pragma once
 
 #include <thread>
@@ -53,6 +55,8 @@ class CWinService {
   // The stand-in of the control manager's wait: polls the status every 10 ms, a dot every hundredth poll.
   BOOL WaitForState(SC_HANDLE service, DWORD wanted, const char* noResponse);
   void SetDescription(SC_HANDLE service);
+  // FALSE, said on stderr with the running one's pid, when another run of the service holds the root.
+  BOOL LockInstance(BOOL foreground);
 
   HANDLE m_stopEvent = nullptr;
   HANDLE m_stoppedEvent = nullptr;

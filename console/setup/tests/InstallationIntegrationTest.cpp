@@ -134,6 +134,7 @@ TEST_F(InstallationTest, EachModuleAloneInstallsAndUninstalls) {
 }
 
 TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo) {
+  fs::create_directories(m_install + "/$HOME");
   struct {
     const char* what;
     std::vector<std::string> arguments;
@@ -149,7 +150,12 @@ TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo)
       {"a driver folder without Driver.ini",
        {"-install", m_install, m_support, "-registerTrovanelThin", "1", "-addPrinter", "1", m_install, m_support,
         "No Such Driver", "P", "Thin"},
-       "TrovanelAdm: '" + m_support + "/No Such Driver-Linux x86-64/Driver.ini' section or keys not correctly set"},
+       "TrovanelAdm: Driver 'No Such Driver' is not installed and '" + m_support +
+           "/No Such Driver-Linux x86-64/Driver.ini' does not exist"},
+      {"an unknown printer type",
+       {"-install", m_install, m_support, "-registerTrovanelThin", "1", "-addPrinter", "1", m_install, m_support,
+        kDriver, "P", "Bogus"},
+       "TrovanelAdm: Unknown printer type 'Bogus' (the known types: Thin, PDF, Archive, ThinDirect, ThinMappingDirect)"},
   };
   for (const auto& c : cases) {
     std::string output;
@@ -157,6 +163,31 @@ TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo)
     EXPECT_NE(output.find(c.shown), std::string::npos) << c.what << "\n" << output;
   }
   EXPECT_NE(AdmLog().find("ERROR"), std::string::npos);
+}
+
+// The setup runs again on a machine whose service runs: a started service is restarted, a run in the
+// foreground (./run.sh's) is left running; every run exits 0 and says which.
+TEST_F(InstallationTest, InstallingTwiceWhileTheServiceRunsSucceedsBothTimes) {
+  std::vector<std::string> install{"-install", m_install, m_support, "-registerTrovanelS", "1"};
+  std::string output;
+  ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
+  EXPECT_NE(output.find("TrovanelSvc started"), std::string::npos) << output;
+  ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
+  EXPECT_NE(output.find("TrovanelSvc restarted"), std::string::npos) << output;
+  ServiceProcess waiter;
+  EXPECT_TRUE(waiter.WaitForPort(m_ports.svc));
+  ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
+
+  ServiceProcess foreground;
+  foreground.Start({"-c"});
+  ASSERT_TRUE(foreground.WaitForPort(m_ports.svc)) << foreground.Output();
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
+    EXPECT_NE(output.find("left running"), std::string::npos) << output;
+  }
+  EXPECT_TRUE(Connects(m_ports.svc));
+  foreground.Stop();
+  EXPECT_EQ(foreground.ExitStatus(), 0) << foreground.Output();
 }
 
 TEST_F(InstallationTest, MobileWithoutArchiveIsWarnedAndStoredValuesWorkOnAFreshRoot) {

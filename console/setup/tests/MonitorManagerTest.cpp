@@ -194,7 +194,8 @@ TEST_F(MonitorManagerTest, DriverIniNeedsEveryKeyUnlessTheDriverIsInstalled) {
                                             (m_root / "no/such/folder").c_str()));
   EXPECT_TRUE(Logged("Driver 'Trovanel Test Driver' already installed."));
   EXPECT_FALSE(m_app.InstallPrinterAndDriver("P2", "Parallel", Folder("support").c_str(), kDriver, ""));
-  EXPECT_TRUE(Logged("Unsupported port type: 'Parallel'"));
+  // Refused before the driver or port is touched, naming the types there are.
+  EXPECT_TRUE(Logged("Unknown printer type 'Parallel' (the known types: Thin, PDF, Archive, ThinDirect, ThinMappingDirect)"));
 }
 
 TEST_F(MonitorManagerTest, PrintersOnANewPortTakeTheirOptions) {

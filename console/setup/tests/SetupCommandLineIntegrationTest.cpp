@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "commonlibcpp/base/Registry.h"
+#include "commonlibcpp/base/StoredValue.h"
 #include "console/setup/tests/SetupFixture.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
@@ -111,16 +112,130 @@ TEST_F(SetupCommandLineTest, ArgumentErrorsStopBeforeAnythingRuns) {
   };
   for (const auto& c : cases) {
     std::string output;
-    EXPECT_EQ(Adm(c.arguments, &output), 1);
+    EXPECT_EQ(Adm(c.arguments, &output), 2);
     EXPECT_NE(output.find(c.text), std::string::npos) << output;
     EXPECT_NE(output.find("Error during parsing command line arguments"), std::string::npos);
+    EXPECT_NE(output.find("usage: TrovanelAdm [option...]"), std::string::npos) << output;
   }
   std::string output;
-  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelD"}, &output), 1);
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelD"}, &output), 2);
   EXPECT_EQ(output.find("register value not specified"), std::string::npos) << "logged only, no box";
   EXPECT_NE(AdmLog().find("register value not specified"), std::string::npos);
   EXPECT_FALSE(fs::exists(m_record));
   EXPECT_EQ(Events().find("Installation started"), std::string::npos);
+}
+
+// --help and --version answer any account without the start-up; folders that do not exist are refused
+// as a bad value.
+TEST_F(SetupCommandLineTest, HelpVersionAndMissingFolders) {
+  for (const char* help : {"--help", "-h", "/HELP"}) {
+    std::string output;
+    EXPECT_EQ(Adm({help}, &output), 0) << help;
+    EXPECT_EQ(output.rfind("usage: TrovanelAdm [option...]", 0), 0u) << output;
+    for (const char* option : {"-install <install dir> <support dir>", "-addPrinter <create 0|1>", "-dbPasswordFile",
+                               "visible to every account"}) {
+      EXPECT_NE(output.find(option), std::string::npos) << option;
+    }
+  }
+  std::string output;
+  EXPECT_EQ(Adm({"--version"}, &output), 0);
+  EXPECT_EQ(output, "TrovanelAdm version 4.7.0220\n");
+  EXPECT_EQ(Adm({"-v"}, &output), 0);
+  EXPECT_FALSE(fs::exists(m_root / "var/log/trovanel/TrovanelAdmLogDir")) << "no start-up for these";
+
+  for (const auto& folders : {std::vector<std::string>{"/nonexistent", "/nonexistent"},
+                              std::vector<std::string>{m_install, m_root / "no support"}}) {
+    for (const char* option : {"-install", "-uninstall"}) {
+      EXPECT_EQ(Adm({option, folders[0], folders[1], "-registerTrovanelS", "1"}, &output), 2) << option;
+      std::string missing = folders[0] == m_install ? folders[1] : folders[0];
+      EXPECT_NE(output.find("TrovanelAdm: folder '" + missing + "' does not exist"), std::string::npos) << output;
+    }
+  }
+  EXPECT_FALSE(fs::exists(m_record));
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelSInstalled(), 0u);
+}
+
+// The archive password from a file only its owner may read, or from standard input, is stored as the
+// one of the command line.
+TEST_F(SetupCommandLineTest, ThePasswordFromAFileOrStandardInputIsStoredAsFromTheCommandLine) {
+  auto stored = [] {
+    CString password;
+    return DecryptValue(RegGetHKLMTrovanelArcDBPwdCrypted(), password) ? std::string(password.GetString()) : "";
+  };
+  std::string file = m_root / "db-password";
+  WriteText(file, "s3cret file\n", 0600);
+  ASSERT_EQ(Adm({"-dbPasswordFile", file}), 0) << AdmLog();
+  EXPECT_EQ(stored(), "s3cret file");
+  ASSERT_EQ(Run({TROVANEL_ADM_PROGRAM, "-dbPasswordFile", "-"}, nullptr, "s3cret stdin\r\n"), 0) << AdmLog();
+  EXPECT_EQ(stored(), "s3cret stdin");
+  ASSERT_EQ(Adm({"-dbPassword", "s3cret line"}), 0);
+  EXPECT_EQ(stored(), "s3cret line");
+  EXPECT_NE(AdmLog().find("Registering DBPassword '******'..."), std::string::npos);
+  EXPECT_EQ(AdmLog().find("s3cret"), std::string::npos);
+
+  // Others may read it: refused, the stored password unchanged.
+  chmod(file.c_str(), 0644);
+  std::string output;
+  EXPECT_EQ(Adm({"-dbPasswordFile", file}, &output), 1);
+  EXPECT_NE(output.find("Unable to read DBPassword from '" + file + "'"), std::string::npos) << output;
+  EXPECT_EQ(stored(), "s3cret line");
+}
+
+// The setup runs as root the programs folder's TrovanelSvc and the support folder's TrovanelSetup.sh:
+// another account's hand on either refuses the installation before any script runs, and the copy into
+// the programs folder never writes through a link left there.
+TEST_F(SetupCommandLineTest, ProgramsAndSourcedFilesOthersMayChangeAreNotRunAndLinksAreNotFollowed) {
+  for (const char* script : {"TrovanelSetup.sh", "TrovanelSvc_Install.sh", "TrovanelThin_Install.sh", "TrovanelServer.sh"}) {
+    fs::copy_file(std::string(TROVANEL_SUPPORT_SOURCE) + "/" + script, m_support + "/" + script,
+                  fs::copy_options::overwrite_existing);
+  }
+  std::string marker = m_root / "marker";
+  std::string planted = "#!/bin/sh\nid -u > '" + marker + "'\n";
+
+  // The programs folder belongs to another account, which put its own TrovanelSvc there.
+  chmod(m_root.Path().c_str(), 0711);
+  chown(m_install.c_str(), 65534, 65534);
+  std::string output;
+  ASSERT_EQ(Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                 "printf '%s' \"$0\" > \"$1\" && chmod 0755 \"$1\"", planted, m_install + "/TrovanelSvc"},
+                &output),
+            0)
+      << output;
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelS", "1"}, &output), 1);
+  EXPECT_NE(output.find("Installation refused: folder '" + m_install + "' may be changed by other accounts"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(marker)) << ReadFileBytes(marker);
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelSInstalled(), 0u);
+  fs::remove(m_install + "/TrovanelSvc");
+  fs::remove(marker);
+  chown(m_install.c_str(), 0, 0);
+
+  // A TrovanelSetup.sh others may write.
+  std::string setup = m_support + "/TrovanelSetup.sh";
+  WriteText(setup, "id -u > '" + marker + "'\n" + ReadFileBytes(setup), 0666);
+  chmod(setup.c_str(), 0666);
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelS", "1"}, &output), 1);
+  EXPECT_NE(output.find("Installation refused: file '" + setup + "' may be changed by other accounts"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(marker)) << ReadFileBytes(marker);
+  fs::copy_file(std::string(TROVANEL_SUPPORT_SOURCE) + "/TrovanelSetup.sh", setup, fs::copy_options::overwrite_existing);
+  chmod(setup.c_str(), 0644);
+
+  // A link left in the programs folder where the Thin script makes its new file.
+  std::string victim = m_root / "victim";
+  WriteText(victim, "victim\n", 0600);
+  fs::create_symlink(victim, m_install + "/TrovanelServer.sh.new");
+  Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1"}, &output);
+  EXPECT_EQ(ReadFileBytes(victim), "victim\n") << output;
+  struct stat info {};
+  ASSERT_EQ(stat(victim.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  ASSERT_EQ(lstat((m_install + "/TrovanelServer.sh").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(ReadFileBytes(m_install + "/TrovanelServer.sh"),
+            ReadFileBytes(std::string(TROVANEL_SUPPORT_SOURCE) + "/TrovanelServer.sh"));
 }
 
 TEST_F(SetupCommandLineTest, PasswordsNeverReachTheLog) {
@@ -145,6 +260,8 @@ TEST_F(SetupCommandLineTest, TheExitCodeTellsAFailedStepAndUnsafeScriptsAreNotRu
   WriteText(m_support + "/TrovanelSvc_Install.sh", "#!/bin/sh\nexit 3\n", 0755);
   EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelS", "1"}), 1);
   EXPECT_NE(AdmLog().find("ended with exit code 3"), std::string::npos);
+  // A failed installation leaves no module marked installed.
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelSInstalled(), 0u);
 
   fs::remove(m_record);
   chmod(m_support.c_str(), 0777);
@@ -253,6 +370,7 @@ TEST_F(SetupCommandLineTest, UninstallRunsItsScriptsClearsTheModulesAndClosesEac
       << log;
   EXPECT_EQ(log.find("sessionId:40000"), std::string::npos) << "sessions from 32768 up are skipped";
   EXPECT_NE(Events().find("Uninstallation finished for Trovanel-4.7.0220"), std::string::npos);
+  EXPECT_EQ(log.find("Kept on purpose: the mobile module's flag"), std::string::npos) << "not installed here";
 }
 
 }  // namespace

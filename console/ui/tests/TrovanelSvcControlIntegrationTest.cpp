@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "console/ui/TrovanelSvcControl.h"
+#include "platform/tests/CupsServer.h"
+#include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
@@ -54,6 +56,36 @@ TEST_F(TrovanelSvcControlTest, TheButtonFollowsTheServiceItStartsAndStops) {
 
   ASSERT_TRUE(Control::StartOrStop("localhost", error)) << error.GetString();
   EXPECT_EQ(Control::StateStopped, WaitFor(Control::StateStopped));
+}
+
+// The page shows the service that serves the root, a run in the foreground too, and a start that
+// fails is reported with its reason.
+TEST_F(TrovanelSvcControlTest, AForegroundRunCountsAsRunningAndAFailedStartIsReported) {
+  using Control = CTrovanelSvcControl;
+  ServicePorts ports = ConfigureServicePorts();
+  ASSERT_EQ(0, RunService({"-install"}).status);
+  CString error;
+  EXPECT_FALSE(Control::StartFailure(TRUE, error));
+  {
+    ServiceProcess foreground;
+    foreground.Start({"-c"});
+    ASSERT_TRUE(foreground.WaitForPort(ports.svc)) << foreground.Output();
+    EXPECT_EQ(Control::StateRunning, Control::QueryState(TRUE));
+    // The control manager cannot stop a foreground run: the page says so instead of nothing.
+    EXPECT_FALSE(Control::StartOrStop("localhost", error));
+    EXPECT_EQ(0, error.Find("Unable to stop service 'TrovanelSvc' (")) << error.GetString();
+  }
+  ASSERT_EQ(Control::StateStopped, WaitFor(Control::StateStopped));
+
+  // The protocol's port taken: the started service ends at once with the socket's error.
+  ClosedPort taken;
+  RegSetHKLMTrovanelSvcTVDListenAddr(("127.0.0.1:" + std::to_string(taken.Port())).c_str());
+  ASSERT_TRUE(Control::StartOrStop("localhost", error)) << error.GetString();
+  for (int i = 0; i < 600 && !Control::StartFailure(TRUE, error); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(0, error.Find("Unable to start service 'TrovanelSvc' (")) << error.GetString();
+  EXPECT_NE(-1, error.Find("(10048/")) << error.GetString();
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <thread>
 
+#include "commonlibcpp/base/ErrorText.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"
+#include "platform/WinSock.h"
 #include "platform/ServiceControl.h"
 #include "platform/tests/CupsServer.h"
 #include "productcommon/settings/Settings.h"
@@ -44,6 +46,13 @@ bool ServiceKeyExists() {
   return true;
 }
 
+// TrovanelSvc's standard error alone (its standard output dropped), and its exit status.
+ProgramRun RunServiceErrors(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null", ServiceProgram()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgram(argv);
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   TempRoot m_root;
@@ -52,14 +61,39 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, VersionAndUsageTexts) {
   EXPECT_EQ(RunService({"-v"}).output, "TrovanelSvc version 4.7.0220");
   EXPECT_EQ(RunService({"/V"}).output, "TrovanelSvc version 4.7.0220");
-  EXPECT_EQ(RunService({"-x"}).output, kUsage);
+  for (const char* help : {"--help", "-h", "/HELP"}) {
+    ProgramRun run = RunService({help});
+    EXPECT_EQ(run.status, 0) << help;
+    EXPECT_EQ(run.output, kUsage) << help;
+  }
   // Parsing ends at the unknown option; arguments without '-' or '/' are skipped silently.
-  EXPECT_EQ(RunService({"word", "-v", "-x", "-v"}).output, std::string("TrovanelSvc version 4.7.0220") + kUsage);
+  ProgramRun parsed = RunService({"word", "-v", "-x", "-v"});
+  EXPECT_EQ(parsed.output, "TrovanelSvc version 4.7.0220");
+  EXPECT_EQ(parsed.status, 2);
   EXPECT_EQ(RunService({"-startprogramhidden"}).output, "No program provided.");
-  // Without arguments and without a service start, there is no service controller to talk to.
-  ProgramRun alone = RunService({});
-  EXPECT_EQ(alone.status, 0);
-  EXPECT_NE(alone.output.find("could not connect to the service controller"), std::string::npos) << alone.output;
+}
+
+// A bad option or value is said on stderr with the usage, and the exit code is 2; so is a start
+// without options, which no service controller made.
+TEST_F(ProgramTest, BadOptionsAndValuesExitWithTwoAndTheUsageOnStandardError) {
+  struct {
+    std::vector<std::string> arguments;
+    const char* text;
+  } cases[] = {
+      {{"-bogus"}, "TrovanelSvc: unknown option '-bogus'\n"},
+      {{"-portsvc", "abc", "-c"}, "TrovanelSvc: option '-portsvc' needs a port number from 1 to 65535 (got 'abc')\n"},
+      {{"-portmob", "99999", "-c"}, "(got '99999')"},
+      {{"-portsvc", "0", "-c"}, "(got '0')"},
+      {{"-portsvc", "-1", "-c"}, "(got '-1')"},
+      {{"-portmob"}, "TrovanelSvc: option '-portmob' needs a port number from 1 to 65535 (got '')\n"},
+      {{}, "The service process could not connect to the service controller."},
+  };
+  for (const auto& c : cases) {
+    ProgramRun run = RunServiceErrors(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.text << run.output;
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(kUsage), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(ProgramTest, StartProgramHiddenPassesTheQuotedParameters) {
@@ -118,7 +152,12 @@ TEST_F(ProgramTest, InstallStartStopUninstallThroughTheServiceControl) {
   EXPECT_EQ(kill(pid, 0), 0);
   ServiceProcess waiter;
   ASSERT_TRUE(waiter.WaitForPort(ports.svc));
-  EXPECT_NE(RunService({"-start"}).output.find("Unable to start service"), std::string::npos);
+  ProgramRun again = RunServiceErrors({"-start"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.output.find("Unable to start service 'TrovanelSvc - Trovanel printing redirection' (An instance of "
+                              "the service is already running."),
+            std::string::npos)
+      << again.output;
 
   auto begin = std::chrono::steady_clock::now();
   ProgramRun stop = RunService({"-stop"});
@@ -139,8 +178,72 @@ TEST_F(ProgramTest, InstallStartStopUninstallThroughTheServiceControl) {
   EXPECT_FALSE(std::filesystem::exists(m_root / "run/trovanel/TrovanelSvc.pid"));
   EXPECT_FALSE(std::filesystem::exists(m_root / "run/trovanel/TrovanelSvc.status"));
   EXPECT_FALSE(std::filesystem::exists(m_root / "etc/systemd/system/TrovanelSvc.service"));
-  EXPECT_EQ(RunService({"-stop"}).output,
-            "Service 'TrovanelSvc - Trovanel printing redirection' does not exist.\n");
+  for (const char* option : {"-stop", "-start", "-uninstall"}) {
+    ProgramRun missing = RunServiceErrors({option});
+    EXPECT_EQ(missing.status, 1) << option;
+    EXPECT_NE(missing.output.find("Service 'TrovanelSvc - Trovanel printing redirection' does not exist.\n"),
+              std::string::npos)
+        << option << missing.output;
+  }
+}
+
+// -start returns once the service serves or has ended: a service whose protocol port is taken fails
+// its start, and -start says why and exits non-zero.
+TEST_F(ProgramTest, StartFailsWithTheReasonWhenTheProtocolPortIsTaken) {
+  ConfigureServicePorts();
+  ClosedPort taken;
+  RegSetHKLMTrovanelSvcTVDListenAddr(("127.0.0.1:" + std::to_string(taken.Port())).c_str());
+  ASSERT_EQ(RunService({"-install"}).status, 0);
+  ProgramRun start = RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-start"});
+  EXPECT_EQ(start.status, 1) << start.output;
+  EXPECT_EQ(start.output.find("started."), std::string::npos) << start.output;
+  EXPECT_NE(start.output.find("\nError:" + std::string(GetErrorText(WSAEADDRINUSE))), std::string::npos) << start.output;
+  EXPECT_EQ(RunService({"-uninstall"}).status, 0);
+}
+
+// One run of the service per root: a second one, in the console or as the service, is refused before
+// it opens a socket, naming the run that serves; the control manager counts a foreground run as
+// running and cannot stop it.
+TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
+  ConfigureServicePorts();
+  ServiceProcess first;
+  int port = FreePort();
+  first.Start({"-portsvc", std::to_string(port), "-c"});
+  ASSERT_TRUE(first.WaitForPort(port)) << first.Output();
+  std::string named = "Service 'TrovanelSvc' already runs in this root (pid " + std::to_string(first.Pid()) + ")";
+  int other = FreePort();
+  ProgramRun second = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(),
+                                  "-portsvc", std::to_string(other), "-c"});
+  EXPECT_EQ(second.status, 1) << second.output;
+  EXPECT_NE(second.output.find(named), std::string::npos) << second.output;
+  EXPECT_EQ(second.output.find("Unable to create socket"), std::string::npos) << second.output;
+  EXPECT_EQ(second.output.find("foreground mode"), std::string::npos) << second.output;
+  EXPECT_FALSE(Connects(other));
+
+  ASSERT_EQ(RunService({"-install"}).status, 0);
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE service = OpenService(manager, "TrovanelSvc", SERVICE_ALL_ACCESS);
+  SERVICE_STATUS status;
+  ASSERT_TRUE(QueryServiceStatus(service, &status));
+  EXPECT_EQ(status.dwCurrentState, SERVICE_RUNNING);
+  EXPECT_EQ(status.dwControlsAccepted, 0u);
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  ProgramRun start = RunServiceErrors({"-start"});
+  EXPECT_EQ(start.status, 1);
+  EXPECT_NE(start.output.find("(1056/"), std::string::npos) << start.output;
+  EXPECT_EQ(RunServiceErrors({"-stop"}).status, 1);
+  EXPECT_TRUE(Connects(port)) << "the foreground run goes on";
+  first.Stop();
+
+  // The other way round: a started service holds the root against a console run.
+  ASSERT_EQ(RunService({"-start"}).status, 0);
+  pid_t pid = static_cast<pid_t>(std::stol(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid")));
+  ProgramRun console = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-c"});
+  EXPECT_EQ(console.status, 1);
+  EXPECT_NE(console.output.find("already runs in this root (pid " + std::to_string(pid) + ")"), std::string::npos)
+      << console.output;
+  EXPECT_EQ(RunService({"-uninstall"}).status, 0);
 }
 
 TEST_F(ProgramTest, UninstallStopsARunningService) {
@@ -234,7 +337,7 @@ TEST_F(ProgramTest, ARunWithoutAnyListenerFailsAndSaysWhy) {
       << console.output;
   EXPECT_NE(console.output.find("Unable to create socket 'TrovanelD socket' on 127.0.0.1:" + std::to_string(taken.Port())), std::string::npos)
       << console.output;
-  EXPECT_NE(console.output.find("No listener could open ("), std::string::npos) << console.output;
+  EXPECT_NE(console.output.find("The service-protocol listener could not open ("), std::string::npos) << console.output;
 
   NotifySocket notify(m_root / "notify.sock");
   ServiceProcess service;
