@@ -415,11 +415,16 @@ TEST_F(MobileTest, HalfClosedLocalPeersAreOneSourceWhateverTheirAddresses) {
     EXPECT_EQ(line, "2 Unable to authenticate 'sprayed" + std::to_string(answered) + "' user");
   }
   EXPECT_EQ(answered, count) << spray.output;
-  std::string log = Log();
-  int tried = 0, refused = 0;
-  for (size_t at = 0; (at = log.find("Checking provided credentials : 'sprayed", at)) != std::string::npos; ++at) ++tried;
+  // The log's lines come a moment after the answers.
   const std::string held = std::string("from ") + SessionPeer::kLocalWithoutAccount + " not tried";
-  for (size_t at = 0; (at = log.find(held, at)) != std::string::npos; ++at) ++refused;
+  int tried = 0, refused = 0;
+  for (int i = 0; i < 400 && tried + refused < count; ++i) {
+    if (i) usleep(50000);
+    std::string log = Log();
+    tried = refused = 0;
+    for (size_t at = 0; (at = log.find("Checking provided credentials : 'sprayed", at)) != std::string::npos; ++at) ++tried;
+    for (size_t at = 0; (at = log.find(held, at)) != std::string::npos; ++at) ++refused;
+  }
   EXPECT_LE(tried, 4) << "tries that went to PAM";
   EXPECT_EQ(tried + refused, count);
 }
