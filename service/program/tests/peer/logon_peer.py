@@ -8,6 +8,8 @@ Usage: logon_peer.py PORT MODE ...
                              each from its own loopback address 127.0.0.<i+2>, each request sent and the
                              sending shut down at once; MARKER is created once all are sent, then every reply
                              is read and printed as for repeat
+The service is asked at 127.0.0.1 unless LOGON_PEER_HOST names another address; LOGON_PEER_SOURCE, when
+set, is the address repeat binds before connecting.
 """
 import json
 import os
@@ -39,8 +41,10 @@ def main():
     port, mode = int(sys.argv[1]), sys.argv[2]
     if mode == "repeat":
         user, password, stop = sys.argv[3:6]
+        host = os.environ.get("LOGON_PEER_HOST", "127.0.0.1")
+        source = os.environ.get("LOGON_PEER_SOURCE")
         while not os.path.exists(stop):
-            connection = socket.create_connection(("127.0.0.1", port))
+            connection = socket.create_connection((host, port), source_address=(source, 0) if source else None)
             connection.sendall(request(user, password))
             print(answer(connection), flush=True)
             time.sleep(0.2)
