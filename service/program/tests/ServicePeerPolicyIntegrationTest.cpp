@@ -1,7 +1,8 @@
 // The peer policy of a running TrovanelSvc, asked by the independent Python client: from a second
 // account on loopback (the client drops to nobody), from other hosts (a second network namespace of the
 // test, linked by a veth pair), from another address of the service's host, and from root on loopback. Every refusal
-// answers its text and changes nothing; what the peer may ask is still served.
+// answers its text and changes nothing; what the peer may ask is still served. A stranger's log-on
+// guesses hold the stranger only.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sched.h>
