@@ -38,15 +38,16 @@ CHTTPRequest::CHTTPRequest() { AllocateBuffer(HTTP_DEFAULT_BUFFER_SIZE); }
 CHTTPRequest::~CHTTPRequest() { ReleaseReserved(); }
 
 void CHTTPRequest::ReleaseReserved() {
-  if (m_budget) m_budget->Release(m_reserved);
+  if (m_budget) m_budget->Release(m_source, m_reserved);
   m_reserved = 0;
 }
 
-void CHTTPRequest::AllocateBuffer(ULONGLONG limit, CHTTPMemoryBudget* budget) {
+void CHTTPRequest::AllocateBuffer(ULONGLONG limit, CHTTPMemoryBudget* budget, const CString& source) {
   ReleaseReserved();
   m_buffer.reset();
   m_limit = static_cast<unsigned>(std::clamp<ULONGLONG>(limit, 2, HTTP_MAX_BUFFER_SIZE));
   m_budget = budget;
+  m_source = source;
   m_bufferSize = std::min(m_limit, HTTP_DEFAULT_BUFFER_SIZE);
   m_buffer.reset(new char[m_bufferSize]);
   m_buffer[0] = 0;
@@ -58,7 +59,7 @@ CHTTPRequest::Room CHTTPRequest::MakeRoom(unsigned expected) {
   if (m_bufferSize >= m_limit) return Room::kAtLimit;
   unsigned size = static_cast<unsigned>(std::min<ULONGLONG>(2ull * m_bufferSize, m_limit));
   if (expected > m_bufferSize + 1u) size = std::min(size, expected);
-  if (m_budget && !m_budget->Reserve(size - m_bufferSize)) return Room::kNoBudget;
+  if (m_budget && !m_budget->Reserve(m_source, size - m_bufferSize)) return Room::kNoBudget;
   m_reserved += size - m_bufferSize;
   std::unique_ptr<char[]> grown(new char[size]);
   std::memcpy(grown.get(), m_buffer.get(), m_received + 1u);

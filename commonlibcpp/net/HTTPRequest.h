@@ -40,10 +40,10 @@ class CHTTPRequest {
   CHTTPRequest& operator=(const CHTTPRequest&) = delete;
 
   // Frees the old buffer and sets the most bytes the buffer may hold (the request and its NUL; at
-  // most HTTP_MAX_BUFFER_SIZE) and the budget its growth is reserved from (none: unbounded). The
-  // first block (HTTP_DEFAULT_BUFFER_SIZE, or the limit when smaller) is allocated now, first byte 0;
-  // nothing received yet.
-  void AllocateBuffer(ULONGLONG limit, CHTTPMemoryBudget* budget = nullptr);
+  // most HTTP_MAX_BUFFER_SIZE) and the budget its growth is reserved from (none: unbounded), in the
+  // share of the peer's source. The first block (HTTP_DEFAULT_BUFFER_SIZE, or the limit when smaller)
+  // is allocated now, first byte 0; nothing received yet.
+  void AllocateBuffer(ULONGLONG limit, CHTTPMemoryBudget* budget = nullptr, const CString& source = CString());
   enum class Room { kFree, kAtLimit, kNoBudget };
   // Room for at least one more byte and the NUL after it: a full buffer grows (twice its size, up to
   // the limit, and up to expected when the request's whole size is known) when the budget has the bytes.
@@ -119,6 +119,7 @@ class CHTTPRequest {
   std::unique_ptr<char[]> m_buffer;
   unsigned m_limit = 0;
   CHTTPMemoryBudget* m_budget = nullptr;
+  CString m_source;
   // The bytes of the buffer beyond its first block, reserved from the budget.
   ULONGLONG m_reserved = 0;
 };

@@ -60,6 +60,20 @@ CString BaseName(const CString& path) {
   return slash < 0 ? path : path.Mid(slash + 1);
 }
 
+// The stamp (17 digits) with its milliseconds moved on by step, within its second.
+CString StampPlus(const CString& stamp, int step) {
+  if (stamp.GetLength() != 17) return stamp;
+  return FormatString("%s%03d", stamp.Left(14).GetString(), (atoi(stamp.Right(3)) + step) % 1000);
+}
+
+// An expired name's file goes while nothing was written into it (only the service's own, never a link).
+void RemoveIfEmpty(const CString& path) {
+  struct stat info {};
+  if (lstat(path.GetString(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 && info.st_uid == geteuid()) {
+    unlink(path.GetString());
+  }
+}
+
 }  // namespace
 
 CArchiveThread& CArchiveThread::Instance() {
@@ -403,8 +417,7 @@ BOOL CArchiveThread::SaveArchiveInfos(const CString& text, const CString& owner,
   std::unique_lock<std::mutex> names(m_nameLock, std::defer_lock);
   if (!owner.IsEmpty()) {
     names.lock();
-    auto issued = m_issued.find(name);
-    if (issued == m_issued.end() || issued->second.CompareNoCase(owner) != 0)
+    if (!m_issued.IsIssuedTo(name, owner))
       return Fail(error, FormatString("Access denied: '%s' was not issued to this account", name.c_str()));
   }
   std::unique_lock<std::mutex> hold = HoldForPeer();
@@ -424,7 +437,7 @@ BOOL CArchiveThread::SaveArchiveInfos(const CString& text, const CString& owner,
   close(descriptor);
   if (!written) return Fail(error, FormatString("Unable to write archive file infos (%s)", strerror(code)));
   ARCHIVE_LOG(PRIORITY_INFO, "Archives infos:'%s' archived.", line.GetString());
-  if (!owner.IsEmpty()) m_issued.erase(name);
+  if (!owner.IsEmpty()) m_issued.Claim(name);
   return TRUE;
 }
 
@@ -432,18 +445,22 @@ CString CArchiveThread::GetNewArchiveFileName(const CString& owner, CString& err
   std::lock_guard<std::mutex> hold(m_nameLock);
   CString folder = GetArchiveFolder();
   MakeFolder(folder);
-  // The stamp's milliseconds come from a tick count and may repeat: a name is taken only once.
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    CString path = FormatString("%s/AR-%s.zar", folder.GetString(), GetCurrentTimeText(13).GetString());
+  // The stamp's milliseconds come from a tick count and may repeat: a name is taken only once, the next
+  // free milliseconds of the same second drawn at once rather than waited for.
+  CString stamp = GetCurrentTimeText(13);
+  for (int step = 0; step < 1000; ++step) {
+    CString path = FormatString("%s/AR-%s.zar", folder.GetString(), StampPlus(stamp, step).GetString());
     int descriptor = open(path.GetString(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
     if (descriptor >= 0) {
       close(descriptor);
-      if (!owner.IsEmpty()) m_issued[BaseName(path).GetString()] = owner;
-      Sleep(10);
+      if (!owner.IsEmpty()) {
+        for (const std::string& name : m_issued.Issue(BaseName(path).GetString(), owner)) {
+          RemoveIfEmpty(folder + "/" + name.c_str());
+        }
+      }
       return path;
     }
     if (errno != EEXIST) break;
-    Sleep(1);
   }
   Fail(error, FormatString("Unable to create a new archive file in '%s' (%s)", folder.GetString(), strerror(errno)));
   return CString();

@@ -18,15 +18,14 @@
 #pragma once
 
 #include <atomic>
-#include <map>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "service/archive/ArchiveDBCon.h"
 #include "service/archive/ArchiveListLines.h"
+#include "service/archive/IssuedArchiveNames.h"
 
 // The longest line the list's reader takes, its CR LF included.
 #define ARCHIVE_LIST_LINE_MAX 2047
@@ -50,7 +49,8 @@ class CArchiveThread {
   // (refused with an "Access denied: ..." error otherwise).
   BOOL SaveArchiveInfos(const CString& text, const CString& owner, CString& error);
   // The full path of a new archive file, created empty (never an existing one), issued to owner (a SID,
-  // "" for a peer that may act for anyone); "" with the error.
+  // "" for a peer that may act for anyone); "" with the error. The owner's names beyond its bound
+  // expire, and their files go while still empty.
   CString GetNewArchiveFileName(const CString& owner, CString& error);
   BOOL GetArchivedFile(const CString& sid, DWORD id, CString& path, CString& error);
   BOOL GetArchivedFiles(const CString& sid, CString& json, CString& error);
@@ -92,8 +92,8 @@ class CArchiveThread {
   BOOL m_backlog = FALSE;
   CArchiveListLines m_lines;
   std::mutex m_nameLock;
-  // Archive file names (without folder) issued to an account, with its SID, until its record arrives.
-  std::map<std::string, CString> m_issued;
+  // Archive file names issued to an account, with its SID, until its record arrives.
+  CIssuedArchiveNames m_issued;
   CString m_dataFolder;
   WORD m_language = 0;
 };

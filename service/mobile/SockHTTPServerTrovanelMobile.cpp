@@ -96,7 +96,7 @@ CJSon PrinterList(const CPrinterArray& printers) {
 // as a wrong password is.
 BOOL CheckThrottledCredentials(const SessionPeer& peer, const CString& user, const CString& password, CString& sid) {
   CLogonThrottle& throttle = CLogonThrottle::Instance();
-  CString source = peer.accountKnown ? FormatString("uid %u", static_cast<unsigned>(peer.uid)) : peer.address;
+  CString source = peer.Source();
   ULONGLONG wait = 0;
   if (!throttle.Begin(user, source, GetTickCount64(), wait)) {
     MOBILE_LOG(PRIORITY_WARN, "Log-on of '%s' from %s not tried: too many failures (next try in %u s)",

@@ -1,9 +1,6 @@
 #include "service/program/ConnectionBudget.h"
 
-CString CConnectionBudget::SourceOf(const SessionPeer& peer) {
-  if (peer.local && peer.accountKnown) return FormatString("uid %u", static_cast<unsigned>(peer.uid));
-  return peer.address;
-}
+CString CConnectionBudget::SourceOf(const SessionPeer& peer) { return peer.Source(); }
 
 CConnectionBudget::Refusal CConnectionBudget::Take(const CString& source) {
   std::lock_guard<std::mutex> guard(m_lock);

@@ -42,7 +42,7 @@ class CConnectionBudget {
 
   CConnectionBudget(DWORD total, DWORD perSource) : m_total(total), m_perSource(perSource) {}
 
-  // The source a peer counts for: "uid <n>" for a local account, else its address.
+  // The source a peer counts for (SessionPeer::Source).
   static CString SourceOf(const SessionPeer& peer);
   // Takes a place for a connection of the source (an empty source: an administrator, counted in the
   // total only); Refusal::None when taken.

@@ -23,12 +23,14 @@ namespace {
 // How long the first bytes of a connection are waited for, to see whether a PROXY line comes.
 const DWORD kProxyLineWait = 5000;
 // What the request buffers of all connections may hold beyond their first blocks together: 256 MB,
-// or four requests at the upload limit when that is more.
+// or four requests at the upload limit when that is more; one source a quarter of it (at least one
+// request at the limit).
 const ULONGLONG kRequestMemory = 256ull << 20;
 
 CHTTPMemoryBudget& RequestMemory(ULONGLONG requestLimit) {
   static CHTTPMemoryBudget budget(kRequestMemory);
-  budget.SetTotal(std::max(kRequestMemory, 4 * requestLimit));
+  ULONGLONG total = std::max(kRequestMemory, 4 * requestLimit);
+  budget.SetLimits(total, total / 4);
   return budget;
 }
 
@@ -96,7 +98,6 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   CSockHTTPServerTrovanel server(record->connection);
   server.Attach(record->socket, FALSE, "");
   ULONGLONG requestLimit = static_cast<ULONGLONG>(limit) * 1024000u;
-  server.GetRequest().AllocateBuffer(requestLimit, &RequestMemory(requestLimit));
   server.SetUploadLimit(limit);
   server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
   server.SetTempPrefix("tvm");
@@ -104,6 +105,7 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   SessionPeer client;
   BOOL accepted = FirstByteInTime(*record) && IdentifyHTTPPeer(server, *record, client);
   server.SetPeer(client);
+  server.GetRequest().AllocateBuffer(requestLimit, &RequestMemory(requestLimit), client.Source());
   CSockAddress localAddress, peerAddress;
   CSockPort localPort, peerPort;
   server.GetSockName(localAddress, localPort);

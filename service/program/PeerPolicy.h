@@ -2,7 +2,9 @@
 // protocol carries no credential, and nothing is added to it):
 // - a peer on this host (a loopback address or any other address of the host) is known by the account that owns its socket, which the kernel's
 //   socket diagnostics (NETLINK_SOCK_DIAG) give, taken only while that socket is connected and open (a
-//   peer that closed at once names no account and has no rights); it is an administrator when that
+//   peer that closed at once, or shut its sending down, names no account and has no rights, and every such
+//   peer counts as the one source SessionPeer::kLocalWithoutAccount, never by the address it picked in
+//   127/8); it is an administrator when that
 //   account is root, the service's own, or a member of the administration group;
 // - a remote peer is known by its address only: an administrator when the address lies in the
 //   administration hosts, a print peer when it lies in the print-peer hosts (administration hosts are

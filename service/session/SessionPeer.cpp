@@ -6,6 +6,11 @@ CString SessionPeer::Describe() const {
   return text;
 }
 
+CString SessionPeer::Source() const {
+  if (!local) return address;
+  return accountKnown ? FormatString("uid %u", static_cast<unsigned>(uid)) : CString(kLocalWithoutAccount);
+}
+
 CString SessionPeer::Sid() const {
   if (!accountKnown) return "";
   return uid == 0 ? CString("S-1-5-18") : FormatString("S-1-22-1-%u", static_cast<unsigned>(uid));

@@ -9,6 +9,8 @@
 #include "platform/Win32Types.h"
 
 struct SessionPeer {
+  static constexpr const char* kLocalWithoutAccount = "local peer without account";
+
   CString address;
   USHORT port = 0;
   // On this host: a loopback address or another address of the host.
@@ -22,6 +24,10 @@ struct SessionPeer {
   // A print-peer host or an administration host.
   BOOL printPeer = FALSE;
 
+  // What the bounds (connection places, log-on failures) count the peer as: "uid <n>" for a local account,
+  // kLocalWithoutAccount for every local peer whose account the socket did not name (a peer on this host
+  // picks its address anywhere in 127/8), the address of a remote peer.
+  CString Source() const;
   // "address:port" with the account when known: "127.0.0.1:40122 (uid 1000 alice)".
   CString Describe() const;
   // The account's SID as the platform writes it (root is S-1-5-18, others S-1-22-1-<uid>).

@@ -303,6 +303,41 @@ TEST_P(ArchiveThreadTest, AnAccountsRecordNamesOnlyAFileIssuedToItOnce) {
   EXPECT_EQ(Mode(m_folder), 0700u) << "no other account lists the archive folder";
 }
 
+// An account that asks for names without end holds its bound of them: the oldest expire, their files go
+// while empty (one written into stays), and a record naming an expired one is refused.
+TEST_P(ArchiveThreadTest, AnAccountsUnclaimedNamesAreBounded) {
+  if (GetParam() == ArchiveBackend::MariaDB) GTEST_SKIP() << "the names do not depend on the database";
+  CString error, anyone = m_archive.GetNewArchiveFileName("", error);
+  std::vector<CString> names;
+  for (size_t i = 0; i < CIssuedArchiveNames::kPerOwner + 2; ++i) {
+    names.push_back(m_archive.GetNewArchiveFileName(kAnn, error));
+    ASSERT_FALSE(names.back().IsEmpty()) << error.GetString();
+    if (i == 1) std::ofstream(names.back().GetString()) << "uploaded";
+  }
+  CString bobs = m_archive.GetNewArchiveFileName(kBob, error);
+  EXPECT_FALSE(std::filesystem::exists(names[0].GetString()));
+  EXPECT_EQ(ReadText(names[1].GetString()), "uploaded");
+  EXPECT_TRUE(std::filesystem::exists(names[2].GetString()));
+  EXPECT_TRUE(std::filesystem::exists(anyone.GetString()));
+  // Ann's bound, the one written into, Bob's and the one of a peer acting for anyone.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder)) files += entry.path().extension() == ".zar";
+  EXPECT_EQ(files, CIssuedArchiveNames::kPerOwner + 3);
+  auto record = [](const CString& name) {
+    CArchiveFileInfos info;
+    info.SID = kAnn;
+    info.OwnerName = "ann";
+    info.DocumentName = "doc";
+    info.ArchiveFileName = name;
+    return info.ToText();
+  };
+  EXPECT_FALSE(m_archive.SaveArchiveInfos(record(names[1]), kAnn, error));
+  EXPECT_NE(error.Find("was not issued to this account"), -1) << error.GetString();
+  EXPECT_TRUE(m_archive.SaveArchiveInfos(record(names[2]), kAnn, error)) << error.GetString();
+  EXPECT_TRUE(m_archive.SaveArchiveInfos(record(names.back()), kAnn, error)) << error.GetString();
+  EXPECT_FALSE(bobs.IsEmpty());
+}
+
 TEST_P(ArchiveThreadTest, AListAnotherAccountMadeIsNeitherAppendedNorCommitted) {
   CString error, record = Record("planted");
   std::filesystem::create_directories(m_folder);

@@ -14,27 +14,56 @@ TEST(LogonThrottleTest, FailuresPerAccountAndSourceGrowTheDelay) {
   for (const auto& [failures, delay] : delays) EXPECT_EQ(delay, throttle.DelayAfter(failures)) << failures;
 
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(throttle.Begin("alice", "10.0.0.1", now, wait)) << i;
-  EXPECT_EQ(4u, throttle.GetAccountFailures("alice"));
+  EXPECT_EQ(4u, throttle.GetFailures("alice", "10.0.0.1"));
   EXPECT_EQ(4u, throttle.GetSourceFailures("10.0.0.1"));
-  // Within the delay: refused, for the account from anywhere and for anyone from the source, and nothing counted.
-  EXPECT_FALSE(throttle.Begin("alice", "10.0.0.2", now + 999, wait));
+  EXPECT_EQ(1u, throttle.GetHeldSources("alice"));
+  // Within the delay: the source is refused for any account, and nothing is counted; the account from
+  // another source is tried (a stranger's failures never hold its owner).
+  EXPECT_FALSE(throttle.Begin("alice", "10.0.0.1", now + 999, wait));
   EXPECT_EQ(1u, wait);
   EXPECT_FALSE(throttle.Begin("no-such-account", "10.0.0.1", now + 500, wait));
   EXPECT_EQ(500u, wait);
-  EXPECT_EQ(4u, throttle.GetAccountFailures("alice"));
-  EXPECT_EQ(0u, throttle.GetAccountFailures("no-such-account"));
-  EXPECT_TRUE(throttle.Begin("bob", "10.0.0.2", now + 500, wait));
+  EXPECT_EQ(4u, throttle.GetFailures("alice", "10.0.0.1"));
+  EXPECT_EQ(0u, throttle.GetFailures("no-such-account", "10.0.0.1"));
+  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.2", now + 999, wait));
+  EXPECT_EQ(1u, throttle.GetFailures("alice", "10.0.0.2"));
   // After it, the next try goes ahead and doubles the delay.
   EXPECT_TRUE(throttle.Begin("alice", "10.0.0.1", now + 1000, wait));
-  EXPECT_FALSE(throttle.Begin("alice", "10.0.0.3", now + 2999, wait));
-  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.3", now + 3000, wait));
-  EXPECT_EQ(6u, throttle.GetAccountFailures("alice"));
-  // A success clears the account and takes its own try back from the source.
-  throttle.Succeeded("alice", "10.0.0.3");
-  EXPECT_EQ(0u, throttle.GetAccountFailures("alice"));
-  EXPECT_EQ(0u, throttle.GetSourceFailures("10.0.0.3"));
-  EXPECT_EQ(5u, throttle.GetSourceFailures("10.0.0.1"));
-  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.3", now + 3001, wait));
+  EXPECT_FALSE(throttle.Begin("alice", "10.0.0.1", now + 2999, wait));
+  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.1", now + 3000, wait));
+  EXPECT_EQ(6u, throttle.GetFailures("alice", "10.0.0.1"));
+  // A success clears its own account and source and takes its try back from the source; the stranger
+  // stays held.
+  throttle.Succeeded("alice", "10.0.0.2");
+  EXPECT_EQ(0u, throttle.GetFailures("alice", "10.0.0.2"));
+  EXPECT_EQ(0u, throttle.GetSourceFailures("10.0.0.2"));
+  EXPECT_EQ(6u, throttle.GetSourceFailures("10.0.0.1"));
+  EXPECT_FALSE(throttle.Begin("alice", "10.0.0.1", now + 3001, wait));
+  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.2", now + 3001, wait));
+}
+
+// The same account guessed from many sources: once more sources than the free ones are held for it,
+// every try for it waits, a fresh source's too; one more held source doubles the wait.
+TEST(LogonThrottleTest, ManyHeldSourcesBrakeTheAccountForEveryone) {
+  CLogonThrottle::Limits limits;
+  limits.freeHeldSources = 2;
+  CLogonThrottle throttle(limits);
+  ULONGLONG wait = 0, now = 20000;
+  auto hold = [&](const char* source, ULONGLONG at) {
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(throttle.Begin("dave", source, at, wait)) << source << " " << i;
+  };
+  hold("10.0.0.1", now);
+  hold("10.0.0.2", now);
+  EXPECT_EQ(2u, throttle.GetHeldSources("dave"));
+  EXPECT_TRUE(throttle.Begin("dave", "owner", now, wait));
+  hold("10.0.0.3", now + 10);
+  EXPECT_FALSE(throttle.Begin("dave", "owner", now + 10, wait));
+  EXPECT_EQ(1000u, wait);
+  EXPECT_TRUE(throttle.Begin("erin", "owner", now + 10, wait));
+  EXPECT_TRUE(throttle.Begin("dave", "owner", now + 1010, wait));
+  hold("10.0.0.4", now + 2000);
+  EXPECT_FALSE(throttle.Begin("dave", "fresh", now + 3999, wait));
+  EXPECT_TRUE(throttle.Begin("dave", "fresh", now + 4000, wait));
 }
 
 TEST(LogonThrottleTest, TriesInParallelCountFromTheirStartAndOldCountersAreForgotten) {
@@ -47,10 +76,10 @@ TEST(LogonThrottleTest, TriesInParallelCountFromTheirStartAndOldCountersAreForgo
   EXPECT_EQ(4, started);  // none of them has failed yet: the fifth waits all the same
   // A counter without a try for an hour starts again; the tables keep at most their size.
   EXPECT_TRUE(throttle.Begin("carol", "192.0.2.9", now + limits.forgetMs, wait));
-  EXPECT_EQ(1u, throttle.GetAccountFailures("carol"));
+  EXPECT_EQ(1u, throttle.GetFailures("carol", "192.0.2.9"));
   for (const char* name : {"a", "b", "c"}) EXPECT_TRUE(throttle.Begin(name, name, now + limits.forgetMs + 1, wait));
-  EXPECT_EQ(0u, throttle.GetAccountFailures("carol"));
-  EXPECT_EQ(1u, throttle.GetAccountFailures("c"));
+  EXPECT_EQ(0u, throttle.GetFailures("carol", "192.0.2.9"));
+  EXPECT_EQ(1u, throttle.GetFailures("c", "c"));
 }
 
 }  // namespace

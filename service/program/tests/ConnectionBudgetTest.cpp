@@ -49,7 +49,8 @@ TEST(ConnectionBudget, SourcesOfPeers) {
   SessionPeer remote;
   remote.address = "10.77.0.3";
   EXPECT_STREQ(CConnectionBudget::SourceOf(account).GetString(), "uid 1000");
-  EXPECT_STREQ(CConnectionBudget::SourceOf(unknown).GetString(), "127.0.0.1");
+  unknown.address = "127.9.9.9";
+  EXPECT_STREQ(CConnectionBudget::SourceOf(unknown).GetString(), SessionPeer::kLocalWithoutAccount);
   EXPECT_STREQ(CConnectionBudget::SourceOf(remote).GetString(), "10.77.0.3");
 }
 

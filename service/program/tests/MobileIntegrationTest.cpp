@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "platform/tests/SpoolerFixture.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
+#include "service/session/SessionPeer.h"
 
 namespace {
 
@@ -343,6 +345,88 @@ TEST_F(MobileTest, SilentHTTPConnectionsLeaveOthersTheirPlaces) {
   for (int i = 0; i < 200 && Log().find(refused) == std::string::npos; ++i) usleep(50000);
   EXPECT_NE(Log().find(refused), std::string::npos);
   for (int descriptor : silent) close(descriptor);
+}
+
+// The mobile log-on tries of the test's peer (tests/peer/logon_peer.py) as the account, one reply a line.
+ProgramRun LogonPeer(const char* uid, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"setpriv", std::string("--reuid=") + uid, std::string("--regid=") + uid,
+                                "--clear-groups", "/usr/bin/python3", SourcePath("service/program/tests/peer/logon_peer.py")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgram(argv);
+}
+
+// A path under /tmp that another account may create and the test may see.
+std::string SharedMarker(const char* name) {
+  std::string path = std::filesystem::temp_directory_path() / (name + std::to_string(getpid()));
+  std::filesystem::remove(path);
+  return path;
+}
+
+// A stranger (nobody) guessing an account's password five times a second is held; the account's owner,
+// trying from its own account, logs on all the while. Every answer to the stranger is the wrong password's.
+TEST_F(MobileTest, AStrangersWrongPasswordsNeverKeepTheOwnerOut) {
+  TestAccount owner("o", "owners-pw");
+  ASSERT_TRUE(owner.Created());
+  Start();
+  std::string stop = SharedMarker("logon-stranger-stop-");
+  ProgramRun stranger;
+  std::thread guessing([&] {
+    stranger = LogonPeer("65534", {std::to_string(m_http), "repeat", owner.Name(), "guessed", stop});
+  });
+  std::string held = "Log-on of '" + owner.Name() + "' from uid 65534 not tried";
+  for (int i = 0; i < 2400 && Log().find(held) == std::string::npos; ++i) usleep(50000);
+  bool strangerHeld = Log().find(held) != std::string::npos;
+  Reply ok = Mobile("login",
+                    "{\"username\":\"" + owner.Name() + "\",\"password\":\"owners-pw\",\"deviceId\":\"dev-1\"}",
+                    owner.Name());
+  std::ofstream{stop};
+  guessing.join();
+  std::filesystem::remove(stop);
+  ASSERT_TRUE(strangerHeld) << stranger.output;
+  EXPECT_EQ(Token(ok.body), 1) << ok.body;
+  std::istringstream lines(stranger.output);
+  int tries = 0;
+  for (std::string line; std::getline(lines, line); ++tries) {
+    EXPECT_EQ(line, "2 Unable to authenticate '" + owner.Name() + "' user");
+  }
+  EXPECT_GE(tries, 5) << stranger.output;
+}
+
+// One account (nobody) sprays a wrong password over many names, each try from its own loopback address
+// and sent with its sending shut down at once, while the service sleeps: the service then finds the
+// peers' sockets half-closed, names no account and counts them all as one source, which is held after
+// its free failures. Every try is answered the same.
+TEST_F(MobileTest, HalfClosedLocalPeersAreOneSourceWhateverTheirAddresses) {
+  Start();
+  const int count = 30;
+  std::string marker = SharedMarker("logon-spray-sent-");
+  ASSERT_EQ(kill(m_service.Pid(), SIGSTOP), 0);
+  ProgramRun spray;
+  std::thread spraying([&] { spray = LogonPeer("65534", {std::to_string(m_http), "spray", std::to_string(count), marker}); });
+  for (int i = 0; i < 2400 && !std::filesystem::exists(marker); ++i) usleep(50000);
+  bool sent = std::filesystem::exists(marker);
+  ASSERT_EQ(kill(m_service.Pid(), SIGCONT), 0);
+  spraying.join();
+  std::filesystem::remove(marker);
+  ASSERT_TRUE(sent) << spray.output;
+  std::istringstream lines(spray.output);
+  int answered = 0;
+  for (std::string line; std::getline(lines, line); ++answered) {
+    EXPECT_EQ(line, "2 Unable to authenticate 'sprayed" + std::to_string(answered) + "' user");
+  }
+  EXPECT_EQ(answered, count) << spray.output;
+  // The log's lines come a moment after the answers.
+  const std::string held = std::string("from ") + SessionPeer::kLocalWithoutAccount + " not tried";
+  int tried = 0, refused = 0;
+  for (int i = 0; i < 400 && tried + refused < count; ++i) {
+    if (i) usleep(50000);
+    std::string log = Log();
+    tried = refused = 0;
+    for (size_t at = 0; (at = log.find("Checking provided credentials : 'sprayed", at)) != std::string::npos; ++at) ++tried;
+    for (size_t at = 0; (at = log.find(held, at)) != std::string::npos; ++at) ++refused;
+  }
+  EXPECT_LE(tried, 4) << "tries that went to PAM";
+  EXPECT_EQ(tried + refused, count);
 }
 
 // An archived document (command 50's file name, its bytes, command 51's record) fetched by its owner;

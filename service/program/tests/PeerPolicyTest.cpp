@@ -100,6 +100,25 @@ TEST_F(SocketOwnerTest, OnlyALiveSocketOfTheFourTupleNamesItsOwner) {
   EXPECT_EQ(uid, 12345u);
 }
 
+// A peer that shut its sending down, or closed, before its connection is looked at names no account:
+// whatever loopback address it came from, it counts as the one local peer without account.
+TEST_F(SocketOwnerTest, APeerThatHalfClosedIsTheOneLocalPeerWithoutAccount) {
+  CPeerPolicy policy;
+  SessionPeer named = policy.Identify(m_accepted);
+  EXPECT_TRUE(named.local && named.accountKnown);
+  EXPECT_EQ(named.Source(), FormatString("uid %u", static_cast<unsigned>(geteuid())));
+  ASSERT_EQ(shutdown(m_client, SHUT_WR), 0);
+  for (int step = 0; step < 2; ++step) {
+    SessionPeer peer = policy.Identify(m_accepted);
+    EXPECT_TRUE(peer.local) << step;
+    EXPECT_FALSE(peer.accountKnown || peer.administrator || peer.printPeer) << step;
+    EXPECT_STREQ(peer.Source().GetString(), SessionPeer::kLocalWithoutAccount) << step;
+    EXPECT_STREQ(peer.address.GetString(), "127.0.0.1") << step;
+    close(m_client);
+    m_client = -1;
+  }
+}
+
 // An address of one of the host's interfaces other than loopback, when it has one.
 CString OwnAddress() {
   CString found = "127.0.0.1";

@@ -1,7 +1,8 @@
 // The peer policy of a running TrovanelSvc, asked by the independent Python client: from a second
 // account on loopback (the client drops to nobody), from other hosts (a second network namespace of the
 // test, linked by a veth pair), from another address of the service's host, and from root on loopback. Every refusal
-// answers its text and changes nothing; what the peer may ask is still served.
+// answers its text and changes nothing; what the peer may ask is still served. A stranger's log-on
+// guesses hold the stranger only.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -474,6 +475,55 @@ TEST_F(RemotePeerPolicyServiceTest, ASilentStrangerOfTheHTTPDaemonIsDroppedSoon)
   std::string line = std::string("HTTP connection from ") + kStranger + ":";
   EXPECT_TRUE(LogHolds(line)) << line;
   EXPECT_NE(ServiceLog().find("closed: no request within 1 seconds"), std::string::npos);
+}
+
+// A stranger on another host guessing an account's password five times a second against the mobile API
+// (listening on every address) is held; the account's owner, on the service's host, logs on meanwhile.
+TEST_F(RemotePeerPolicyServiceTest, AStrangersWrongPasswordsNeverKeepTheOwnerOut) {
+  TestAccount owner("r", "remote-owners-pw");
+  ASSERT_TRUE(owner.Created());
+  std::filesystem::create_directories(m_root / "etc/pam.d");
+  std::ofstream(m_root / "etc/pam.d/trovanel") << "auth required pam_unix.so\naccount required pam_unix.so\n";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, nullptr), ERROR_SUCCESS);
+  DWORD one = 1;
+  for (const char* module : {"TrovanelMobileInstalled", "TrovanelArchiveInstalled"}) {
+    RegSetValueEx(key, module, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+  }
+  RegCloseKey(key);
+  int http = FreePort();
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+  m_ports = ConfigureServicePorts("0.0.0.0");
+  SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
+  m_service.Start({"-c"});
+  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+  ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+
+  std::string stop = std::filesystem::temp_directory_path() / ("remote-stranger-stop-" + std::to_string(getpid()));
+  std::filesystem::remove(stop);
+  ProgramRun stranger;
+  std::thread guessing([&] {
+    stranger = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/logon_peer.py"),
+                                std::to_string(http), "repeat", owner.Name(), "guessed", stop},
+                               {std::string("LOGON_PEER_HOST=") + kService, std::string("LOGON_PEER_SOURCE=") + kStranger});
+  });
+  std::string refusal = "Log-on of '" + owner.Name() + "' from " + kStranger + " not tried";
+  for (int i = 0; i < 2400 && ServiceLog().find(refusal) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  bool held = ServiceLog().find(refusal) != std::string::npos;
+  ProgramRun login = RunProgram(
+      {"runuser", "-u", owner.Name(), "--", "curl", "-s", "--max-time", "300", "-H", "Content-Type: application/json",
+       "--data-binary", "{\"username\":\"" + owner.Name() + "\",\"password\":\"remote-owners-pw\",\"deviceId\":\"d\"}",
+       "http://127.0.0.1:" + std::to_string(http) + "/tvmobile/login"});
+  std::ofstream{stop};
+  guessing.join();
+  std::filesystem::remove(stop);
+  ASSERT_TRUE(held) << stranger.output;
+  EXPECT_NE(login.output.find("\"successToken\":\t1"), std::string::npos) << login.output;
+  EXPECT_NE(stranger.output.find("2 Unable to authenticate '" + owner.Name() + "' user\n"), std::string::npos);
+  EXPECT_EQ(("\n" + stranger.output).find("\n1 "), std::string::npos) << stranger.output;
 }
 
 TEST_F(RemotePeerPolicyServiceTest, ARemotePeerIsKnownByItsAddressOnly) {
