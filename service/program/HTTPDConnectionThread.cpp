@@ -96,7 +96,9 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   CSockHTTPServerTrovanel server(record->connection);
   server.Attach(record->socket, FALSE, "");
   ULONGLONG requestLimit = static_cast<ULONGLONG>(limit) * 1024000u;
-  server.GetRequest().AllocateBuffer(requestLimit, &RequestMemory(requestLimit));
+  // The buffer keeps a byte for its terminator, so a request of the whole limit (the log-on's
+  // uploadMaxFileSize) is read.
+  server.GetRequest().AllocateBuffer(requestLimit + 1, &RequestMemory(requestLimit));
   server.SetUploadLimit(limit);
   server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
   server.SetTempPrefix("tvm");
