@@ -70,7 +70,8 @@ const struct {
                        {128, "Directory not found"}};
 
 // LibreOffice's settings in the request's profile: a document outside the trusted locations (there are
-// none) has its links to other resources left unresolved, so a page fetches no style sheet or image.
+// none) has its linked images and other linked resources left unresolved. An HTML page's style sheet
+// is still asked for; the converter's network namespace leaves that request nowhere to go.
 const char kOfficeSettings[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
