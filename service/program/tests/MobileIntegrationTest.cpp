@@ -570,6 +570,23 @@ class MobilePrintTest : public MobileTest {
     std::ofstream(m_root / "note.txt") << "A line of text to print\n";
     ASSERT_EQ(RunProgram({"convert", "-size", "40x30", "xc:red", m_root / "red.png"}).status, 0);
   }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!m_shared.empty()) std::filesystem::remove_all(m_shared, ignored);
+  }
+  // An executable script in a folder outside the test's root (which only root may enter), so that the
+  // converters' account may run it.
+  std::string SharedScript(const std::string& name, const std::string& text) {
+    if (m_shared.empty()) {
+      char pattern[] = "/tmp/trovanel-shared-XXXXXX";
+      m_shared = mkdtemp(pattern);
+      std::filesystem::permissions(m_shared, std::filesystem::perms(0755));
+    }
+    std::string path = m_shared + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << text;
+    std::filesystem::permissions(path, std::filesystem::perms(0755));
+    return path;
+  }
   // Starts the service and signs the account in.
   void StartSignedIn(const TestAccount& account) {
     ASSERT_TRUE(account.Created());
@@ -624,7 +641,7 @@ class MobilePrintTest : public MobileTest {
   std::string m_printed = m_root / "printed";
   std::string m_recorder = m_root / "recorder.sh";
   std::string m_record = m_root / "record.txt";
-  std::string m_session, m_printer;
+  std::string m_session, m_printer, m_shared;
 };
 
 TEST_F(MobilePrintTest, UploadsAreConvertedAndQueuedAsPdfJobs) {
@@ -695,10 +712,13 @@ TEST_F(MobilePrintTest, HostileArchivesAreRefusedAndSameNamesNeverMeet) {
   EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/1.pdf"}).status, 0);
 }
 
-// A text named .pdf and a PDF cut short are no PDF to print, and a printer id that is no number names
-// no printer: each is refused with the API's error and nothing is printed. A real PDF, a text file and
-// an image still print.
+// A text named .pdf, a PDF cut short and an Office converter's result that is no PDF are not printed,
+// and a printer id that is no number names no printer: each is refused with the API's error and nothing
+// is printed. A real PDF, a text file and an image still print.
 TEST_F(MobilePrintTest, WhatIsNoPdfOrNamesNoPrinterPrintsNothing) {
+  SetServiceSetting("TrovanelMobileServerLibreOfficePath",
+                    SharedScript("office.sh", "while [ \"$1\" != --outdir ]; do shift; done\n"
+                                              "name=$(basename \"$3\")\necho 'no PDF' > \"$2/${name%.*}.pdf\"\n"));
   TestAccount account("n", "print-pw");
   ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
 
@@ -708,6 +728,11 @@ TEST_F(MobilePrintTest, WhatIsNoPdfOrNamesNoPrinterPrintsNothing) {
     EXPECT_EQ(Field(refused.body, "message"),
               "File '" + account.Name() + "_" + name + "' can't be converted in PDF (not a readable PDF document)");
   }
+  Reply office = Print(m_root / "a.docx");
+  EXPECT_EQ(Token(office.body), 4) << office.body;
+  EXPECT_EQ(Field(office.body, "message"), "File '" + account.Name() +
+                                               "_a.docx' can't be converted in PDF (the conversion gave no readable PDF "
+                                               "document)");
   Reply letters = Print(m_root / "real.pdf", {"-F", "printerId=abc"});
   EXPECT_EQ(Token(letters.body), 2) << letters.body;
   EXPECT_EQ(Field(letters.body, "message"), "Invalid printer id:abc");
@@ -729,15 +754,12 @@ TEST_F(MobilePrintTest, WhatIsNoPdfOrNamesNoPrinterPrintsNothing) {
 // asked for, and the image converter (a spy that notes who runs it and which interfaces it sees, then
 // runs the real one) is nobody with only a loopback.
 TEST_F(MobilePrintTest, ConvertersRunAsNobodyWithoutNetwork) {
-  char pattern[] = "/tmp/trovanel-spy-XXXXXX";
-  std::string spy = mkdtemp(pattern);
-  std::filesystem::permissions(spy, std::filesystem::perms(0755));
-  std::ofstream(spy + "/who").close();
-  std::filesystem::permissions(spy + "/who", std::filesystem::perms(0666));
-  std::ofstream(spy + "/convert.sh") << "#!/bin/sh\necho \"$(id -u) $(tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' ' "
-                                        "| tr '\\n' ,)\" >> " + spy + "/who\nexec convert \"$@\"\n";
-  std::filesystem::permissions(spy + "/convert.sh", std::filesystem::perms(0755));
-  SetServiceSetting("TrovanelMobileServerImageConverterPath", spy + "/convert.sh");
+  std::string spy = SharedScript("convert.sh", "echo \"$(id -u) $(tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' ' | "
+                                                "tr '\\n' ,)\" >> \"$0.who\"\nexec convert \"$@\"\n");
+  std::string who = spy + ".who";
+  std::ofstream(who).close();
+  std::filesystem::permissions(who, std::filesystem::perms(0666));
+  SetServiceSetting("TrovanelMobileServerImageConverterPath", spy);
   RecordingWebServer web;
   std::string site = "http://127.0.0.1:" + std::to_string(web.Port());
   std::ofstream(m_root / "page.html") << "<html><head><link rel=\"stylesheet\" href=\"" + site +
@@ -752,8 +774,7 @@ TEST_F(MobilePrintTest, ConvertersRunAsNobodyWithoutNetwork) {
   EXPECT_EQ(Token(image.body), 1) << image.body;
   ASSERT_TRUE(WaitPrinted(2)) << m_service.Output();
   EXPECT_EQ(web.Requests(), std::vector<std::string>{});
-  EXPECT_EQ(ReadFileBytes(spy + "/who"), "65534 lo,\n");
-  std::filesystem::remove_all(spy);
+  EXPECT_EQ(ReadFileBytes(who), "65534 lo,\n");
 }
 
 // The print service's copy of a converted upload takes a name the service keeps: a local account that
