@@ -95,10 +95,9 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   DWORD limit = record->config->UploadMaxFileSize;
   CSockHTTPServerTrovanel server(record->connection);
   server.Attach(record->socket, FALSE, "");
-  ULONGLONG requestLimit = static_cast<ULONGLONG>(limit) * 1024000u;
-  // The buffer keeps a byte for its terminator, so a request of the whole limit (the log-on's
-  // uploadMaxFileSize) is read.
-  server.GetRequest().AllocateBuffer(requestLimit + 1, &RequestMemory(requestLimit));
+  // A request of the whole limit (the log-on's uploadMaxFileSize) and the buffer's terminator.
+  ULONGLONG bufferSize = static_cast<ULONGLONG>(limit) * 1024000u + 1;
+  server.GetRequest().AllocateBuffer(bufferSize, &RequestMemory(bufferSize));
   server.SetUploadLimit(limit);
   server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
   server.SetTempPrefix("tvm");
