@@ -151,7 +151,8 @@ BOOL StartChild(ChildPlan& plan, pid_t& child, CString& error) {
   if (got <= 0) return TRUE;
   int status = 0;
   waitpid(child, &status, 0);
-  error = codes[0] == kStart ? ErrnoText(codes[1]) : FormatString("%s: %s", StepText(codes[0]), ErrnoText(codes[1]).GetString());
+  error = codes[0] == kStart ? ErrnoText(codes[1])
+                             : FormatString("%s: %s", StepText(codes[0]), ErrnoText(codes[1]).GetString());
   return FALSE;
 }
 

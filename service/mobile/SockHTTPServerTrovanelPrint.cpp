@@ -373,7 +373,9 @@ BOOL CSockHTTPServerTrovanel::PrintUploadedFile(const CString& path, const CStri
                                                 BOOL byMacro, int& successToken, WORD language, CString& message) {
   MOBILE_LOG(PRIORITY_INFO, "processing file '%s'...", path.GetString());
   if (IsPDFFile(path)) {
-    if (!IsReadablePdf(path)) return RefuseConversion(path, "not a readable PDF document", successToken, language, message);
+    if (!IsReadablePdf(path)) {
+      return RefuseConversion(path, "not a readable PDF document", successToken, language, message);
+    }
     return PrintPDFThroughService(path, GetPathPart(path, 1), user, printer, successToken, language, message, 0, FALSE);
   }
   if (IsImageFile(path)) return PrintImageFile(path, user, printer, successToken, language, message);

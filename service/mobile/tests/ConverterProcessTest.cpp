@@ -41,7 +41,8 @@ TEST(ConverterProcessTest, AConfinedConverterIsNobodyWithoutNetworkAndItsLinksAr
                                "echo \"${TROVANEL_ROOT:-none}\"; cat in.txt; } > out.txt; ln -s " +
                                (root / "secret").string() + " link.pdf";
     DWORD exitCode = 99;
-    ASSERT_TRUE(RunConverterProcess({"sh", "-c", script.c_str()}, path, 60, TRUE, exitCode, error)) << error.GetString();
+    ASSERT_TRUE(RunConverterProcess({"sh", "-c", script.c_str()}, path, 60, TRUE, exitCode, error))
+        << error.GetString();
     EXPECT_EQ(exitCode, 0u);
     ASSERT_TRUE(work.TakeBack("out.txt", (root / "out.txt").c_str()));
     EXPECT_EQ(ReadAll(root / "out.txt"), "65534\nlo\n" + std::string(path.GetString()) + "\nnone\nthe source\n");

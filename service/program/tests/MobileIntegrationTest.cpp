@@ -84,7 +84,8 @@ class RecordingWebServer {
       if (connection < 0) continue;
       std::string request;
       char block[4096];
-      for (pollfd data{connection, POLLIN, 0}; request.find("\r\n\r\n") == std::string::npos && poll(&data, 1, 2000) > 0;) {
+      pollfd data{connection, POLLIN, 0};
+      while (request.find("\r\n\r\n") == std::string::npos && poll(&data, 1, 2000) > 0) {
         ssize_t got = recv(connection, block, sizeof block, 0);
         if (got <= 0) break;
         request.append(block, static_cast<size_t>(got));
