@@ -58,13 +58,20 @@ UINT ScanPdfPageCount(const char* path) {
   return count;
 }
 
-UINT CountPdfPages(const char* path) {
+BOOL ReadPdfPageTree(const char* path, BOOL recover, UINT& pages) {
   try {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
+    pdf.setAttemptRecovery(recover);
     pdf.processFile(path);
-    return static_cast<UINT>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    pages = static_cast<UINT>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    return TRUE;
   } catch (const std::exception&) {
-    return ScanPdfPageCount(path);
+    return FALSE;
   }
+}
+
+UINT CountPdfPages(const char* path) {
+  UINT pages = 0;
+  return ReadPdfPageTree(path, TRUE, pages) ? pages : ScanPdfPageCount(path);
 }

@@ -1,13 +1,19 @@
 #include "service/mobile/ConverterProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/close_range.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "commonlibcpp/base/ErrorText.h"
@@ -18,6 +24,8 @@ extern char** environ;
 
 namespace {
 
+const uid_t kNobody = 65534;
+
 CString ErrnoText(int code) { return GetErrorText(Win32ErrorFromErrno(code)); }
 
 DWORD StatusCode(int status) {
@@ -25,7 +33,140 @@ DWORD StatusCode(int status) {
   return 128u + static_cast<DWORD>(WTERMSIG(status));
 }
 
+// The step of the child that failed, with its errno, sent to the service before the child ends.
+enum Step : int { kNetwork = 1, kAccount, kFolder, kStart };
+
+const char* StepText(int step) {
+  switch (step) {
+    case kNetwork:
+      return "no network namespace";
+    case kAccount:
+      return "unable to take the converter's account";
+    case kFolder:
+      return "unable to enter the folder";
+    default:
+      return "unable to start";
+  }
+}
+
+// Everything the child needs, prepared before the fork: the child of a threaded service calls only
+// system calls.
+struct ChildPlan {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* folder;
+  BOOL confined;
+  ConverterAccount account;
+  int report;
+};
+
+[[noreturn]] void Fail(const ChildPlan& plan, int step) {
+  int codes[2] = {step, errno};
+  ssize_t ignored = write(plan.report, codes, sizeof codes);
+  (void)ignored;
+  _exit(127);
+}
+
+[[noreturn]] void RunChild(const ChildPlan& plan) {
+  setpgid(0, 0);
+  if (plan.confined) {
+    if (unshare(CLONE_NEWNET) != 0 && (plan.account.switched || unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)) {
+      Fail(plan, kNetwork);
+    }
+    if (plan.account.switched &&
+        (setgroups(0, nullptr) != 0 || setgid(plan.account.gid) != 0 || setuid(plan.account.uid) != 0)) {
+      Fail(plan, kAccount);
+    }
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) Fail(plan, kAccount);
+  }
+  int null = open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+  }
+  // Every other descriptor of the service ends at the exec (the report's too, which tells the service
+  // that the exec happened).
+  syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+  if (plan.folder && *plan.folder && chdir(plan.folder) != 0) Fail(plan, kFolder);
+  execve(plan.program, plan.argv, plan.envp);
+  Fail(plan, kStart);
+}
+
+// The program's path: as given when it holds a '/', else the first executable of that name on PATH.
+CString FindProgram(const CString& name) {
+  if (name.Find('/') >= 0) return name;
+  const char* path = std::getenv("PATH");
+  CString folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (int start = 0; start <= folders.GetLength();) {
+    int end = folders.Find(':', start);
+    if (end < 0) end = folders.GetLength();
+    CString candidate = folders.Mid(start, end - start) + "/" + name;
+    if (end > start && access(candidate, X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return name;
+}
+
+// A confined converter's environment: none of the service's variables but PATH; its home and
+// temporary folder are the folder it works in.
+std::vector<CString> ConfinedEnvironment(const CString& folder) {
+  const char* path = std::getenv("PATH");
+  return {CString("PATH=") + (path ? path : "/usr/local/bin:/usr/bin:/bin"), "HOME=" + folder, "TMPDIR=" + folder,
+          "LANG=C.UTF-8"};
+}
+
+std::vector<char*> Pointers(const std::vector<CString>& texts) {
+  std::vector<char*> pointers;
+  for (const CString& text : texts) pointers.push_back(const_cast<char*>(text.GetString()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts the child; FALSE with the error text when it could not reach its exec.
+BOOL StartChild(ChildPlan& plan, pid_t& child, CString& error) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    error = ErrnoText(errno);
+    return FALSE;
+  }
+  plan.report = report[1];
+  child = fork();
+  if (child == 0) RunChild(plan);
+  int forkError = errno;
+  close(report[1]);
+  if (child < 0) {
+    close(report[0]);
+    error = ErrnoText(forkError);
+    return FALSE;
+  }
+  setpgid(child, child);
+  int codes[2] = {0, 0};
+  ssize_t got;
+  do {
+    got = read(report[0], codes, sizeof codes);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got <= 0) return TRUE;
+  int status = 0;
+  waitpid(child, &status, 0);
+  error = codes[0] == kStart ? ErrnoText(codes[1])
+                             : FormatString("%s: %s", StepText(codes[0]), ErrnoText(codes[1]).GetString());
+  return FALSE;
+}
+
 }  // namespace
+
+ConverterAccount GetConverterAccount() {
+  if (geteuid() != 0) return {geteuid(), getegid(), FALSE};
+  passwd entry{}, *found = nullptr;
+  char buffer[1024];
+  if (getpwnam_r("nobody", &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_uid != 0) {
+    return {found->pw_uid, found->pw_gid, TRUE};
+  }
+  return {kNobody, kNobody, TRUE};
+}
 
 std::vector<CString> SplitConverterOptions(const CString& options) {
   std::vector<CString> items = CommandLineToArgv(FormatString("x %s", options.GetString()));
@@ -42,34 +183,20 @@ CString DescribeCommand(const std::vector<CString>& argv) {
   return text;
 }
 
-BOOL RunConverterProcess(const std::vector<CString>& argv, const CString& folder, UINT limitSeconds, DWORD& exitCode,
-                         CString& error) {
+BOOL RunConverterProcess(const std::vector<CString>& argv, const CString& folder, UINT limitSeconds, BOOL confined,
+                         DWORD& exitCode, CString& error) {
   if (argv.empty()) {
     error = "no program";
     return FALSE;
   }
-  std::vector<char*> args;
-  for (const CString& argument : argv) args.push_back(const_cast<char*>(argument.GetString()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (!folder.IsEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder);
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  CString program = FindProgram(argv[0]);
+  std::vector<char*> args = Pointers(argv);
+  std::vector<CString> environment = confined ? ConfinedEnvironment(folder) : std::vector<CString>{};
+  std::vector<char*> envp = Pointers(environment);
+  ChildPlan plan{program, args.data(), confined ? envp.data() : environ, folder, confined,
+                 confined ? GetConverterAccount() : ConverterAccount{0, 0, FALSE}, -1};
   pid_t child = 0;
-  int started = posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (started != 0) {
-    error = ErrnoText(started);
-    return FALSE;
-  }
+  if (!StartChild(plan, child, error)) return FALSE;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
   int status = 0;
   for (;;) {

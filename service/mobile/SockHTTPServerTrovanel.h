@@ -147,6 +147,9 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
                     int& successToken, WORD language, CString& message);
   BOOL PrintConverted(const CString& path, const CString& user, const CString& printer, int& successToken,
                       WORD language, CString& message, BOOL (*convert)(const CString&, const CString&, CString&));
+  // The reply of a file that gives no PDF to print: successToken 4 and message 129 with the error text.
+  static BOOL RefuseConversion(const CString& path, const CString& error, int& successToken, WORD language,
+                               CString& message);
   void LogResponse(const CString& request, int successToken, const CString& message, BOOL withConnection) const;
 
   CString m_virtualDirectory;

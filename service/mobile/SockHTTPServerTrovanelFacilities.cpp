@@ -164,7 +164,7 @@ BOOL CSockHTTPServerTrovanel::HandleGSPrintRequest() {
   CString result = "Command not executed";
   if (!noPrint) {
     DWORD exitCode = 0;
-    if (gs.IsEmpty() || !RunConverterProcess(argv, folder, CONVERTER_TIME_LIMIT_SECONDS, exitCode, error)) {
+    if (gs.IsEmpty() || !RunConverterProcess(argv, folder, CONVERTER_TIME_LIMIT_SECONDS, FALSE, exitCode, error)) {
       result.Format("Unable to execute '%s' (%s)", DescribeCommand(argv).GetString(), error.GetString());
     } else {
       result.Format("Execution OK with exitCode:%08lX", static_cast<unsigned long>(exitCode));

@@ -13,8 +13,10 @@
 #include "commonlibcpp/base/SystemUtils.h"
 #include "platform/SystemTime.h"
 #include "platform/WinError.h"
+#include "productcommon/common/PdfPageCount.h"
 #include "productcommon/settings/Settings.h"
 #include "service/jobs/TextToPDF.h"
+#include "service/mobile/ConverterFolder.h"
 #include "service/mobile/ConverterProcess.h"
 #include "service/mobile/HTTPSession.h"
 #include "service/mobile/MobileCommon.h"
@@ -67,6 +69,33 @@ const struct {
                        {64, "File not found"},
                        {128, "Directory not found"}};
 
+// LibreOffice's settings in the request's profile: a document outside the trusted locations (there are
+// none) has its linked images and other linked resources left unresolved. An HTML page's style sheet
+// is still asked for; the converter's network namespace leaves that request nowhere to go.
+const char kOfficeSettings[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"BlockUntrustedRefererLinks\" "
+    "oor:op=\"fuse\"><value>true</value></prop></item>\n"
+    "</oor:items>\n";
+
+// A file the PDF library opens as it stands (nothing rebuilt), with a page to print.
+BOOL IsReadablePdf(const CString& path) {
+  UINT pages = 0;
+  return ReadPdfPageTree(path, FALSE, pages) && pages > 0;
+}
+
+// The session's printer of a "printerId": a decimal number below the number of printers; -1 for any
+// other text (which names no printer).
+long PrinterIndex(const CString& text, long printers) {
+  if (text.IsEmpty() || text.GetLength() > 9 || text.SpanIncluding("0123456789").GetLength() != text.GetLength()) {
+    return -1;
+  }
+  long index = std::strtol(text, nullptr, 10);
+  return index < printers ? index : -1;
+}
+
 // What LibreOffice's run means in the converter's exit-code bits: it exits 0 also when it wrote
 // nothing, and 1 for most failures.
 DWORD OfficeExitBits(BOOL ran, DWORD exitCode, const CString& source, const CString& target) {
@@ -111,29 +140,29 @@ BOOL CSockHTTPServerTrovanel::IsZIPFile(const CString& path) {
 BOOL CSockHTTPServerTrovanel::RunImageConverter(const CString& converter, const CString& source, const CString& target, const CString& options,
                        CString& error) {
   // Debian's ImageMagick policy forbids its PDF coder: it writes a PNG with the options applied, and
-  // img2pdf puts that PNG on an A4 page of the target.
-  CString png = target + ".png";
+  // img2pdf puts that PNG on an A4 page of the PDF, both confined in a folder of their own.
+  CConverterFolder work;
+  CString failure, pdf = GetPathPart(target, 1), png = pdf + ".png";
+  BOOL ready = work.Create(source, failure) && work.HandOver(failure);
   std::vector<CString> argv{converter};
   for (const CString& option : SplitConverterOptions(options)) argv.push_back(option);
-  argv.push_back(source);
-  argv.push_back("png:" + png);
+  argv.push_back(work.GetSource());
+  argv.push_back("png:" + work.Inside(png));
   MOBILE_LOG(PRIORITY_INFO, "Executing conversion command '%s' in '%s'...", DescribeCommand(argv).GetString(),
-             GetPathPart(source, 0).GetString());
+             work.GetPath().GetString());
   DWORD exitCode = 0;
-  CString failure;
-  BOOL ran = RunConverterProcess(argv, GetPathPart(source, 0), CONVERTER_TIME_LIMIT_SECONDS, exitCode, failure);
+  BOOL ran = ready && RunConverterProcess(argv, work.GetPath(), CONVERTER_TIME_LIMIT_SECONDS, TRUE, exitCode, failure);
   if (ran && exitCode == 0) {
-    std::vector<CString> wrap{"img2pdf", "--pagesize", "A4", "-o", target, png};
+    std::vector<CString> wrap{"img2pdf", "--pagesize", "A4", "-o", work.Inside(pdf), work.Inside(png)};
     MOBILE_LOG(PRIORITY_INFO, "Executing conversion command '%s' in '%s'...", DescribeCommand(wrap).GetString(),
-               GetPathPart(source, 0).GetString());
-    ran = RunConverterProcess(wrap, GetPathPart(source, 0), CONVERTER_TIME_LIMIT_SECONDS, exitCode, failure);
+               work.GetPath().GetString());
+    ran = RunConverterProcess(wrap, work.GetPath(), CONVERTER_TIME_LIMIT_SECONDS, TRUE, exitCode, failure);
   }
-  unlink(png);
   if (!ran) {
     error.Format("Unable to execute conversion tool '%s' (%s)", DescribeCommand(argv).GetString(), failure.GetString());
     return FALSE;
   }
-  if (exitCode != 0 || !IsRegularFile(target)) {
+  if (exitCode != 0 || !work.TakeBack(pdf, target)) {
     error = "Conversion error";
     return FALSE;
   }
@@ -150,25 +179,28 @@ BOOL CSockHTTPServerTrovanel::RunWordMacroConversion(const CString& source, CStr
 }
 
 BOOL CSockHTTPServerTrovanel::RunOfficeToPDFConverter(const CString& converter, const CString& source, const CString& target, CString& error) {
-  CString folder = GetPathPart(target, 0);
+  CConverterFolder work;
+  CString failure;
+  BOOL ready = work.Create(source, failure) &&
+               work.AddFile(".office-profile/user/registrymodifications.xcu", kOfficeSettings, failure) &&
+               work.HandOver(failure);
   // A profile of the request's own: LibreOffice refuses a second instance on one profile.
-  std::vector<CString> argv{converter, "-env:UserInstallation=file://" + folder + "/.office-profile"};
+  std::vector<CString> argv{converter, "-env:UserInstallation=file://" + work.GetPath() + "/.office-profile"};
   for (const CString& option : SplitConverterOptions(RegGetHKLMTrovanelSvcMobileServerLibreOfficeOptions())) {
     argv.push_back(option);
   }
   argv.push_back("--outdir");
-  argv.push_back(folder);
-  argv.push_back(source);
+  argv.push_back(work.GetPath());
+  argv.push_back(work.GetSource());
   MOBILE_LOG(PRIORITY_INFO, "Executing conversion command '%s' in '%s'...", DescribeCommand(argv).GetString(),
-             folder.GetString());
+             work.GetPath().GetString());
   DWORD exitCode = 0;
-  CString failure;
-  BOOL ran = RunConverterProcess(argv, folder, CONVERTER_TIME_LIMIT_SECONDS, exitCode, failure);
-  RemoveDirectoryTree(folder + "/.office-profile");
+  BOOL ran = ready && RunConverterProcess(argv, work.GetPath(), CONVERTER_TIME_LIMIT_SECONDS, TRUE, exitCode, failure);
   if (!ran && FileExists(source)) {
     error.Format("Enable to execute conversion tool '%s' (%s)", DescribeCommand(argv).GetString(), failure.GetString());
     return FALSE;
   }
+  if (ran) work.TakeBack(GetPathPart(target, 1), target);
   DWORD bits = OfficeExitBits(ran, exitCode, source, target);
   if (bits != 0) {
     error = OfficeExitCodeText(bits);
@@ -235,8 +267,8 @@ BOOL CSockHTTPServerTrovanel::ProcessFilePrintRequest(const CString& request, un
     return TRUE;
   }
   WORD language = session.m_languageId;
-  long index = std::strtol(printerId, nullptr, 10);
-  if (index < 0 || index >= static_cast<long>(session.m_printers.GetSize())) {
+  long index = PrinterIndex(printerId, static_cast<long>(session.m_printers.GetSize()));
+  if (index < 0) {
     successToken = 2;
     message = MobileMessage(language, 124, printerId.GetString());
     return TRUE;
@@ -341,6 +373,9 @@ BOOL CSockHTTPServerTrovanel::PrintUploadedFile(const CString& path, const CStri
                                                 BOOL byMacro, int& successToken, WORD language, CString& message) {
   MOBILE_LOG(PRIORITY_INFO, "processing file '%s'...", path.GetString());
   if (IsPDFFile(path)) {
+    if (!IsReadablePdf(path)) {
+      return RefuseConversion(path, "not a readable PDF document", successToken, language, message);
+    }
     return PrintPDFThroughService(path, GetPathPart(path, 1), user, printer, successToken, language, message, 0, FALSE);
   }
   if (IsImageFile(path)) return PrintImageFile(path, user, printer, successToken, language, message);
@@ -354,18 +389,28 @@ BOOL CSockHTTPServerTrovanel::PrintConverted(const CString& path, const CString&
   UINT id = GetConnectionId();
   CString target = TargetPath(path), error;
   ULONGLONG start = GetTickCount64();
-  if (!convert(path, target, error)) {
+  BOOL converted = convert(path, target, error);
+  if (converted && !IsReadablePdf(target)) {
+    converted = FALSE;
+    error = "the conversion gave no readable PDF document";
+  }
+  if (!converted) {
     unlink(target);
-    successToken = 4;
-    message = MobileMessage(language, 129, GetPathPart(path, 1).GetString(), error.GetString());
-    MOBILE_LOG(PRIORITY_ERROR, "%s", message.GetString());
-    return TRUE;
+    return RefuseConversion(path, error, successToken, language, message);
   }
   DWORD elapsed = static_cast<DWORD>(GetTickCount64() - start);
   MOBILE_LOG(PRIORITY_INFO, "[%u] File '%s' successfully converted to '%s' (%0.3lf seconds)", id, path.GetString(),
              target.GetString(), elapsed / 1000.0);
   return PrintPDFThroughService(target, GetPathPart(path, 1), user, printer, successToken, language, message, elapsed,
                                 TRUE);
+}
+
+BOOL CSockHTTPServerTrovanel::RefuseConversion(const CString& path, const CString& error, int& successToken,
+                                               WORD language, CString& message) {
+  successToken = 4;
+  message = MobileMessage(language, 129, GetPathPart(path, 1).GetString(), error.GetString());
+  MOBILE_LOG(PRIORITY_ERROR, "%s", message.GetString());
+  return TRUE;
 }
 
 BOOL CSockHTTPServerTrovanel::PrintImageFile(const CString& path, const CString& user, const CString& printer,
@@ -420,8 +465,9 @@ BOOL CSockHTTPServerTrovanel::PrintPDFThroughService(const CString& pdf, const C
     return TRUE;
   }
   MOBILE_LOG(PRIORITY_INFO, "[%u] Printing file '%s' to '%s'...", id, pdf.GetString(), printer.GetString());
-  // The print service's copy: "<user>-<request part>-<name>", unique to this request and this file.
-  CString remote = FormatString("%%TROVANELSVCWORKDIR%%/%s-%s-%s", SafeUserPart(user).GetString(),
+  // The print service's copy: "TrovanelMobile-<user>-<request part>-<name>", unique to this request and
+  // this file, and of a name the service keeps, which no local account may make first.
+  CString remote = FormatString("%%TROVANELSVCWORKDIR%%/TrovanelMobile-%s-%s-%s", SafeUserPart(user).GetString(),
                                 m_upload->NextPrintTag().GetString(), SafeUploadName(GetPathPart(pdf, 1)).GetString());
   DWORD bytes = 0;
   BOOL printed = client.PutFile(pdf, remote, &bytes, nullptr) && client.RequestPDFPrint(user, remote, printer, 1);

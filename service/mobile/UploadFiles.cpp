@@ -13,7 +13,9 @@
 
 namespace {
 
-bool IsUnsafe(unsigned char c) { return c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == '*' || c == '|'; }
+bool IsUnsafe(unsigned char c) {
+  return c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == '*' || c == '|' || c == '"';
+}
 
 CString Replaced(const CString& text) {
   CString safe = text;

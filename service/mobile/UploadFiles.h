@@ -1,8 +1,9 @@
 // The files of one upload: names made safe, and the request's own folder.
 //
 // An uploaded name keeps only its base name (after the last '/' or '\'); control characters, the
-// fields' separators of a PDF job ('*', '|') and the path separators become '_', and a name that is
-// empty, "." or ".." (or only dots) becomes "_", so no name climbs out of a folder or forges a job.
+// fields' separators of a PDF job ('*', '|'), the double quote and the path separators become '_', and
+// a name that is empty, "." or ".." (or only dots) becomes "_", so no name climbs out of a folder or
+// forges a job.
 // Each request works in a new folder of its own below the upload folder (mkdtemp, 0700), so two uploads
 // of one name never meet; the print name handed to the print service carries the request's part too.
 #pragma once
@@ -44,7 +45,7 @@ class CUploadRequest {
 
 // The base name of an uploaded file, made safe as above.
 CString SafeUploadName(const CString& name);
-// A user name for a file name: separators, control characters, '*' and '|' replaced ("dom\user" gives
+// A user name for a file name: separators, control characters, '*', '|' and '"' replaced ("dom\user" gives
 // "dom_user").
 CString SafeUserPart(const CString& user);
 // A new folder "<folder>/<prefix>XXXXXX" (mode 0700); FALSE with the last error set.

@@ -97,7 +97,8 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   DWORD limit = record->config->UploadMaxFileSize;
   CSockHTTPServerTrovanel server(record->connection);
   server.Attach(record->socket, FALSE, "");
-  ULONGLONG requestLimit = static_cast<ULONGLONG>(limit) * 1024000u;
+  // A request of the whole limit (the log-on's uploadMaxFileSize) and the buffer's terminator.
+  ULONGLONG bufferSize = static_cast<ULONGLONG>(limit) * 1024000u + 1;
   server.SetUploadLimit(limit);
   server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
   server.SetTempPrefix("tvm");
@@ -105,7 +106,7 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   SessionPeer client;
   BOOL accepted = FirstByteInTime(*record) && IdentifyHTTPPeer(server, *record, client);
   server.SetPeer(client);
-  server.GetRequest().AllocateBuffer(requestLimit, &RequestMemory(requestLimit), client.Source());
+  server.GetRequest().AllocateBuffer(bufferSize, &RequestMemory(bufferSize), client.Source());
   CSockAddress localAddress, peerAddress;
   CSockPort localPort, peerPort;
   server.GetSockName(localAddress, localPort);

@@ -78,6 +78,24 @@ TEST(HelpersTest, PdfPageCountOfThePageTree) {
   EXPECT_EQ(0u, CTrovanelCommon::GetPdfPageCount((root / "missing.pdf").c_str()));
 }
 
+// A file cut short is no PDF the library opens as it stands; cut just before its cross-reference table it
+// is opened only when the library may rebuild that table.
+TEST(HelpersTest, PdfPageTreeOfWholeAndTruncatedFiles) {
+  TempRoot root;
+  std::string whole = ThreePagePdf(), plain = root / "plain.pdf", half = root / "half.pdf", bare = root / "bare.pdf";
+  Write(plain, whole);
+  Write(half, whole.substr(0, whole.size() / 2));
+  Write(bare, whole.substr(0, whole.rfind("xref")));
+  UINT pages = 0;
+  EXPECT_TRUE(ReadPdfPageTree(plain.c_str(), FALSE, pages));
+  EXPECT_EQ(3u, pages);
+  EXPECT_FALSE(ReadPdfPageTree(half.c_str(), FALSE, pages));
+  EXPECT_FALSE(ReadPdfPageTree(half.c_str(), TRUE, pages));
+  EXPECT_FALSE(ReadPdfPageTree(bare.c_str(), FALSE, pages));
+  EXPECT_TRUE(ReadPdfPageTree(bare.c_str(), TRUE, pages));
+  EXPECT_FALSE(ReadPdfPageTree((root / "missing.pdf").c_str(), TRUE, pages));
+}
+
 TEST(HelpersTest, PdfTextScanOfFilesTheLibraryCannotOpen) {
   TempRoot root;
   const struct {

@@ -33,10 +33,10 @@ TEST(MobileCommonTest, UploadNamesStayInTheirFolderAndForgeNoJob) {
   } kCases[] = {{"report.pdf", "report.pdf"},     {"a/b/../c.txt", "c.txt"},   {"..\\..\\boot.ini", "boot.ini"},
                 {"..", "_"},                       {"...", "_"},                {"", "_"},
                 {"dir/", "_"},                     {"a*b|c.pdf", "a_b_c.pdf"},  {"line\nbreak\x01.txt", "line_break_.txt"},
-                {"photo.JPG", "photo.JPG"}};
+                {"photo.JPG", "photo.JPG"},       {"q\"uote.pdf", "q_uote.pdf"}};
   for (const auto& c : kCases) EXPECT_EQ(SafeUploadName(c.name), CString(c.safe)) << c.name;
   EXPECT_EQ(SafeUserPart("DOM\\user"), CString("DOM_user"));
-  EXPECT_EQ(SafeUserPart("a/b*c|d"), CString("a_b_c_d"));
+  EXPECT_EQ(SafeUserPart("a/b*c|d\"e"), CString("a_b_c_d_e"));
   EXPECT_EQ(SafeUserPart(".."), CString("_"));
 }
 

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -55,6 +59,54 @@ std::vector<std::string> Keys(const std::string& json) {
   }
   return keys;
 }
+
+// A web server of the test on 127.0.0.1: the request line of every connection it gets, each answered 404.
+class RecordingWebServer {
+ public:
+  RecordingWebServer() : m_listener(ListenOnLoopback(m_port)), m_thread([this] { Serve(); }) {}
+  ~RecordingWebServer() {
+    m_stop = true;
+    m_thread.join();
+    close(m_listener);
+  }
+  RecordingWebServer(const RecordingWebServer&) = delete;
+  RecordingWebServer& operator=(const RecordingWebServer&) = delete;
+  int Port() const { return m_port; }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_requests;
+  }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      pollfd wait{m_listener, POLLIN, 0};
+      if (poll(&wait, 1, 100) <= 0) continue;
+      int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      std::string request;
+      char block[4096];
+      pollfd data{connection, POLLIN, 0};
+      while (request.find("\r\n\r\n") == std::string::npos && poll(&data, 1, 2000) > 0) {
+        ssize_t got = recv(connection, block, sizeof block, 0);
+        if (got <= 0) break;
+        request.append(block, static_cast<size_t>(got));
+      }
+      const char reply[] = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+      send(connection, reply, sizeof reply - 1, MSG_NOSIGNAL);
+      close(connection);
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_requests.push_back(request.substr(0, request.find("\r\n")));
+    }
+  }
+
+  int m_port = 0;
+  int m_listener;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_lock;
+  std::vector<std::string> m_requests;
+  std::thread m_thread;
+};
 
 class MobileTest : public SpoolerFixture {
  protected:
@@ -222,32 +274,48 @@ TEST_F(MobileTest, SessionRequestsAndNoSecretInTheTraceLog) {
 }
 
 // A request over the upload limit is answered at its header block with a real status line and the
-// mobile API's JSON error, never with a bare body that clients read as HTTP/0.9.
+// mobile API's JSON error, never with a bare body that clients read as HTTP/0.9. The limit is the one
+// log-on reports (uploadMaxFileSize): a request of exactly that many bytes is served.
 TEST_F(MobileTest, ARequestOverTheUploadLimitGets413AndTheJSonError) {
+  TestAccount account("l", "limit-pw");
+  ASSERT_TRUE(account.Created());
   Start();
+  // A version request of the given size in all (head and body); "head" sends only its head and one byte.
   const char* script =
       "import socket, sys\n"
-      "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
-      "s.sendall(b'POST /tvmobile/login HTTP/1.1\\r\\nHost: h\\r\\nContent-Type: application/json\\r\\n'\n"
-      "          b'Content-Length: 1024001\\r\\n\\r\\n{')\n"
+      "port, total, whole = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == 'whole'\n"
+      "head = lambda n: (b'POST /tvmobile/version HTTP/1.1\\r\\nHost: h\\r\\nContent-Type: application/json\\r\\n'\n"
+      "                  b'Content-Length: %d\\r\\n\\r\\n' % n)\n"
+      "n = total\n"
+      "for _ in range(3): n = total - len(head(n))\n"
+      "pre, post = b'{\"sessionId\":\"nope\",\"pad\":\"', b'\"}'\n"
+      "body = pre + b'p' * (n - len(pre) - len(post)) + post\n"
+      "s = socket.create_connection(('127.0.0.1', port))\n"
+      "s.sendall(head(n) + (body if whole else body[:1]))\n"
       "reply = b''\n"
       "while True:\n"
       "    block = s.recv(65536)\n"
       "    if not block: break\n"
       "    reply += block\n"
       "sys.stdout.write(reply.decode())\n";
-  std::string reply = RunProgram({"python3", "-c", script, std::to_string(m_http)}).output;
+  auto post = [&](int total, const char* how) {
+    return RunProgram({"python3", "-c", script, std::to_string(m_http), std::to_string(total), how}).output;
+  };
+  Reply login = Login(account.Name(), "limit-pw");
+  ASSERT_EQ(Token(login.body), 1) << login.body;
+  CJSon parsed;
+  parsed.Parse(login.body.c_str());
+  EXPECT_EQ(parsed.GetInt("uploadMaxFileSize"), 1024000) << login.body;
+  std::string reply = post(1024001, "head");
   ASSERT_EQ(0u, reply.find("HTTP/1.0 413 Request Entity Too Large\r\n")) << reply;
   EXPECT_NE(std::string::npos, reply.find("Content-Type: application/json")) << reply;
   std::string body = reply.substr(reply.find("\r\n\r\n") + 4);
   EXPECT_EQ(Token(body), 2) << body;
-  EXPECT_EQ(Field(body, "message"), "The request is larger than the upload limit (1023999 bytes)");
+  EXPECT_EQ(Field(body, "message"), "The request is larger than the upload limit (1024000 bytes)");
   // At the limit the request is read and answered as usual.
-  std::string big = m_root / "big.json";
-  std::ofstream(big) << "{\"sessionId\":\"nope\",\"pad\":\"" << std::string(1023000, 'p') << "\"}";
-  Reply version = Curl({"-H", "Content-Type: application/json", "--data-binary", "@" + big, Url("/tvmobile/version")});
-  EXPECT_EQ(version.code, 200);
-  EXPECT_EQ(Token(version.body), 2) << version.body.substr(0, 200);
+  std::string served = post(1024000, "whole");
+  ASSERT_EQ(0u, served.find("HTTP/1.0 200")) << served.substr(0, 300);
+  EXPECT_EQ(Token(served.substr(served.find("\r\n\r\n") + 4)), 2) << served.substr(0, 300);
 }
 
 // Through the tunnel (a PROXY line from the service's own account, as stunnel sends it) the client is
@@ -587,6 +655,29 @@ class MobilePrintTest : public MobileTest {
     std::ofstream(m_root / "note.txt") << "A line of text to print\n";
     ASSERT_EQ(RunProgram({"convert", "-size", "40x30", "xc:red", m_root / "red.png"}).status, 0);
   }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!m_shared.empty()) std::filesystem::remove_all(m_shared, ignored);
+  }
+  // An executable script in a folder outside the test's root (which only root may enter), so that the
+  // converters' account may run it.
+  std::string SharedScript(const std::string& name, const std::string& text) {
+    if (m_shared.empty()) {
+      char pattern[] = "/tmp/trovanel-shared-XXXXXX";
+      m_shared = mkdtemp(pattern);
+      std::filesystem::permissions(m_shared, std::filesystem::perms(0755));
+    }
+    std::string path = m_shared + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << text;
+    std::filesystem::permissions(path, std::filesystem::perms(0755));
+    return path;
+  }
+  // Starts the service and signs the account in.
+  void StartSignedIn(const TestAccount& account) {
+    ASSERT_TRUE(account.Created());
+    Start();
+    SignIn(account, "print-pw");
+  }
   // Logs the account in with its printers; the index of Q.
   void SignIn(const TestAccount& account, const std::string& password) {
     Reply login = Mobile("login", "{\"username\":\"" + account.Name() + "\",\"password\":\"" + password +
@@ -635,14 +726,12 @@ class MobilePrintTest : public MobileTest {
   std::string m_printed = m_root / "printed";
   std::string m_recorder = m_root / "recorder.sh";
   std::string m_record = m_root / "record.txt";
-  std::string m_session, m_printer;
+  std::string m_session, m_printer, m_shared;
 };
 
 TEST_F(MobilePrintTest, UploadsAreConvertedAndQueuedAsPdfJobs) {
   TestAccount account("f", "print-pw");
-  ASSERT_TRUE(account.Created());
-  Start();
-  SignIn(account, "print-pw");
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
 
   Reply text = Print(m_root / "note.txt");
   EXPECT_EQ(Token(text.body), 1) << text.body;
@@ -654,7 +743,7 @@ TEST_F(MobilePrintTest, UploadsAreConvertedAndQueuedAsPdfJobs) {
   EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/0.pdf"}).status, 0);
   std::string record;
   std::getline(std::ifstream(m_record), record);
-  EXPECT_NE(record.find("/" + account.Name() + "-"), std::string::npos) << record;
+  EXPECT_NE(record.find("/TrovanelMobile-" + account.Name() + "-"), std::string::npos) << record;
   EXPECT_NE(record.find("-" + account.Name() + "_note.pdf|Q|"), std::string::npos) << record;
 
   EXPECT_EQ(Token(Print(m_root / "red.png").body), 1);
@@ -674,9 +763,7 @@ TEST_F(MobilePrintTest, UploadsAreConvertedAndQueuedAsPdfJobs) {
 
 TEST_F(MobilePrintTest, HostileArchivesAreRefusedAndSameNamesNeverMeet) {
   TestAccount account("g", "print-pw");
-  ASSERT_TRUE(account.Created());
-  Start();
-  SignIn(account, "print-pw");
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
 
   Reply slip = Print(m_root / "slip.zip");
   EXPECT_EQ(Token(slip.body), 4) << slip.body;
@@ -708,6 +795,97 @@ TEST_F(MobilePrintTest, HostileArchivesAreRefusedAndSameNamesNeverMeet) {
   EXPECT_NE(a, b);
   EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/0.pdf"}).status, 0);
   EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/1.pdf"}).status, 0);
+}
+
+// A text named .pdf, a PDF cut short and an Office converter's result that is no PDF are not printed,
+// and a printer id that is no number names no printer: each is refused with the API's error and nothing
+// is printed. A real PDF, a text file and an image still print.
+TEST_F(MobilePrintTest, WhatIsNoPdfOrNamesNoPrinterPrintsNothing) {
+  SetServiceSetting("TrovanelMobileServerLibreOfficePath",
+                    SharedScript("office.sh", "while [ \"$1\" != --outdir ]; do shift; done\n"
+                                              "name=$(basename \"$3\")\necho 'no PDF' > \"$2/${name%.*}.pdf\"\n"));
+  TestAccount account("n", "print-pw");
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
+
+  for (const char* name : {"bad.pdf", "truncated.pdf"}) {
+    Reply refused = Print(m_root / name);
+    EXPECT_EQ(Token(refused.body), 4) << refused.body;
+    EXPECT_EQ(Field(refused.body, "message"),
+              "File '" + account.Name() + "_" + name + "' can't be converted in PDF (not a readable PDF document)");
+  }
+  Reply office = Print(m_root / "a.docx");
+  EXPECT_EQ(Token(office.body), 4) << office.body;
+  EXPECT_EQ(Field(office.body, "message"), "File '" + account.Name() +
+                                               "_a.docx' can't be converted in PDF (the conversion gave no readable PDF "
+                                               "document)");
+  Reply letters = Print(m_root / "real.pdf", {"-F", "printerId=abc"});
+  EXPECT_EQ(Token(letters.body), 2) << letters.body;
+  EXPECT_EQ(Field(letters.body, "message"), "Invalid printer id:abc");
+
+  for (const char* name : {"real.pdf", "note.txt", "red.png"}) EXPECT_EQ(Token(Print(m_root / name).body), 1) << name;
+  ASSERT_TRUE(WaitPrinted(3)) << m_service.Output();
+  std::ifstream in(m_record);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_NE(first.find("_real.pdf|Q|"), std::string::npos) << first;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(RunProgram({"qpdf", "--check", m_printed + "/" + std::to_string(i) + ".pdf"}).status, 0) << i;
+  }
+  EXPECT_EQ(Printed(), 3u);
+}
+
+// An ordinary account's documents reach the converters, so they run under an account of their own
+// without network: an HTML page's style sheet and image on a server of the test (127.0.0.1) are never
+// asked for, and the image converter (a spy that notes who runs it and which interfaces it sees, then
+// runs the real one) is nobody with only a loopback.
+TEST_F(MobilePrintTest, ConvertersRunAsNobodyWithoutNetwork) {
+  std::string spy = SharedScript("convert.sh", "echo \"$(id -u) $(tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' ' | "
+                                                "tr '\\n' ,)\" >> \"$0.who\"\nexec convert \"$@\"\n");
+  std::string who = spy + ".who";
+  std::ofstream(who).close();
+  std::filesystem::permissions(who, std::filesystem::perms(0666));
+  SetServiceSetting("TrovanelMobileServerImageConverterPath", spy);
+  RecordingWebServer web;
+  std::string site = "http://127.0.0.1:" + std::to_string(web.Port());
+  std::ofstream(m_root / "page.html") << "<html><head><link rel=\"stylesheet\" href=\"" + site +
+                                             "/style.css\"></head><body><p>A page</p><img src=\"" + site +
+                                             "/image.png\"></body></html>\n";
+  TestAccount account("w", "print-pw");
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
+
+  Reply page = Print(m_root / "page.html");
+  EXPECT_EQ(Token(page.body), 1) << page.body;
+  Reply image = Print(m_root / "red.png");
+  EXPECT_EQ(Token(image.body), 1) << image.body;
+  ASSERT_TRUE(WaitPrinted(2)) << m_service.Output();
+  EXPECT_EQ(web.Requests(), std::vector<std::string>{});
+  EXPECT_EQ(ReadFileBytes(who), "65534 lo,\n");
+}
+
+// The print service's copy of a converted upload takes a name the service keeps: a local account that
+// read the request's folder in the log cannot make that name first (the victim's print then failed with
+// "Cannot create a file when that file already exists").
+TEST_F(MobilePrintTest, ALocalAccountCannotTakeTheNameOfAPrintCopy) {
+  TestAccount account("c", "print-pw"), peer("d", "peer-pw");
+  ASSERT_TRUE(peer.Created());
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
+
+  ASSERT_EQ(Token(Print(m_root / "note.txt").body), 1);
+  ASSERT_TRUE(WaitPrinted(1)) << m_service.Output();
+  std::string record;
+  std::getline(std::ifstream(m_record), record);
+  std::string copy = record.substr(0, record.find('|'));
+  // The same name for another request folder: what a peer would make for the next request it saw.
+  std::string guessed = std::regex_replace(copy, std::regex("-[A-Za-z0-9]{6}-1-"), "-Guess0-1-");
+  ASSERT_NE(guessed, copy);
+  passwd* entry = getpwnam(peer.Name().c_str());
+  ASSERT_NE(entry, nullptr);
+  ProgramRun run = RunProgram({"setpriv", "--reuid=" + std::to_string(entry->pw_uid),
+                               "--regid=" + std::to_string(entry->pw_gid), "--clear-groups", "/usr/bin/python3",
+                               SourcePath("service/program/tests/peer/sockz_client.py"), "127.0.0.1",
+                               std::to_string(m_ports.svc), "call", "10", guessed});
+  EXPECT_EQ(run.output, "call 0 Access denied: the service keeps that name\n") << guessed;
+  EXPECT_FALSE(std::filesystem::exists(guessed));
 }
 
 }  // namespace

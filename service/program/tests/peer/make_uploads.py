@@ -4,7 +4,8 @@ the ZIP and Office Open XML containers).
 
 Usage: make_uploads.py FOLDER
 Writes: a.docx, a.xlsx (minimal Office Open XML documents), three.zip (a.txt, b.txt, sub/c.pdf and a folder
-entry), slip.zip (an entry "../x"), bomb.zip (one entry of 1 GB of zeros), empty.zip (no entry).
+entry), slip.zip (an entry "../x"), bomb.zip (one entry of 1 GB of zeros), empty.zip (no entry), real.pdf (a one-page PDF),
+truncated.pdf (its first half) and bad.pdf (a text file named .pdf).
 """
 import os
 import sys
@@ -93,6 +94,11 @@ def main():
             for _ in range(1024):
                 entry.write(block)
     zipfile.ZipFile(os.path.join(folder, "empty.zip"), "w").close()
+    whole = pdf()
+    for name, data in (("real.pdf", whole), ("truncated.pdf", whole[:len(whole) // 2]),
+                       ("bad.pdf", b"Only a line of text, named as a PDF\n")):
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
 
 
 if __name__ == "__main__":
