@@ -110,6 +110,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status);
 // READY=1 to systemd's notify socket when there is one; nothing otherwise.
 void NotifyServiceReady();
 
-// The unit CreateService writes under systemd: Type=notify, ExecStart the program, Restart=on-failure.
+// The unit CreateService writes under systemd: Type=notify, ExecStart the program, Restart=on-failure,
+// LimitNOFILE=65536.
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName);
 BOOL IsSystemdRunning();
