@@ -55,12 +55,7 @@ class PrintServerTest : public SpoolerFixture {
  protected:
   void SetUp() override {
     SpoolerFixture::SetUp();
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                   nullptr);
-    DWORD on = 1;
-    RegSetValueEx(key, "TrovanelDInstalled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
-    RegCloseKey(key);
+    SetModuleInstalled("TrovanelDInstalled");
     m_ports = ConfigureServicePorts();
     AddLocalPort(m_root / "q.prn");
     AddTestPrinter("Q", m_root / "q.prn");
@@ -250,13 +245,8 @@ TEST_F(RawPortTest, AnAccountHoldingIdleConnectionsStopsNoOtherJob) {
 // Every module on: the threads are numbered in their start order (printing, archive, identification,
 // port checks), and the listeners open in theirs (raw port, HTTP, discovery, service protocol).
 TEST_F(RawPortTest, TheStartUpFollowsItsOrderWithEveryModuleOn) {
-  HKEY key = nullptr;
-  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  DWORD on = 1;
-  for (const char* module : {"TrovanelArchiveInstalled", "TrovanelMobileInstalled"}) {
-    RegSetValueEx(key, module, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
-  }
-  RegCloseKey(key);
+  SetModuleInstalled("TrovanelArchiveInstalled");
+  SetModuleInstalled("TrovanelMobileInstalled");
   SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "127.0.0.1:" + std::to_string(FreePort()));
   SetServiceSetting("TrovanelSvcTrovanelDIdentActivated", 1u);
   SetServiceSetting("TrovanelSvcTrovanelMonCheckingActivated", 1u);
@@ -267,6 +257,10 @@ TEST_F(RawPortTest, TheStartUpFollowsItsOrderWithEveryModuleOn) {
   for (const char* line : threads) {
     EXPECT_TRUE(WaitFor([&] { return Logged(service, m_logs).find(line) != std::string::npos; })) << line;
   }
+  // The last step's line comes a moment after the service-protocol listener accepts.
+  ASSERT_TRUE(WaitFor([&] {
+    return Logged(service, m_logs).find("Starting main loop and waiting for events...") != std::string::npos;
+  }));
   const char* const steps[] = {"[0] Starting main thread...", "Archiving is enabled.",
                                "Creating listening socket 'LPD socket'", "Creating listening socket 'HTTPD socket'",
                                "Creating listening socket 'DiscoverD socket'", "Creating listening socket 'TrovanelD socket'",

@@ -10,8 +10,6 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/Registry.h"
-#include "platform/WinError.h"
 #include "platform/tests/CupsServer.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
@@ -115,12 +113,7 @@ TEST_F(ServiceLimitsTest, IdleConnectionsByTheThousandUnderTheDefaultLimit) {
 TEST_F(ServiceLimitsTest, NineAccountsWithinTheirSharesLeaveRoomForTheOthers) {
   int http = FreePort();
   SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "127.0.0.1:" + std::to_string(http));
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                           &key, nullptr), ERROR_SUCCESS);
-  DWORD one = 1;
-  RegSetValueEx(key, "TrovanelMobileInstalled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
-  RegCloseKey(key);
+  SetModuleInstalled("TrovanelMobileInstalled");
   StartService(SoftDescriptorLimit(1024));
   ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
   std::vector<std::unique_ptr<IdlePeers>> accounts;

@@ -158,6 +158,14 @@ void SetServiceSetting(const char* name, const std::string& value) {
   RegCloseKey(key);
 }
 
+void SetModuleInstalled(const char* name) {
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  DWORD one = 1;
+  RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+  RegCloseKey(key);
+}
+
 ServicePorts ConfigureServicePorts(const std::string& host) {
   ServicePorts ports{FreePort(), FreePort()};
   RegSetHKLMTrovanelSvcTVDListenAddr((host + ":" + std::to_string(ports.svc)).c_str());

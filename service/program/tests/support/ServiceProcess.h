@@ -33,6 +33,8 @@ ServicePorts ConfigureServicePorts(const std::string& host = "127.0.0.1");
 // A DWORD or text setting of HKLM\Software\Brevok\Trovanel\TrovanelSvc.
 void SetServiceSetting(const char* name, unsigned value);
 void SetServiceSetting(const char* name, const std::string& value);
+// An installed-module value of HKLM\Software\Brevok\Trovanel ("TrovanelMobileInstalled"...) set to 1.
+void SetModuleInstalled(const char* name);
 
 class ServiceProcess {
  public:
