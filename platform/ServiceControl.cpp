@@ -633,7 +633,9 @@ BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, long& holderPid) 
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName) {
   std::ostringstream text;
   text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n\n[Service]\nType=notify\n"
-       << "ExecStart=" << (binaryPathName ? binaryPathName : "") << "\nRestart=on-failure\n\n"
+       << "ExecStart=" << (binaryPathName ? binaryPathName : "") << "\nRestart=on-failure\n"
+       // systemd's soft limit of 1,024 open files cannot hold a service's thousands of connections.
+       << "LimitNOFILE=65536\n\n"
        << "[Install]\nWantedBy=multi-user.target\n";
   return CString(text.str().c_str());
 }

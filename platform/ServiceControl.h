@@ -118,6 +118,7 @@ void NotifyServiceReady();
 // holds it makes QueryServiceStatus say SERVICE_RUNNING without accepting the stop control.
 BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, long& holderPid);
 
-// The unit CreateService writes under systemd: Type=notify, ExecStart the program, Restart=on-failure.
+// The unit CreateService writes under systemd: Type=notify, ExecStart the program, Restart=on-failure,
+// LimitNOFILE=65536.
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName);
 BOOL IsSystemdRunning();

@@ -1,7 +1,11 @@
 #include "service/jobs/LPDRedirect.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -15,8 +19,6 @@
 namespace {
 
 constexpr int kReceiveBufferSize = 65536;
-// How long one wait for data lasts before the stop event is looked at again.
-constexpr int kStopCheckMilliseconds = 10;
 
 CLogger* Log() { return CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc"); }
 
@@ -26,25 +28,58 @@ enum class LoopEnd { PeerClosed, Failed };
 
 BOOL StopRequested(HANDLE stopEvent) { return stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0; }
 
-// Waits up to the stop check for data; TRUE when the socket can be read (data, close or error).
-BOOL WaitForData(SOCKET socket) {
+// Waits up to the seconds for the socket to be readable (data, the peer's close, an error, or the
+// shutdown of the service's stop); FALSE when the time ran out.
+BOOL WaitForData(SOCKET socket, DWORD seconds) {
   pollfd entry{socket, POLLIN, 0};
-  return poll(&entry, 1, kStopCheckMilliseconds) > 0;
+  int milliseconds = static_cast<int>(std::min<ULONGLONG>(seconds * 1000ull, INT_MAX));
+  int ready;
+  do {
+    ready = poll(&entry, 1, milliseconds);
+  } while (ready < 0 && errno == EINTR);
+  return ready != 0;
 }
 
-LoopEnd CopyToPrinter(UINT connection, CSock& socket, CPrinterJob& job, const CString& printer, HANDLE stopEvent) {
+// The peer's first byte is there; else nothing of a job was opened (said why).
+BOOL FirstByteArrived(const LPDConnectionRecord& record, CSock& socket) {
+  UINT connection = record.connection;
+  if (!WaitForData(socket.GetSocket(), record.firstByteTimeout)) {
+    LPD_LOG(PRIORITY_WARN, "[%u] LPD: no data within %u seconds, the connection is closed without a job", connection,
+            record.firstByteTimeout);
+    return FALSE;
+  }
+  char byte = 0;
+  ssize_t peeked = recv(socket.GetSocket(), &byte, 1, MSG_PEEK);
+  int error = errno;
+  if (peeked > 0 && !StopRequested(record.stopEvent)) return TRUE;
+  if (peeked < 0) {
+    LPD_LOG(PRIORITY_ERROR, "[%u] LPD receive error (%s)", connection,
+            GetSocketErrorText(WSAErrorFromErrno(error)).GetString());
+  } else {
+    LPD_LOG(PRIORITY_INFO, "[%u] LPD: connection closed before any data, no job is made", connection);
+  }
+  return FALSE;
+}
+
+LoopEnd CopyToPrinter(const LPDConnectionRecord& record, CSock& socket, CPrinterJob& job, const CString& printer) {
+  UINT connection = record.connection;
   std::vector<char> buffer(kReceiveBufferSize);
   for (;;) {
-    if (StopRequested(stopEvent)) {
+    if (StopRequested(record.stopEvent)) {
       LPD_LOG(PRIORITY_WARN, "[%u] LPD: service stopping, the job is aborted", connection);
       return LoopEnd::Failed;
     }
-    if (!WaitForData(socket.GetSocket())) continue;
+    if (!WaitForData(socket.GetSocket(), record.idleTimeout)) {
+      LPD_LOG(PRIORITY_WARN, "[%u] LPD: no data within %u seconds, the job is aborted", connection, record.idleTimeout);
+      return LoopEnd::Failed;
+    }
     int received = 0;
     if (!socket.Recv(buffer.data(), kReceiveBufferSize, &received)) {
       LPD_LOG(PRIORITY_ERROR, "[%u] LPD receive error (%s)", connection, socket.GetErrorText().GetString());
       return LoopEnd::Failed;
     }
+    // The stop shuts the socket down, which reads as a close.
+    if (received == 0 && StopRequested(record.stopEvent)) continue;
     if (received == 0) {
       LPD_LOG(PRIORITY_INFO, "[%u] connection closed by remote host", connection);
       return LoopEnd::PeerClosed;
@@ -65,12 +100,14 @@ LoopEnd CopyToPrinter(UINT connection, CSock& socket, CPrinterJob& job, const CS
 
 CString GetLPDRedirectPrinter() { return RegGetTrovanelSvcLPDRedirectPrinter(); }
 
-BOOL LPDRedirect(UINT connection, CSock& socket, HANDLE stopEvent) {
+BOOL LPDRedirect(const LPDConnectionRecord& record, CSock& socket) {
+  UINT connection = record.connection;
   CString printer = GetLPDRedirectPrinter();
   if (printer.IsEmpty()) {
     LPD_LOG(PRIORITY_ERROR, "[%u] LDP: Unable to continue, no redirect printer defined.", connection);
     return FALSE;
   }
+  if (!FirstByteArrived(record, socket)) return FALSE;
   CPrinterJob job;
   if (!job.OpenPrinter(printer, nullptr)) {
     CString text = FormatString("unable to open printer '%s' (%s)", printer.GetString(), job.GetLastErrorText().GetString());
@@ -87,7 +124,7 @@ BOOL LPDRedirect(UINT connection, CSock& socket, HANDLE stopEvent) {
   }
   LPD_LOG(PRIORITY_INFO, "[%u] Starting LPD loop, datas will redirected to printer:'%s'...", connection,
           printer.GetString());
-  if (CopyToPrinter(connection, socket, job, printer, stopEvent) == LoopEnd::PeerClosed) {
+  if (CopyToPrinter(record, socket, job, printer) == LoopEnd::PeerClosed) {
     if (!job.EndDocPrinter()) {
       LPD_LOG(PRIORITY_ERROR, "[%u] LPD: %s", connection, job.GetLastErrorText().GetString());
     }
@@ -110,7 +147,7 @@ UINT LPDConnectionThread(LPDConnectionRecord* owned) {
   LPD_LOG(PRIORITY_INFO, "%s",
           CTrovanelCommon::FormatMessageNoLevel(record->language, 78, record->connection, local.GetString(),
                                                 localPort.GetPort(), peer.GetString(), peerPort.GetPort()));
-  LPDRedirect(record->connection, socket, record->stopEvent);
+  LPDRedirect(*record, socket);
   socket.Close();
   LPD_LOG(PRIORITY_INFO, "%s",
           CTrovanelCommon::FormatMessageNoLevel(record->language, 81, record->connection, local.GetString(),

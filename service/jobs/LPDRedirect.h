@@ -1,8 +1,10 @@
 // The raw print port: every connection accepted on it is one RAW print job of the printer named by
 // TrovanelSvcLPDRedirectPrinter (any printer of the spooler: a CUPS queue, a file, a TCP printer).
-// No protocol: the bytes the peer sends until it closes are the job. Only an orderly close by the peer
-// ends a job; a receive error, a failed write or the service's stop abort it (the document is never
-// ended, so nothing truncated is printed).
+// No protocol: the bytes the peer sends until it closes are the job. The job opens with the first byte,
+// so a connection closed before it (a port check) leaves the printer's last output alone. Only an
+// orderly close by the peer ends a job; a receive error, a failed write, a peer silent for the time-out
+// or the service's stop abort it (the document is never ended, so nothing truncated is printed).
+// A connection waits for its data in a blocking wait: the service's stop shuts its socket down.
 #pragma once
 
 #include "commonlibcpp/net/Sock.h"
@@ -16,6 +18,9 @@ struct LPDConnectionRecord {
   HANDLE stopEvent = nullptr;
   // The catalogue language of the service's log.
   WORD language = 9;
+  // Seconds the peer has for its first byte, and then between two receives.
+  DWORD firstByteTimeout = 5;
+  DWORD idleTimeout = 300;
 };
 
 // The printer of the raw port's jobs, read anew for every connection.
@@ -24,5 +29,6 @@ CString GetLPDRedirectPrinter();
 // The thread routine of one connection: the catalogue lines around LPDRedirect, then the socket closes.
 UINT LPDConnectionThread(LPDConnectionRecord* record);
 
-// TRUE when a print job was opened (whatever happened to it later), FALSE when none could be.
-BOOL LPDRedirect(UINT connection, CSock& socket, HANDLE stopEvent);
+// TRUE when a print job was opened (whatever happened to it later), FALSE when none was: no printer,
+// one that cannot be opened, or no byte from the peer.
+BOOL LPDRedirect(const LPDConnectionRecord& record, CSock& socket);

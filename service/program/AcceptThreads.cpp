@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <system_error>
 
 #include "commonlibcpp/net/Sock.h"
+#include "platform/SystemTime.h"
 #include "platform/WinError.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "service/program/ServiceWorker.h"
@@ -20,6 +22,14 @@ namespace {
 
 // The epoll item of the stop descriptor; listeners are numbered from 0.
 const uint64_t kStopItem = UINT64_MAX;
+// A listener's first pause after a failure for want of resources, and its longest.
+const DWORD kFirstPause = 10;
+const DWORD kLongestPause = 1000;
+
+CString ErrnoText(int error) { return GetSocketErrorText(WSAErrorFromErrno(error)); }
+
+// The accept failed for want of descriptors or memory: trying again at once fails again.
+BOOL LacksResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
 
 void JoinAll(std::vector<std::thread>& threads) {
   for (std::thread& thread : threads) thread.join();
@@ -39,15 +49,15 @@ UINT CAcceptThreads::DefaultWaitingCount() {
   return std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u);
 }
 
-void CAcceptThreads::AddListener(CSock& listener, Serve serve) { m_listeners.push_back({&listener, std::move(serve)}); }
+void CAcceptThreads::AddListener(CSock& listener, Serve serve) { m_listeners.emplace_back(&listener, std::move(serve)); }
 
 BOOL CAcceptThreads::Start(UINT waiting) {
   m_stopDescriptor = eventfd(0, EFD_CLOEXEC);
   if (m_stopDescriptor < 0) {
-    SVC_LOG(PRIORITY_ERROR, "No connection can be accepted (%s)", CSock::GetLastSocketErrorText().GetString());
+    SVC_LOG(PRIORITY_ERROR, "No connection can be accepted (%s)", ErrnoText(errno).GetString());
     return FALSE;
   }
-  for (const Listener& listener : m_listeners) {
+  for (Listener& listener : m_listeners) {
     SOCKET socket = listener.socket->GetSocket();
     fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK);
   }
@@ -61,7 +71,8 @@ void CAcceptThreads::StopAccepting() {
   if (m_stopping.exchange(true) || m_stopDescriptor < 0) return;
   uint64_t one = 1;
   if (write(m_stopDescriptor, &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) {
-    SVC_LOG(PRIORITY_ERROR, "%s", "The accepting threads could not be woken: they end within their idle time");
+    SVC_LOG(PRIORITY_ERROR, "The accepting threads could not be woken: they end within their idle time (%s)",
+            ErrnoText(errno).GetString());
   }
   // The accepts under way end before the listeners may close.
   std::unique_lock<std::shared_mutex> accepts(m_accepting);
@@ -112,30 +123,59 @@ void CAcceptThreads::Run() {
   stop.events = EPOLLIN;
   stop.data.u64 = kStopItem;
   watching = watching && epoll_ctl(waiting, EPOLL_CTL_ADD, m_stopDescriptor, &stop) == 0;
-  for (size_t i = 0; watching && i < m_listeners.size(); ++i) {
-    epoll_event wanted{};
-    wanted.events = EPOLLIN | EPOLLEXCLUSIVE;
-    wanted.data.u64 = i;
-    watching = epoll_ctl(waiting, EPOLL_CTL_ADD, m_listeners[i].socket->GetSocket(), &wanted) == 0;
-  }
+  for (size_t i = 0; watching && i < m_listeners.size(); ++i) watching = Watch(waiting, i);
   if (!watching) {
-    SVC_LOG(PRIORITY_ERROR, "An accepting thread cannot wait for connections (%s)",
-            CSock::GetLastSocketErrorText().GetString());
+    SVC_LOG(PRIORITY_ERROR, "An accepting thread cannot wait for connections (%s)", ErrnoText(errno).GetString());
   }
   BOOL left = watching && AcceptAndServe(waiting);
   if (waiting >= 0) close(waiting);
   if (!left) Leave(FALSE);
 }
 
+BOOL CAcceptThreads::Watch(int waiting, size_t listener) const {
+  epoll_event wanted{};
+  wanted.events = EPOLLIN | EPOLLEXCLUSIVE;
+  wanted.data.u64 = listener;
+  return epoll_ctl(waiting, EPOLL_CTL_ADD, m_listeners[listener].socket->GetSocket(), &wanted) == 0;
+}
+
+int CAcceptThreads::WatchListeners(int waiting, std::vector<char>& watched) const {
+  ULONGLONG now = GetTickCount64();
+  int next = -1;
+  for (size_t i = 0; i < m_listeners.size(); ++i) {
+    ULONGLONG resumeAt = m_listeners[i].resumeAt.load(std::memory_order_relaxed);
+    bool paused = resumeAt > now;
+    if (paused && watched[i]) {
+      watched[i] = epoll_ctl(waiting, EPOLL_CTL_DEL, m_listeners[i].socket->GetSocket(), nullptr) != 0;
+    } else if (!paused && !watched[i]) {
+      watched[i] = Watch(waiting, i);
+    }
+    if (paused) next = std::min(next < 0 ? INT_MAX : next, static_cast<int>(resumeAt - now));
+  }
+  return next;
+}
+
 BOOL CAcceptThreads::AcceptAndServe(int waiting) {
   epoll_event ready[4];
+  std::vector<char> watched(m_listeners.size(), 1);
+  ULONGLONG lastConnection = GetTickCount64();
   while (!m_stopping) {
-    int count = epoll_wait(waiting, ready, 4, static_cast<int>(m_idleTime));
-    if (count < 0 && errno != EINTR) return FALSE;
-    if (count == 0 && Leave(TRUE)) return TRUE;
+    int resume = WatchListeners(waiting, watched);
+    ULONGLONG now = GetTickCount64(), idleEnd = lastConnection + m_idleTime;
+    int wait = static_cast<int>(idleEnd > now ? idleEnd - now : 0);
+    if (resume >= 0) wait = std::min(wait, resume);
+    int count = epoll_wait(waiting, ready, 4, wait);
+    if (count < 0 && errno != EINTR) {
+      SVC_LOG(PRIORITY_ERROR, "An accepting thread cannot wait for connections (%s)", ErrnoText(errno).GetString());
+      return FALSE;
+    }
+    if (count <= 0 && GetTickCount64() >= idleEnd) {
+      if (Leave(TRUE)) return TRUE;
+      lastConnection = GetTickCount64();
+    }
     for (int i = 0; i < count && !m_stopping; ++i) {
       if (ready[i].data.u64 == kStopItem) break;
-      const Listener& listener = m_listeners[ready[i].data.u64];
+      Listener& listener = m_listeners[ready[i].data.u64];
       SOCKET accepted = Accept(listener);
       if (accepted == INVALID_SOCKET) continue;
       TakeWaitingPlace();
@@ -143,30 +183,51 @@ BOOL CAcceptThreads::AcceptAndServe(int waiting) {
       SetLastError(ERROR_SUCCESS);
       listener.serve(accepted);
       GiveBackWaitingPlace();
+      lastConnection = GetTickCount64();
     }
   }
   return FALSE;
 }
 
-SOCKET CAcceptThreads::Accept(const Listener& listener) {
+SOCKET CAcceptThreads::Accept(Listener& listener) {
   std::shared_lock<std::shared_mutex> accepts(m_accepting);
-  if (m_stopping) return INVALID_SOCKET;
+  if (m_stopping || listener.resumeAt.load(std::memory_order_relaxed) > GetTickCount64()) return INVALID_SOCKET;
   const CSock& socket = *listener.socket;
   // Not CSock::Accept: it keeps its status in the listener, which every thread shares.
   SOCKET accepted = accept4(socket.GetSocket(), nullptr, nullptr, SOCK_CLOEXEC);
   int error = errno;
   // Nothing waiting is no failure: another thread took the connection first.
   if (accepted == INVALID_SOCKET && (error == EAGAIN || error == EWOULDBLOCK)) return INVALID_SOCKET;
-  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(m_language, 75, m_mainConnection,
-                                                                      socket.GetName().GetString()));
   if (accepted == INVALID_SOCKET) {
-    SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(
-                                      m_language, 76, m_mainConnection, socket.GetName().GetString(),
-                                      GetSocketErrorText(WSAErrorFromErrno(error)).GetString()));
+    AcceptFailed(listener, error);
     return INVALID_SOCKET;
   }
+  if (listener.pause.load(std::memory_order_relaxed) != 0) listener.pause = 0;
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(m_language, 75, m_mainConnection,
+                                                                      socket.GetName().GetString()));
   SVC_LOG(PRIORITY_DEBUG, "Accept socket id:%u", static_cast<unsigned>(accepted));
   return accepted;
+}
+
+void CAcceptThreads::AcceptFailed(Listener& listener, int error) {
+  std::lock_guard<std::mutex> lock(m_failuresLock);
+  ULONGLONG now = GetTickCount64();
+  if (LacksResources(error) && listener.resumeAt.load() <= now) {
+    DWORD pause = listener.pause ? std::min(listener.pause * 2, kLongestPause) : kFirstPause;
+    listener.pause = pause;
+    listener.resumeAt = now + pause;
+  }
+  ++listener.failures;
+  if (listener.reported != 0 && now - listener.reported < 1000) return;
+  CString name = listener.socket->GetName();
+  SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(m_language, 76, m_mainConnection, name.GetString(),
+                                                                       ErrnoText(error).GetString()));
+  if (listener.failures > 1 || listener.pause != 0) {
+    SVC_LOG(PRIORITY_WARN, "[%u] %u connection(s) could not be accepted on %s since the last line; accepting there "
+            "pauses %u ms", m_mainConnection, listener.failures, name.GetString(), static_cast<unsigned>(listener.pause));
+  }
+  listener.reported = now;
+  listener.failures = 0;
 }
 
 void CAcceptThreads::TakeWaitingPlace() {

@@ -11,6 +11,11 @@
 // enough others waiting ends. What a connection may take (a place in a budget) is decided by the serve
 // function, on the accepting thread, before it serves.
 //
+// An accept that fails for want of descriptors (or memory) sets its listener aside for a pause that
+// grows while the failures go on (10 ms, doubled up to a second): every thread takes the listener out
+// of its epoll meanwhile, so the connection waiting in its queue is never spun on, and the other
+// listeners go on. Failures are logged once a second per listener, with their count.
+//
 // StopAccepting wakes the waiting threads (an event descriptor in every epoll) and returns once no thread
 // is in an accept, so that the listeners may close; a busy thread ends after its connection. Stop also
 // shuts down the connections' sockets (the wake list: a thread blocked in a receive or a send wakes) and
@@ -18,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -60,8 +66,15 @@ class CAcceptThreads {
 
  private:
   struct Listener {
-    CSock* socket = nullptr;
+    Listener(CSock* listening, Serve serving) : socket(listening), serve(std::move(serving)) {}
+    CSock* socket;
     Serve serve;
+    // Set aside until then (ticks of GetTickCount64), after failures for want of resources.
+    std::atomic<ULONGLONG> resumeAt{0};
+    std::atomic<DWORD> pause{0};
+    // Under m_failuresLock: failures since the last line, and when that line was.
+    UINT failures = 0;
+    ULONGLONG reported = 0;
   };
 
   // Starts a thread that counts as waiting from now on (none when the system has none to give); the caller
@@ -70,8 +83,14 @@ class CAcceptThreads {
   void Run();
   // Waits for connections and serves them until the stop; TRUE when the thread left at its idle end.
   BOOL AcceptAndServe(int waiting);
-  // Accepts one connection of the listener; INVALID_SOCKET when none was waiting or the stop began.
-  SOCKET Accept(const Listener& listener);
+  // Accepts one connection of the listener; INVALID_SOCKET when none was waiting, the stop began or the
+  // accept failed.
+  SOCKET Accept(Listener& listener);
+  void AcceptFailed(Listener& listener, int error);
+  // Puts the listener in the thread's epoll (watched) or takes it out, as its pause says; the
+  // milliseconds until the next pause ends, -1 for none.
+  int WatchListeners(int waiting, std::vector<char>& watched) const;
+  BOOL Watch(int waiting, size_t listener) const;
   // The thread takes a connection, or is back from serving one.
   void TakeWaitingPlace();
   void GiveBackWaitingPlace();
@@ -83,7 +102,9 @@ class CAcceptThreads {
   const UINT m_mainConnection;
   const WORD m_language;
   const DWORD m_idleTime;
-  std::vector<Listener> m_listeners;
+  // A deque: the listeners never move once added.
+  std::deque<Listener> m_listeners;
+  std::mutex m_failuresLock;
   CSocketWakeList m_wakeList;
   // Written once at the stop: every epoll reports it from then on.
   int m_stopDescriptor = -1;

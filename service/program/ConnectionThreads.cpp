@@ -1,5 +1,7 @@
 // The thread of one service-protocol connection: the session, its statistics, and what the peer asked
 // for the service when the session ends (exit or restart).
+#include <poll.h>
+
 #include <memory>
 
 #include "commonlibcpp/log/LogFactory.h"
@@ -37,6 +39,17 @@ void ActOnRequests(const CSockZServerSession& session, UINT connection, CWinServ
 
 }  // namespace
 
+BOOL FirstByteInTime(const ConnectionRecord& record, LPCTSTR protocol) {
+  const SessionPeer& peer = record.peer;
+  if ((peer.local && peer.accountKnown) || peer.administrator || peer.printPeer) return TRUE;
+  DWORD seconds = record.policy->GetHTTPDFirstByteTimeout();
+  pollfd wait{record.socket, POLLIN, 0};
+  if (poll(&wait, 1, static_cast<int>(seconds < 3600 ? seconds * 1000 : 3600000)) > 0) return TRUE;
+  SVC_LOG(PRIORITY_WARN, "[%u] %s connection from %s closed: no request within %u seconds", record.connection, protocol,
+          peer.Describe().GetString(), seconds);
+  return FALSE;
+}
+
 void TrovanelDConnectionThread(ConnectionRecord* owned) {
   std::unique_ptr<ConnectionRecord> record(owned);
   CSocketWakeList::Entry wakeEntry = record->wakeList->Add(record->socket);
@@ -57,7 +70,7 @@ void TrovanelDConnectionThread(ConnectionRecord* owned) {
                                                                       localPort.GetPort(), peer.GetString(),
                                                                       peerPort.GetPort()));
   session.ResetStatistics();
-  if (!session.ServerMode(record->pdfQueue, record->service->GetStopEvent())) {
+  if (FirstByteInTime(*record, "TrovanelD") && !session.ServerMode(record->pdfQueue, record->service->GetStopEvent())) {
     SVC_LOG(PRIORITY_ERROR, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 79, record->connection,
                                                                          session.GetLastError().GetString()));
   }

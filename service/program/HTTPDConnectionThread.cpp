@@ -73,19 +73,6 @@ BOOL IdentifyHTTPPeer(CSockHTTPServerTrovanel& server, const ConnectionRecord& r
   }
 }
 
-// A peer that is neither a local account nor a listed host sends its first byte soon or is dropped, so
-// that silent connections from anywhere hold no thread for the whole receive time-out.
-BOOL FirstByteInTime(const ConnectionRecord& record) {
-  const SessionPeer& peer = record.peer;
-  if ((peer.local && peer.accountKnown) || peer.administrator || peer.printPeer) return TRUE;
-  DWORD seconds = record.policy->GetHTTPDFirstByteTimeout();
-  pollfd wait{record.socket, POLLIN, 0};
-  if (poll(&wait, 1, static_cast<int>(seconds < 3600 ? seconds * 1000 : 3600000)) > 0) return TRUE;
-  SVC_LOG(PRIORITY_WARN, "[%u] HTTP connection from %s closed: no request within %u seconds", record.connection,
-          peer.Describe().GetString(), seconds);
-  return FALSE;
-}
-
 }  // namespace
 
 CString GetHTTPDListenHost(const CServiceConfig& config) { return config.GetHTTPDHost(); }
@@ -104,7 +91,7 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   server.SetTempPrefix("tvm");
   server.SetWakeList(record->wakeList);
   SessionPeer client;
-  BOOL accepted = FirstByteInTime(*record) && IdentifyHTTPPeer(server, *record, client);
+  BOOL accepted = FirstByteInTime(*record, "HTTP") && IdentifyHTTPPeer(server, *record, client);
   server.SetPeer(client);
   server.GetRequest().AllocateBuffer(bufferSize, &RequestMemory(bufferSize), client.Source());
   CSockAddress localAddress, peerAddress;

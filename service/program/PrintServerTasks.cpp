@@ -14,6 +14,8 @@
 #include "service/jobs/TrovanelDIdent.h"
 #include "service/jobs/TrovanelMonCheckers.h"
 #include "service/program/AcceptThreads.h"
+#include "service/program/ConnectionBudget.h"
+#include "service/program/PeerPolicy.h"
 #include "service/program/ProgramMain.h"
 #include "service/program/ServiceConfig.h"
 #include "service/program/ServiceRestart.h"
@@ -53,6 +55,9 @@ struct CPrintServerTasks::Shared {
   CSock rawPort;
   // Made when the raw port listens.
   std::unique_ptr<CAcceptThreads> rawPortThreads;
+  const CPeerPolicy* policy = nullptr;
+  std::shared_ptr<CConnectionBudget> rawPortBudget;
+  UINT mainConnection = 0;
 };
 
 CPrintServerTasks::CPrintServerTasks(const CServiceConfig& config, CWinService* service)
@@ -65,26 +70,22 @@ CPrintServerTasks::~CPrintServerTasks() { Stop(); }
 
 CPDFQueue* CPrintServerTasks::GetPDFQueue() const { return &m_shared->queue; }
 
-BOOL CPrintServerTasks::IsRawPortListening() const { return m_shared->rawPort.IsListening(); }
-
 void CPrintServerTasks::StartThread(void (*routine)(Shared&, UINT), UINT connection) {
   Shared* shared = m_shared.get();
   m_threads.emplace_back([shared, routine, connection] { routine(*shared, connection); });
 }
 
-void CPrintServerTasks::Start(UINT mainConnection) {
+void CPrintServerTasks::StartPrinting() {
   StartThread(&PrintPDF, NextConnectionNumber());
   m_shared->queue.RestorePDFJobs();
   Sleep(100);
+}
+
+void CPrintServerTasks::StartCheckers(UINT mainConnection) {
   const CServiceConfig& config = m_shared->config;
-  if (config.LPDActivated &&
-      CreateListeningSocket(m_shared->rawPort, 70, config.Language, mainConnection, config.GetLPDHost(),
-                            config.GetLPDPort())) {
-    StartRawPort(mainConnection);
-  }
-  StartThread(&PeriodicTasks, mainConnection);
   if (config.TrovanelDIdentActivated) StartChecker(&TrovanelDIdentThread);
   if (config.TrovanelMonCheckingActivated) StartChecker(&TrovanelMonPortsCheckerThread);
+  StartThread(&PeriodicTasks, mainConnection);
 }
 
 void CPrintServerTasks::StartChecker(UINT (*routine)(CheckerRecord*)) {
@@ -96,6 +97,7 @@ void CPrintServerTasks::StartChecker(UINT (*routine)(CheckerRecord*)) {
                                                             : GetServiceOverrides().svcPort;
   record->nextConnection = &NextConnectionNumber;
   m_threads.emplace_back([routine, record] { routine(record); });
+  Sleep(100);
 }
 
 void CPrintServerTasks::StopAccepting() {
@@ -114,21 +116,40 @@ void CPrintServerTasks::PrintPDF(Shared& shared, UINT connection) {
 }
 
 // One thread waits for the raw port's connections, and each is served on the thread that accepted it.
-void CPrintServerTasks::StartRawPort(UINT mainConnection) {
+BOOL CPrintServerTasks::StartRawPort(UINT mainConnection, const CPeerPolicy& policy, DWORD maxConnections) {
   Shared& shared = *m_shared;
-  shared.rawPortThreads = std::make_unique<CAcceptThreads>(mainConnection, shared.config.Language, kRawPortThreadIdle);
-  CSocketWakeList& wakeList = shared.rawPortThreads->GetWakeList();
-  shared.rawPortThreads->AddListener(shared.rawPort, [&shared, &wakeList](SOCKET socket) {
-    auto record = std::make_unique<LPDConnectionRecord>();
-    record->socket = socket;
-    record->connection = NextConnectionNumber();
-    record->stopEvent = shared.stopEvent;
-    record->language = shared.config.Language;
-    // The thread closes the socket as it ends, just before the entry goes.
-    CSocketWakeList::Entry wakeEntry = wakeList.Add(socket);
-    LPDConnectionThread(record.release());
-  });
+  const CServiceConfig& config = shared.config;
+  if (!config.LPDActivated || !CreateListeningSocket(shared.rawPort, 70, config.Language, mainConnection,
+                                                     config.GetLPDHost(), config.GetLPDPort())) {
+    return FALSE;
+  }
+  shared.policy = &policy;
+  shared.mainConnection = mainConnection;
+  shared.rawPortBudget = std::make_shared<CConnectionBudget>(maxConnections, policy.GetMaxConnectionsPerSource());
+  shared.rawPortThreads = std::make_unique<CAcceptThreads>(mainConnection, config.Language, kRawPortThreadIdle);
+  shared.rawPortThreads->AddListener(shared.rawPort, [&shared](SOCKET socket) { ServeRawConnection(shared, socket); });
   shared.rawPortThreads->Start(1);
+  return TRUE;
+}
+
+// The peer and its place in the raw port's budget, then its job.
+void CPrintServerTasks::ServeRawConnection(Shared& shared, SOCKET socket) {
+  auto record = std::make_unique<LPDConnectionRecord>();
+  record->socket = socket;
+  record->connection = NextConnectionNumber();
+  record->stopEvent = shared.stopEvent;
+  record->language = shared.config.Language;
+  record->firstByteTimeout = shared.policy->GetHTTPDFirstByteTimeout();
+  record->idleTimeout = shared.policy->GetReceiveTimeout();
+  CConnectionBudget::CPlace place;
+  if (!CConnectionBudget::TakePlace(shared.rawPortBudget, shared.policy->Identify(socket), place,
+                                    shared.mainConnection, record->connection)) {
+    closesocket(socket);
+    return;
+  }
+  // The thread closes the socket as it ends, just before the entry goes.
+  CSocketWakeList::Entry wakeEntry = shared.rawPortThreads->GetWakeList().Add(socket);
+  LPDConnectionThread(record.release());
 }
 
 void CPrintServerTasks::PeriodicTasks(Shared& shared, UINT mainConnection) {

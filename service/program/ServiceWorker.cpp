@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/SystemUtils.h"
@@ -25,6 +26,7 @@
 #include "service/mobile/HTTPSession.h"
 #include "service/mobile/SockHTTPServerTrovanel.h"
 #include "service/program/AcceptThreads.h"
+#include "service/program/DescriptorLimit.h"
 #include "service/program/PeerPolicy.h"
 #include "service/program/PrintServerTasks.h"
 #include "service/program/ProgramMain.h"
@@ -155,30 +157,6 @@ struct ListenerContext {
   void (*serve)(ConnectionRecord*) = nullptr;
 };
 
-// Who the peer of an accepted connection is, and its place in the listener's budget: FALSE when the
-// listener or the peer's source has no place left (said once a second per source).
-BOOL TakePlace(ConnectionRecord& record, const ListenerContext& listener) {
-  const std::shared_ptr<CConnectionBudget>& budget = listener.budget;
-  record.peer = listener.policy->Identify(record.socket);
-  CString source = CConnectionBudget::SourceOf(record.peer);
-  // Administrators count toward the listener's total only.
-  CString counted = record.peer.administrator ? CString() : source;
-  CConnectionBudget::Refusal refusal = budget->Take(counted);
-  if (refusal == CConnectionBudget::Refusal::None) {
-    record.place = CConnectionBudget::CPlace(budget, counted);
-    return TRUE;
-  }
-  if (!budget->MayLogRefusal(source, GetTickCount64())) return FALSE;
-  if (refusal == CConnectionBudget::Refusal::Listener) {
-    SVC_LOG(PRIORITY_WARN, "[%u] %u connections are served already: connection %u is closed", listener.mainConnection,
-            budget->GetTotal(), record.connection);
-  } else {
-    SVC_LOG(PRIORITY_WARN, "[%u] %s has %u connections already: connection %u is closed", listener.mainConnection,
-            source.GetString(), budget->GetPerSource(), record.connection);
-  }
-  return FALSE;
-}
-
 // An accepted connection, served on the thread that accepted it unless its listener's budget has no
 // place for it.
 void ServeConnection(const ListenerContext& listener, SOCKET socket) {
@@ -190,7 +168,9 @@ void ServeConnection(const ListenerContext& listener, SOCKET socket) {
   record->config = listener.config;
   record->service = listener.service;
   record->policy = listener.policy;
-  if (!TakePlace(*record, listener)) {
+  record->peer = listener.policy->Identify(socket);
+  if (!CConnectionBudget::TakePlace(listener.budget, record->peer, record->place, listener.mainConnection,
+                                    record->connection)) {
     closesocket(socket);
     return;
   }
@@ -235,6 +215,38 @@ DWORD ProtocolListenerFailure(const CSock& svc) {
   SVC_LOG(PRIORITY_FATAL, "%s", text.GetString());
   fprintf(stderr, "%s\n", text.GetString());
   return error;
+}
+
+// The connections each listener may hold, within the descriptor limit (raised first).
+struct ConnectionLimits {
+  DWORD svc = 0;
+  DWORD http = 0;
+  DWORD raw = 0;
+};
+
+ConnectionLimits FitConnectionLimits(const CPeerPolicy& policy, const ModuleSwitches& modules,
+                                     const CServiceConfig& config) {
+  ULONGLONG descriptors = RaiseDescriptorLimit();
+  ListenerBudget svc{"TrovanelSvcMaxConnections", policy.GetMaxConnections()};
+  ListenerBudget http{"TrovanelSvcHTTPDMaxConnections", policy.GetHTTPDMaxConnections()};
+  ListenerBudget raw{"The raw port", CPrintServerTasks::kRawPortConnections};
+  std::vector<ListenerBudget*> listening{&svc};
+  if (modules.mobile) listening.push_back(&http);
+  if (modules.printServer && config.LPDActivated) listening.push_back(&raw);
+  FitBudgetsToDescriptorLimit(listening, descriptors);
+  return {svc.connections, http.connections, raw.connections};
+}
+
+// The archive thread with the next connection number, taken here so the threads are numbered in their
+// start order; the pause lets its first lines come before the next step's.
+std::thread StartArchiveThread(const CServiceConfig& config, HANDLE stopEvent) {
+  SVC_LOG(PRIORITY_INFO, "%s", "Archiving is enabled.");
+  CArchiveThread::Instance().SetDataFolder(GetServiceWorkDir(config.ConsoleMode));
+  CArchiveThread::Instance().SetLanguage(config.Language);
+  UINT connection = NextConnectionNumber();
+  std::thread thread([stopEvent, connection] { CArchiveThread::Instance().ArchiveThread(stopEvent, connection); });
+  Sleep(300);
+  return thread;
 }
 
 }  // namespace
@@ -295,30 +307,27 @@ DWORD ServiceWorker(CWinService* service) {
 
   CPeerPolicy policy;
   policy.Load();
+  ConnectionLimits limits = FitConnectionLimits(policy, modules, config);
+  std::unique_ptr<CPrintServerTasks> printServer;
+  if (modules.printServer) {
+    printServer = std::make_unique<CPrintServerTasks>(config, service);
+    printServer->StartPrinting();
+  }
+  CPDFQueue* pdfQueue = printServer ? printServer->GetPDFQueue() : nullptr;
+  std::thread archiveThread;
+  if (modules.archive) archiveThread = StartArchiveThread(config, stopEvent);
+  if (printServer) printServer->StartRawPort(mainConnection, policy, limits.raw);
   CSock discovery, svc, http;
+  if (modules.mobile && CMobileTunnel::IsEnabled())
+    CMobileTunnel::Start(CMobileTunnel::GetFolder(consoleMode), GetServiceLogDir(consoleMode));
+  if (modules.mobile) StartHTTPDaemon(http, config, mainConnection);
+  if (printServer) printServer->StartCheckers(mainConnection);
   CreateDiscoverSocket("DiscoverD socket", discovery, config.Language, mainConnection, config.GetDiscoverDHost(),
                        config.GetDiscoverDPort());
   CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
   // The service protocol is what the other listeners print through (the mobile API connects to it): a
   // run without it has failed, whatever else opened.
-  BOOL protocolOpen = CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
-  std::unique_ptr<CPrintServerTasks> printServer;
-  if (modules.printServer) {
-    printServer = std::make_unique<CPrintServerTasks>(config, service);
-    printServer->Start(mainConnection);
-  }
-  CPDFQueue* pdfQueue = printServer ? printServer->GetPDFQueue() : nullptr;
-  std::thread archiveThread;
-  if (modules.archive) {
-    SVC_LOG(PRIORITY_INFO, "%s", "Archiving is enabled.");
-    CArchiveThread::Instance().SetDataFolder(GetServiceWorkDir(consoleMode));
-    CArchiveThread::Instance().SetLanguage(config.Language);
-    archiveThread = std::thread([stopEvent] { CArchiveThread::Instance().ArchiveThread(stopEvent, NextConnectionNumber()); });
-  }
-  if (modules.mobile && CMobileTunnel::IsEnabled())
-    CMobileTunnel::Start(CMobileTunnel::GetFolder(consoleMode), GetServiceLogDir(consoleMode));
-  if (modules.mobile) StartHTTPDaemon(http, config, mainConnection);
-  if (protocolOpen) {
+  if (CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort)) {
     // Whoever waits for readiness can connect from now on.
     NotifyServiceReady();
   } else {
@@ -333,8 +342,8 @@ DWORD ServiceWorker(CWinService* service) {
   listener.service = service;
   listener.policy = &policy;
   listener.pdfQueue = pdfQueue;
-  AcceptOn(accepting, svc, listener, policy.GetMaxConnections(), TrovanelDConnectionThread);
-  AcceptOn(accepting, http, listener, policy.GetHTTPDMaxConnections(), HTTPDConnectionThread);
+  AcceptOn(accepting, svc, listener, limits.svc, TrovanelDConnectionThread);
+  AcceptOn(accepting, http, listener, limits.http, HTTPDConnectionThread);
   accepting.Start(CAcceptThreads::DefaultWaitingCount());
   ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
   SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");

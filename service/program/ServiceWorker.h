@@ -62,6 +62,10 @@ struct ConnectionRecord {
   CSocketWakeList* wakeList = nullptr;
 };
 void TrovanelDConnectionThread(ConnectionRecord* record);
+// A peer that is neither a local account, an administrator nor a print peer sends its first byte within
+// TrovanelSvcHTTPDFirstByteTimeout seconds or is dropped (a Warn line naming the protocol), so that
+// silent connections from anywhere hold no thread for the whole receive time-out.
+BOOL FirstByteInTime(const ConnectionRecord& record, LPCTSTR protocol);
 void HTTPDConnectionThread(ConnectionRecord* record);
 // The host the HTTP listener binds: the host of TrovanelMobileServerHTTPDListenAddr.
 CString GetHTTPDListenHost(const CServiceConfig& config);

@@ -2,15 +2,18 @@
 // served once, on the thread that accepted it; one after another reuse the threads that always wait;
 // connections held at once each get a thread while a new one is still accepted; the threads started for
 // them end after their idle time; after StopAccepting nothing more is taken, and Stop wakes a connection
-// blocked in a receive and joins its thread.
+// blocked in a receive and joins its thread; an accept out of descriptors waits without spinning.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -165,6 +168,65 @@ TEST(AcceptThreads, AfterStopAcceptingNothingIsTakenAndStopWakesABlockedConnecti
   EXPECT_EQ(threads.GetThreadCount(), 0u);
   close(busy);
   close(late);
+}
+
+// The threads of the process that wait in epoll_wait (the kernel function's name differs between
+// versions).
+int ThreadsInEpollWait() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream wchan(task.path() / "wchan");
+    std::string where;
+    count += std::getline(wchan, where) && (where == "ep_poll" || where == "do_epoll_wait");
+  }
+  return count;
+}
+
+// CPU time of the process so far, in seconds.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// With every descriptor number of the process taken, each accept fails (EMFILE): the listener is set
+// aside between tries, so the threads do not spin on the waiting connection, which stays in the queue
+// and is served once descriptors are free again.
+TEST(AcceptThreads, AnAcceptOutOfDescriptorsWaitsWithoutSpinningAndIsServedLater) {
+  Listener listener;
+  Served served;
+  CAcceptThreads threads(0, 9, 60000);
+  threads.AddListener(listener.socket, [&](SOCKET socket) { served.Serve(socket); });
+  ASSERT_TRUE(threads.Start(2));
+  // Both threads run and wait (a thread that started meanwhile would need descriptors the test takes).
+  ASSERT_TRUE(Eventually([] { return ThreadsInEpollWait() == 2; }));
+  int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free number: no descriptor can be made from now on.
+  int lowest = dup(0);
+  close(lowest);
+  rlimit starved = saved;
+  starved.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &starved), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(listener.port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  char mark = 'w';
+  EXPECT_EQ(send(client, &mark, 1, 0), 1);
+  double before = ProcessCpuSeconds();
+  std::this_thread::sleep_for(2s);
+  double spent = ProcessCpuSeconds() - before;
+  EXPECT_EQ(served.count, 0);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Two threads trying again at once would take the two seconds each.
+  EXPECT_LT(spent, 0.5);
+  EXPECT_TRUE(Eventually([&] { return served.count == 1; }));
+  close(client);
+  threads.Stop();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The print-server part of a running TrovanelSvc: PDF jobs of command 90 printed by the service's PDF
-// thread (a recorder program as the print command), jobs that survive a SIGKILL, and the raw print port
-// started by the service.
+// thread (a recorder program as the print command), jobs that survive a SIGKILL, the raw print port
+// started by the service (and one account's idle connections there), and the order of the start-up.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -55,12 +55,7 @@ class PrintServerTest : public SpoolerFixture {
  protected:
   void SetUp() override {
     SpoolerFixture::SetUp();
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                   nullptr);
-    DWORD on = 1;
-    RegSetValueEx(key, "TrovanelDInstalled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
-    RegCloseKey(key);
+    SetModuleInstalled("TrovanelDInstalled");
     m_ports = ConfigureServicePorts();
     AddLocalPort(m_root / "q.prn");
     AddTestPrinter("Q", m_root / "q.prn");
@@ -164,21 +159,12 @@ TEST_F(PrintServerTest, AStuckPrintCommandSavesTheQueuedJobsWithoutItselfAndTheC
   EXPECT_EQ(waiting + "|Q|\n", Record()) << "the stuck job is not printed again";
 }
 
-TEST_F(PrintServerTest, RawPortStartedByTheServiceMakesOneJobOfTheStream) {
-  int rawPort = FreePort();
-  SetServiceSetting("TrovanelSvcLPDActivated", 1u);
-  SetServiceSetting("TrovanelSvcLPDListenAddr", "127.0.0.1:" + std::to_string(rawPort));
-  SetServiceSetting("TrovanelSvcLPDRedirectPrinter", "Q");
-  ServiceProcess service;
-  StartService(service);
-  // A probe connection would be a job of its own (an empty one, which could end after the real one).
-  ASSERT_TRUE(WaitFor([&] { return service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }))
-      << service.Output();
-  std::string bytes = SomeBytes(1000000);
+// The bytes, sent to the port of 127.0.0.1, then the connection closed.
+void SendAndClose(int port, const std::string& bytes) {
   int peer = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(rawPort));
+  address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(0, connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address));
   for (size_t at = 0; at < bytes.size();) {
@@ -187,13 +173,105 @@ TEST_F(PrintServerTest, RawPortStartedByTheServiceMakesOneJobOfTheStream) {
     at += static_cast<size_t>(sent);
   }
   close(peer);
-  std::string printed;
-  ASSERT_TRUE(WaitFor([&] { return (printed = ReadFileBytes(m_root / "q.prn")).size() >= bytes.size(); }))
-      << Logged(service, m_logs);
-  CString sentHash, printedHash;
-  CMD5Hash().HashBuffer(bytes.data(), bytes.size(), sentHash);
-  CMD5Hash().HashBuffer(printed.data(), printed.size(), printedHash);
-  EXPECT_EQ(printedHash, sentHash);
+}
+
+std::string Md5(const std::string& bytes) {
+  CString hash;
+  CMD5Hash().HashBuffer(bytes.data(), bytes.size(), hash);
+  return hash.GetString();
+}
+
+class RawPortTest : public PrintServerTest {
+ protected:
+  void SetUp() override {
+    PrintServerTest::SetUp();
+    SetServiceSetting("TrovanelSvcLPDActivated", 1u);
+    SetServiceSetting("TrovanelSvcLPDListenAddr", "127.0.0.1:" + std::to_string(m_rawPort));
+    SetServiceSetting("TrovanelSvcLPDRedirectPrinter", "Q");
+  }
+  // A probe connection would be a job of its own (an empty one, which could end after the real one).
+  void StartService(ServiceProcess& service, const std::vector<std::string>& wrapper = {}) {
+    service.Start({"-c"}, {}, wrapper);
+    ASSERT_TRUE(service.WaitForPort(m_ports.svc)) << service.Output();
+    ASSERT_TRUE(WaitFor([&] { return service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }))
+        << service.Output();
+  }
+  // The job printed whole into the Local Port file.
+  void ExpectPrinted(const ServiceProcess& service, const std::string& bytes) {
+    std::string printed;
+    ASSERT_TRUE(WaitFor([&] { return (printed = ReadFileBytes(m_root / "q.prn")).size() >= bytes.size(); }))
+        << Logged(service, m_logs);
+    EXPECT_EQ(Md5(printed), Md5(bytes));
+  }
+
+  int m_rawPort = FreePort();
+};
+
+// One job of the stream; a connection closed before its first byte (a port check) makes none and
+// leaves the job printed before it alone.
+TEST_F(RawPortTest, TheServiceMakesOneJobOfTheStreamAndNoneOfAnEmptyConnection) {
+  ServiceProcess service;
+  StartService(service);
+  std::string bytes = SomeBytes(1000000);
+  SendAndClose(m_rawPort, bytes);
+  ExpectPrinted(service, bytes);
+  SendAndClose(m_rawPort, "");
+  ASSERT_TRUE(WaitFor([&] {
+    return Logged(service, m_logs).find("LPD: connection closed before any data, no job is made") != std::string::npos;
+  })) << Logged(service, m_logs);
+  EXPECT_EQ(Md5(ReadFileBytes(m_root / "q.prn")), Md5(bytes));
+}
+
+// One account holds 1,100 raw connections that send nothing, under a soft limit of 1,024 open files:
+// beyond its share they are closed at once, the others after the first-byte time-out, and another
+// peer's job prints meanwhile; the run ends cleanly.
+TEST_F(RawPortTest, AnAccountHoldingIdleConnectionsStopsNoOtherJob) {
+  SetServiceSetting("TrovanelSvcHTTPDFirstByteTimeout", 2u);
+  ServiceProcess service;
+  StartService(service, SoftDescriptorLimit(1024));
+  IdlePeers idle(m_rawPort, 1100, 10, 65534);
+  ASSERT_TRUE(idle.WaitHeld());
+  std::string bytes = SomeBytes(200000);
+  SendAndClose(m_rawPort, bytes);
+  ExpectPrinted(service, bytes);
+  EXPECT_EQ(idle.Result(), "held 1100 closed 1100\n") << Logged(service, m_logs);
+  std::string log = Logged(service, m_logs);
+  EXPECT_NE(log.find("uid 65534 has 64 connections already: connection "), std::string::npos);
+  EXPECT_NE(log.find("LPD: no data within 2 seconds, the connection is closed without a job"), std::string::npos);
+  EXPECT_GT(service.Stop(), 0.0);
+  EXPECT_EQ(service.ExitStatus(), 0) << service.Output();
+}
+
+// Every module on: the threads are numbered in their start order (printing, archive, identification,
+// port checks), and the listeners open in theirs (raw port, HTTP, discovery, service protocol).
+TEST_F(RawPortTest, TheStartUpFollowsItsOrderWithEveryModuleOn) {
+  SetModuleInstalled("TrovanelArchiveInstalled");
+  SetModuleInstalled("TrovanelMobileInstalled");
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "127.0.0.1:" + std::to_string(FreePort()));
+  SetServiceSetting("TrovanelSvcTrovanelDIdentActivated", 1u);
+  SetServiceSetting("TrovanelSvcTrovanelMonCheckingActivated", 1u);
+  ServiceProcess service;
+  StartService(service);
+  const char* const threads[] = {"[1] Starting printing thread...", "[2] Starting archive thread...",
+                                 "[3] Starting TrovanelD Identifier thread...", "[4] Starting TrovanelMon checker thread..."};
+  for (const char* line : threads) {
+    EXPECT_TRUE(WaitFor([&] { return Logged(service, m_logs).find(line) != std::string::npos; })) << line;
+  }
+  // The last step's line comes a moment after the service-protocol listener accepts.
+  ASSERT_TRUE(WaitFor([&] {
+    return Logged(service, m_logs).find("Starting main loop and waiting for events...") != std::string::npos;
+  }));
+  const char* const steps[] = {"[0] Starting main thread...", "Archiving is enabled.",
+                               "Creating listening socket 'LPD socket'", "Creating listening socket 'HTTPD socket'",
+                               "Creating listening socket 'DiscoverD socket'", "Creating listening socket 'TrovanelD socket'",
+                               "Starting main loop and waiting for events..."};
+  std::string log = ReadFileBytes(m_logs + "/TrovanelSvc.log");
+  size_t at = 0;
+  for (const char* step : steps) {
+    size_t found = log.find(step, at);
+    ASSERT_NE(found, std::string::npos) << step << "\n" << log;
+    at = found;
+  }
 }
 
 // A second print service in a root of its own (inside the test's root), which the first announces

@@ -400,6 +400,7 @@ TEST_F(ProgramTest, TheUnitTextPassesSystemdVerify) {
   std::string text = ReadFileBytes(unit);
   EXPECT_NE(text.find("Type=notify\n"), std::string::npos);
   EXPECT_NE(text.find("Restart=on-failure\n"), std::string::npos);
+  EXPECT_NE(text.find("LimitNOFILE=65536\n"), std::string::npos);
   EXPECT_NE(text.find("Description=TrovanelSvc - Trovanel printing redirection\n"), std::string::npos);
   ProgramRun verify = RunProgram({"systemd-analyze", "verify", unit}, {"SYSTEMD_LOG_LEVEL=warning"});
   EXPECT_EQ(verify.status, 0) << verify.output;

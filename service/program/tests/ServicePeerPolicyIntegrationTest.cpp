@@ -526,6 +526,16 @@ TEST_F(RemotePeerPolicyServiceTest, AStrangersWrongPasswordsNeverKeepTheOwnerOut
   EXPECT_EQ(("\n" + stranger.output).find("\n1 "), std::string::npos) << stranger.output;
 }
 
+// The same on the service protocol: a silent stranger keeps no place for the receive time-out.
+TEST_F(RemotePeerPolicyServiceTest, ASilentStrangerOfTheServiceProtocolIsDroppedSoon) {
+  SetServiceSetting("TrovanelSvcHTTPDFirstByteTimeout", 1u);
+  StartService("0.0.0.0");
+  EXPECT_EQ(From(kStranger, {"closed"}).output, "closed True\n");
+  std::string line = std::string("TrovanelD connection from ") + kStranger + ":";
+  EXPECT_TRUE(LogHolds(line)) << line;
+  EXPECT_NE(ServiceLog().find("closed: no request within 1 seconds"), std::string::npos);
+}
+
 TEST_F(RemotePeerPolicyServiceTest, ARemotePeerIsKnownByItsAddressOnly) {
   StartService("0.0.0.0");
   ProgramRun run = From(kStranger, RefusedSteps());

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,51 @@ ProgramRun RunClient(int port, const std::vector<std::string>& steps, const std:
   return RunProgram(argv, env);
 }
 
+// The marker lies in /tmp, where any account may create it.
+IdlePeers::IdlePeers(int port, int count, double seconds, unsigned uid)
+    : m_marker("/tmp/trovanel-idle-" + std::to_string(getpid()) + "-" + std::to_string(port) + "-" + std::to_string(uid)) {
+  std::vector<std::string> argv{"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), "hold",
+                                "127.0.0.1", std::to_string(port), std::to_string(count), std::to_string(seconds),
+                                m_marker};
+  if (uid != 0) {
+    std::string id = std::to_string(uid);
+    argv.insert(argv.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+  }
+  unlink(m_marker.c_str());
+  m_thread = std::thread([this, argv] { m_run = RunProgram(argv); });
+}
+
+IdlePeers::~IdlePeers() {
+  if (m_thread.joinable()) m_thread.join();
+  unlink(m_marker.c_str());
+}
+
+bool IdlePeers::WaitHeld() const {
+  for (int i = 0; i < 2400; ++i) {
+    if (access(m_marker.c_str(), F_OK) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::string IdlePeers::Result() {
+  if (m_thread.joinable()) m_thread.join();
+  return m_run.output;
+}
+
+std::vector<std::string> SoftDescriptorLimit(unsigned soft) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  std::string hard = limit.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(limit.rlim_max);
+  return {"prlimit", "--nofile=" + std::to_string(soft) + ":" + hard, "--"};
+}
+
+std::string ProbeService(int port) {
+  ProgramRun run = RunProgram(
+      {"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), "probe", "127.0.0.1", std::to_string(port)});
+  return run.output.substr(0, run.output.find('\n'));
+}
+
 void SetServiceSetting(const char* name, unsigned value) {
   HKEY key = nullptr;
   RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel\\TrovanelSvc", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -109,6 +155,14 @@ void SetServiceSetting(const char* name, const std::string& value) {
   RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel\\TrovanelSvc", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                  &key, nullptr);
   RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+void SetModuleInstalled(const char* name) {
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  DWORD one = 1;
+  RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
   RegCloseKey(key);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/tests/TempRoot.h"
@@ -32,6 +33,8 @@ ServicePorts ConfigureServicePorts(const std::string& host = "127.0.0.1");
 // A DWORD or text setting of HKLM\Software\Brevok\Trovanel\TrovanelSvc.
 void SetServiceSetting(const char* name, unsigned value);
 void SetServiceSetting(const char* name, const std::string& value);
+// An installed-module value of HKLM\Software\Brevok\Trovanel ("TrovanelMobileInstalled"...) set to 1.
+void SetModuleInstalled(const char* name);
 
 class ServiceProcess {
  public:
@@ -57,6 +60,31 @@ class ServiceProcess {
   int m_status = -1;
   std::string m_output;
 };
+
+// Connections that send nothing (idle_peers.py), held in the background for the seconds by the account
+// (uid; 0 is root), COUNT of them to the port of 127.0.0.1.
+class IdlePeers {
+ public:
+  IdlePeers(int port, int count, double seconds, unsigned uid = 0);
+  ~IdlePeers();
+  IdlePeers(const IdlePeers&) = delete;
+  IdlePeers& operator=(const IdlePeers&) = delete;
+  // TRUE once every connection is made (two minutes at most).
+  bool WaitHeld() const;
+  // At the end of the seconds: "held <opened> closed <closed by the service>".
+  std::string Result();
+
+ private:
+  std::string m_marker;
+  ProgramRun m_run;
+  std::thread m_thread;
+};
+// The wrapper of ServiceProcess::Start that runs the service with that soft limit of open files and the
+// hard limit the test has ("prlimit --nofile=<soft>:<hard> --").
+std::vector<std::string> SoftDescriptorLimit(unsigned soft);
+// One version request to the port of 127.0.0.1: "answered", "refused" (closed without a reply) or
+// "silent" (nothing within 60 s).
+std::string ProbeService(int port);
 
 // A local account with a password ("tvm<pid><suffix>"), removed again at the end.
 class TestAccount {
