@@ -1,9 +1,13 @@
 #include "commonlibcpp/odbc/Utils.h"
 
 #include <cstdint>
+#include <mutex>
 
 #include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/odbc/WideText.h"
+#include "platform/Module.h"
 
 namespace ODBC {
 
@@ -117,7 +121,25 @@ CUtils::CUtils() { Log(); }
 
 CLogger* CUtils::Log() { return UtilsLog(); }
 
+void CUtils::UseRootConfiguration() {
+  static std::mutex lock;
+  static CString setFolder, setFile;
+  std::lock_guard<std::mutex> hold(lock);
+  CString folder = GetEnvVar("ODBCSYSINI"), file = GetEnvVar("ODBCINI");
+  if (folder.IsEmpty() || folder == setFolder) {
+    folder = TrovanelRootPath("etc");
+    if (folder != setFolder) SetEnvVar("ODBCSYSINI", folder);
+    setFolder = folder;
+  }
+  if (file.IsEmpty() || file == setFile) {
+    file = CombinePath(folder, "odbc.ini");
+    if (file != setFile) SetEnvVar("ODBCINI", file);
+    setFile = file;
+  }
+}
+
 BOOL CUtils::AllocEnvHandle(SQLHENV& env) {
+  UseRootConfiguration();
   return Alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, env, "ENV", "Alloc. ENV handle error:%d");
 }
 

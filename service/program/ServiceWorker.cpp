@@ -310,7 +310,6 @@ DWORD ServiceWorker(CWinService* service) {
   std::thread archiveThread;
   if (modules.archive) {
     SVC_LOG(PRIORITY_INFO, "%s", "Archiving is enabled.");
-    CArchiveThread::Instance().SetDataFolder(GetServiceWorkDir(consoleMode));
     CArchiveThread::Instance().SetLanguage(config.Language);
     archiveThread = std::thread([stopEvent] { CArchiveThread::Instance().ArchiveThread(stopEvent, NextConnectionNumber()); });
   }
