@@ -1,5 +1,7 @@
 #include "commonlibcpp/odbc/Utils.h"
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <mutex>
 
@@ -16,6 +18,14 @@ namespace {
 CLogger* UtilsLog() {
   static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.odbc.ODBCUtils");
   return log;
+}
+
+// The drivers load unixODBC's configuration library to read their data source (SQLite's does); unloaded
+// with the driver at every disconnect, it would lose its caches each time and leak them. Loaded once,
+// it stays for the process.
+void KeepConfigurationLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE); });
 }
 
 unsigned Low32(const void* handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
@@ -140,6 +150,7 @@ void CUtils::UseRootConfiguration() {
 
 BOOL CUtils::AllocEnvHandle(SQLHENV& env) {
   UseRootConfiguration();
+  KeepConfigurationLibrary();
   return Alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, env, "ENV", "Alloc. ENV handle error:%d");
 }
 

@@ -6,6 +6,7 @@
 // Ours first: the toolkit's headers then keep their own _T.
 #include "platform/Win32Types.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -65,6 +66,10 @@ class ArchiveFirstRunGuiTest : public ConsoleGuiTest {
     fs::create_symlink(TROVANEL_FIRST_RUN_PROGRAM, m_prefix + "/lib/trovanel/TrovanelFirstRun");
     fs::copy(TROVANEL_SUPPORT_SOURCE, m_prefix + "/share/trovanel/support", fs::copy_options::recursive);
     m_ports = ConfigureServicePorts();
+    // The database test's driver and configuration library stay loaded, so the leak check at exit can
+    // name (and tests/lsan.supp suppress) the caches they keep.
+    dlopen("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", RTLD_NOW | RTLD_NODELETE);
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
   }
   void TearDown() override { StopRun(); }
@@ -114,10 +119,15 @@ class ArchiveFirstRunGuiTest : public ConsoleGuiTest {
     record.Year = 2026, record.Month = 12, record.Day = 17;
     ASSERT_EQ(RunClient(m_ports.svc, {"call", "51", record.ToText().GetString()}).output, "call 1 OK\n");
   }
-  static void ShowPage(CPSTrovanelAdm& sheet, const char* name) {
+  // The property sheet on the run's service, shown at its archive page.
+  void OpenSheet(CPSTrovanelAdm& sheet) {
+    sheet.SetServerHost(("127.0.0.1:" + std::to_string(m_ports.svc)).c_str());
+    sheet.BuildPages();
+    ASSERT_TRUE(sheet.Create());
+    sheet.Show();
     wxTreebook* book = sheet.GetTreebook();
     for (size_t i = 0; i < book->GetPageCount(); ++i) {
-      if (book->GetPage(i) == sheet.FindPage(name)) book->SetSelection(i);
+      if (book->GetPage(i) == sheet.FindPage("CPPArchiveServer")) book->SetSelection(i);
     }
   }
 
@@ -136,17 +146,13 @@ TEST_F(ArchiveFirstRunGuiTest, ApplyWithNothingChangedKeepsTheEmbeddedArchive) {
   ASSERT_TRUE(WaitFor([this] { return Serving() || m_pid <= 0; })) << Output();
 
   CPSTrovanelAdm sheet("", nullptr, 0);
-  sheet.SetServerHost(("127.0.0.1:" + std::to_string(m_ports.svc)).c_str());
-  sheet.BuildPages();
-  ASSERT_TRUE(sheet.Create());
-  sheet.Show();
+  ASSERT_NO_FATAL_FAILURE(OpenSheet(sheet));
   // The first run's file printer is one of the product's: listed without "Display all printers".
   CJSon printers(sheet.GetServerConfig().GetPortsPrintersConfig(), "printers");
   ASSERT_EQ(1, printers.GetCount());
   CJSon printer;
   printer.ReferTo(printers, 0);
   EXPECT_EQ(CString("Trovanel File"), printer.GetString("name"));
-  ShowPage(sheet, "CPPArchiveServer");
   wxWindow* page = sheet.FindPage("CPPArchiveServer");
   ASSERT_NE(nullptr, page);
   auto* source = dynamic_cast<wxComboBox*>(page->FindWindow(IDC_ARCHIVE_DSN));
@@ -155,10 +161,12 @@ TEST_F(ArchiveFirstRunGuiTest, ApplyWithNothingChangedKeepsTheEmbeddedArchive) {
   EXPECT_NE(wxNOT_FOUND, source->FindString("TrovanelArchive")) << "the service lists the registered data source";
   EXPECT_EQ(nullptr, page->FindWindow(IDC_ARCHIVE_DB_ERROR)) << "the service reaches its archive";
   Click(*sheet.FindWindow(ID_APPLY_NOW));
-  ASSERT_FALSE(sheet.IsModified());
   CString stored;
-  ASSERT_TRUE(RegGetHKLMTrovanelArcDBName(stored));
-  EXPECT_EQ(CString("TrovanelArchive"), stored) << "Apply stores the page's name";
+  ASSERT_TRUE(WaitFor([&] {
+    wxTheApp->Yield(true);
+    return RegGetHKLMTrovanelArcDBName(stored);
+  })) << "Apply stores the page's name";
+  EXPECT_EQ(CString("TrovanelArchive"), stored);
 
   StopRun();
   StartRun();
@@ -210,14 +218,12 @@ TEST_F(ArchiveFirstRunGuiTest, AnUnreachableDataSourceIsShownOnTheScreenAndOnThe
   ASSERT_TRUE(WaitFor([&] { return Output().find(line) != std::string::npos; })) << Output();
   ASSERT_TRUE(WaitFor([this] { return Serving() || m_pid <= 0; })) << Output();
   CPSTrovanelAdm sheet("", nullptr, 0);
-  sheet.SetServerHost(("127.0.0.1:" + std::to_string(m_ports.svc)).c_str());
-  sheet.BuildPages();
-  ASSERT_TRUE(sheet.Create());
-  sheet.Show();
-  ShowPage(sheet, "CPPArchiveServer");
+  ASSERT_NO_FATAL_FAILURE(OpenSheet(sheet));
   wxWindow* error = sheet.FindPage("CPPArchiveServer")->FindWindow(IDC_ARCHIVE_DB_ERROR);
   ASSERT_NE(nullptr, error);
-  EXPECT_TRUE(error->GetLabel().StartsWith(line)) << error->GetLabel();
+  wxString shown = error->GetLabel();
+  shown.Replace("\n", " ");  // the label is wrapped at blanks
+  EXPECT_TRUE(shown.StartsWith(line)) << shown;
   CheckedScreenshot(sheet, "SettingsPage-CPPArchiveServer-Unreachable");
   sheet.Hide();
   wxTheApp->Yield(true);

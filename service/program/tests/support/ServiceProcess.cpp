@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "commonlibcpp/base/MD5Hash.h"
+#include "platform/Module.h"
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
 #include "productcommon/settings/Settings.h"
@@ -93,6 +95,14 @@ ProgramRun RunClient(int port, const std::vector<std::string>& steps, const std:
                                 std::to_string(port)};
   argv.insert(argv.end(), steps.begin(), steps.end());
   return RunProgram(argv, env);
+}
+
+void RegisterEmbeddedArchive() {
+  std::string etc = TrovanelRootPath("etc").GetString();
+  std::filesystem::create_directories(etc);
+  std::ofstream(etc + "/odbc.ini", std::ios::app)
+      << "[TrovanelArchive]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\nDatabase="
+      << TrovanelRootPath("var/lib/trovanel/TrovanelArchive.sqlite").GetString() << "\n\n";
 }
 
 void SetServiceSetting(const char* name, unsigned value) {

@@ -33,6 +33,10 @@ ServicePorts ConfigureServicePorts(const std::string& host = "127.0.0.1");
 void SetServiceSetting(const char* name, unsigned value);
 void SetServiceSetting(const char* name, const std::string& value);
 
+// The embedded archive's data source in the root's odbc.ini, as the archive module's installation
+// registers it (the SQLite file <root>/var/lib/trovanel/TrovanelArchive.sqlite).
+void RegisterEmbeddedArchive();
+
 class ServiceProcess {
  public:
   ServiceProcess() = default;
