@@ -1,5 +1,7 @@
 // The driver manager's files in the machine's root: without ODBCSYSINI and ODBCINI of the caller's, the
 // data sources come from <root>/etc/odbc.ini and unixODBC makes no ~/.odbc.ini in the account's home.
+// It needs a process of its own (ctest runs each test so): unixODBC keeps what it read of another test's
+// odbc.ini for the life of the process.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
