@@ -130,7 +130,6 @@ void BM_ArchiveThread(benchmark::State& state) {
   RegSetHKLMTrovanelArcDBName("thread");
   RegSetHKLMTrovanelArcDBUserCrypted("trovanelarc");
   CArchiveThread archive;
-  archive.SetDataFolder(Folder().c_str());
   HANDLE stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   std::thread committer([&] { archive.ArchiveThread(stop, 1); });
   CSock listener("listener");

@@ -1,9 +1,15 @@
 #include "commonlibcpp/odbc/Utils.h"
 
+#include <dlfcn.h>
+
 #include <cstdint>
+#include <mutex>
 
 #include "commonlibcpp/log/LogFactory.h"
+#include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/odbc/WideText.h"
+#include "platform/Module.h"
 
 namespace ODBC {
 
@@ -12,6 +18,14 @@ namespace {
 CLogger* UtilsLog() {
   static CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.common.odbc.ODBCUtils");
   return log;
+}
+
+// The drivers load unixODBC's configuration library to read their data source (SQLite's does); unloaded
+// with the driver at every disconnect, it would lose its caches each time and leak them. Loaded once,
+// it stays for the process.
+void KeepConfigurationLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE); });
 }
 
 unsigned Low32(const void* handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
@@ -117,7 +131,26 @@ CUtils::CUtils() { Log(); }
 
 CLogger* CUtils::Log() { return UtilsLog(); }
 
+void CUtils::UseRootConfiguration() {
+  static std::mutex lock;
+  static CString setFolder, setFile;
+  std::lock_guard<std::mutex> hold(lock);
+  CString folder = GetEnvVar("ODBCSYSINI"), file = GetEnvVar("ODBCINI");
+  if (folder.IsEmpty() || folder == setFolder) {
+    folder = TrovanelRootPath("etc");
+    if (folder != setFolder) SetEnvVar("ODBCSYSINI", folder);
+    setFolder = folder;
+  }
+  if (file.IsEmpty() || file == setFile) {
+    file = CombinePath(folder, "odbc.ini");
+    if (file != setFile) SetEnvVar("ODBCINI", file);
+    setFile = file;
+  }
+}
+
 BOOL CUtils::AllocEnvHandle(SQLHENV& env) {
+  UseRootConfiguration();
+  KeepConfigurationLibrary();
   return Alloc(SQL_HANDLE_ENV, SQL_NULL_HANDLE, env, "ENV", "Alloc. ENV handle error:%d");
 }
 

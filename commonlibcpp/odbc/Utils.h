@@ -22,6 +22,7 @@ class CUtils {
  public:
   CUtils();
 
+  // Allocates after UseRootConfiguration, so every handle reads the root's odbc.ini.
   static BOOL AllocEnvHandle(SQLHENV& env);
   static BOOL AllocDbcHandle(SQLHENV env, SQLHDBC& dbc);
   static BOOL AllocStmtHandle(SQLHDBC dbc, SQLHSTMT& stmt);
@@ -39,6 +40,12 @@ class CUtils {
   BOOL EnumDrivers(CDataSources& drivers);
   static CString GetSQLTypeName(int code);
   static int GetSQLTypeCode(const CString& name);
+
+  // The driver manager's system and user files in the machine's root: ODBCSYSINI its etc folder and
+  // ODBCINI that folder's odbc.ini, unless the caller's environment names them. Without this unixODBC
+  // creates ~/.odbc.ini (of the account's passwd entry) outside a private root. A root changed since
+  // (the tests' roots) moves the values this function set, never values of the caller's.
+  static void UseRootConfiguration();
 
   static BOOL Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
 

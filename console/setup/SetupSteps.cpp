@@ -17,9 +17,11 @@
 #include "console/setup/SetupLog.h"
 #include "commonlibcpp/base/Shortcuts.h"
 #include "commonlibcpp/base/ShellFolders.h"
+#include "commonlibcpp/odbc/Utils.h"
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Environment.h"
 #include "platform/Module.h"
+#include "productcommon/common/EmbeddedArchive.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
@@ -54,9 +56,6 @@ BOOL StoreLogonCommand(const CString& path, BOOL remove) {
   return key.Open(TRUE) && key.AddRemoveListItem(remove, "AppSetup", path, ",");
 }
 
-// libsqliteodbc's driver.
-CString SQLiteDriverPath() { return "/usr/lib/" TROVANEL_LIBRARY_ARCHITECTURE "/odbc/libsqlite3odbc.so"; }
-
 // "address:port" with one part replaced; the text unchanged when it has no ':'.
 CString ReplaceAddressPart(const CString& text, LPCTSTR value, int part) {
   CStringArrayEx parts;
@@ -66,15 +65,11 @@ CString ReplaceAddressPart(const CString& text, LPCTSTR value, int part) {
                    : FormatString("%s:%s", parts[0].GetString(), value);
 }
 
-// unixODBC's system folder: ODBCSYSINI, else the root's etc (/etc for the root "/"), given to odbcinst
-// through the environment so that a private root's registrations stay inside it.
+// unixODBC's system folder, ODBCSYSINI (the root's etc unless the caller named one), and its user file
+// inside it, given to odbcinst through the environment so that a private root's registrations stay inside it.
 CString OdbcSystemFolder() {
-  CString folder = GetEnvVar("ODBCSYSINI");
-  if (folder.IsEmpty()) {
-    folder = TrovanelRootPath("etc");
-    SetEnvVar("ODBCSYSINI", folder);
-  }
-  return folder;
+  ODBC::CUtils::UseRootConfiguration();
+  return GetEnvVar("ODBCSYSINI");
 }
 
 // odbcinst with a template file of the caller's private folder (0600), removed afterwards.
@@ -96,6 +91,15 @@ BOOL RunOdbcinst(std::vector<CString> argv, const CString& templateText, CString
   if (ran && exitCode != 0) error.Format("odbcinst ended with exit code %u", exitCode);
   unlink(path);
   return ran && exitCode == 0;
+}
+
+// Adds a system data source (its odbc.ini section as text); odbcinst adds them only to an existing
+// odbc.ini of unixODBC's system folder, which is made first. FALSE with the failed part's text in
+// fileError (the file) or odbcinstError (odbcinst).
+BOOL AddSystemDsn(const CString& text, CString& fileError, CString& odbcinstError) {
+  CString systemIni = CombinePath(OdbcSystemFolder(), "odbc.ini");
+  if (!FileExists(systemIni) && !CSetupFiles::WriteFile(systemIni, "", 0644, fileError)) return FALSE;
+  return RunOdbcinst({"odbcinst", "-i", "-s", "-l", "-f"}, text, odbcinstError);
 }
 
 }  // namespace
@@ -137,6 +141,33 @@ void CTrovanelAdmApp::CopySupportFile(LPCTSTR fileName, LPCTSTR installDir, LPCT
 void CTrovanelAdmApp::RegisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir) {
   ADM_LOG(PRIORITY_INFO, Info, "Registering archive server with install dir '%s'...", installDir);
   RunSetupScript("TrovanelArchive_Install.cmd", installDir, supportDir);
+  AddArchiveDataSource();
+}
+
+BOOL CTrovanelAdmApp::AddArchiveDataSource() {
+  CString name = CEmbeddedArchive::DataSourceName(), error;
+  ADM_LOG(PRIORITY_INFO, Info, "Adding ODBC system DSN '%s'...", name.GetString());
+  CString text = FormatString("[%s]\nDescription=Trovanel embedded archive\nDriver=%s\nDatabase=%s\n", name.GetString(),
+                              CEmbeddedArchive::DriverPath().GetString(), CEmbeddedArchive::DatabasePath().GetString());
+  if (!AddSystemDsn(text, error, error)) {
+    StepError("Unable to add ODBC system DSN '%s' (%s)", name.GetString(), error.GetString());
+    return FALSE;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "ODBC system DSN '%s' successfully added.", name.GetString());
+  return TRUE;
+}
+
+BOOL CTrovanelAdmApp::RemoveArchiveDataSource() {
+  CString name = CEmbeddedArchive::DataSourceName();
+  ADM_LOG(PRIORITY_INFO, Info, "Removing ODBC system DSN '%s'...", name.GetString());
+  OdbcSystemFolder();
+  DWORD exitCode = 1;
+  if (!CSetupFiles::RunProgram({"odbcinst", "-u", "-s", "-l", "-n", name}, nullptr, exitCode) || exitCode != 0) {
+    StepError("Unable to remove ODBC system DSN '%s' (%s)", name.GetString(), "odbcinst -u");
+    return FALSE;
+  }
+  ADM_LOG(PRIORITY_INFO, Info, "ODBC system DSN '%s' removed.", name.GetString());
+  return TRUE;
 }
 
 void CTrovanelAdmApp::RegisterTrovanelDIdentification(LPCTSTR, LPCTSTR, LPCTSTR serverHost, LPCTSTR identifier) {
@@ -253,7 +284,7 @@ void CTrovanelAdmApp::RegisterTrovanelSvc(LPCTSTR installDir, LPCTSTR supportDir
 }
 
 BOOL CTrovanelAdmApp::InstallSQLiteODBCDriver(LPCTSTR) {
-  CString driver = SQLiteDriverPath(), error;
+  CString driver = CEmbeddedArchive::DriverPath(), error;
   ADM_LOG(PRIORITY_INFO, Info, "%s", "Registering SQLite3 ODBC driver...");
   if (!FileExists(driver)) {
     StepError("Unable to register '%s' driver (%s not found)", kSQLiteDriverName, driver.GetString());
@@ -273,22 +304,18 @@ BOOL CTrovanelAdmApp::InstallSQLiteODBCDriver(LPCTSTR) {
 BOOL CTrovanelAdmApp::AddSQLiteSystemDsn(LPCTSTR dataDir) {
   ADM_LOG(PRIORITY_INFO, Info, "Querying for ODBC driver '%s'...", kSQLiteDriverName);
   DWORD exitCode = 1;
-  CString systemIni = CombinePath(OdbcSystemFolder(), "odbc.ini"), reason;
+  OdbcSystemFolder();
   if (!CSetupFiles::RunProgram({"odbcinst", "-q", "-d", "-n", kSQLiteDriverName}, nullptr, exitCode) || exitCode) {
     StepError("'%s' driver not registered (%s)", kSQLiteDriverName, "odbcinst -q");
     return FALSE;
   }
   ADM_LOG(PRIORITY_INFO, Info, "Adding ODBC system DSN '%s'...", kSQLiteDsnName);
-  // odbcinst adds system data sources only to an existing odbc.ini of unixODBC's system folder.
-  if (!FileExists(systemIni) && !CSetupFiles::WriteFile(systemIni, "", 0644, reason)) {
-    StepError("Unable to set value 'Driver' (%s)", reason.GetString());
-    return FALSE;
-  }
   CString text = FormatString("[%s]\nDriver=%s\nDatabase=%s/TrovanelArchiveDB/TrovanelArchive.sql3\n", kSQLiteDsnName,
                               kSQLiteDriverName, dataDir);
-  CString error;
-  if (!RunOdbcinst({"odbcinst", "-i", "-s", "-l", "-f"}, text, error)) {
-    StepError("Unable to set value 'Database' (%s)", error.GetString());
+  CString fileError, odbcinstError;
+  if (!AddSystemDsn(text, fileError, odbcinstError)) {
+    if (!fileError.IsEmpty()) StepError("Unable to set value 'Driver' (%s)", fileError.GetString());
+    if (!odbcinstError.IsEmpty()) StepError("Unable to set value 'Database' (%s)", odbcinstError.GetString());
     return FALSE;
   }
   ADM_LOG(PRIORITY_INFO, Info, "ODBC system DSN '%s' successfully added.", kSQLiteDsnName);

@@ -41,6 +41,10 @@ class CTrovanelAdmApp {
   BOOL RunSetupScript(LPCTSTR scriptName, LPCTSTR installDir, LPCTSTR supportDir);
   void CopySupportFile(LPCTSTR fileName, LPCTSTR installDir, LPCTSTR supportDir);
   void RegisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir);
+  // The embedded archive database's system data source (CEmbeddedArchive), added by the archive
+  // module's installation and removed by its uninstallation (the database file stays).
+  BOOL AddArchiveDataSource();
+  BOOL RemoveArchiveDataSource();
   void RegisterTrovanelDIdentification(LPCTSTR installDir, LPCTSTR supportDir, LPCTSTR serverHost,
                                        LPCTSTR identifier);
   void InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR supportDir, LPCTSTR apiAddress, LPCTSTR apiPort,

@@ -8,6 +8,7 @@
 void CTrovanelAdmApp::UnregisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir) {
   ADM_LOG(PRIORITY_INFO, Info, "Unregistering archive server with install dir '%s'...", installDir);
   RunSetupScript("TrovanelArchive_Uninstall.cmd", installDir, supportDir);
+  RemoveArchiveDataSource();
 }
 
 void CTrovanelAdmApp::UnregisterTrovanelMon(LPCTSTR installDir, LPCTSTR supportDir) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The archive's embedded database is SQLite through its ODBC driver (package libsqliteodbc), which the
-# print service loads by its path: the driver must be there.
+# data source "TrovanelArchive" that TrovanelAdm registers after this script names by its path: the
+# driver must be there.
 set -e
 . "$(dirname "$0")/TrovanelSetup.sh"
 for driver in /usr/lib/*/odbc/libsqlite3odbc.so /usr/lib/odbc/libsqlite3odbc.so; do

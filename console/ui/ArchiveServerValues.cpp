@@ -15,6 +15,7 @@ void CArchiveServerValues::Load(const CJSon& section) {
     int bang = entry.Find('!');
     m_dataSources.Add(TDataSource{bang < 0 ? entry : entry.Left(bang), bang < 0 ? CString() : entry.Mid(bang + 1)});
   }
+  m_connectionError = section.GetString("ArchiveDBConnectionError");
   m_dataSource = JSonGetTrovanelArcDBName(section);
   m_user = JSonGetTrovanelArcDBUserCrypted(section);
   m_password = JSonGetTrovanelArcDBPwdCrypted(section);

@@ -1,6 +1,7 @@
 #include "console/ui/PPArchiveServer.h"
 
 #include <wx/combobox.h>
+#include <wx/stattext.h>
 
 #include "console/ui/PSTrovanelAdm.h"
 #include "console/ui/PageControls.h"
@@ -24,12 +25,13 @@ BOOL CPPArchiveServer::OnInitDialog() {
   m_password = AddEdit(this, row, IDC_ARCHIVE_PASSWORD, wxTE_PASSWORD);
   auto* test = new wxButton(this, IDC_ARCHIVE_TEST_DB, wxEmptyString);
   dbms->Add(test, 0, wxALL, 2);
+  GetSheet()->GetSection("ArchiveServer", m_section);
+  m_values.Load(m_section);
+  if (!m_values.m_connectionError.IsEmpty()) AddConnectionError(dbms);
   AddLabel(this, AddRow(sizer), 1156);
   m_archiveDir = AddEdit(this, AddRow(sizer), IDC_ARCHIVE_DIR);
   SetSizer(sizer);
 
-  GetSheet()->GetSection("ArchiveServer", m_section);
-  m_values.Load(m_section);
   for (int i = 0; i < m_values.m_dataSources.GetSize(); ++i) {
     m_dataSource->Append(ToWx(m_values.m_dataSources[i].name));
   }
@@ -49,6 +51,13 @@ BOOL CPPArchiveServer::OnInitDialog() {
   SetModified(FALSE);
   PostSheetUnchanged(*this);
   return TRUE;
+}
+
+void CPPArchiveServer::AddConnectionError(wxSizer* group) {
+  auto* error = new wxStaticText(this, IDC_ARCHIVE_DB_ERROR, ToWx(m_values.m_connectionError));
+  error->SetForegroundColour(*wxRED);
+  error->Wrap(FromDIP(360));
+  group->Add(error, 0, wxALL, 2);
 }
 
 void CPPArchiveServer::ReadControls() {

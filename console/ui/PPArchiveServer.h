@@ -1,12 +1,14 @@
 // The archiving server page (dialog 147): the data source, user and password of the archive database
 // and the archive folder, and the database test run from the console machine with the page's values.
-// A stored password arrives as "********" and goes back so unless the administrator types another.
+// A stored password arrives as "********" and goes back so unless the administrator types another. When
+// the service cannot reach its archive database, the group shows the service's reason.
 #pragma once
 
 #include "console/ui/ArchiveServerValues.h"
 #include "console/ui/PropertyPage.h"
 
 class wxComboBox;
+class wxSizer;
 class wxTextCtrl;
 
 class CPPArchiveServer : public CPropertyPage {
@@ -20,6 +22,7 @@ class CPPArchiveServer : public CPropertyPage {
   const CArchiveServerValues& GetValues() const { return m_values; }
 
  private:
+  void AddConnectionError(wxSizer* group);
   void ReadControls();
   void OnTest();
 

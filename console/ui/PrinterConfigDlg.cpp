@@ -74,6 +74,7 @@ BOOL CPrinterConfigDlg::OnInitDialog() {
   m_location = printer.GetLocation();
   m_remoteHost = printer.GetRemoteHost();
   m_driverBox = CComboBoxPrinterDrivers::Entries(m_drivers, printer.GetDriverName());
+  KeepPrinterPort(printer);
   BOOL direct = FALSE;
   m_portBox = CComboBoxPortName::Entries(m_ports, printer.GetPortName(), &direct);
   m_directPrinting = m_initialDirectPrinting = printer.IsDirectPrinting() || direct;
@@ -93,6 +94,17 @@ BOOL CPrinterConfigDlg::ReadFromService(CTrovanelSockZ& sock, CPrinterConfig& pr
   if (!sock.EnumPorts(m_ports, TROVANEL_MONITOR_NAME)) m_ports.RemoveAll();
   if (!sock.EnumPrinterDrivers(m_drivers)) m_drivers.RemoveAll();
   return TRUE;
+}
+
+void CPrinterConfigDlg::KeepPrinterPort(const CPrinterConfig& printer) {
+  if (printer.GetPortName().IsEmpty()) return;
+  for (INT_PTR i = 0; i < m_ports.GetSize(); ++i) {
+    if (m_ports[i].PortName == printer.GetPortName()) return;
+  }
+  TPort port;
+  port.PortName = printer.GetPortName();
+  port.PortType = printer.GetPortType();
+  m_ports.Add(port);
 }
 
 int CPrinterConfigDlg::GetSelectedPortType() const {

@@ -79,6 +79,9 @@ class CPrinterConfigDlg {
 
  private:
   BOOL ReadFromService(CTrovanelSockZ& sock, CPrinterConfig& printer);
+  // A printer on a port of another monitor (a file port) keeps it as an entry of its own: the box lists
+  // the product monitor's ports only, and neither a blank port nor a disabled OK is what an edit needs.
+  void KeepPrinterPort(const CPrinterConfig& printer);
   CString SelectedPortName() const;
   CString SelectedDriver() const;
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum EMember { MemberSetting, MemberODBCSources, MemberPrinters, MemberLocalPrinters, MemberIsRegistered,
+enum EMember { MemberSetting, MemberODBCSources, MemberArchiveDBError, MemberPrinters, MemberLocalPrinters, MemberIsRegistered,
                MemberDriverMappings };
 // How setServerConfig writes a setting beyond the plain from-JSON write.
 enum ERule { RuleWrite, RuleDeleteWhenEmpty, RuleDefaultPrinterName, RuleSendToLabel };
@@ -23,7 +23,7 @@ struct TMember {
 #define RULE(K, rule) {MemberSetting, SettingId##K, rule}
 #define OWN(what) {what, SettingCount, RuleWrite}
 
-const TMember kArchiveServer[] = {OWN(MemberODBCSources), S(TrovanelArcDBName), S(TrovanelArcDBUserCrypted),
+const TMember kArchiveServer[] = {OWN(MemberODBCSources), OWN(MemberArchiveDBError), S(TrovanelArcDBName), S(TrovanelArcDBUserCrypted),
                                   S(TrovanelArcDBPwdCrypted), S(TrovanelArcArchiveDir)};
 const TMember kMonitor[] = {S(TrovanelCompressionLevel), S(TrovanelMonLogDir), S(TrovanelMonDebugMode),
                             S(TrovanelPortsBandwidthTable)};
@@ -126,6 +126,9 @@ void AddMember(CJSon& object, const TMember& member, const TConfigCommandMembers
     case MemberSetting: AddSetting(object, member.id, own); break;
     case MemberODBCSources:
       if (own.withODBCSources) object.AddString("ODBCDatasSources", own.odbcDataSources);
+      break;
+    case MemberArchiveDBError:
+      if (own.withODBCSources) object.AddString("ArchiveDBConnectionError", own.archiveDBError);
       break;
     case MemberPrinters: object.AddStringArray("Printers", own.printers); break;
     case MemberLocalPrinters: object.AddStringArray("Printers", own.localPrinters); break;

@@ -33,6 +33,8 @@ enum EConfigSection {
 struct TConfigCommandMembers {
   BOOL withODBCSources = FALSE;
   CString odbcDataSources;    // PPArchiveServer "ODBCDatasSources", first, only when asked for
+  CString archiveDBError;     // PPArchiveServer "ArchiveDBConnectionError" with them: the archive's last
+                              // failed connection, "" while connected
   CStringArray printers;      // PPTrovanelSvcConfig "Printers": local printers and printer connections
   CStringArray localPrinters; // PPGlobalOptions "Printers": without the connections
   BOOL isRegistered = FALSE;  // PPGlobalOptions "IsRegistered", last

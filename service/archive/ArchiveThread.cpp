@@ -18,6 +18,7 @@
 #include "commonlibcpp/base/StoredValue.h"
 #include "platform/Event.h"
 #include "platform/SystemTime.h"
+#include "productcommon/common/EmbeddedArchive.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
 
@@ -26,8 +27,6 @@ namespace {
 const char* const kNotConnected = "not connected to db yet";
 // Runs of a pass's transaction that another print service's draw of a counter may spoil, 10 ms apart.
 const int kBatchAttempts = 100;
-// By its file, so that no driver needs registering.
-const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 CString Decrypted(const CString& stored) {
   CString plain;
@@ -173,34 +172,47 @@ BOOL CArchiveThread::LetWaitingPeersIn(HANDLE stopEvent) {
 void CArchiveThread::ConnectArchiveDB() {
   CString user = Decrypted(RegGetHKLMTrovanelArcDBUserCrypted());
   CString password = Decrypted(RegGetHKLMTrovanelArcDBPwdCrypted());
-  CString source;
-  BOOL named = RegGetHKLMTrovanelArcDBName(source);
+  // An empty stored name is no name: both reach the embedded data source, as the default name does.
+  CString source = RegGetHKLMTrovanelArcDBName();
+  if (source.IsEmpty()) source = CEmbeddedArchive::DataSourceName();
   if (user.IsEmpty()) {
     ARCHIVE_LOG(PRIORITY_ERROR, "Archive db user not defined.");
+    KeepConnectionState(FALSE, "Archive db user not defined.");
     return;
   }
   std::lock_guard<std::mutex> hold(m_archiveLock);
-  BOOL connected = FALSE;
   CString refusal;
-  if (named) {
-    ARCHIVE_LOG(PRIORITY_INFO, "Trying to connect to %s@%s...", user.GetString(), source.GetString());
-    connected = m_db.StartConnection(source, user, password);
-  } else {
-    // The embedded default: a SQLite file of the service's own, no data source to register.
-    source = m_dataFolder + "/TrovanelArchive.sqlite";
-    ARCHIVE_LOG(PRIORITY_INFO, "Trying to connect to %s@%s...", user.GetString(), source.GetString());
-    connected = PrepareDatabaseFile(source, refusal) &&
-                m_db.ConnectString(FormatString("Driver=%s;Database=%s", kSqliteDriver, source.GetString())) &&
-                m_db.CheckSchema();
-  }
+  ARCHIVE_LOG(PRIORITY_INFO, "Trying to connect to %s@%s...", user.GetString(), source.GetString());
+  BOOL connected = (!CEmbeddedArchive::IsEmbedded(source) ||
+                    PrepareDatabaseFile(CEmbeddedArchive::DatabasePath(), refusal)) &&
+                   m_db.StartConnection(source, user, password);
   if (connected) {
-    ARCHIVE_LOG(PRIORITY_INFO, "Connected to DBMS at %s@%s.", user.GetString(), source.GetString());
+    CString line = FormatString("Connected to DBMS at %s@%s.", user.GetString(), source.GetString());
+    ARCHIVE_LOG(PRIORITY_INFO, "%s", line.GetString());
+    KeepConnectionState(TRUE, line);
   } else {
-    ARCHIVE_LOG(PRIORITY_ERROR, "Unable to connect DBMS at %s@%s (%s)", user.GetString(), source.GetString(),
-                refusal.IsEmpty() ? m_db.GetLastError().GetString() : refusal.GetString());
+    CString error = FormatString("Unable to connect DBMS at %s@%s (%s)", user.GetString(), source.GetString(),
+                                 refusal.IsEmpty() ? m_db.GetLastError().GetString() : refusal.GetString());
+    ARCHIVE_LOG(PRIORITY_ERROR, "%s", error.GetString());
+    KeepConnectionState(FALSE, error);
     if (m_db.IsConnected()) m_db.StopConnection();
   }
   Sleep(100);
+}
+
+CString CArchiveThread::GetConnectionError() {
+  std::lock_guard<std::mutex> hold(m_stateLock);
+  return m_connectionError;
+}
+
+void CArchiveThread::KeepConnectionState(BOOL connected, const CString& line) {
+  std::lock_guard<std::mutex> hold(m_stateLock);
+  CString error = connected ? CString() : line;
+  if (error == m_connectionError) return;
+  // The first failure, each new one and the connection after them, not every retry 5 s apart: a
+  // console run shows them, and so does systemd's journal.
+  fprintf(stderr, "%s\n", line.GetString());
+  m_connectionError = error;
 }
 
 namespace {

@@ -12,9 +12,10 @@
 // record may claim it, and it is claimed once. The list is replaced atomically (the rest written to
 // ".new", then renamed over it), so a record is never committed twice. The records of one pass are
 // stored in one transaction. While a backlog waits in the list the passes follow one another without
-// the 10 ms pause, except that a peer's request waiting for the archive lock is let in first. Without a stored
-// TrovanelArchiveDBName the database is the embedded SQLite file "TrovanelArchive.sqlite" in the
-// service's data folder.
+// the 10 ms pause, except that a peer's request waiting for the archive lock is let in first. The
+// database is the data source TrovanelArchiveDBName names, the embedded one (CEmbeddedArchive) when
+// that setting is not stored or empty. A failed connection is said on stderr as well as in the log,
+// once for each new failure text, and kept for the console (GetConnectionError).
 #pragma once
 
 #include <atomic>
@@ -32,9 +33,8 @@
 
 class CArchiveThread {
  public:
-  // The service's one archive; dataFolder holds the embedded default database.
+  // The service's one archive.
   static CArchiveThread& Instance();
-  void SetDataFolder(const CString& folder) { m_dataFolder = folder; }
   void SetLanguage(WORD language) { m_language = language; }
 
   // The thread body: connects, then commits until the stop event is set; returns 0.
@@ -42,6 +42,8 @@ class CArchiveThread {
 
   void ConnectArchiveDB();
   BOOL IsConnected() { return m_db.IsConnected(); }
+  // The last connection attempt's "Unable to connect DBMS at ..." line, "" once connected.
+  CString GetConnectionError();
   void Disconnect() { m_db.StopConnection(); }
   // One pass; FALSE when the pass had a failure.
   BOOL CommitArchiveInfos();
@@ -84,6 +86,8 @@ class CArchiveThread {
   std::unique_lock<std::mutex> HoldForPeer();
   // Waits (at most 10 ms) until no peer's request waits for the archive lock; FALSE when stopped.
   BOOL LetWaitingPeersIn(HANDLE stopEvent);
+  // Keeps an attempt's outcome and says its line on stderr when the outcome changed.
+  void KeepConnectionState(BOOL connected, const CString& line);
 
   CArchiveDBCon m_db;
   std::mutex m_archiveLock;
@@ -94,6 +98,7 @@ class CArchiveThread {
   std::mutex m_nameLock;
   // Archive file names issued to an account, with its SID, until its record arrives.
   CIssuedArchiveNames m_issued;
-  CString m_dataFolder;
+  std::mutex m_stateLock;
+  CString m_connectionError;
   WORD m_language = 0;
 };

@@ -241,7 +241,6 @@ ConnectionLimits FitConnectionLimits(const CPeerPolicy& policy, const ModuleSwit
 // start order; the pause lets its first lines come before the next step's.
 std::thread StartArchiveThread(const CServiceConfig& config, HANDLE stopEvent) {
   SVC_LOG(PRIORITY_INFO, "%s", "Archiving is enabled.");
-  CArchiveThread::Instance().SetDataFolder(GetServiceWorkDir(config.ConsoleMode));
   CArchiveThread::Instance().SetLanguage(config.Language);
   UINT connection = NextConnectionNumber();
   std::thread thread([stopEvent, connection] { CArchiveThread::Instance().ArchiveThread(stopEvent, connection); });

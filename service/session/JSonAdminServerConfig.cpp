@@ -11,6 +11,8 @@
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/ConfigSections.h"
 #include "productcommon/settings/ModuleFlags.h"
+#include "productcommon/settings/Settings.h"
+#include "service/archive/ArchiveThread.h"
 #include "service/session/JSonAdminRequest.h"
 
 namespace {
@@ -100,7 +102,10 @@ CString DataSourcesText() {
 TConfigCommandMembers CommandMembers(BOOL withODBCSources, const TModules& modules) {
   TConfigCommandMembers own;
   own.withODBCSources = withODBCSources;
-  if (withODBCSources && modules.archive) own.odbcDataSources = DataSourcesText();
+  if (withODBCSources && modules.archive) {
+    own.odbcDataSources = DataSourcesText();
+    own.archiveDBError = CArchiveThread::Instance().GetConnectionError();
+  }
   CPrinterConfig::EnumPrinterNames(own.printers, TRUE, nullptr, PRINTER_ENUM_LOCAL);
   CPrinterConfig::EnumPrinterNames(own.localPrinters, FALSE, nullptr, PRINTER_ENUM_LOCAL);
   own.isRegistered = IsRegistered();
@@ -145,12 +150,28 @@ void AddPorts(CJSon& ports, BOOL excludeSharedPorts) {
   }
 }
 
+// The printer the raw port feeds is one of the product's whatever its port (the first run's file
+// printer is on a file port): the product's printers are those on the monitor's ports and this one.
+void AddRawPortPrinter(CStringArray& names) {
+  CString printer = RegGetHKLMTrovanelSvcLPDRedirectPrinter();
+  if (!RegGetHKLMTrovanelSvcLPDActivated() || printer.IsEmpty()) return;
+  for (int i = 0; i < names.GetSize(); ++i) {
+    if (names[i].CompareNoCase(printer) == 0) return;
+  }
+  CStringArray local;
+  CPrinterConfig::EnumPrinterNames(local, FALSE, nullptr, PRINTER_ENUM_LOCAL);
+  for (int i = 0; i < local.GetSize(); ++i) {
+    if (local[i].CompareNoCase(printer) == 0) names.Add(local[i]);
+  }
+}
+
 void AddPrinters(CJSon& printers, BOOL wantAllPrinters, int printersCount) {
   CStringArray names;
   if (wantAllPrinters) {
     CPrinterConfig::EnumPrinterNames(names, FALSE, nullptr, PRINTER_ENUM_LOCAL);
   } else {
     CPrinterConfig::EnumMonitorPrinterNames(names, TROVANEL_MONITOR_NAME, PRINTER_ENUM_LOCAL);
+    AddRawPortPrinter(names);
   }
   int wanted = printersCount < 0 ? 999999 : printersCount, added = 0;
   for (int i = 0; i < names.GetSize() && added < wanted; ++i) {

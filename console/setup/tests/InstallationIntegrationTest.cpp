@@ -96,6 +96,11 @@ TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWit
   EXPECT_TRUE(RegistryValueContains(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
                                     "AppSetup", (m_install + "/TrovanelServer.sh").c_str()))
       << "where the print service looks for the logon command";
+  // The embedded archive's data source, in the root's system file.
+  std::string odbc = ReadFileBytes(m_root / "etc/odbc.ini");
+  EXPECT_NE(odbc.find("[TrovanelArchive]"), std::string::npos) << odbc;
+  EXPECT_NE(odbc.find("Database=" + m_root / "var/lib/trovanel/TrovanelArchive.sqlite\n"), std::string::npos) << odbc;
+  EXPECT_NE(odbc.find("Driver=/usr/lib/" TROVANEL_ARCH "/odbc/libsqlite3odbc.so\n"), std::string::npos) << odbc;
   struct stat key {};
   ASSERT_EQ(stat((m_root / "etc/trovanel/stored-value.key").c_str(), &key), 0);
   EXPECT_EQ(key.st_mode & 07777, 0600u);
@@ -113,6 +118,7 @@ TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWit
   EXPECT_FALSE(RegistryValueContains(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
                                      "AppSetup", (m_install + "/TrovanelServer.sh").c_str()));
   EXPECT_FALSE(CTrovanelCommon::IsWinlogonServerSet());
+  EXPECT_EQ(ReadFileBytes(m_root / "etc/odbc.ini").find("[TrovanelArchive]"), std::string::npos);
   EXPECT_NE(AdmLog().find("Kept on purpose: the mobile module's flag TrovanelMobileInstalled"), std::string::npos);
   // Nothing was written outside the root.
   EXPECT_FALSE(fs::exists("/usr/local/share/applications/Brevok/Trovanel D"));

@@ -3,6 +3,7 @@
 // rights, and what happens when a read fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <regex>
@@ -10,6 +11,8 @@
 
 #include "console/ui/PortConfigForm.h"
 #include "console/ui/PortsPrintersActions.h"
+#include "productcommon/common/PortConfig.h"
+#include "productcommon/common/PrinterConfig.h"
 #include "platform/Spooler.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
@@ -206,6 +209,35 @@ TEST_F(PortsPrintersTest, RemovingTwoPrintersAnsweredYesThenNoRemovesOne) {
   EXPECT_EQ(CString("alice"), read.GetArray(RIGHTS_USERS)[0]);
   EXPECT_EQ(0, read.GetArray(RIGHTS_SUBNETS).GetSize());
   EXPECT_EQ(CString("WS1"), read.GetArray(RIGHTS_WORKSTATIONS)[0]);
+}
+
+// The printer the raw port feeds (the first run's file printer) is one of the product's printers
+// although its port is a file; another printer on a file port is listed only with every printer.
+TEST_F(PortsPrintersTest, TheRawPortsPrinterIsListedWithTheProductsPrinters) {
+  for (const char* name : {"File", "Other"}) {
+    std::string file = m_root / (std::string("var/spool/trovanel/out/") + name + ".prn");
+    ASSERT_TRUE(CPortConfig::AddPortForceName(file.c_str(), "Local Port"));
+    ASSERT_TRUE(CPrinterConfig::CreatePrinter(name, "", "", file.c_str(), "Raw Driver", "", FALSE, FALSE, "", ""));
+  }
+  ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDActivated(TRUE));
+  ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDRedirectPrinter("File"));
+  auto listed = [this](BOOL all) {
+    CPortsPrintersActions actions(m_link);
+    EXPECT_TRUE(actions.Reload(all));
+    CJSon printers(actions.Config(), "printers");
+    std::vector<CString> names;
+    for (int i = 0; i < printers.GetCount(); ++i) {
+      CJSon printer;
+      printer.CopyFrom(printers, i);
+      names.push_back(printer.GetString("name"));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ((std::vector<CString>{"File"}), listed(FALSE));
+  EXPECT_EQ((std::vector<CString>{"File", "Other"}), listed(TRUE));
+  ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDActivated(FALSE));
+  EXPECT_EQ(std::vector<CString>{}, listed(FALSE));
 }
 
 TEST_F(PortsPrintersTest, AFailedReadDisablesOkAndNothingIsSent) {

@@ -180,6 +180,31 @@ TEST_F(PrinterConfigTest, ExistingPrinterIsReadRenamedAndKeepsWhatTheDialogDoesN
   EXPECT_FALSE(ReadPrinter("Laser", old));
 }
 
+// A printer on a port of another monitor (the first run's file printer): its port is its entry, so the
+// dialog shows it, OK is possible and an edit keeps the printer on it.
+TEST_F(PrinterConfigTest, APrinterOnAFilePortKeepsItsPort) {
+  std::string file = m_serviceRoot + "/var/spool/trovanel/out/file.prn";
+  {
+    ScopedEnv root("TROVANEL_ROOT", m_serviceRoot.c_str());
+    ASSERT_TRUE(CPortConfig::AddPortForceName(file.c_str(), "Local Port"));
+    ASSERT_TRUE(CPrinterConfig::CreatePrinter("File", "", "", file.c_str(), "Raw Driver", "", FALSE, FALSE, "", ""));
+  }
+  CPrinterConfigDlg dialog(m_link, "File");
+  ASSERT_TRUE(dialog.OnInitDialog());
+  CString entry;
+  ASSERT_TRUE(dialog.m_portBox.GetSelectedText(entry));
+  EXPECT_EQ(0, entry.Find(file.c_str())) << entry.GetString();
+  EXPECT_EQ(999, dialog.GetSelectedPortType());
+  EXPECT_FALSE(dialog.GetControls().localName);
+  EXPECT_TRUE(dialog.GetControls().ok);
+  dialog.m_comment = "jobs in a file";
+  ASSERT_TRUE(dialog.OnOK()) << (m_boxes.empty() ? "" : m_boxes.back().GetString());
+  CPrinterConfig edited;
+  ASSERT_TRUE(ReadPrinter("File", edited));
+  EXPECT_EQ(CString(file.c_str()), edited.GetPortName());
+  EXPECT_EQ("jobs in a file", edited.GetComment());
+}
+
 TEST_F(PrinterConfigTest, APrinterThatCannotBeReadCannotBeSent) {
   CPrinterConfigDlg dialog(m_link, "Missing");
   ASSERT_TRUE(dialog.OnInitDialog());

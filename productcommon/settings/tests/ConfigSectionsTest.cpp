@@ -60,10 +60,12 @@ TEST(ConfigSectionsTest, CommandMembersStandInTheirPlaces) {
   EXPECT_EQ(0u, Built(SectionArchiveServer, own).find("{\"TrovanelArcDBName\""));
   own.withODBCSources = TRUE;
   own.odbcDataSources = "dsn!desc";
+  own.archiveDBError = "Unable to connect DBMS at u@dsn (gone)";
   own.isRegistered = TRUE;
   own.driverMappings = "a!b";
   own.xenDesktop = TRUE;
-  EXPECT_EQ(0u, Built(SectionArchiveServer, own).find("{\"ODBCDatasSources\":\"dsn!desc\",\"TrovanelArcDBName\""));
+  EXPECT_EQ(0u, Built(SectionArchiveServer, own).find("{\"ODBCDatasSources\":\"dsn!desc\",\"ArchiveDBConnectionError\":"
+                                                       "\"Unable to connect DBMS at u@dsn (gone)\",\"TrovanelArcDBName\""));
   std::string global = Built(SectionGlobalOptions, own);
   EXPECT_NE(std::string::npos, global.find("\"TrovanelUSRDefaultPrinterName\":\"Trovanel\",\"Printers\":[],"));
   EXPECT_NE(std::string::npos, global.find("\"TrovanelUSRForceLogoff\":false,\"IsRegistered\":true}"));

@@ -14,6 +14,7 @@
 
 #include "commonlibcpp/odbc/Statement.h"
 #include "commonlibcpp/odbc/WideText.h"
+#include "productcommon/common/EmbeddedArchive.h"
 #include "service/archive/ArchiveDBCon.h"
 #include "service/archive/tests/ArchiveDatabase.h"
 
@@ -65,6 +66,9 @@ CString CArchiveDatabases::Password() const { return m_backend == ArchiveBackend
 void CArchiveDatabases::WriteDataSources(int count) {
   std::ofstream(m_root / "odbc/odbcinst.ini") << "";
   std::ofstream ini(m_root / "odbc/odbc.ini");
+  // The embedded database's data source, as the archive module's installation registers it.
+  ini << "[" << CEmbeddedArchive::DataSourceName() << "]\nDriver=" << kSqliteDriver
+      << "\nDatabase=" << CEmbeddedArchive::DatabasePath() << "\n\n";
   for (int i = 0; i < count; ++i) {
     ini << "[archive" << i << "]\n";
     if (m_backend == ArchiveBackend::SQLite) {

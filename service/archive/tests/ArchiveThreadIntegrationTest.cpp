@@ -22,6 +22,7 @@
 #include "platform/Event.h"
 #include "platform/Handle.h"
 #include "platform/tests/ScopedEnv.h"
+#include "productcommon/common/EmbeddedArchive.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
 #include "service/archive/ArchiveThread.h"
@@ -88,7 +89,6 @@ class ArchiveThreadTest : public ::testing::TestWithParam<ArchiveBackend> {
     ASSERT_TRUE(RegSetHKLMTrovanelArcDBUserCrypted(m_databases->User()));
     ASSERT_TRUE(RegSetHKLMTrovanelArcDBPwdCrypted(m_databases->Password()));
     ASSERT_TRUE(RegSetHKLMTrovanelArcDBName(m_databases->DataSource(m_source)));
-    m_archive.SetDataFolder(m_databases->Folder().c_str());
   }
   void TearDown() override {
     StopThread();
@@ -363,19 +363,27 @@ TEST_P(ArchiveThreadTest, AListAnotherAccountMadeIsNeitherAppendedNorCommitted) 
   m_archive.Disconnect();
 }
 
-TEST_P(ArchiveThreadTest, EmbeddedDefaultWhenNoDataSourceIsStored) {
+// The embedded database's data source, whether its name is stored (as the console's Apply stores the
+// name it shows), stored empty (a cleared field) or not stored at all.
+TEST_P(ArchiveThreadTest, EmbeddedDataSourceWhetherItsNameIsStoredEmptyOrNot) {
   if (GetParam() == ArchiveBackend::MariaDB) GTEST_SKIP() << "the default is the SQLite file";
+  std::string file = CEmbeddedArchive::DatabasePath().GetString();
   ASSERT_TRUE(RegDeleteHKLMTrovanelArcDBName());
   m_archive.ConnectArchiveDB();
-  ASSERT_TRUE(m_archive.IsConnected());
+  ASSERT_TRUE(m_archive.IsConnected()) << m_archive.GetConnectionError().GetString();
   m_archive.Disconnect();
-  std::string file = m_databases->Folder() + "/TrovanelArchive.sqlite";
   ASSERT_TRUE(std::filesystem::exists(file));
   // The five tables, and version 2 recorded.
   EXPECT_EQ(Sqlite(file, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name LIKE 'TROVANELARC_%'"), "5\n");
   EXPECT_EQ(Sqlite(file, "SELECT count(*) FROM pragma_table_info('TROVANELARC_OWNER')"), "16\n");
   EXPECT_EQ(Sqlite(file, "SELECT count(*) FROM pragma_table_info('TROVANELARC_DOCUMENT')"), "10\n");
   EXPECT_EQ(Sqlite(file, "SELECT PARAMVALUE FROM TROVANELARC_PARAMS WHERE PARAMNAME='SCHEMAVERS'"), "2\n");
+  for (const char* stored : {"", "TrovanelArchive", "trovanelarchive"}) {
+    ASSERT_TRUE(RegSetHKLMTrovanelArcDBName(stored));
+    m_archive.ConnectArchiveDB();
+    EXPECT_TRUE(m_archive.IsConnected()) << "'" << stored << "': " << m_archive.GetConnectionError().GetString();
+    m_archive.Disconnect();
+  }
   // Every user's document names and devices: the service's account reads the file alone, even one that
   // was readable before; a journal another account made beside it is never rolled into it.
   EXPECT_EQ(Mode(file), 0600u);
@@ -389,6 +397,30 @@ TEST_P(ArchiveThreadTest, EmbeddedDefaultWhenNoDataSourceIsStored) {
   EXPECT_TRUE(m_archive.IsConnected());
   m_archive.Disconnect();
   EXPECT_EQ(Mode(file), 0600u);
+}
+
+// A data source that cannot be reached: its failure is kept for the console and said on stderr once,
+// not at every retry; the connection that follows clears it.
+TEST_P(ArchiveThreadTest, AnUnreachableDataSourceIsKeptAndSaidOnce) {
+  if (GetParam() == ArchiveBackend::MariaDB) GTEST_SKIP() << "no server needed";
+  ASSERT_TRUE(RegSetHKLMTrovanelArcDBName("NoSuchSource"));
+  testing::internal::CaptureStderr();
+  m_archive.ConnectArchiveDB();
+  m_archive.ConnectArchiveDB();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(m_archive.IsConnected());
+  CString error = m_archive.GetConnectionError();
+  EXPECT_EQ(0, error.Find("Unable to connect DBMS at archiver@NoSuchSource (")) << error.GetString();
+  EXPECT_NE(-1, error.Find("Data source name not found")) << error.GetString();
+  EXPECT_EQ(said, std::string(error.GetString()) + "\n");
+  ASSERT_TRUE(RegSetHKLMTrovanelArcDBName(m_databases->DataSource(m_source)));
+  testing::internal::CaptureStderr();
+  m_archive.ConnectArchiveDB();
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(m_archive.IsConnected());
+  EXPECT_EQ(CString(), m_archive.GetConnectionError());
+  EXPECT_EQ(0u, said.find("Connected to DBMS at archiver@")) << said;
+  m_archive.Disconnect();
 }
 
 TEST_P(ArchiveThreadTest, ADatabaseDownDuringAPassStoresEveryRecordOnce) {

@@ -129,6 +129,7 @@ class MobileTest : public SpoolerFixture {
     SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
     SetModule("TrovanelMobileInstalled");
     SetModule("TrovanelArchiveInstalled");
+    RegisterEmbeddedArchive();
   }
   void Start() {
     m_service.Start({"-c"});

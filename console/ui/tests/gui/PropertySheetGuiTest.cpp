@@ -120,6 +120,8 @@ TEST_F(PropertySheetGuiTest, FailedLoadOpensTwoPagesAndCannotApply) {
 }
 
 TEST_F(ServiceSheetGuiTest, LoadedSheetShowsItsPagesAndTheAboutPage) {
+  // The screenshot's first page shows the Ghostscript folder: an installation's, not the build's.
+  ASSERT_TRUE(RegSetHKLMTrovanelUSRGSPath("/opt/trovanel/bin/GS"));
   Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelArchiveInstalled});
   ASSERT_TRUE(m_sheet->Create());
   m_sheet->Show();

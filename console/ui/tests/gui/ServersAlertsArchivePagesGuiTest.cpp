@@ -66,6 +66,7 @@ class ServersAlertsArchivePagesGuiTest : public ConsoleGuiTest {
     ASSERT_TRUE(RegSetHKLMTrovanelAlertFrom("svc@example.test"));
     ASSERT_TRUE(RegSetHKLMTrovanelArcDBPwdCrypted("{CRYPTED_VALUE}000102030405060708090A0B0C0D0E0F"));
     ASSERT_TRUE(RegSetHKLMTrovanelArcServerHostname("archive.example.test:5000"));
+    RegisterEmbeddedArchive();
     m_ports = ConfigureServicePorts();
     m_service.Start({"-c"}, {"TROVANEL_ROOT=" + m_serviceRoot, "HOME=" + m_serviceRoot + "/home",
                              "CUPS_SERVER=127.0.0.1:1"});

@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "commonlibcpp/base/MD5Hash.h"
+#include "platform/Module.h"
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
 #include "productcommon/settings/Settings.h"
@@ -139,6 +141,14 @@ std::string ProbeService(int port) {
   ProgramRun run = RunProgram(
       {"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), "probe", "127.0.0.1", std::to_string(port)});
   return run.output.substr(0, run.output.find('\n'));
+}
+
+void RegisterEmbeddedArchive() {
+  std::string etc = TrovanelRootPath("etc").GetString();
+  std::filesystem::create_directories(etc);
+  std::ofstream(etc + "/odbc.ini", std::ios::app)
+      << "[TrovanelArchive]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\nDatabase="
+      << TrovanelRootPath("var/lib/trovanel/TrovanelArchive.sqlite").GetString() << "\n\n";
 }
 
 void SetServiceSetting(const char* name, unsigned value) {

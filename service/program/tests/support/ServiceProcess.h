@@ -36,6 +36,10 @@ void SetServiceSetting(const char* name, const std::string& value);
 // An installed-module value of HKLM\Software\Brevok\Trovanel ("TrovanelMobileInstalled"...) set to 1.
 void SetModuleInstalled(const char* name);
 
+// The embedded archive's data source in the root's odbc.ini, as the archive module's installation
+// registers it (the SQLite file <root>/var/lib/trovanel/TrovanelArchive.sqlite).
+void RegisterEmbeddedArchive();
+
 class ServiceProcess {
  public:
   ServiceProcess() = default;
