@@ -57,7 +57,7 @@ class HTTPTestServer {
   std::vector<std::string> m_uploads;
 };
 
-// Connects to 127.0.0.1:port, sends the bytes and reads until the server closes (or 5 s pass).
+// Connects to 127.0.0.1:port, sends the bytes and reads until the server closes (or the hang bound passes).
 std::string RawExchange(USHORT port, const std::string& bytes);
 
 // Every line of one logger category at Trace, written to a file until Text() is called; the

@@ -19,21 +19,12 @@
 #include <vector>
 
 #include "commonlibcpp/net/Sock.h"
+#include "platform/tests/WaitUntil.h"
 #include "service/program/AcceptThreads.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename Condition>
-bool Eventually(Condition condition) {
-  auto end = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 // A listener on a free port of 127.0.0.1.
 struct Listener {
@@ -88,7 +79,7 @@ TEST(AcceptThreads, ConnectionsOneAfterAnotherAreEachServedOnceByTheWaitingThrea
   const int rounds = 40;
   for (int i = 0; i < rounds; ++i) {
     int client = Connect(i % 2 ? second.port : first.port, i % 2 ? 'b' : 'a');
-    ASSERT_TRUE(Eventually([&] { return served.count == i + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return served.count == i + 1; }));
     close(client);
   }
   std::string all;
@@ -124,14 +115,14 @@ TEST(AcceptThreads, HeldConnectionsEachHaveAThreadAndTheSpareOnesEndAfterTheirId
   // Each is accepted while all the earlier ones are still being served.
   for (int i = 0; i < held; ++i) {
     clients.push_back(Connect(listener.port, 'x'));
-    ASSERT_TRUE(Eventually([&] { return serving == i + 1; })) << i;
+    ASSERT_TRUE(WaitUntil([&] { return serving == i + 1; })) << i;
   }
   EXPECT_EQ(ids.size(), static_cast<size_t>(held));
   EXPECT_GE(threads.GetWaitingCount(), 1u);
   release = true;
   for (int client : clients) close(client);
   // Back to the threads that always wait.
-  EXPECT_TRUE(Eventually([&] { return threads.GetThreadCount() == 2 && threads.GetWaitingCount() == 2; }))
+  EXPECT_TRUE(WaitUntil([&] { return threads.GetThreadCount() == 2 && threads.GetWaitingCount() == 2; }))
       << threads.GetThreadCount();
   threads.Stop();
 }
@@ -154,7 +145,7 @@ TEST(AcceptThreads, AfterStopAcceptingNothingIsTakenAndStopWakesABlockedConnecti
   });
   ASSERT_TRUE(threads.Start(1));
   int busy = Connect(listener.port, 'x');
-  ASSERT_TRUE(Eventually([&] { return accepted == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return accepted == 1; }));
   threads.StopAccepting();
   int late = Connect(listener.port, 'y');
   std::this_thread::sleep_for(200ms);
