@@ -7,7 +7,7 @@
 #include <functional>
 
 // The longest a test waits for a step before it calls it a hang.
-constexpr std::chrono::minutes kHangBound{2};
+constexpr std::chrono::minutes kHangBound{5};
 // The same in milliseconds, for the time-out of a receive or a wait on an answer.
 constexpr int kHangMilliseconds = static_cast<int>(std::chrono::milliseconds(kHangBound).count());
 

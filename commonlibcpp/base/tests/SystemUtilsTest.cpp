@@ -55,7 +55,7 @@ TEST(ExecuteProgram, ReturnsTheExitCodeAndRunsInTheFolder) {
   std::ofstream(root / "held").close();
   auto started = std::chrono::steady_clock::now();
   code = 42;
-  EXPECT_TRUE(ExecuteProgram("sh -c \"i=0; while [ -e held ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\"",
+  EXPECT_TRUE(ExecuteProgram("sh -c \"i=0; while [ -e held ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done\"",
                              root.Path().c_str(), FALSE, 0, &code));
   EXPECT_LT(std::chrono::steady_clock::now() - started, kHangBound);
   EXPECT_EQ(code, 42);

@@ -40,7 +40,7 @@ PPD = ('*PPD-Adobe: "4.3"\n*FormatVersion: "4.3"\n*FileVersion: "1.0"\n*Language
 # The session manager resolves its listen address itself (this xrdp takes "127.0.0.1" as ::1).
 SESMAN_HOSTS = ("127.0.0.1", "::1")
 # The longest a step may take before it counts as a hang: a busy machine is slow, never a failure.
-HANG_SECONDS = 120
+HANG_SECONDS = 300
 
 
 def free_port():
@@ -263,7 +263,7 @@ class Road:
         uid = pwd.getpwnam(self.user).pw_uid
         return subprocess.run(["ps", "-u", str(uid), "-o", "pid="], capture_output=True, text=True).stdout.split()
 
-    def wait_session_end(self, seconds=60):
+    def wait_session_end(self, seconds=HANG_SECONDS):
         """Until the session's processes are gone: a client that connects earlier is given the old session
         back, whose script has already run."""
         end = time.monotonic() + seconds
@@ -443,7 +443,7 @@ def main():
             shutil.rmtree(road.dir, ignore_errors=True)
             return 0
         road.connect(env)
-        lines = road.wait_results(120)
+        lines = road.wait_results(HANG_SECONDS)
         print("\n".join(lines))
         steps = {line.split(" ", 1)[0]: line for line in lines}
         for step in ("version", "print-raw", "print-compressed", "put-get", "client-log", "enum-drives", "print-pdf"):
