@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/tests/WaitUntil.h"
+
 extern char** environ;
 
 inline int ListenOnLoopback(int& port) {
@@ -127,9 +129,7 @@ class CupsServer {
     std::string conf = m_dir + "/cupsd.conf", files = m_dir + "/cups-files.conf";
     const char* argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
     if (posix_spawnp(&m_pid, "cupsd", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = -1;
-    for (int i = 0; i < 150 && m_pid > 0 && !Connects(m_port); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    if (m_pid > 0) WaitUntil([this] { return Connects(m_port); });
   }
   ~CupsServer() {
     if (m_pid > 0) {

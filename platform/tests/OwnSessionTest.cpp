@@ -12,6 +12,7 @@
 #include "platform/WtsTypes.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ TEST(ShellOpen, StartsAnExecutableAndRefusesTheRest) {
   EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "open", "/usr/bin/touch", marker.c_str(), nullptr,
                                                    SW_SHOWNORMAL)),
             32);
-  for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) Sleep(10);
-  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }));
   EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "open", (root / "none").c_str(), nullptr, nullptr, 1)),
             SE_ERR_FNF);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

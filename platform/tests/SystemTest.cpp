@@ -83,10 +83,14 @@ TEST(Clock, DeadlineRoundsWhatIsLeftUp) {
   CDeadline none(0);
   EXPECT_TRUE(none.HasPassed());
   EXPECT_EQ(none.RemainingMilliseconds(), 0u);
+  auto made = std::chrono::steady_clock::now();
   CDeadline later(60000);
   EXPECT_FALSE(later.HasPassed());
-  EXPECT_GT(later.RemainingMilliseconds(), 59000u);
-  EXPECT_LE(later.RemainingMilliseconds(), 60000u);
+  DWORD left = later.RemainingMilliseconds();
+  auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - made);
+  // Only what has passed since is gone, however long the machine took.
+  EXPECT_GE(left, 60000u - static_cast<DWORD>(since.count()));
+  EXPECT_LE(left, 60000u);
 }
 
 // Each wait of a bounded loop on an object that is never signalled lasts at least its time-out.

@@ -1,13 +1,13 @@
 #include "platform/tests/TempRoot.h"
 
+#include "platform/tests/WaitUntil.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 extern char** environ;
 
@@ -19,9 +19,7 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 std::string ReadWhenThere(const std::string& path) {
-  for (int i = 0; i < 100 && !std::filesystem::exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  WaitUntil([&] { return std::filesystem::exists(path); });
   return ReadFileBytes(path);
 }
 

@@ -36,7 +36,7 @@ class TempRoot {
 
 // Reads a whole file as bytes ("" when missing).
 std::string ReadFileBytes(const std::string& path);
-// The same once the file exists, waiting up to 5 s for another process to make it.
+// The same once the file exists, waiting (up to the hang bound) for another process to make it.
 std::string ReadWhenThere(const std::string& path);
 // Runs a program from its argument vector (found on PATH, no shell) to its end: its exit status, -1 when
 // it could not start or did not exit.

@@ -68,9 +68,7 @@ TEST_F(AgentPrintingIntegrationTest, CompressedRawJobToACupsQueueAndToALocalPort
   cupsSetServer(cups.Address().c_str());
   std::string reply = SendCompressedJob("testq", m_data);
   EXPECT_EQ(reply, std::string("\x03\x00\x00\x01\x00\x83\x00\x21", 8) + Text(digest));
-  for (int i = 0; i < 200 && ReadFileBytes(cups.Output()).size() < m_data.size(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  WaitUntil([&] { return ReadFileBytes(cups.Output()).size() >= m_data.size(); });
   EXPECT_EQ(ReadFileBytes(cups.Output()), m_data);
 
   std::string port = m_root / "local.prn";

@@ -7,6 +7,7 @@
 
 #include "client/agent/ClientSettings.h"
 #include "client/agent/tests/EngineFixture.h"
+#include "platform/tests/WaitUntil.h"
 #include "commonlibcpp/log/LogFactory.h"
 
 namespace {
@@ -198,7 +199,7 @@ TEST_F(ClientEngineTest, FileExecuteIsOffUnlessTheMachineAllowsIt) {
   std::string withSeparator = command + " ; " + Work("second");
   EXPECT_EQ(Ack(70, Text(withSeparator) + Text(m_workDir)), "");
   // touch makes its files one after the other: wait for the last one asked for.
-  for (int i = 0; i < 100 && !std::filesystem::exists(Work("second")); ++i) usleep(20000);
+  WaitUntil([&] { return std::filesystem::exists(Work("second")); });
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_TRUE(std::filesystem::exists(m_workDir + "/;"));
   EXPECT_EQ(Nack(70, Text("/nonexistent/program") + Text("")),

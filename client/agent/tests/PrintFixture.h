@@ -11,6 +11,7 @@
 #include "client/agent/PrintRequests.h"
 #include "client/agent/tests/EngineFixture.h"
 #include "commonlibcpp/base/Registry.h"
+#include "platform/tests/WaitUntil.h"
 
 class PrintFixture : public EngineFixture {
  protected:
@@ -36,12 +37,11 @@ class PrintFixture : public EngineFixture {
     ASSERT_TRUE(command.Open(TRUE));
     ASSERT_TRUE(command.SetValue("", ("\"" + program + "\" \"%1\"").c_str()));
   }
-  // The recorded arguments, waited for up to 5 s; empty when the program did not run.
-  std::vector<std::string> Recorded(const std::string& program, int waitMs = 5000) {
+  // The recorded arguments, waited for up to the time (by default the hang bound); empty when the program
+  // did not run.
+  std::vector<std::string> Recorded(const std::string& program, int waitMs = kHangMilliseconds) {
     std::vector<std::string> args;
-    for (int i = 0; i < waitMs / 20 && !std::filesystem::exists(program + ".args"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    WaitUntil([&] { return std::filesystem::exists(program + ".args"); }, std::chrono::milliseconds(waitMs));
     std::ifstream in(program + ".args");
     for (std::string line; std::getline(in, line);) args.push_back(line);
     std::filesystem::remove(program + ".args");

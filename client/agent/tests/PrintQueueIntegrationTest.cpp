@@ -15,11 +15,9 @@ class PrintQueueIntegrationTest : public PrintFixture {
   }
   ~PrintQueueIntegrationTest() override { m_requests.Stop(); }
 
-  // The queue's output, waited for until it holds the bytes (10 s at most).
+  // The queue's output, waited for until it holds the bytes (at most the hang bound).
   std::string Printed(size_t size) {
-    for (int i = 0; i < 100 && ReadFileBytes(m_cups.Output()).size() < size; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    WaitUntil([&] { return ReadFileBytes(m_cups.Output()).size() >= size; });
     return ReadFileBytes(m_cups.Output());
   }
 
@@ -34,10 +32,8 @@ TEST_F(PrintQueueIntegrationTest, QueuedDirectRequestGoesRawToTheDefaultQueue) {
   WorkFile("a.pdf", m_pdf);
   m_requests.Start();
   EXPECT_EQ(Text("00?1>0?89>%TEMP%\\TrovanelClient\\a.pdf?0?2"), TRUE);
-  for (int i = 0; i < 20 && !Logged("finished (300016 bytes)"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_TRUE(Logged("Direct printing on 'testq' finished (300016 bytes).")) << "within 2 s";
+  WaitUntil([&] { return Logged("finished (300016 bytes)"); });
+  EXPECT_TRUE(Logged("Direct printing on 'testq' finished (300016 bytes)."));
   EXPECT_TRUE(Logged("New printing request using direct printing..."));
   EXPECT_TRUE(Printed(m_pdf.size()) == m_pdf) << "the queue holds the document";
   m_requests.Stop();
@@ -59,9 +55,7 @@ TEST_F(PrintQueueIntegrationTest, DesktopViewerPrintsThroughLp) {
   // No ".pdf" class in the store: reader 89 is the desktop's (here none, so xdg-open), and prints go to lp.
   EXPECT_EQ(Text("00?1>0?89>%TEMP%\\TrovanelClient\\b.pdf"), TRUE);
   EXPECT_TRUE(Logged("Print:'lp -d pdfq -- " + file + "'"));
-  for (int i = 0; i < 100 && ReadFileBytes(output).size() < m_pdf.size(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  WaitUntil([&] { return ReadFileBytes(output).size() >= m_pdf.size(); });
   EXPECT_TRUE(ReadFileBytes(output) == m_pdf) << "the queue holds the document";
 }
 

@@ -85,7 +85,7 @@ TEST_F(PrintRequestsTest, OptionCharactersAndPrintConfig) {
     m_capture.texts.clear();
     EXPECT_EQ(m_requests.ParsePrintCommand(c.request, 0), c.result) << c.request;
     EXPECT_TRUE(Logged(c.logged)) << c.request;
-    Recorded(m_reader, c.result ? 5000 : 0);
+    Recorded(m_reader, c.result ? kHangMilliseconds : 0);
   }
   EXPECT_FALSE(m_requests.ParsePrintCommand("", 0)) << "no option characters through FilePrint";
   EXPECT_TRUE(Logged("no option characters"));

@@ -14,6 +14,7 @@
 #include "platform/Environment.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ TEST_F(PackageFixture, InstallsRegistersAndUninstallsItself) {
   EXPECT_FALSE(std::filesystem::exists(client + "/vdDlvneN.so"));
   EXPECT_FALSE(std::filesystem::exists(client + "/TrovanelTray"));
   // The auto-remove script deletes the program after it has ended.
-  for (int i = 0; i < 100 && std::filesystem::exists(program); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(std::filesystem::exists(program));
+  EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(program); }));
 }
 
 TEST_F(PackageFixture, FailuresExitWithOneAndAreRecorded) {

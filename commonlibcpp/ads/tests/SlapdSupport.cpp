@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/WaitUntil.h"
 
 extern char** environ;
 
@@ -56,9 +57,7 @@ SlapdServer::SlapdServer(bool tls) : m_tls(tls) {
   const char* argv[] = {"slapd", "-d", "256", "-f", conf.c_str(), "-h", url.c_str(), nullptr};
   if (posix_spawnp(&m_pid, "slapd", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = -1;
   posix_spawn_file_actions_destroy(&actions);
-  for (int i = 0; i < 200 && m_pid > 0 && !Connects(m_port); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  if (m_pid > 0 && !Connects(m_port)) Stop();
+  if (m_pid > 0 && !WaitUntil([this] { return Connects(m_port); })) Stop();
 }
 
 SlapdServer::~SlapdServer() {

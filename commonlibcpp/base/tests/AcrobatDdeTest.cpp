@@ -16,6 +16,7 @@
 #include "platform/Handle.h"
 #include "platform/Process.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ class AcrobatDdeTest : public ::testing::Test {
                               socket.c_str(), mode, m_log.c_str()},
                              nullptr, &m_pid);
     ASSERT_NE(m_process, nullptr);
-    for (int i = 0; i < 3000 && !std::filesystem::exists(socket); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(std::filesystem::exists(socket));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }));
   }
 
   // What the reader received since the last call.
@@ -171,7 +170,7 @@ TEST_F(AcrobatDdeTest, ReaderThatGoesAwayFailsWithinTheRetryBound) {
   CAcrobatDde dde;
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(dde.AcrobatOpenDocument(m_reader.c_str(), "f"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
   EXPECT_EQ(dde.GetLastErrorString(),
             "Unable to execute DDE transaction '[DocOpen(\"f\")]' (A client's attempt to establish a conversation "
             "has failed.)");
@@ -203,7 +202,7 @@ TEST_F(AcrobatDdeTest, ReaderThatCannotStartOrNeverOffersTheService) {
   EXPECT_FALSE(dde.Connect(m_reader.c_str()));
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(29900));
-  EXPECT_LT(waited, std::chrono::seconds(40));
+  EXPECT_LT(waited, std::chrono::seconds(30) + kHangBound);
   EXPECT_EQ(dde.GetLastErrorString(),
             "Unable to connect to DDE server (A client's attempt to establish a conversation has failed.)");
 }

@@ -131,9 +131,11 @@ TEST(PathUtils, ExistenceSizeAndTimes) {
   EXPECT_FALSE(GetFileLastWriteTime((root / "missing").c_str(), local));
   EXPECT_EQ(local.wYear, 0);
 
+  time_t before = time(nullptr);
   ASSERT_TRUE(TouchFile((root / "dir/file").c_str(), &error));
   ASSERT_EQ(stat((root / "dir/file").c_str(), &st), 0);
-  EXPECT_LE(std::abs(st.st_mtime - time(nullptr)), 5);
+  EXPECT_GE(st.st_mtime, before - 1);  // the file system's clock may lag a tick behind
+  EXPECT_LE(st.st_mtime, time(nullptr));
   EXPECT_FALSE(TouchFile((root / "missing").c_str(), &error));
   EXPECT_EQ(error, "Open: The system cannot find the file specified. (2/00000002h)");
 }

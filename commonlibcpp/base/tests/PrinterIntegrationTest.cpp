@@ -6,6 +6,7 @@
 #include "platform/WinError.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -77,9 +78,7 @@ TEST_F(PrinterIntegrationTest, CupsQueueOfALoopbackCupsd) {
   EXPECT_STREQ(queue.pLocation, "Lab");
 
   PrintWithJob("testq", m_bytes);
-  for (int i = 0; i < 200 && ReadFileBytes(cups.Output()).size() < m_bytes.size(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  WaitUntil([&] { return ReadFileBytes(cups.Output()).size() >= m_bytes.size(); });
   EXPECT_EQ(ReadFileBytes(cups.Output()), m_bytes);
 }
 

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -14,6 +16,7 @@
 #include "commonlibcpp/base/Registry.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -48,11 +51,15 @@ TEST(ExecuteProgram, ReturnsTheExitCodeAndRunsInTheFolder) {
   EXPECT_FALSE(ExecuteProgram("/no/such/program", nullptr, TRUE, 0, &code));
   EXPECT_FALSE(ExecuteProgram("/bin/true", (root / "missing").c_str(), TRUE, 0, &code));
 
+  // The program runs while the file is there (at most the hang bound): a wait for it would last that long.
+  std::ofstream(root / "held").close();
   auto started = std::chrono::steady_clock::now();
   code = 42;
-  EXPECT_TRUE(ExecuteProgram("sleep 2", nullptr, FALSE, 0, &code));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_TRUE(ExecuteProgram("sh -c \"i=0; while [ -e held ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done\"",
+                             root.Path().c_str(), FALSE, 0, &code));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kHangBound);
   EXPECT_EQ(code, 42);
+  std::filesystem::remove(root / "held");
 }
 
 TEST(ExecuteProgram, FindsRunningPrograms) {

@@ -10,6 +10,7 @@
 #include "commonlibcpp/base/WtsVirtualChannel.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(WtsApiXrdp, LoadsXrdpsLibraryAndFailsAnOpenWithoutASession) {
   CWtsVirtualChannel channel(wts);
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(channel.Open(WTS_CURRENT_SESSION, "trovnl"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
   EXPECT_EQ(channel.GetHandle(), nullptr);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/Module.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -55,14 +56,10 @@ size_t ThreadCount() {
   return count;
 }
 
-// Polls up to five seconds for the file to hold `expected`; what it holds then.
+// Polls (up to the hang bound) for the file to hold `expected`; what it holds then.
 std::string WaitForContent(const std::string& file, const std::string& expected) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  std::string content = ReadFileBytes(file);
-  while (content != expected && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    content = ReadFileBytes(file);
-  }
+  std::string content;
+  WaitUntil([&] { return (content = ReadFileBytes(file)) == expected; });
   return content;
 }
 

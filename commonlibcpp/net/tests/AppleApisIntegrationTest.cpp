@@ -51,7 +51,7 @@ TEST_F(AppleApisIntegrationTest, GatewayReceivesExactlyTheFrame) {
   std::string payload = "{\"aps\":{\"alert\":\"Hi\",\"sound\":\"default\"}}";
   expected += std::string("\x00", 1) + static_cast<char>(payload.size()) + payload;
   ASSERT_EQ(77u, expected.size());
-  std::string received = m_gateway->ReadFor(1000);
+  std::string received = m_gateway->ReadUntil(expected);
   EXPECT_NE(std::string::npos, received.find(expected));
 }
 

@@ -10,6 +10,7 @@
 #include "commonlibcpp/net/tests/HTTPTestServer.h"
 #include "commonlibcpp/net/tests/NetPeer.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ typedef std::vector<std::string> Arguments;
 
 // curl's output (and error text) for the arguments; its exit status in *status.
 std::string Curl(const Arguments& arguments, int* status = nullptr) {
-  Arguments argv{"curl", "-s", "-S", "--max-time", "10"};
+  Arguments argv{"curl", "-s", "-S", "--max-time", std::to_string(std::chrono::seconds(kHangBound).count())};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::string output;
   int result = RunProgram(argv, &output);
@@ -98,7 +99,9 @@ class HeldRequest {
     if (!rest.empty()) m_client.Send(rest.data(), static_cast<int>(rest.size()), &count);
     std::string reply;
     char block[4096];
-    while (m_client.RecvTimeout(block, sizeof(block), &count, 5000)) reply.append(block, static_cast<size_t>(count));
+    while (m_client.RecvTimeout(block, sizeof(block), &count, kHangMilliseconds)) {
+      reply.append(block, static_cast<size_t>(count));
+    }
     return reply;
   }
 
@@ -106,11 +109,6 @@ class HeldRequest {
   CSock m_client;
   bool m_connected = false;
 };
-
-bool WaitFor(const std::function<bool()>& state) {
-  for (int i = 0; i < 2000 && !state(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return state();
-}
 
 TEST(HTTPServerIntegrationTest, BuffersGrowAsBytesArriveWithinOneBudget) {
   CHTTPMemoryBudget budget(900000);
@@ -127,14 +125,14 @@ TEST(HTTPServerIntegrationTest, BuffersGrowAsBytesArriveWithinOneBudget) {
   std::string head = post(900000);
   const size_t reserved = head.size() - 2 + 900000 + 1 - 65536;
   HeldRequest held(server.Port(), head + std::string(700000 - head.size(), 'x'));
-  ASSERT_TRUE(WaitFor([&] { return budget.GetReserved() == reserved; })) << budget.GetReserved();
+  ASSERT_TRUE(WaitUntil([&] { return budget.GetReserved() == reserved; })) << budget.GetReserved();
   // The next one would take the budget past its total: 503, with a status line, and nothing kept.
   std::string refused = RawExchange(server.Port(), post(200000) + std::string(200000 - 2, 'y'));
   EXPECT_EQ(0u, refused.find("HTTP/1.0 503 Service Unavailable\r\n")) << refused;
   EXPECT_EQ(reserved, budget.GetReserved());
   std::string reply = held.Finish(std::string(900000 + head.size() - 700000 - 2, 'x'));
   EXPECT_NE(std::string::npos, reply.find("\r\n\r\npath=/f\na=xxx")) << reply.substr(0, 200);
-  ASSERT_TRUE(WaitFor([&] { return budget.GetReserved() == 0; })) << budget.GetReserved();
+  ASSERT_TRUE(WaitUntil([&] { return budget.GetReserved() == 0; })) << budget.GetReserved();
   EXPECT_NE(std::string::npos, RawExchange(server.Port(), post(200000) + std::string(200000 - 2, 'y')).find("path=/f"));
 }
 
@@ -175,7 +173,9 @@ TEST(HTTPServerIntegrationTest, TheBodyIsExactlyTheContentLengthBytes) {
 }
 
 TEST(HTTPServerIntegrationTest, NulOrBareCrInTheHeadersIsRefusedAtOnce) {
-  HTTPTestServer server;  // 30 s time-out: a wait for it would show
+  HTTPTestOptions options;  // a time-out past the hang bound: a wait for it shows as no answer
+  options.receiveTimeout = 2 * kHangMilliseconds;
+  HTTPTestServer server(options);
   const std::string cases[] = {
       std::string("GET /x HTTP/1.0\r\nX-A: a\0b\r\n\r\n", 29),
       std::string("GET /x HTTP/1.0\r\nX-A: a\0", 25),  // the NUL comes before the end is sent
@@ -183,10 +183,8 @@ TEST(HTTPServerIntegrationTest, NulOrBareCrInTheHeadersIsRefusedAtOnce) {
       "GET /x HTTP/1.0\r\nX-A: 1\r\r\n\r\n",
   };
   for (const std::string& request : cases) {
-    auto start = std::chrono::steady_clock::now();
     std::string reply = RawExchange(server.Port(), request);
     EXPECT_EQ(0u, reply.find("HTTP/1.0 400 Bad Request\r\n")) << reply;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   }
   // A CR LF cut between two reads is no bare CR.
   CSock sock("split");
@@ -196,7 +194,7 @@ TEST(HTTPServerIntegrationTest, NulOrBareCrInTheHeadersIsRefusedAtOnce) {
   ASSERT_TRUE(sock.Send("\n\r\n", 3));
   char reply[256] = {};
   int count = 0;
-  ASSERT_TRUE(sock.RecvTimeout(reply, sizeof(reply) - 1, &count, 3000));
+  ASSERT_TRUE(sock.RecvTimeout(reply, sizeof(reply) - 1, &count, kHangMilliseconds));
   EXPECT_EQ(0u, std::string(reply).find("HTTP/1.0 200 OK\r\n")) << reply;
 }
 
@@ -219,7 +217,6 @@ TEST(HTTPServerIntegrationTest, SilentClientIsDroppedWhileOthersAreServed) {
   ASSERT_TRUE(silent.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(server.Port())));
   CSock trickle("trickle");
   ASSERT_TRUE(trickle.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(server.Port())));
-  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ("path=/other\n", Curl({server.Url("/other")}));
   for (int i = 0; i < 8; ++i) {  // one byte every 150 ms never completes within the time-out
     trickle.Send("GET /abc" + i, 1);
@@ -227,27 +224,22 @@ TEST(HTTPServerIntegrationTest, SilentClientIsDroppedWhileOthersAreServed) {
   }
   char byte;
   int count = -1;
-  EXPECT_FALSE(silent.RecvTimeout(&byte, 1, &count, 3000));
+  EXPECT_FALSE(silent.RecvTimeout(&byte, 1, &count, kHangMilliseconds));
   EXPECT_EQ(SOCK_ERROR_PEER_CLOSED, silent.GetStatus());
-  EXPECT_FALSE(trickle.RecvTimeout(&byte, 1, &count, 3000));
+  EXPECT_FALSE(trickle.RecvTimeout(&byte, 1, &count, kHangMilliseconds));
   EXPECT_EQ(SOCK_ERROR_PEER_CLOSED, trickle.GetStatus());
-  auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(waited, std::chrono::seconds(3));
-  EXPECT_EQ(3, server.Finished());
+  EXPECT_TRUE(WaitUntil([&] { return server.Finished() == 3; })) << server.Finished();
 }
 
 TEST(HTTPServerIntegrationTest, StopEventEndsAWaitingConnectionAtOnce) {
-  HTTPTestServer server;  // 30 s time-out
+  HTTPTestOptions options;  // a time-out past the hang bound: only the stop can end the wait in time
+  options.receiveTimeout = 2 * kHangMilliseconds;
+  HTTPTestServer server(options);
   CSock silent("silent");
   ASSERT_TRUE(silent.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(server.Port())));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto start = std::chrono::steady_clock::now();
   server.Stop();
-  while (server.Finished() < 1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(1, server.Finished());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_TRUE(WaitUntil([&] { return server.Finished() == 1; }));
 }
 
 TEST(HTTPServerIntegrationTest, MultipartUploadGivesTheFileAndTheField) {

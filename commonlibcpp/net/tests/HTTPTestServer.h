@@ -14,12 +14,14 @@
 #include "commonlibcpp/log/Logger.h"
 #include "commonlibcpp/net/SockHTTPServer.h"
 #include "platform/Event.h"
+#include "platform/tests/WaitUntil.h"
 
 struct HTTPTestOptions {
   unsigned bufferSize = HTTP_DEFAULT_BUFFER_SIZE;
   // What every connection's buffer growth is reserved from; none: unbounded.
   CHTTPMemoryBudget* budget = nullptr;
-  DWORD receiveTimeout = HTTP_DEFAULT_RECEIVE_TIMEOUT;
+  // The time for a whole request: the hang bound, as a large one takes long on a busy machine.
+  DWORD receiveTimeout = kHangMilliseconds;
   std::string tempFolder;
   // Delete the uploaded files once answered (the owner's duty).
   bool deleteUploads = false;
@@ -57,7 +59,7 @@ class HTTPTestServer {
   std::vector<std::string> m_uploads;
 };
 
-// Connects to 127.0.0.1:port, sends the bytes and reads until the server closes (or 5 s pass).
+// Connects to 127.0.0.1:port, sends the bytes and reads until the server closes (or the hang bound passes).
 std::string RawExchange(USHORT port, const std::string& bytes);
 
 // Every line of one logger category at Trace, written to a file until Text() is called; the

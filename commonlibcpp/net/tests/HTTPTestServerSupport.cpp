@@ -9,6 +9,7 @@
 #include "platform/Event.h"
 #include "platform/FileSystem.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -122,7 +123,9 @@ std::string RawExchange(USHORT port, const std::string& bytes) {
   }
   std::string reply;
   char block[4096];
-  for (int count = 0; client.RecvTimeout(block, sizeof(block), &count, 5000);) reply.append(block, static_cast<size_t>(count));
+  for (int count = 0; client.RecvTimeout(block, sizeof(block), &count, kHangMilliseconds);) {
+    reply.append(block, static_cast<size_t>(count));
+  }
   return reply;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+#include "platform/tests/WaitUntil.h"
 
 // Captures the socket, proxy and SockSSL loggers at Debug from now on, without earlier lines.
 void StartLogCapture();
@@ -23,8 +24,8 @@ std::string DumpedBytes(const char* title);
 
 // A port of 127.0.0.1 that was free a moment ago.
 USHORT FreePort();
-// TRUE once something accepts connections on the port of 127.0.0.1, within the time.
-bool WaitForPort(USHORT port, int milliseconds);
+// TRUE once something accepts connections on the port of 127.0.0.1, within the hang bound.
+bool WaitForPort(USHORT port);
 
 // A listener on 127.0.0.1 whose script runs on a thread for one accepted connection.
 class ScriptedPeer {
@@ -52,9 +53,10 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   // The next line of its output without the line end; "" at the end or after the time.
-  std::string ReadLine(int milliseconds = 10000);
-  // What is left of the output read so far, and everything it writes within the time (binary too).
-  std::string ReadFor(int milliseconds);
+  std::string ReadLine(int milliseconds = kHangMilliseconds);
+  // The output (binary too) from what is left of it read so far up to the text, or to the end or the hang
+  // bound when the text never comes.
+  std::string ReadUntil(const std::string& text);
   bool Running() const { return m_pid > 0; }
 
  private:

@@ -110,17 +110,14 @@ USHORT FreePort() {
   return port;
 }
 
-bool WaitForPort(USHORT port, int milliseconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
+bool WaitForPort(USHORT port) {
+  return WaitUntil([port] {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = Loopback(port);
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
-    if (ok) return true;
-    usleep(50000);
-  }
-  return false;
+    return ok;
+  });
 }
 
 ScriptedPeer::ScriptedPeer(std::function<void(int)> script) {
@@ -235,9 +232,9 @@ std::string ChildProcess::ReadLine(int milliseconds) {
   return line;
 }
 
-std::string ChildProcess::ReadFor(int milliseconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
+std::string ChildProcess::ReadUntil(const std::string& text) {
+  auto end = std::chrono::steady_clock::now() + kHangBound;
+  while (m_pending.find(text) == std::string::npos) {
     int left = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
     pollfd watched{m_output, POLLIN, 0};

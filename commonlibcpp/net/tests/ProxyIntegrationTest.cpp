@@ -38,7 +38,7 @@ void ExpectTunnel(CSock& sock) {
   ASSERT_TRUE(sock.Send("through the tunnel", 18));
   char buffer[32] = {};
   int received = 0;
-  ASSERT_TRUE(sock.RecvAllTimeout(buffer, 18, &received, 3000)) << sock.GetErrorText().GetString();
+  ASSERT_TRUE(sock.RecvAllTimeout(buffer, 18, &received, kHangMilliseconds)) << sock.GetErrorText().GetString();
   EXPECT_EQ("THROUGH THE TUNNEL", std::string(buffer, 18));
 }
 
@@ -56,7 +56,7 @@ class ProxyServerTest : public ::testing::Test {
   BOOL Connect(CSock& sock, USHORT targetPort, const char* url) {
     CProxyParameters proxy;
     proxy.Parse(url);
-    sock.GetProxyConnection().SetReplyTimeout(5000);
+    sock.GetProxyConnection().SetReplyTimeout(kHangMilliseconds);
     return sock.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(targetPort), &proxy);
   }
   std::string ProxyError() const {
@@ -93,7 +93,7 @@ class SquidTest : public ProxyServerTest {
                             "http_access deny all\n");
     m_squid =
         std::make_unique<ChildProcess>(std::vector<std::string>{"squid", "-N", "-f", m_root / "squid.conf"}, false);
-    ASSERT_TRUE(WaitForPort(m_proxyPort, 15000)) << "squid did not start";
+    ASSERT_TRUE(WaitForPort(m_proxyPort)) << "squid did not start";
   }
   std::string Url(const char* credentials) const {
     return FormatString("http://%s@127.0.0.1:%u", credentials, m_proxyPort).str();
@@ -135,7 +135,7 @@ TEST_F(ProxyServerTest, Socks4ThroughDante) {
                            "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
                            "socks pass {\n  from: 127.0.0.0/8 to: 127.0.0.0/8\n  command: connect\n}\n");
   ChildProcess dante({"danted", "-f", m_root / "danted.conf", "-p", m_root / "danted.pid", "-N", "1"}, false);
-  ASSERT_TRUE(WaitForPort(m_proxyPort, 10000)) << "danted did not start";
+  ASSERT_TRUE(WaitForPort(m_proxyPort)) << "danted did not start";
   std::string url = FormatString("socks4://127.0.0.1:%u", m_proxyPort).str();
   CSock sock("client");
   ASSERT_TRUE(Connect(sock, echo.peer.Port(), url.c_str())) << CapturedText();
@@ -150,7 +150,7 @@ TEST_F(ProxyServerTest, Socks5WithUserAndPasswordThroughMicrosocks) {
   UpperCaseEcho echo;
   ChildProcess microsocks(
       {"microsocks", "-i", "127.0.0.1", "-p", std::to_string(m_proxyPort), "-u", "user", "-P", "right-pass"}, false);
-  ASSERT_TRUE(WaitForPort(m_proxyPort, 10000)) << "microsocks did not start";
+  ASSERT_TRUE(WaitForPort(m_proxyPort)) << "microsocks did not start";
   CSock sock("client");
   ASSERT_TRUE(Connect(sock, echo.peer.Port(), FormatString("socks5://user:right-pass@127.0.0.1:%u", m_proxyPort)))
       << CapturedText();
@@ -178,7 +178,7 @@ TEST_F(ProxyServerTest, NtlmExchangeIsVerifiedByAnIndependentPeer) {
   CSock sock("client");
   CProxyParameters proxy;
   proxy.Set(PROXY_TYPE_HTTP, PROXY_AUTH_NTLM2, "127.0.0.1", port.c_str(), "tester", "Secret-1", "dom", "ws");
-  sock.GetProxyConnection().SetReplyTimeout(5000);
+  sock.GetProxyConnection().SetReplyTimeout(kHangMilliseconds);
   ASSERT_TRUE(sock.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(USHORT(9)), &proxy)) << CapturedText();
   // The peer upper-cases the tunnel's bytes: the 407's HTML body was drained, not taken as a reply.
   ExpectTunnel(sock);

@@ -81,7 +81,7 @@ struct ProxiedClient {
   ProxiedClient(int type, int authentication, USHORT proxyPort, const char* user = "", const char* password = "") {
     StartLogCapture();
     proxy.Set(type, authentication, "127.0.0.1", FormatString("%u", proxyPort), user, password, "dom", "ws");
-    sock.GetProxyConnection().SetReplyTimeout(2000);
+    sock.GetProxyConnection().SetReplyTimeout(kHangMilliseconds);
   }
   BOOL Connect() { return sock.CreateClient(CSockAddress("127.0.0.1", nullptr), CSockPort(USHORT(9)), &proxy); }
 };
@@ -102,7 +102,7 @@ TEST(HttpProxyTest, BasicRequestCarriesMaskedCredentialsAndKeepsTunnelBytes) {
   ASSERT_TRUE(client.Connect()) << CapturedText();
   char buffer[64] = {};
   int received = 0;
-  ASSERT_TRUE(client.sock.RecvAllTimeout(buffer, 17, &received, 2000));
+  ASSERT_TRUE(client.sock.RecvAllTimeout(buffer, 17, &received, kHangMilliseconds));
   EXPECT_EQ("hello from target", std::string(buffer, 17));
   EXPECT_EQ(
       "CONNECT 127.0.0.1:9 HTTP/1.1\r\nHost: 127.0.0.1:9\r\nProxy-Connection: keep-alive\r\n"
@@ -172,7 +172,9 @@ TEST(HttpProxyTest, LongCredentialsMakeOneWholeHeaderLine) {
 TEST(HttpProxyTest, SilentProxyTimesOut) {
   ScriptedPeer peer([](int connection) {
     ReadHttpRequest(connection);
-    usleep(800000);
+    char byte;
+    while (read(connection, &byte, 1) > 0) {  // silent until the client gives up
+    }
   });
   ProxiedClient client(PROXY_TYPE_HTTP, PROXY_AUTH_BASIC, peer.Port());
   client.sock.GetProxyConnection().SetReplyTimeout(300);
@@ -347,7 +349,7 @@ TEST(SocksProxyTest, SplitRepliesAreReadWholeAndTheTargetsBytesStay) {
     ASSERT_TRUE(client.Connect()) << CapturedText();
     char buffer[16] = {};
     int received = 0;
-    ASSERT_TRUE(client.sock.RecvAllTimeout(buffer, 6, &received, 2000));
+    ASSERT_TRUE(client.sock.RecvAllTimeout(buffer, 6, &received, kHangMilliseconds));
     EXPECT_EQ("target", std::string(buffer, 6));
   }
 }

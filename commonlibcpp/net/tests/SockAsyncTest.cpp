@@ -15,6 +15,7 @@
 
 #include "commonlibcpp/net/SockAsync.h"
 #include "platform/WindowMessage.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class Events {
     m_changed.notify_all();
   }
   // The events once there are count of them (or after the time).
-  std::vector<std::string> WaitFor(size_t count, int milliseconds = 2000) {
+  std::vector<std::string> WaitFor(size_t count, int milliseconds = kHangMilliseconds) {
     std::unique_lock<std::mutex> lock(m_lock);
     m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_events.size() >= count; });
     return m_events;

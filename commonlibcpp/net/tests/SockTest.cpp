@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "commonlibcpp/net/Sock.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(SockTest, TransferAndOrderlyClose) {
   EXPECT_EQ(5, sent);
   char buffer[16] = {};
   int received = 0;
-  ASSERT_TRUE(peer.RecvAllTimeout(buffer, 5, &received, 2000));
+  ASSERT_TRUE(peer.RecvAllTimeout(buffer, 5, &received, kHangMilliseconds));
   EXPECT_EQ("hello", CString(buffer, received));
   EXPECT_FALSE(peer.RecvTimeout(buffer, sizeof(buffer), &received, 50));
   EXPECT_EQ(9949u, peer.GetStatus());
@@ -186,7 +187,7 @@ TEST(SockTest, ReadLineEchoesAndEdits) {
   EXPECT_EQ("abc", line);
   char echo[32] = {};
   int received = 0;
-  ASSERT_TRUE(client.RecvAllTimeout(echo, 7, &received, 2000));
+  ASSERT_TRUE(client.RecvAllTimeout(echo, 7, &received, kHangMilliseconds));
   EXPECT_EQ(CString("***\b \b*"), CString(echo, 7));
 }
 

@@ -70,7 +70,7 @@ class TlsTest : public ::testing::Test {
   }
   // The server's next output line that contains the text ("" when none comes).
   std::string ServerLineWith(const char* text) {
-    for (std::string line; !(line = m_server->ReadLine(3000)).empty();) {
+    for (std::string line; !(line = m_server->ReadLine()).empty();) {
       if (line.find(text) != std::string::npos) return line;
     }
     return "";
@@ -211,7 +211,7 @@ TEST_F(TlsTest, CloseSendsCloseNotifyAndTheLastBytesArrive) {
   ChildProcess sink({"python3", std::string(TROVANEL_SOURCE_DIR) + "/commonlibcpp/net/tests/peer/tls_close_peer.py",
                      Path("server.pem"), Path("server.key"), Path("ca.pem"), "sink"},
                     true);
-  std::string port = sink.ReadLine(20000);
+  std::string port = sink.ReadLine();
   ASSERT_FALSE(port.empty()) << "no TLS peer";
   m_port = static_cast<USHORT>(std::stoi(port));
   for (int i = 0; i < 3; ++i) {
@@ -220,7 +220,7 @@ TEST_F(TlsTest, CloseSendsCloseNotifyAndTheLastBytesArrive) {
     ASSERT_TRUE(Connect(sock, "localhost")) << CapturedText();
     ASSERT_TRUE(sock.Send("ab", 2));
     EXPECT_TRUE(sock.Close());
-    EXPECT_EQ("received ab close_notify", sink.ReadLine(10000));
+    EXPECT_EQ("received ab close_notify", sink.ReadLine());
   }
   ScopedEnv trust("SSL_CERT_FILE", Path("ca.pem").c_str());
   CSockSSL::FreeContext();
@@ -229,7 +229,7 @@ TEST_F(TlsTest, CloseSendsCloseNotifyAndTheLastBytesArrive) {
     ASSERT_TRUE(ssl.Connect(("localhost:" + port).c_str())) << CapturedText();
     ASSERT_TRUE(ssl.SendText("ab"));
     EXPECT_TRUE(ssl.Close());
-    EXPECT_EQ("received ab close_notify", sink.ReadLine(10000));
+    EXPECT_EQ("received ab close_notify", sink.ReadLine());
   }
   CSockSSL::FreeContext();
 }

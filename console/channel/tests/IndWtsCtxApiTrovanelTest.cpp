@@ -15,6 +15,7 @@
 #include "commonlibcpp/base/MD5Context.h"
 #include "console/channel/tests/ChannelPeer.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ class IndWtsCtxApiTrovanelTest : public SpoolerFixture {
   void SetUp() override {
     SpoolerFixture::SetUp();
     m_host = std::make_unique<CIndWtsCtxApiTrovanel>();
+    // The peer answers as fast as the machine lets it: no reply time-out of a few seconds here.
+    m_host->SetReplyTimeout(static_cast<DWORD>(std::chrono::seconds(kHangBound).count()));
     ASSERT_TRUE(m_host->IsStarted());
     ASSERT_TRUE(m_host->ChannelOpen(0xFFFFFFFF)) << m_host->GetLastErrorText();
     auto take = reinterpret_cast<int (*)()>(dlsym(dlopen(STANDIN_WTS_FULL, RTLD_NOW | RTLD_NOLOAD), "StandInTakePeer"));

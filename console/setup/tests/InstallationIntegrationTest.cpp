@@ -20,6 +20,7 @@
 #include "platform/Environment.h"
 #include "platform/Spooler.h"
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
@@ -29,12 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kDriver[] = "Lexmark C524 PS3(Trovanel-FR)";
-
-// Up to a minute for the state: a busy machine runs the sanitized service slowly.
-bool WaitFor(const std::function<bool()>& state) {
-  for (int i = 0; i < 600 && !state(); ++i) usleep(100000);
-  return state();
-}
 
 class InstallationTest : public SetupFixture {
  protected:
@@ -83,7 +78,7 @@ TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWit
   EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc"));
   // The started service opens its listeners a moment after -start returns.
   std::string status;
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     status = RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
                          "http://127.0.0.1:" + std::to_string(m_http) + "/version"}).output;
     return status == "200";
@@ -332,12 +327,12 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   // The raw port is not probed by a connection: an empty connection is an empty job, which the file
   // printer could write after the real one.
   std::string rawListening = "'LPD socket' now listening on tcp:127.0.0.1:" + std::to_string(m_raw) + ".";
-  ASSERT_TRUE(WaitFor([&] { return Output().find(rawListening) != std::string::npos && Accepts(m_http); })) << Output();
-  ASSERT_TRUE(WaitFor([this] { return Output().find("Try it from another terminal") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([&] { return Output().find(rawListening) != std::string::npos && Accepts(m_http); })) << Output();
+  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }));
 
   std::string raw = "Hello from the raw port\f";
   SendRaw(m_raw, raw);
-  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(m_out) == raw; })) << Output();
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(m_out) == raw; })) << Output();
 
   std::string pdf = m_root / "document.pdf";
   ASSERT_EQ(RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-o", pdf, "-c", "showpage"}).status, 0);
@@ -361,7 +356,7 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   CJSon reply;
   reply.Parse(printed.c_str());
   EXPECT_EQ(reply.GetInt("successToken"), 1) << printed;
-  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(m_out) == ReadFileBytes(pdf); })) << Output();
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(m_out) == ReadFileBytes(pdf); })) << Output();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "console/setup/tests/SetupFixture.h"
 #include "platform/tests/XvfbServer.h"
+#include "platform/tests/WaitUntil.h"
 
 extern char** environ;
 
@@ -27,12 +28,10 @@ TEST_F(WindowedModeTest, WithoutArgumentsTheServersWindowOpens) {
   pid_t pid = -1;
   ASSERT_EQ(0, posix_spawn(&pid, TROVANEL_ADM_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ));
   std::string windows;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (windows.find("TrovanelAdm - Servers management [") == std::string::npos &&
-         std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  WaitUntil([&] {
     Run({"xwininfo", "-root", "-tree"}, &windows);
-  }
+    return windows.find("TrovanelAdm - Servers management [") != std::string::npos;
+  });
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   EXPECT_NE(std::string::npos, windows.find("TrovanelAdm - Servers management [")) << windows;

@@ -12,6 +12,7 @@
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/common/TrovanelSockZ.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "service/program/tests/support/ServiceProcess.h"
@@ -38,18 +39,20 @@ class PropertySheetTest : public SpoolerFixture {
     EXPECT_TRUE(client.Connect(Server()) && client.GetServerConfig(TRUE, config));
     return config.ToText(FALSE);
   }
-  // The position of the request's nth line in the service's log, waiting for the log to show it
-  // (npos when it never came).
-  size_t Logged(const char* command, int nth = 1) const {
+  // The position of the request's nth line in the service's log, waiting up to the bound for the log to
+  // show it (npos when it never came).
+  size_t Logged(const char* command, int nth = 1, std::chrono::milliseconds bound = kHangBound) const {
     std::string line = std::string("Processing JSon request with command '") + command + "'";
-    for (int wait = 0; wait < 100; ++wait) {
-      std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
-      size_t at = log.find(line);
-      for (int n = 1; n < nth && at != std::string::npos; ++n) at = log.find(line, at + 1);
-      if (at != std::string::npos) return at;
-      usleep(100000);
-    }
-    return std::string::npos;
+    size_t at = std::string::npos;
+    WaitUntil(
+        [&] {
+          std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+          at = log.find(line);
+          for (int n = 1; n < nth && at != std::string::npos; ++n) at = log.find(line, at + 1);
+          return at != std::string::npos;
+        },
+        bound);
+    return at;
   }
 
   TempRoot m_root;
@@ -92,7 +95,7 @@ TEST_F(PropertySheetTest, ARefusedSetServerConfigIsReported) {
   CString error;
   ASSERT_TRUE(server.Load(error)) << error.GetString();
   EXPECT_EQ(0, server.GetPortsPrintersConfig().GetCount());  // no ports module: never asked
-  EXPECT_EQ(std::string::npos, Logged("getPortsPrintersConfig"));
+  EXPECT_EQ(std::string::npos, Logged("getPortsPrintersConfig", 1, std::chrono::seconds(10)));
   // No installation key in this root: the service cannot store the new secret and says so.
   CJSon section;
   server.GetSection("ArchiveServer", section);

@@ -7,6 +7,7 @@
 
 #include "console/ui/TrovanelSvcControl.h"
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
@@ -16,13 +17,10 @@ class TrovanelSvcControlTest : public ::testing::Test {
  protected:
   void TearDown() override { RunService({"-uninstall"}); }
 
-  // The state once it is the awaited one (at most 20 s).
+  // The state once it is the awaited one (at most the hang bound).
   static CTrovanelSvcControl::EState WaitFor(CTrovanelSvcControl::EState awaited) {
     CTrovanelSvcControl::EState state = CTrovanelSvcControl::QueryState(TRUE);
-    for (int i = 0; i < 200 && state != awaited; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      state = CTrovanelSvcControl::QueryState(TRUE);
-    }
+    WaitUntil([&] { return (state = CTrovanelSvcControl::QueryState(TRUE)) == awaited; });
     return state;
   }
 

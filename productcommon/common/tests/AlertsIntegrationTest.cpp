@@ -158,8 +158,8 @@ TEST_F(PushIntegrationTest, ApplePushGoesThroughThePushSender) {
   const std::string token = "0123456789abcdefABCDEF0123456789abcdefABCDEF0123456789abcdef0123";
   ASSERT_TRUE(CTrovanelCommon::SendPushNotifications(nullptr, "S-1-5-21-7", "ann", "Hi", 7, Devices("ios", token), 0,
                                                      FALSE));
-  std::string received = gateway.ReadFor(1000);
-  EXPECT_NE(std::string::npos, received.find("{\"aps\":{\"alert\":\"Hi\",\"sound\":\"default\"}}"));
+  const std::string payload = "{\"aps\":{\"alert\":\"Hi\",\"sound\":\"default\"}}";
+  EXPECT_NE(std::string::npos, gateway.ReadUntil(payload).find(payload));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "commonlibcpp/base/SystemUtils.h"
 #include "platform/CodePage.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/ModuleFlags.h"
 
@@ -78,7 +79,7 @@ class Responder {
 };
 
 // Sends one datagram and returns the reply ("" when none came in time).
-std::string Exchange(const Responder& responder, const std::string& datagram, int waitMs = 2000) {
+std::string Exchange(const Responder& responder, const std::string& datagram, int waitMs = kHangMilliseconds) {
   sockaddr_in mine{};
   int fd = LoopbackSocket(mine);
   sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&responder.Address()),
@@ -160,7 +161,7 @@ TEST_F(DiscoveryIntegrationTest, FailedRequestsAndDatagramsThatDoNotParse) {
       {"not json", ""},
   };
   for (const auto& c : cases) {
-    std::string reply = Exchange(m_responder, c.datagram, *c.reply ? 2000 : 300);
+    std::string reply = Exchange(m_responder, c.datagram, *c.reply ? kHangMilliseconds : 300);
     CJSon parsed;
     parsed.Parse(AnsiToText(reply));
     EXPECT_EQ(c.reply, reply.empty() ? std::string() : Print(parsed, false)) << c.datagram;

@@ -16,6 +16,7 @@
 #include "commonlibcpp/odbc/WideText.h"
 #include "productcommon/common/EmbeddedArchive.h"
 #include "service/archive/ArchiveDBCon.h"
+#include "platform/tests/WaitUntil.h"
 #include "service/archive/tests/ArchiveDatabase.h"
 
 extern char** environ;
@@ -128,11 +129,7 @@ bool CArchiveDatabases::StartServer() {
     m_server = -1;
     return false;
   }
-  for (int i = 0; i < 300; ++i) {
-    if (RunClient("SELECT 1")) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
+  return WaitUntil([this] { return RunClient("SELECT 1"); });
 }
 
 bool CArchiveDatabases::StopServer() {

@@ -22,6 +22,7 @@
 #include "platform/Event.h"
 #include "platform/Handle.h"
 #include "platform/tests/ScopedEnv.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/common/EmbeddedArchive.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
@@ -122,13 +123,9 @@ class ArchiveThreadTest : public ::testing::TestWithParam<ArchiveBackend> {
     return record.ToText();
   }
   std::string List() const { return ReadText(m_folder + "/ArchiveFileInfos.afi"); }
-  // Waits up to 10 s for the list to be empty.
+  // Waits (up to the hang bound) for the list to be empty.
   bool ListEmptied() const {
-    for (int i = 0; i < 1000; ++i) {
-      if (std::filesystem::exists(m_folder + "/ArchiveFileInfos.afi") && List().empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return WaitUntil([this] { return std::filesystem::exists(m_folder + "/ArchiveFileInfos.afi") && List().empty(); });
   }
   CJSon Documents() {
     CString json, error;

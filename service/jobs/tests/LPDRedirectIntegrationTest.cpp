@@ -14,6 +14,7 @@
 #include "platform/Handle.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/Settings.h"
 #include "service/jobs/LPDRedirect.h"
 
@@ -74,11 +75,6 @@ void SendAndClose(int port, const std::string& bytes) {
   close(fd);
 }
 
-template <typename Done>
-void WaitFor(Done done) {
-  for (int i = 0; i < 300 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
 class LPDRedirectIntegrationTest : public SpoolerFixture {
  protected:
   void SetUp() override {
@@ -100,7 +96,7 @@ TEST_F(LPDRedirectIntegrationTest, OneMegabyteBecomesOneNamedRawJobOfACupsQueue)
   {
     RawPort port(m_stop);
     SendAndClose(port.Port(), bytes);
-    WaitFor([&] { return ReadFileBytes(cups.Output()).size() >= bytes.size(); });
+    WaitUntil([&] { return ReadFileBytes(cups.Output()).size() >= bytes.size(); });
   }
   EXPECT_EQ(Md5(bytes), Md5(ReadFileBytes(cups.Output())));
   cups_job_t* jobs = nullptr;
@@ -121,7 +117,7 @@ TEST_F(LPDRedirectIntegrationTest, OneMegabyteBecomesALocalPortFile) {
   {
     RawPort port(m_stop);
     SendAndClose(port.Port(), bytes);
-    WaitFor([&] { return std::filesystem::exists(file); });
+    WaitUntil([&] { return std::filesystem::exists(file); });
   }
   EXPECT_EQ(Md5(bytes), Md5(ReadFileBytes(file)));
 }

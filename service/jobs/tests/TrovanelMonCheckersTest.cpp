@@ -1,6 +1,8 @@
 // The monitor log check: the marker at both reads runs the administrator's script once, a marker gone at
 // the second read and a missing log run nothing.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/Settings.h"
 #include "service/jobs/TrovanelMonCheckers.h"
 
@@ -25,7 +28,7 @@ class MonLogCheckerTest : public ::testing::Test {
   void WriteLog(const std::string& tail) {
     std::ofstream(m_log) << std::string(400, 'x') << "\r\nline\r\n" << tail;
   }
-  // The script's runs, once it had the time to write.
+  // The script's runs, once it had the time to write (enough for a run that should not be there).
   std::string Runs() {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return ReadFileBytes(m_ran);
@@ -42,18 +45,25 @@ TEST_F(MonLogCheckerTest, TheMarkerAtBothReadsRunsTheScriptOnce) {
   BOOL hang = FALSE;
   TrovanelMonLogChecker(hang);
   EXPECT_TRUE(hang);
+  EXPECT_TRUE(WaitUntil([this] { return !ReadFileBytes(m_ran).empty(); }));
   EXPECT_EQ("ran\n", Runs());
 }
 
 TEST_F(MonLogCheckerTest, AMarkerGoneAtTheSecondReadRunsNothing) {
   WriteLog("Trying to open printer 'HP'...\r\n");
-  std::thread writer([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The marker goes once the first read has closed the log, well within the time to the second.
+  ASSERT_TRUE(RegSetHKLMTrovanelSvcTrovanelMonLogRetriggerTime(2000));
+  int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(watch, m_log.c_str(), IN_CLOSE_NOWRITE), 0);
+  std::thread writer([this, watch] {
+    inotify_event event;
+    (void)!read(watch, &event, sizeof event);
     WriteLog("Printer 'HP' opened.\r\n");
   });
   BOOL hang = TRUE;
   TrovanelMonLogChecker(hang);
   writer.join();
+  close(watch);
   EXPECT_FALSE(hang);
   EXPECT_EQ("", Runs());
 }

@@ -22,21 +22,12 @@
 #include <vector>
 
 #include "commonlibcpp/net/Sock.h"
+#include "platform/tests/WaitUntil.h"
 #include "service/program/AcceptThreads.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename Condition>
-bool Eventually(Condition condition) {
-  auto end = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 // A listener on a free port of 127.0.0.1.
 struct Listener {
@@ -91,7 +82,7 @@ TEST(AcceptThreads, ConnectionsOneAfterAnotherAreEachServedOnceByTheWaitingThrea
   const int rounds = 40;
   for (int i = 0; i < rounds; ++i) {
     int client = Connect(i % 2 ? second.port : first.port, i % 2 ? 'b' : 'a');
-    ASSERT_TRUE(Eventually([&] { return served.count == i + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return served.count == i + 1; }));
     close(client);
   }
   std::string all;
@@ -127,14 +118,14 @@ TEST(AcceptThreads, HeldConnectionsEachHaveAThreadAndTheSpareOnesEndAfterTheirId
   // Each is accepted while all the earlier ones are still being served.
   for (int i = 0; i < held; ++i) {
     clients.push_back(Connect(listener.port, 'x'));
-    ASSERT_TRUE(Eventually([&] { return serving == i + 1; })) << i;
+    ASSERT_TRUE(WaitUntil([&] { return serving == i + 1; })) << i;
   }
   EXPECT_EQ(ids.size(), static_cast<size_t>(held));
   EXPECT_GE(threads.GetWaitingCount(), 1u);
   release = true;
   for (int client : clients) close(client);
   // Back to the threads that always wait.
-  EXPECT_TRUE(Eventually([&] { return threads.GetThreadCount() == 2 && threads.GetWaitingCount() == 2; }))
+  EXPECT_TRUE(WaitUntil([&] { return threads.GetThreadCount() == 2 && threads.GetWaitingCount() == 2; }))
       << threads.GetThreadCount();
   threads.Stop();
 }
@@ -157,7 +148,7 @@ TEST(AcceptThreads, AfterStopAcceptingNothingIsTakenAndStopWakesABlockedConnecti
   });
   ASSERT_TRUE(threads.Start(1));
   int busy = Connect(listener.port, 'x');
-  ASSERT_TRUE(Eventually([&] { return accepted == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return accepted == 1; }));
   threads.StopAccepting();
   int late = Connect(listener.port, 'y');
   std::this_thread::sleep_for(200ms);
@@ -200,7 +191,7 @@ TEST(AcceptThreads, AnAcceptOutOfDescriptorsWaitsWithoutSpinningAndIsServedLater
   threads.AddListener(listener.socket, [&](SOCKET socket) { served.Serve(socket); });
   ASSERT_TRUE(threads.Start(2));
   // Both threads run and wait (a thread that started meanwhile would need descriptors the test takes).
-  ASSERT_TRUE(Eventually([] { return ThreadsInEpollWait() == 2; }));
+  ASSERT_TRUE(WaitUntil([] { return ThreadsInEpollWait() == 2; }));
   int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -224,7 +215,7 @@ TEST(AcceptThreads, AnAcceptOutOfDescriptorsWaitsWithoutSpinningAndIsServedLater
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   // Two threads trying again at once would take the two seconds each.
   EXPECT_LT(spent, 0.5);
-  EXPECT_TRUE(Eventually([&] { return served.count == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return served.count == 1; }));
   close(client);
   threads.Stop();
 }

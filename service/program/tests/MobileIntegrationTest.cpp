@@ -26,6 +26,7 @@
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
 #include "service/session/SessionPeer.h"
@@ -358,7 +359,7 @@ TEST_F(MobileTest, AnotherAddressOfTheHostIsKnownByItsAccount) {
                        "%{http_code}", "--interface", host, "http://" + host + ":" + std::to_string(m_http) + path})
         .output;
   };
-  for (int i = 0; i < 200 && inside("127.0.0.1", "/version") != "200"; ++i) usleep(100000);
+  WaitUntil([&] { return inside("127.0.0.1", "/version") == "200"; });
   ASSERT_EQ(inside("127.0.0.1", "/version"), "200") << m_service.Output();
   EXPECT_EQ(inside("127.0.0.1", "/sessions"), "200");
   EXPECT_EQ(inside("10.1.2.3", "/version", "65534"), "200");
@@ -390,8 +391,7 @@ TEST_F(MobileTest, SilentHTTPConnectionsLeaveOthersTheirPlaces) {
     getsockname(descriptor, reinterpret_cast<sockaddr*>(&own), &length);
     std::string line = "starting a new HTTPD thread 127.0.0.1:" + std::to_string(m_http) + " from 127.0.0.1:" +
                        std::to_string(ntohs(own.sin_port)) + " ";
-    for (int i = 0; i < 400 && Log().find(line) == std::string::npos; ++i) usleep(50000);
-    ASSERT_NE(Log().find(line), std::string::npos) << line;
+    ASSERT_TRUE(WaitUntil([&] { return Log().find(line) != std::string::npos; })) << line;
   }
   std::string version = RunClient(m_ports.svc, {"call", "9"}).output;
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
@@ -411,8 +411,7 @@ TEST_F(MobileTest, SilentHTTPConnectionsLeaveOthersTheirPlaces) {
        std::to_string(m_http)});
   EXPECT_EQ(nobody.output, "closed\n");
   std::string refused = "uid 65534 has 8 connections already: connection ";
-  for (int i = 0; i < 200 && Log().find(refused) == std::string::npos; ++i) usleep(50000);
-  EXPECT_NE(Log().find(refused), std::string::npos);
+  EXPECT_TRUE(WaitUntil([&] { return Log().find(refused) != std::string::npos; }));
   for (int descriptor : silent) close(descriptor);
 }
 
@@ -528,18 +527,18 @@ TEST_F(MobileTest, FetchFileSendsTheOwnersArchivedDocumentOnly) {
   std::string mine = "\"sessionId\":\"" + Field(Login(owner.Name(), "owner-pw").body, "sessionId") + "\"";
   std::string theirs = "\"sessionId\":\"" + Field(Login(other.Name(), "other-pw").body, "sessionId") + "\"";
   auto firstId = [&](const std::string& session) {
-    for (int i = 0; i < 100; ++i) {
+    std::string id;
+    WaitUntil([&] {
       CJSon parsed;
       parsed.Parse(Mobile("listfiles", "{" + session + "}").body.c_str());
       CJSon list(parsed, "fileList");
-      if (list.GetCount() > 0) {
-        CJSon item;
-        item.ReferTo(list, 0);
-        return std::to_string(item.GetInt("oid"));
-      }
-      usleep(100000);
-    }
-    return std::string();
+      if (list.GetCount() == 0) return false;
+      CJSon item;
+      item.ReferTo(list, 0);
+      id = std::to_string(item.GetInt("oid"));
+      return true;
+    });
+    return id;
   };
   std::string id = firstId(mine), foreign = firstId(theirs);
   ASSERT_FALSE(id.empty());
@@ -577,8 +576,7 @@ TEST_F(MobileTest, TheStopEndsAFetchWhosePrintServiceNeverEndsTheFile) {
     size_t readsBefore = peer.Frames(14).size();
     Reply fetched;
     std::thread fetch([&] { fetched = Mobile("fetchfile", "{\"sessionId\":\"" + session + "\",\"fileId\":\"7\"}"); });
-    for (int i = 0; i < 600 && peer.Frames(14).size() < readsBefore + 3; ++i) usleep(50000);
-    EXPECT_GE(peer.Frames(14).size(), readsBefore + 3);
+    EXPECT_TRUE(WaitUntil([&] { return peer.Frames(14).size() >= readsBefore + 3; }));
     m_service.Stop();
     fetch.join();
     EXPECT_EQ(m_service.ExitStatus(), 0) << m_service.Output();
@@ -707,8 +705,7 @@ class MobilePrintTest : public MobileTest {
     return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
   }
   bool WaitPrinted(size_t count) const {
-    for (int i = 0; i < 600 && Printed() < count; ++i) usleep(100000);
-    return Printed() >= count;
+    return WaitUntil([&] { return Printed() >= count; });
   }
   // The request folders and temporary uploads left in the work folder (the print service's own copies
   // of the jobs, "<user>-...", are its to remove).

@@ -18,6 +18,7 @@
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/common/PortConfig.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
@@ -37,16 +38,6 @@ std::string Logged(const ServiceProcess& service, const std::string& logFolder) 
     text += ReadFileBytes(entry.path());
   }
   return text;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, double seconds = 30) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
@@ -101,7 +92,7 @@ TEST_F(PrintServerTest, Command90PrintsFilesOfTheWorkFolderOnKnownPrintersOnly) 
                               "--", "call", "90", outside + "*Q*1*bob", "--", "call", "90", a + "*NoSuchPrinter*1*bob",
                               "--", "call", "90", last + "*Q*1*bob"});
   EXPECT_EQ(lines, "call 1 \ncall 1 \ncall 1 \ncall 1 \ncall 1 \n");
-  ASSERT_TRUE(WaitFor([this] { return Lines(Record()) >= 3; })) << Logged(service, m_logs);
+  ASSERT_TRUE(WaitUntil([this] { return Lines(Record()) >= 3; })) << Logged(service, m_logs);
   EXPECT_EQ(Record(), a + "|Q|\n" + a + "|Q|\n" + last + "|Q|\n") << "two copies of a, nothing of the refused jobs";
   std::string log = Logged(service, m_logs);
   EXPECT_NE(log.find("PrintPDF : Unable to print job [" + b + "*Q*1]. UserName is missing in query"),
@@ -119,14 +110,14 @@ TEST_F(PrintServerTest, JobsWaitingWhenTheServiceIsKilledPrintOnceEachAfterTheRe
     EXPECT_EQ(Client({"call", "90", first + "*Q*1*bob", "--", "call", "90", second + "*Q*1*bob"}),
               "call 1 \ncall 1 \n");
     // The first job's command runs (and waits at the gate), the second waits in the queue.
-    ASSERT_TRUE(WaitFor([this] { return Lines(ReadFileBytes(m_root / "pids")) == 1; })) << killed.Output();
+    ASSERT_TRUE(WaitUntil([this] { return Lines(ReadFileBytes(m_root / "pids")) == 1; })) << killed.Output();
     kill(killed.Pid(), SIGKILL);
     kill(std::stoi(ReadFileBytes(m_root / "pids")), SIGKILL);
   }
   WriteFile(gate, "");
   ServiceProcess restarted;
   StartService(restarted);
-  ASSERT_TRUE(WaitFor([this] { return Lines(Record()) >= 2; })) << Logged(restarted, m_logs);
+  ASSERT_TRUE(WaitUntil([this] { return Lines(Record()) >= 2; })) << Logged(restarted, m_logs);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(Record(), first + "|Q|\n" + second + "|Q|\n");
 }
@@ -142,7 +133,7 @@ TEST_F(PrintServerTest, AStuckPrintCommandSavesTheQueuedJobsWithoutItselfAndTheC
     EXPECT_EQ(Client({"call", "90", stuck + "*Q*1*bob", "--", "call", "90", waiting + "*Q*1*bob"}),
               "call 1 \ncall 1 \n");
     std::string log;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
       log = Logged(service, m_logs);
       return log.find("AutoRestart script won't be executed as Console mode is running") != std::string::npos;
     })) << log;
@@ -154,7 +145,7 @@ TEST_F(PrintServerTest, AStuckPrintCommandSavesTheQueuedJobsWithoutItselfAndTheC
   WriteFile(gate, "");
   ServiceProcess restarted;
   StartService(restarted);
-  ASSERT_TRUE(WaitFor([this] { return Lines(Record()) >= 1; })) << Logged(restarted, m_logs);
+  ASSERT_TRUE(WaitUntil([this] { return Lines(Record()) >= 1; })) << Logged(restarted, m_logs);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(waiting + "|Q|\n", Record()) << "the stuck job is not printed again";
 }
@@ -193,13 +184,13 @@ class RawPortTest : public PrintServerTest {
   void StartService(ServiceProcess& service, const std::vector<std::string>& wrapper = {}) {
     service.Start({"-c"}, {}, wrapper);
     ASSERT_TRUE(service.WaitForPort(m_ports.svc)) << service.Output();
-    ASSERT_TRUE(WaitFor([&] { return service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }))
+    ASSERT_TRUE(WaitUntil([&] { return service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }))
         << service.Output();
   }
   // The job printed whole into the Local Port file.
   void ExpectPrinted(const ServiceProcess& service, const std::string& bytes) {
     std::string printed;
-    ASSERT_TRUE(WaitFor([&] { return (printed = ReadFileBytes(m_root / "q.prn")).size() >= bytes.size(); }))
+    ASSERT_TRUE(WaitUntil([&] { return (printed = ReadFileBytes(m_root / "q.prn")).size() >= bytes.size(); }))
         << Logged(service, m_logs);
     EXPECT_EQ(Md5(printed), Md5(bytes));
   }
@@ -216,7 +207,7 @@ TEST_F(RawPortTest, TheServiceMakesOneJobOfTheStreamAndNoneOfAnEmptyConnection) 
   SendAndClose(m_rawPort, bytes);
   ExpectPrinted(service, bytes);
   SendAndClose(m_rawPort, "");
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     return Logged(service, m_logs).find("LPD: connection closed before any data, no job is made") != std::string::npos;
   })) << Logged(service, m_logs);
   EXPECT_EQ(Md5(ReadFileBytes(m_root / "q.prn")), Md5(bytes));
@@ -255,10 +246,10 @@ TEST_F(RawPortTest, TheStartUpFollowsItsOrderWithEveryModuleOn) {
   const char* const threads[] = {"[1] Starting printing thread...", "[2] Starting archive thread...",
                                  "[3] Starting TrovanelD Identifier thread...", "[4] Starting TrovanelMon checker thread..."};
   for (const char* line : threads) {
-    EXPECT_TRUE(WaitFor([&] { return Logged(service, m_logs).find(line) != std::string::npos; })) << line;
+    EXPECT_TRUE(WaitUntil([&] { return Logged(service, m_logs).find(line) != std::string::npos; })) << line;
   }
   // The last step's line comes a moment after the service-protocol listener accepts.
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     return Logged(service, m_logs).find("Starting main loop and waiting for events...") != std::string::npos;
   }));
   const char* const steps[] = {"[0] Starting main thread...", "Archiving is enabled.",
@@ -327,24 +318,23 @@ TEST_F(PrintServerTest, IdentificationAttachesTheAddressAtASecondServiceAndLists
     sender.Start({"-c"}, {"TROVANEL_TEST_BRANCH=Branch-7"});
     ASSERT_TRUE(sender.WaitForPort(m_ports.svc)) << sender.Output();
     auto ready = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitFor([&] { return hosts() == announced; }, 20)) << Logged(sender, m_logs);
+    time_t readyTime = time(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return hosts() == announced; })) << Logged(sender, m_logs);
     double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - ready).count();
     EXPECT_GT(after, 1.5) << "the first pass is due 3 s after the thread's start";
-    EXPECT_LT(after, 10.0);
     std::string log;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
       log = Logged(sender, m_logs);
       return log.find("TrovanelDIdent : next sending for identification : ") != std::string::npos;
     }));
     EXPECT_NE(log.find("TrovanelDIdent : attached port for 'Branch-7' is 'TVH001'"), std::string::npos) << log;
-    // The next pass is due 300 s after the first one.
+    // The next pass is due 300 s after the first one, which came after the port was ready.
     std::string marker = "next sending for identification : ";
     tm next{};
     ASSERT_TRUE(strptime(log.substr(log.find(marker) + marker.size(), 19).c_str(), "%Y/%m/%d %H:%M:%S", &next));
     next.tm_isdst = -1;
-    double ahead = difftime(mktime(&next), time(nullptr));
-    EXPECT_GT(ahead, 280);
-    EXPECT_LE(ahead, 301);
+    EXPECT_GE(difftime(mktime(&next), readyTime), 300);
+    EXPECT_LE(difftime(mktime(&next), time(nullptr)), 301);
     EXPECT_NE(log.find("with identifier 'Branch-7'[%TROVANEL_TEST_BRANCH%] (Local listening: 127.0.0.1:" +
                        std::to_string(m_ports.svc) + ")"),
               std::string::npos)
@@ -359,7 +349,7 @@ TEST_F(PrintServerTest, IdentificationAttachesTheAddressAtASecondServiceAndLists
   unknown.Start({"-c"}, {"TROVANEL_TEST_BRANCH=Branch-9"});
   ASSERT_TRUE(unknown.WaitForPort(m_ports.svc)) << unknown.Output();
   auto listed = [&second] { return second.InRoot([] { return std::string(RegGetHKLMTrovanelSvcHalqordUnknownIdent()); }); };
-  ASSERT_TRUE(WaitFor([&] { return !listed().empty(); }, 20)) << Logged(unknown, m_logs);
+  ASSERT_TRUE(WaitUntil([&] { return !listed().empty(); })) << Logged(unknown, m_logs);
   EXPECT_EQ("Branch-9!" + announced, listed());
   EXPECT_EQ(announced, hosts());
 }

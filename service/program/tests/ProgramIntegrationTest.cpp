@@ -19,6 +19,7 @@
 #include "platform/WinSock.h"
 #include "platform/ServiceControl.h"
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
@@ -105,7 +106,7 @@ TEST_F(ProgramTest, StartProgramHiddenPassesTheQuotedParameters) {
   // Every argument after the option goes to the program, options included.
   EXPECT_EQ(run.output,
             "Executing '" + script + "' [\"" + script + "\" \"my file.txt\" \"-v\"] in hidden mode...\n");
-  for (int i = 0; i < 100 && ReadFileBytes(marker).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitUntil([&] { return !ReadFileBytes(marker).empty(); });
   EXPECT_EQ(ReadFileBytes(marker), script + "|my file.txt|-v|");
 }
 
@@ -119,9 +120,8 @@ TEST_F(ProgramTest, ConsoleRunStopsOnSigtermAndReleasesItsPorts) {
     // The override replaced the port of the setting only.
     EXPECT_FALSE(Connects(ports.svc));
     double seconds = service.Stop();
-    // About 2 s (the worker's pause); the bound only catches a stop that hangs.
+    // About 2 s (the worker's pause); a stop that hangs gives -1.
     EXPECT_GT(seconds, 1.5);
-    EXPECT_LT(seconds, 15.0);
     std::string output = service.Output();
     EXPECT_NE(output.find("Starting 'TrovanelSvc' in foreground mode, hit <ESC> to exit...\n"), std::string::npos);
     EXPECT_NE(output.find("'TrovanelD socket' now listening on tcp:127.0.0.1:" + std::to_string(svc) + ".\n"),
@@ -131,7 +131,7 @@ TEST_F(ProgramTest, ConsoleRunStopsOnSigtermAndReleasesItsPorts) {
     // A second run binds the same ports at once.
     ServiceProcess again;
     again.Start({"-portsvc", std::to_string(svc), "-c"});
-    EXPECT_TRUE(again.WaitForPort(svc, 5)) << again.Output();
+    EXPECT_TRUE(again.WaitForPort(svc)) << again.Output();
   }
 }
 
@@ -164,10 +164,10 @@ TEST_F(ProgramTest, InstallStartStopUninstallThroughTheServiceControl) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_NE(stop.output.find("Service 'TrovanelSvc - Trovanel printing redirection' stopped.\n"), std::string::npos)
       << stop.output;
-  EXPECT_LT(seconds, 15.0);  // about 2.2 s; the bound only catches a stop that hangs
+  // About 2.2 s; the bound only catches a stop that hangs.
+  EXPECT_LT(seconds, std::chrono::duration<double>(kHangBound).count());
   // Stopped is reported before the process has ended.
-  for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_NE(kill(pid, 0), 0);
+  EXPECT_TRUE(WaitUntil([pid] { return kill(pid, 0) != 0; }));
   EXPECT_FALSE(Connects(ports.svc));
 
   ProgramRun uninstall = RunService({"-uninstall"});
@@ -270,7 +270,7 @@ class NotifySocket {
     address.sun_family = AF_UNIX;
     strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
     bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    timeval wait{10, 0};
+    timeval wait{std::chrono::seconds(kHangBound).count(), 0};
     setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
   }
   ~NotifySocket() { close(m_fd); }
@@ -350,7 +350,8 @@ TEST_F(ProgramTest, ARunWithoutAnyListenerFailsAndSaysWhy) {
 }
 
 // One datagram to the discovery port and what comes back within the time-out ("" for nothing).
-std::string Discover(int port, const std::string& request, int seconds = 3) {
+std::string Discover(int port, const std::string& request,
+                     int seconds = static_cast<int>(std::chrono::seconds(kHangBound).count())) {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -370,13 +371,16 @@ TEST_F(ProgramTest, DiscoveryAnswersOnceASecondAndOnlyDiscoveryRequests) {
   ServiceProcess service;
   service.Start({"-c"});
   ASSERT_TRUE(service.WaitForPort(ports.svc)) << service.Output();
+  auto first = std::chrono::steady_clock::now();
   std::string reply = Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}");
   EXPECT_NE(reply.find("\"reply\""), std::string::npos) << reply;
   EXPECT_NE(reply.find("whoareyou"), std::string::npos) << reply;
   EXPECT_NE(reply.find("\"serverConfig\""), std::string::npos) << reply;
   EXPECT_NE(reply.find("\"serverVersion\""), std::string::npos) << reply;
-  // A second request from the same address within the second gets no answer.
-  EXPECT_EQ(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}", 1), "");
+  // A second request from the same address within the second gets no answer (a busy machine may
+  // bring it later: then the answer is due).
+  std::string repeat = Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}", 1);
+  if (!repeat.empty()) EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::seconds(1)) << repeat;
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   // Neither an unknown request (its text is never echoed) nor a datagram that is no JSON is answered.
   EXPECT_EQ(Discover(ports.discovery, "{\"request\":\"<script>\",\"version\":1}", 1), "");

@@ -11,18 +11,10 @@
 #include <thread>
 
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/WaitUntil.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
-
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  for (int i = 0; i < 1200; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 // The lines of the text that hold one of the marks.
 size_t LinesWith(const std::string& text, const std::vector<std::string>& marks) {
@@ -62,7 +54,7 @@ class ServiceLimitsTest : public ::testing::Test {
   }
   std::string Log() const { return ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log"); }
   bool LogHolds(const std::string& text) const {
-    return WaitFor([&] { return Log().find(text) != std::string::npos; });
+    return WaitUntil([&] { return Log().find(text) != std::string::npos; });
   }
   void ExpectCleanEnd() {
     EXPECT_GT(m_service.Stop(), 0.0);
@@ -103,7 +95,7 @@ TEST_F(ServiceLimitsTest, IdleConnectionsByTheThousandUnderTheDefaultLimit) {
       EXPECT_EQ(idle.Result().substr(0, 10), "held 1100 ");
     }
     EXPECT_LT(LinesWith(Log(), {"Unable to accept", "could not be accepted", "connections are served already"}), 100u);
-    EXPECT_TRUE(WaitFor([this] { return ProbeService(m_ports.svc) == "answered"; }));
+    EXPECT_TRUE(WaitUntil([this] { return ProbeService(m_ports.svc) == "answered"; }));
     ExpectCleanEnd();
   }
 }

@@ -20,6 +20,7 @@
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/common/ArchiveFileInfos.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
@@ -124,25 +125,18 @@ class PeerPolicyServiceTest : public SpoolerFixture {
       EXPECT_NE(RegQueryValueEx(key, "PolicyProbe", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
       RegCloseKey(key);
     }
-    EXPECT_TRUE(m_service.WaitForPort(m_ports.svc, 1));
+    EXPECT_TRUE(m_service.WaitForPort(m_ports.svc));
   }
   std::string PrintedBytes(size_t size) const {
     std::string printed;
-    for (int i = 0; i < 200 && printed.size() < size; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      printed = ReadFileBytes(Printed());
-    }
+    WaitUntil([&] { return (printed = ReadFileBytes(Printed())).size() >= size; });
     return printed;
   }
   // The Warn lines of the refusals name the peer.
   std::string ServiceLog() const { return ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log"); }
   // The log holds the text (its lines come a moment after what they say).
   bool LogHolds(const std::string& text) const {
-    for (int i = 0; i < 200; ++i) {
-      if (ServiceLog().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitUntil([&] { return ServiceLog().find(text) != std::string::npos; });
   }
 
   ServicePorts m_ports;
@@ -194,10 +188,7 @@ TEST_F(PeerPolicyServiceTest, APeerThatClosedAtOnceIsNobody) {
       std::string refused = "refused to 127.0.0.1:" + port + ": " + (kExecuteRefused + 7);
       std::string ended = "Ending TrovanelD thread - disconnection: local:127.0.0.1:" + std::to_string(m_ports.svc) +
                           " remote:127.0.0.1:" + port;
-      for (int i = 0; i < 400 && ServiceLog().find(ended) == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      ASSERT_NE(ServiceLog().find(ended), std::string::npos) << port << "\n" << ServiceLog();
+      ASSERT_TRUE(LogHolds(ended)) << port << "\n" << ServiceLog();
       EXPECT_NE(ServiceLog().find(refused), std::string::npos) << refused;
     }
   }
@@ -370,8 +361,7 @@ TEST_F(PeerPolicyServiceTest, RootOnLoopbackIsServedTheSameRequests) {
   // The command line is an argument vector: the ';' is part of the file name, no second command runs.
   EXPECT_TRUE(std::filesystem::exists(m_root / "x;touch"));
   EXPECT_FALSE(std::filesystem::exists(m_root / "x"));
-  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }));
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, KEY_READ, &key), ERROR_SUCCESS);
   char value[64] = {};
@@ -380,8 +370,7 @@ TEST_F(PeerPolicyServiceTest, RootOnLoopbackIsServedTheSameRequests) {
   RegCloseKey(key);
   EXPECT_STREQ(value, "written");
   // The exit request of code 1 stops the console run.
-  for (int i = 0; i < 200 && m_service.WaitForPort(m_ports.svc, 0.05); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(Connects(m_ports.svc));
+  EXPECT_TRUE(WaitUntil([&] { return !m_service.WaitForPort(m_ports.svc, 0.05); }));
 }
 
 // The test's process (and the service it starts) in a network namespace of its own with the service's
@@ -567,8 +556,7 @@ TEST_F(RemotePeerPolicyServiceTest, APrintPeerPrintsForItsUsersButNeverStopsOrRu
   // An administration host is both.
   run = From(kAdministrationHost, {"call", "70", "touch " + Marker() + "|/|1"});
   EXPECT_EQ(run.output, "call 1 OK\n");
-  for (int i = 0; i < 100 && !std::filesystem::exists(Marker()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(std::filesystem::exists(Marker()));
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(Marker()); }));
 }
 
 }  // namespace

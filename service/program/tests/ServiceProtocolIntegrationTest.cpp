@@ -11,6 +11,7 @@
 
 #include "commonlibcpp/base/MD5Hash.h"
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/WaitUntil.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
@@ -74,10 +75,7 @@ TEST_F(ServiceProtocolTest, RawPrintToACupsQueueHoldsTheBytes) {
   std::string line = Client({"rawprint", "testq", "root", "300000"});
   EXPECT_EQ(Word(line, 2), "1:,1:,1:,1:") << line;
   std::string printed;
-  for (int i = 0; i < 200 && printed.size() < 300000; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    printed = ReadFileBytes(m_cups.Output());
-  }
+  WaitUntil([&] { return (printed = ReadFileBytes(m_cups.Output())).size() >= 300000; });
   EXPECT_EQ(Md5Hex(printed), Word(line, 1));
 }
 
@@ -105,8 +103,8 @@ TEST_F(ServiceProtocolTest, RestartByRemoteExitComesBackOnItsPort) {
     size_t first = output.find(started);
     return first == std::string::npos ? 0 : output.find(started, first + 1) == std::string::npos ? 1 : 2;
   };
-  for (int i = 0; i < 600 && runs() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(m_service.WaitForPort(m_ports.svc, 30))
+  WaitUntil([&] { return runs() == 2; });
+  ASSERT_TRUE(m_service.WaitForPort(m_ports.svc))
       << m_service.Output() << ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
   std::string version = Client({"call", "9"});
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;

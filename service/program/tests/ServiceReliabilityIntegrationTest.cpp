@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/tests/WaitUntil.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
 namespace {
@@ -46,11 +47,7 @@ class ServiceReliabilityTest : public ::testing::Test {
   std::string Log() const { return ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log"); }
   // The log holds the text (the session's lines come a moment after the peer has gone).
   bool LogHolds(const std::string& text) const {
-    for (int i = 0; i < 100; ++i) {
-      if (Log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitUntil([&] { return Log().find(text) != std::string::npos; });
   }
   // The connections the service closed at once, beyond its limit.
   std::string Refusals() const {
@@ -101,10 +98,7 @@ TEST_F(ServiceReliabilityTest, AThousandConnectionsAtOnceAreServedAndTheNextOneA
   EXPECT_TRUE(LogHolds("1100 connections are served already: connection "));
   // Once they are gone, the next client is served.
   std::string version;
-  for (int i = 0; i < 50 && version.rfind("call 1 ", 0) != 0; ++i) {
-    version = RunClient(m_ports.svc, {"call", "9"}).output;
-    if (version.rfind("call 1 ", 0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  WaitUntil([&] { return (version = RunClient(m_ports.svc, {"call", "9"}).output).rfind("call 1 ", 0) == 0; });
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
   ExpectCleanEnd();
 }

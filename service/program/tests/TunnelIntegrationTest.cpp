@@ -70,7 +70,7 @@ TEST(ServiceTunnel, TheServiceStartsStunnelAndItsStopLeavesNoProcess) {
 
   // The version page over HTTPS; the daemon names the client by the tunnel's PROXY line.
   int clientPort = FreePort();
-  ProgramRun page = RunProgram({"curl", "-sS", "--max-time", "30", "--cacert", cert, "--local-port",
+  ProgramRun page = RunProgram({"curl", "-sS", "--max-time", "300", "--cacert", cert, "--local-port",
                                 std::to_string(clientPort), "https://127.0.0.1:" + std::to_string(https) + "/version"});
   EXPECT_EQ(page.status, 0);
   EXPECT_NE(page.output.find(" running on "), std::string::npos) << page.output;

@@ -2,10 +2,12 @@
 // endpoint m_sock; the peer is what the test gives.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 #include "service/session/SockZServerSession.h"
 
 class LoopbackSession : public SpoolerFixture {
@@ -25,7 +27,7 @@ class LoopbackSession : public SpoolerFixture {
       session.ServerMode(nullptr, nullptr);
     });
     ASSERT_TRUE(m_sock.Connect(CSockAddress("127.0.0.1", nullptr), port));
-    m_sock.SetTimeout(20);
+    m_sock.SetTimeout(static_cast<DWORD>(std::chrono::seconds(kHangBound).count()));
   }
   void TearDown() override {
     m_sock.Close();

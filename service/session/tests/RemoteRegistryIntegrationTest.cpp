@@ -2,6 +2,7 @@
 // session on a loopback socket.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/log/tests/CaptureAppender.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/common/RemoteSettings.h"
 #include "productcommon/settings/RegistryValue.h"
 #include "productcommon/settings/SettingsList.h"
@@ -57,7 +59,7 @@ class RemoteRegistryTest : public ::testing::Test {
       session.ServerMode(nullptr, nullptr);
     });
     ASSERT_TRUE(m_sock.Connect(CSockAddress("127.0.0.1", nullptr), port)) << m_sock.GetLastError().GetString();
-    m_sock.SetTimeout(10);
+    m_sock.SetTimeout(static_cast<DWORD>(std::chrono::seconds(kHangBound).count()));
   }
   void TearDown() override {
     m_sock.Close();  // the session ends at the close

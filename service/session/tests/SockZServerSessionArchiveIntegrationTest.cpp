@@ -2,11 +2,13 @@
 // for its own SID, in the request fields and inside the record of 51 alike.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/Event.h"
 #include "platform/Handle.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/common/TrovanelSockZ.h"
 #include "productcommon/settings/Settings.h"
 #include "service/session/SockZServerSession.h"
@@ -35,7 +37,7 @@ class ArchiveSessionTest : public ::testing::Test {
       session.ServerMode(nullptr, m_stop);
     });
     ASSERT_TRUE(m_sock.Connect(CSockAddress("127.0.0.1", nullptr), port)) << m_sock.GetLastError().GetString();
-    m_sock.SetTimeout(10);
+    m_sock.SetTimeout(static_cast<DWORD>(std::chrono::seconds(kHangBound).count()));
   }
   void TearDown() override {
     m_sock.Close();

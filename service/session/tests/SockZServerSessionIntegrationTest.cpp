@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/WinError.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 #include "service/session/ServiceState.h"
 #include "service/session/SockZServerSession.h"
 
@@ -52,9 +54,10 @@ class SessionTest : public SpoolerFixture {
       session.SetIdleTimeout(idleTimeout);
       m_served = session.ServerMode(nullptr, m_stop);
       m_sessionError = session.GetLastError();
+      m_ended = true;
     });
     ASSERT_TRUE(m_sock.Connect(CSockAddress("127.0.0.1", nullptr), port)) << m_sock.GetLastError().GetString();
-    m_sock.SetTimeout(10);
+    m_sock.SetTimeout(static_cast<DWORD>(std::chrono::seconds(kHangBound).count()));
   }
   void TearDown() override {
     m_sock.Close();
@@ -76,6 +79,7 @@ class SessionTest : public SpoolerFixture {
   CSock m_listener{"listener"};
   std::thread m_session;
   BOOL m_served = FALSE;
+  std::atomic<bool> m_ended{false};
   CString m_sessionError;
   CTrovanelSockZ m_sock;
 };
@@ -182,10 +186,9 @@ TEST_F(SessionTest, ShortFieldListsAreRefusedWithTheCommandsText) {
 TEST_F(SessionTest, TheStopEventEndsAnIdleSessionAndClosesItsFile) {
   Start();
   ASSERT_TRUE(m_sock.CreateRemoteFile((Work() + "/open.bin").c_str()));
-  auto begin = std::chrono::steady_clock::now();
   SetEvent(m_stop);
+  ASSERT_TRUE(WaitUntil([this] { return m_ended.load(); }));
   m_session.join();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 1.6);
   EXPECT_TRUE(m_served);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/tests/WaitUntil.h"
+
 namespace {
 
 struct LineCase {
@@ -146,7 +148,7 @@ TEST_F(ProxyLineReceive, TakesTheTunnelsLineAndLeavesTheRequest) {
     usleep(50000);
     Send(".0.1 40000 8080\r\nGET /version HTTP/1.1\r\n\r\n");
   });
-  EXPECT_EQ(line.Receive(server, TRUE, 5000, error), CProxyLine::Outcome::Taken) << error.GetString();
+  EXPECT_EQ(line.Receive(server, TRUE, kHangMilliseconds, error), CProxyLine::Outcome::Taken) << error.GetString();
   writer.join();
   EXPECT_STREQ(line.GetSourceAddress(), "198.51.100.9");
   EXPECT_EQ(line.GetSourcePort(), 40000);
@@ -161,7 +163,7 @@ TEST_F(ProxyLineReceive, PlainRequestsAreLeftUnread) {
       usleep(30000);
       Send("PFIND / HTTP/1.1\r\n\r\n");
     });
-    EXPECT_EQ(line.Receive(server, fromTunnel, 5000, error), CProxyLine::Outcome::None);
+    EXPECT_EQ(line.Receive(server, fromTunnel, kHangMilliseconds, error), CProxyLine::Outcome::None);
     writer.join();
     EXPECT_EQ(Rest(), "PROPFIND / HTTP/1.1\r\n\r\n");
     Disconnect();
@@ -171,7 +173,7 @@ TEST_F(ProxyLineReceive, PlainRequestsAreLeftUnread) {
 
 TEST_F(ProxyLineReceive, ALineFromAnotherPeerIsRefusedUnread) {
   Send("PROXY TCP4 10.9.9.9 127.0.0.1 1 8080\r\nGET / HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(line.Receive(server, FALSE, 5000, error), CProxyLine::Outcome::Refused);
+  EXPECT_EQ(line.Receive(server, FALSE, kHangMilliseconds, error), CProxyLine::Outcome::Refused);
   EXPECT_FALSE(error.IsEmpty());
   EXPECT_TRUE(line.GetSourceAddress().IsEmpty());
   EXPECT_EQ(Rest().rfind("PROXY TCP4 10.9.9.9", 0), 0u);
@@ -182,12 +184,12 @@ TEST_F(ProxyLineReceive, UnfinishedOrMalformedLinesFromTheTunnelAreRefused) {
   EXPECT_EQ(line.Receive(server, TRUE, 200, error), CProxyLine::Outcome::Refused);
   EXPECT_STREQ(error, "PROXY line not finished in time");
   shutdown(client, SHUT_WR);
-  EXPECT_EQ(line.Receive(server, TRUE, 5000, error), CProxyLine::Outcome::Refused);
+  EXPECT_EQ(line.Receive(server, TRUE, kHangMilliseconds, error), CProxyLine::Outcome::Refused);
   EXPECT_STREQ(error, "Connection closed within its PROXY line");
   Disconnect();
   Connect();
   Send("PROXY TCP4 10.9.9.9 127.0.0.1 99999 8080\r\n");
-  EXPECT_EQ(line.Receive(server, TRUE, 5000, error), CProxyLine::Outcome::Refused);
+  EXPECT_EQ(line.Receive(server, TRUE, kHangMilliseconds, error), CProxyLine::Outcome::Refused);
   EXPECT_TRUE(line.GetSourceAddress().IsEmpty());
 }
 

@@ -106,7 +106,7 @@ TEST_F(STunnelServiceTest, ForwardsTlsWithTheClientsAddressAndStopEndsTheProcess
   std::string body = root / "body";
   CString url;
   url.Format("https://127.0.0.1:%d/version", httpsPort);
-  EXPECT_EQ(RunProgram({"curl", "-sS", "--max-time", "30", "--cacert", cert.c_str(), "-o", body.c_str(), url}), 0u);
+  EXPECT_EQ(RunProgram({"curl", "-sS", "--max-time", "300", "--cacert", cert.c_str(), "-o", body.c_str(), url}), 0u);
   server.join();
   close(daemon);
   EXPECT_EQ(ReadFileBytes(body), "version");

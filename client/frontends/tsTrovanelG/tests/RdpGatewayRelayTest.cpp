@@ -14,6 +14,7 @@
 #include "client/agent/ClientSettings.h"
 #include "client/frontends/common/tests/ChannelHarness.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -85,15 +86,15 @@ TEST_F(RdpGatewayRelayTest, BytesPassBothWaysUnchanged) {
   std::string reply = Frame(6000);
   ASSERT_EQ(send(m_device, reply.data(), reply.size(), 0), static_cast<ssize_t>(reply.size()));
   std::string relayed;
-  for (int i = 0; i < 300 && relayed.size() < reply.size(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitUntil([&] {
     relayed.clear();
     for (const auto& write : ChannelHarness::WritesNow()) {
       EXPECT_LE(write.bytes.size(), 4096u);
       EXPECT_EQ(std::string(static_cast<const char*>(write.userData), write.bytes.size()), write.bytes);
       relayed += write.bytes;
     }
-  }
+    return relayed.size() >= reply.size();
+  });
   EXPECT_EQ(relayed, reply);
   for (const auto& write : ChannelHarness::WritesNow()) m_server.Complete(write);
   std::string log = Log();

@@ -15,6 +15,7 @@
 #include "client/ica/tests/IcaClientHost.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 namespace {
 
@@ -57,13 +58,13 @@ class IcaGatewayRelayIntegrationTest : public ::testing::Test {
   // Polls until the host's frames hold the bytes (or give up); the frames' bytes joined.
   static std::string PollFor(IcaClientHost& host, size_t size, std::vector<int>* results = nullptr) {
     std::string joined;
-    for (int i = 0; i < 200 && joined.size() < size; ++i) {
+    WaitUntil([&] {
       int rc = host.Poll();
       if (results) results->push_back(rc);
       joined.clear();
       for (const auto& frame : host.frames) joined += frame.bytes;
-      if (joined.size() < size) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+      return joined.size() >= size;
+    });
     return joined;
   }
   std::string RunLog() const {

@@ -38,6 +38,7 @@
 #include "productcommon/controls/Hyperlink.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/SpoolerFixture.h"
+#include "platform/tests/WaitUntil.h"
 #include "platform/tests/XvfbServer.h"
 
 // Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
@@ -67,16 +68,6 @@ int WaitFor(pid_t pid, std::chrono::seconds limit) {
   return -1;
 }
 
-// Waits (up to a minute, for a loaded machine) until the condition holds.
-bool Eventually(const std::function<bool()>& condition) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 // Whether a process holds a flock on the file, from the kernel's list (taking the lock here to find out
 // would keep the program from it).
 bool IsFileLocked(const std::string& path) {
@@ -96,7 +87,7 @@ class ClassWindow {
  public:
   explicit ClassWindow(const char* windowClass, bool mapped = false) : m_display(XOpenDisplay(nullptr)) {
     // A loaded server may refuse a connection for a moment; a test never goes on without one.
-    Eventually([this] { return m_display || (m_display = XOpenDisplay(nullptr)) != nullptr; });
+    WaitUntil([this] { return m_display || (m_display = XOpenDisplay(nullptr)) != nullptr; });
     if (!m_display) throw std::runtime_error("no connection to the test's X server");
     m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
     XClassHint hint{const_cast<char*>("client"), const_cast<char*>(windowClass)};
@@ -176,8 +167,8 @@ TEST_F(TrayGuiTest, FirstRunCopiesMachineValuesSecondRunEndsAndAutoExitStoresThe
   ASSERT_GT(first, 0);
   // The first run holds its lock and has copied the machine values, however long its start takes.
   std::string lock = CTrayInstanceLock::GetLockPath(CTrovanelTrayDlg::GetTitle("TrovanelTray")).GetString();
-  EXPECT_TRUE(Eventually([&] { return IsFileLocked(lock); })) << lock;
-  EXPECT_TRUE(Eventually([] {
+  EXPECT_TRUE(WaitUntil([&] { return IsFileLocked(lock); })) << lock;
+  EXPECT_TRUE(WaitUntil([] {
     return RegGetHKCUTrovanelClientSaveAsDir() == "/srv/out" && RegGetHKCUTrovanelClientPrintingMode() == 3;
   }));
   pid_t second = Start(TROVANEL_TRAY_PROGRAM);
@@ -257,7 +248,7 @@ TEST_F(TrayGuiTest, DialogWindowMenusAndAboutBoxFollowTheSettings) {
 
   window->Move(20, 20);
   window->Show();
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     wxTheApp->Yield(true);
     return window->IsShownOnScreen();
   }));

@@ -16,6 +16,7 @@
 #include "commonlibcpp/logwindow/EditWindowAppender.h"
 #include "commonlibcpp/logwindow/LogBox.h"
 #include "platform/tests/ScopedEnv.h"
+#include "platform/tests/WaitUntil.h"
 #include "platform/tests/XvfbServer.h"
 // Last: it brings Xlib, whose macros would break the headers above.
 #include "platform/tests/WindowTestSupport.h"
@@ -49,13 +50,12 @@ class LogBoxGuiTest : public ::testing::Test {
     m_frame->Destroy();
     wxTheApp->Yield(true);
   }
-  // Serves the window's events until the box holds the text's length or 10 s have passed.
+  // Serves the window's events until the box holds the text's length (or the hang bound has passed).
   void WaitForLength(size_t length) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (m_box->GetText().GetLength() < static_cast<int>(length) && std::chrono::steady_clock::now() < end) {
+    WaitUntil([&] {
       wxTheApp->Yield(true);
-      wxMilliSleep(5);
-    }
+      return m_box->GetText().GetLength() >= static_cast<int>(length);
+    });
   }
   // An appender of the factory's registered class, writing into the box.
   CAppenderSkeleton* MakeAppender(const char* name, const char* maxLines) {

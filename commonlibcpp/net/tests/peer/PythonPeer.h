@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/String.h"
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 // Compressible but not trivial bytes: text-like runs with noise.
 std::string RandomishBytes(size_t size);
@@ -42,7 +44,7 @@ class PythonPeerTest : public ::testing::Test {
   void SetUp() override {
     m_peer.Start(m_root.Path());
     ASSERT_TRUE(m_sock.Connect("127.0.0.1", m_peer.Port())) << m_sock.GetLastError().GetString();
-    m_sock.SetTimeout(5);
+    m_sock.SetTimeout(static_cast<DWORD>(std::chrono::seconds(kHangBound).count()));
   }
   void TearDown() override { m_sock.Close(); }
   std::string Path(const char* name) const { return m_root / name; }

@@ -51,14 +51,12 @@ class ServiceSheetGuiTest : public ConsoleGuiTest {
     if (m_sheet && m_sheet->GetTreebook()) m_sheet->Hide();
     m_sheet.reset();
   }
-  // Waits (pumping the toolkit) until the condition holds, at most 5 s.
+  // Waits (pumping the toolkit) until the condition holds, at most the hang bound.
   static bool Eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 100; ++i) {
-      if (condition()) return true;
+    return WaitUntil([&] {
       wxTheApp->Yield(true);
-      wxMilliSleep(50);
-    }
-    return condition();
+      return condition();
+    });
   }
   // How many setServerConfig requests the service has logged.
   int SetRequests() const {

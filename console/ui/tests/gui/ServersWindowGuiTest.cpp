@@ -522,12 +522,10 @@ TEST_F(ServersWindowServiceTest, DiscoveryAddsTheServiceOnceAndAdministrateAsksI
   EXPECT_TRUE(CServersManagementDlg::IsDiscoveryRunning());
   EXPECT_FALSE(m_window->FindWindow(IDC_DISCOVER)->IsEnabled());
   m_window->OnDiscover();
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (CServersManagementDlg::IsDiscoveryRunning() && std::chrono::steady_clock::now() < end) {
+  ASSERT_TRUE(WaitUntil([] {
     wxTheApp->Yield(true);
-    wxMilliSleep(50);
-  }
-  ASSERT_FALSE(CServersManagementDlg::IsDiscoveryRunning());
+    return !CServersManagementDlg::IsDiscoveryRunning();
+  }));
   EXPECT_TRUE(m_window->FindWindow(IDC_DISCOVER)->IsEnabled());
   std::string titles = Titles(Tree(), Tree().GetRootItem());
   std::string host = "(127.0.0.1:" + m_port + ") [discovered]";

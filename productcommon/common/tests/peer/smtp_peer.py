@@ -28,10 +28,12 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         Handler.count += 1
         base = os.path.join(FOLDER, "mail-%d" % Handler.count)
-        with open(base + ".rcpt", "w") as f:
-            f.write("\n".join(envelope.rcpt_tos) + "\n")
-        with open(base + ".eml", "wb") as f:
-            f.write(envelope.original_content)
+        # Each file appears whole: a test that waits for it never reads half of it.
+        for suffix, data in ((".rcpt", ("\n".join(envelope.rcpt_tos) + "\n").encode()),
+                             (".eml", envelope.original_content)):
+            with open(base + suffix + ".part", "wb") as f:
+                f.write(data)
+            os.replace(base + suffix + ".part", base + suffix)
         return "250 Message accepted for delivery"
 
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/Shell.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/controls/Hyperlink.h"
 
 #include "ControlsGuiTest.h"
@@ -48,10 +49,10 @@ class HyperlinkGuiTest : public ControlsGuiTest {
     m_link->SetTarget(m_file.c_str());
   }
 
-  // The argument vectors started so far (program name first), waiting up to 10 s for count of them.
+  // The argument vectors started so far (program name first), waiting up to the hang bound for count of them.
   std::vector<std::vector<std::string>> Calls(size_t count) {
     std::vector<std::vector<std::string>> calls;
-    for (int i = 0; i < 200; ++i) {
+    WaitUntil([&] {
       calls.clear();
       for (const auto& entry : std::filesystem::directory_iterator(m_calls)) {
         if (entry.path().filename().string().rfind("call.", 0) != 0) continue;
@@ -60,9 +61,8 @@ class HyperlinkGuiTest : public ControlsGuiTest {
         for (std::string line; std::getline(in, line);) argv.push_back(line);
         calls.push_back(argv);
       }
-      if (calls.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+      return calls.size() >= count;
+    });
     for (const auto& entry : std::filesystem::directory_iterator(m_calls)) std::filesystem::remove(entry.path());
     return calls;
   }

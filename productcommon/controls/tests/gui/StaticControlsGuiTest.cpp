@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/controls/StaticEx.h"
 #include "productcommon/controls/StaticTransparentBitmap.h"
 
@@ -75,10 +76,10 @@ TEST_F(StaticControlsGuiTest, ColoursPaintedFollowBlinkAndLink) {
   label->SetBlinkText(TRUE);
   label->SetBlinkBackground(TRUE);
   COLORREF first = label->GetCurrentTextColor();
-  for (int i = 0; i < 40 && label->GetCurrentTextColor() == first; ++i) {
+  WaitUntil([&] {
     wxTheApp->Yield(true);
-    wxMilliSleep(50);
-  }
+    return label->GetCurrentTextColor() != first;
+  });
   ASSERT_NE(label->GetCurrentTextColor(), first) << "the blink timer flips the phase";
   bool blinkPhase = label->GetCurrentTextColor() == RGB(255, 0, 0);
   EXPECT_EQ(label->GetCurrentBackgroundColor(), blinkPhase ? RGB(0, 128, 0) : RGB(255, 255, 255));
@@ -89,10 +90,10 @@ TEST_F(StaticControlsGuiTest, ColoursPaintedFollowBlinkAndLink) {
   EXPECT_EQ(label->GetHoverTimerId(), STATICEX_HOVER_TIMER);
   EXPECT_EQ(label->GetCurrentTextColor(), RGB(0, 0, 0)) << "a link not hovered";
   m_frame->WarpPointer(10, 10);
-  for (int i = 0; i < 40 && label->GetCurrentTextColor() != RGB(0, 0, 255); ++i) {
+  WaitUntil([&] {
     wxTheApp->Yield(true);
-    wxMilliSleep(50);
-  }
+    return label->GetCurrentTextColor() == RGB(0, 0, 255);
+  });
   EXPECT_EQ(label->GetCurrentTextColor(), RGB(0, 0, 255)) << "hovered";
   EXPECT_TRUE(window_test::SaveScreenshot(*m_frame, "controls_static_ex"));
   label->SetURL("");

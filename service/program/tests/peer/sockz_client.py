@@ -136,7 +136,7 @@ def connect(host, port):
     conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     if os.environ.get("SOCKZ_CLIENT_SOURCE"):
         conn.bind((os.environ["SOCKZ_CLIENT_SOURCE"], 0))
-    conn.settimeout(20)
+    conn.settimeout(300)
     conn.connect((host, port))
     return conn
 

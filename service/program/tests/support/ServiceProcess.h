@@ -4,11 +4,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
 
 struct ProgramRun {
   int status = -1;
@@ -50,8 +52,9 @@ class ServiceProcess {
   // Starts TrovanelSvc with the arguments; its output goes to <root>/service-<n>.out.
   void Start(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {},
              const std::vector<std::string>& wrapper = {});
-  // TRUE once the port accepts on the host (at most the seconds).
-  bool WaitForPort(int port, double seconds = 20, const std::string& host = "127.0.0.1") const;
+  // TRUE once the port accepts on the host (at most the seconds; by default the hang bound).
+  bool WaitForPort(int port, double seconds = std::chrono::duration<double>(kHangBound).count(),
+                   const std::string& host = "127.0.0.1") const;
   // SIGTERM, then the seconds until the process ended (-1 after two minutes: it hangs, and is killed).
   double Stop();
   // How the stopped process ended: its exit code, or 128 + the signal (an aborting sanitizer: 134).

@@ -34,9 +34,9 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// chansrv takes a moment to serve the channel after the session starts.
+// chansrv takes a moment to serve the channel after the session starts, a long one on a busy machine.
 bool OpenWithRetry(CIndWtsCtxApiTrovanel& host) {
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (host.ChannelOpen(0xFFFFFFFF)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

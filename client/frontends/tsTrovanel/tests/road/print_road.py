@@ -39,6 +39,8 @@ PPD = ('*PPD-Adobe: "4.3"\n*FormatVersion: "4.3"\n*FileVersion: "1.0"\n*Language
        '*PaperDimension A4/A4: "595 842"\n')
 # The session manager resolves its listen address itself (this xrdp takes "127.0.0.1" as ::1).
 SESMAN_HOSTS = ("127.0.0.1", "::1")
+# The longest a step may take before it counts as a hang: a busy machine is slow, never a failure.
+HANG_SECONDS = 300
 
 
 def free_port():
@@ -142,7 +144,7 @@ class Road:
         write(os.path.join(base, "root", "printers.conf"), printers)
         self.start(["cupsd", "-f", "-c", os.path.join(base, "cupsd.conf"), "-s", os.path.join(base, "cups-files.conf")],
                    log="cupsd.out")
-        if not wait_port(self.cups_port, 15):
+        if not wait_port(self.cups_port, HANG_SECONDS):
             raise RuntimeError("cupsd did not start")
 
     def device_env(self):
@@ -198,7 +200,7 @@ class Road:
               f"$mode > '{self.path('results', 'host.out')}' 2>&1\n"
               # The session stays until the test has seen the device's jobs: the agent prints a queued request
               # after the host's last write, and the end of the session would stop its print worker first.
-              f"i=0; while [ ! -e '{self.release_file()}' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n",
+              f"i=0; while [ ! -e '{self.release_file()}' ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done\n",
               0o755)
         write(self.path("xrdp.ini"), ini_with("/etc/xrdp/xrdp.ini", {
             "Globals": {"port": f"tcp://127.0.0.1:{self.rdp_port}", "autorun": "Xvnc", "security_layer": "tls",
@@ -217,7 +219,7 @@ class Road:
             raise RuntimeError("a session manager already listens on 3350")
         self.start(["xrdp-sesman", "--nodaemon", "--config", self.path("sesman.ini")], log="sesman.out")
         self.start(["xrdp", "--nodaemon", "--config", self.path("xrdp.ini")], log="xrdp.out")
-        if not wait_port(SESMAN_PORT, 15, SESMAN_HOSTS) or not wait_port(self.rdp_port, 15):
+        if not wait_port(SESMAN_PORT, HANG_SECONDS, SESMAN_HOSTS) or not wait_port(self.rdp_port, HANG_SECONDS):
             raise RuntimeError("xrdp or xrdp-sesman did not start")
 
     def start_xvfb(self):
@@ -226,7 +228,7 @@ class Road:
                 break
         self.display = f":{number}"
         self.start(["Xvfb", self.display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"], log="xvfb.out")
-        end = time.monotonic() + 15
+        end = time.monotonic() + HANG_SECONDS
         while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
             if time.monotonic() > end:
                 raise RuntimeError("Xvfb did not start")
@@ -261,7 +263,7 @@ class Road:
         uid = pwd.getpwnam(self.user).pw_uid
         return subprocess.run(["ps", "-u", str(uid), "-o", "pid="], capture_output=True, text=True).stdout.split()
 
-    def wait_session_end(self, seconds=60):
+    def wait_session_end(self, seconds=HANG_SECONDS):
         """Until the session's processes are gone: a client that connects earlier is given the old session
         back, whose script has already run."""
         end = time.monotonic() + seconds
@@ -270,7 +272,7 @@ class Road:
                 raise RuntimeError("the previous session did not end")
             time.sleep(0.1)
 
-    def wait_job(self, queue, expected, seconds=30):
+    def wait_job(self, queue, expected, seconds=HANG_SECONDS):
         path = self.path("cups", "out", queue + ".prn")
         end = time.monotonic() + seconds
         while time.monotonic() < end:
@@ -441,7 +443,7 @@ def main():
             shutil.rmtree(road.dir, ignore_errors=True)
             return 0
         road.connect(env)
-        lines = road.wait_results(120)
+        lines = road.wait_results(HANG_SECONDS)
         print("\n".join(lines))
         steps = {line.split(" ", 1)[0]: line for line in lines}
         for step in ("version", "print-raw", "print-compressed", "put-get", "client-log", "enum-drives", "print-pdf"):
