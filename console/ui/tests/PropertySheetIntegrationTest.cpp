@@ -43,7 +43,7 @@ class PropertySheetTest : public SpoolerFixture {
   size_t Logged(const char* command, int nth = 1) const {
     std::string line = std::string("Processing JSon request with command '") + command + "'";
     for (int wait = 0; wait < 100; ++wait) {
-      std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+      std::string log = ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
       size_t at = log.find(line);
       for (int n = 1; n < nth && at != std::string::npos; ++n) at = log.find(line, at + 1);
       if (at != std::string::npos) return at;
@@ -122,7 +122,7 @@ TEST_F(PropertySheetTest, AFailedLoadLeavesTwoPagesAndSendsNothing) {
   // The service has logged the request that came after the refused send, and no setServerConfig.
   ASSERT_NE(std::string::npos, Logged("getServerConfig", 2));
   EXPECT_EQ(std::string::npos,
-            ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log").find("'setServerConfig'"));
+            ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log").find("'setServerConfig'"));
 }
 
 }  // namespace

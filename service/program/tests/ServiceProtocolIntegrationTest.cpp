@@ -37,7 +37,7 @@ class ServiceProtocolTest : public ::testing::Test {
     EXPECT_EQ(run.status, 0) << run.output;
     return run.output;
   }
-  std::string WorkFolder() const { return m_root / "home/.config/TrovanelSvcWorkDir"; }
+  std::string WorkFolder() const { return m_root / "var/lib/trovanel/TrovanelSvcWorkDir"; }
 
   TempRoot m_root;
   CupsServer m_cups;
@@ -107,7 +107,7 @@ TEST_F(ServiceProtocolTest, RestartByRemoteExitComesBackOnItsPort) {
   };
   for (int i = 0; i < 600 && runs() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(m_service.WaitForPort(m_ports.svc, 30))
-      << m_service.Output() << ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+      << m_service.Output() << ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
   std::string version = Client({"call", "9"});
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
   // A new run: it started after the request (the old one had run longer than that).
