@@ -13,12 +13,12 @@
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/base/Registry.h"
-#include "console/config/ConsoleFolder.h"
 #include "console/setup/SetupFiles.h"
 #include "console/setup/SetupLog.h"
 #include "commonlibcpp/base/Shortcuts.h"
 #include "commonlibcpp/base/ShellFolders.h"
 #include "console/setup/TrovanelAdmApp.h"
+#include "platform/Environment.h"
 #include "platform/Module.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/ModuleFlags.h"
@@ -77,11 +77,10 @@ CString OdbcSystemFolder() {
   return folder;
 }
 
-// odbcinst with a template file (0600) of the console's own folder, removed afterwards: root's is the
-// machine's, below TROVANEL_ROOT, never root's home.
+// odbcinst with a template file of the caller's private folder (0600), removed afterwards.
 BOOL RunOdbcinst(std::vector<CString> argv, const CString& templateText, CString& error) {
   OdbcSystemFolder();
-  CString path = CombinePath(GetConsoleFolder(), "TrovanelAdm-odbc-XXXXXX");
+  CString path = CombinePath(GetPrivateTempFolder(), "TrovanelAdm-odbc-XXXXXX");
   int fd = mkstemp(path.GetBuffer(path.GetLength()));
   path.ReleaseBuffer();
   if (fd < 0) {

@@ -92,6 +92,13 @@ TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWit
   })) << "the mobile server answers on loopback, not " << status;
   EXPECT_TRUE(fs::exists(m_install + "/TrovanelServer.sh"));
   EXPECT_TRUE(fs::exists(m_install + "/TrovanelMobileServer.sh"));
+  // The monitor's folders are those its settings show, the machine's, not beside the programs.
+  std::string monitorFolders[] = {RegGetHKLMTrovanelMonLogDir().GetString(),
+                                  RegGetHKLMTrovanelMonWorkDir().GetString()};
+  EXPECT_EQ(monitorFolders[0], m_root / "var/log/trovanel/TrovanelMonLogDir");
+  EXPECT_EQ(monitorFolders[1], m_root / "var/lib/trovanel/TrovanelMonWorkDir");
+  for (const std::string& folder : monitorFolders) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  EXPECT_FALSE(fs::exists(m_install + "/TrovanelMonLogDir"));
   EXPECT_TRUE(fs::exists(m_root / "usr/local/share/applications/Brevok/Trovanel D/Trovanel Administrator.desktop"));
   EXPECT_TRUE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
   EXPECT_TRUE(PrinterExists("Trovanel Thin")) << AdmLog();
@@ -111,6 +118,7 @@ TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWit
   EXPECT_FALSE(fs::exists(m_root / "usr/local/share/applications/Brevok"));
   EXPECT_FALSE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
   EXPECT_FALSE(fs::exists(m_install + "/TrovanelServer.sh"));
+  for (const std::string& folder : monitorFolders) EXPECT_FALSE(fs::exists(folder)) << folder;
   EXPECT_FALSE(PrinterExists("Trovanel Thin"));
   EXPECT_FALSE(RegistryValueContains(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
                                      "AppSetup", (m_install + "/TrovanelServer.sh").c_str()));
