@@ -3,7 +3,8 @@
 # it installs the print service as the setup does (print-server, archive on SQLite, mobile; the mobile
 # server and the raw port on loopback; one printer on a file port under var/spool/trovanel/out), then
 # it runs the service in the foreground, with the same folders as the service (logs in
-# var/log/trovanel, work folder in var/lib/trovanel). Later runs keep the root's settings. Ports: TROVANEL_RAW_PORT (9100), TROVANEL_MOBILE_PORT (2880).
+# var/log/trovanel, work folder in var/lib/trovanel). Later runs keep the root's settings.
+# Ports: TROVANEL_RAW_PORT (9100), TROVANEL_MOBILE_PORT (2880).
 set -euo pipefail
 prefix=$(cd "$1" && pwd)
 : "${TROVANEL_ROOT:?TROVANEL_ROOT names the root of the machine state}"

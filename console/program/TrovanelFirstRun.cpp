@@ -1,7 +1,8 @@
 // The settings ./run.sh writes into a root at its first run, beside what the setup installs: the raw
 // print port on loopback, feeding one printer whose port is a file (in a folder only root enters: the
-// jobs of every account land there), so that a first try prints without a printer or a CUPS server. The printer has the product's default driver, installed from
-// the support folder as the setup installs drivers.
+// jobs of every account land there), so that a first try prints without a printer or a CUPS server.
+// The printer has the product's default driver, installed from the support folder as the setup
+// installs drivers.
 // Arguments: <support folder> <printer name> <file of its port> <raw port number>.
 #include <sys/stat.h>
 
@@ -30,7 +31,6 @@ int AddFilePrinter(const char* supportDir, const char* name, const char* file) {
     return 0;
   }
   CString path(file), folder = path.Left(path.ReverseFind('/'));
-  // The jobs of every account land there: root's folder alone.
   if (!CreateFolderTree(folder, 0755) || chmod(folder, 0700) != 0) return Fail("unable to create the folder of", file);
   if (!CPortConfig::AddPortForceName(file, "Local Port")) return Fail("unable to add the port", file);
   CString driver = RegGetHKLMTrovanelMonDefaultPrinterDriverName();

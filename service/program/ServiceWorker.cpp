@@ -41,7 +41,8 @@ std::atomic<UINT> g_connectionCounter{0};
 // How long a connection thread beyond the ones that always wait waits for the next connection.
 const DWORD kConnectionThreadIdle = 5000;
 
-// A folder setting's value (its default below TROVANEL_ROOT included); an empty stored value counts as none.
+// A folder setting's value (its default below TROVANEL_ROOT included); an empty stored value counts as
+// none.
 CString FolderSetting(const CString& value, LPCTSTR machineFolder, LPCTSTR name) {
   return value.IsEmpty() ? InMachineFolder(machineFolder, name) : value;
 }

@@ -539,7 +539,8 @@ class MobilePrintTest : public MobileTest {
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> names;
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(m_root / "var/lib/trovanel/TrovanelSvcWorkDir", ignored)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(m_root / "var/lib/trovanel/TrovanelSvcWorkDir", ignored)) {
       std::string name = entry.path().filename();
       if (name.rfind("tvm-", 0) == 0 || (name.rfind("tvm", 0) == 0 && name.find(".TMP") != std::string::npos)) {
         names.push_back(name);

@@ -134,7 +134,9 @@ class PeerPolicyServiceTest : public SpoolerFixture {
     return printed;
   }
   // The Warn lines of the refusals name the peer.
-  std::string ServiceLog() const { return ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log"); }
+  std::string ServiceLog() const {
+    return ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
+  }
   // The log holds the text (its lines come a moment after what they say).
   bool LogHolds(const std::string& text) const {
     for (int i = 0; i < 200; ++i) {
