@@ -2,8 +2,9 @@
 # ./run.sh's service run from an installed prefix (cmake --install): on the first run in $TROVANEL_ROOT
 # it installs the print service as the setup does (print-server, archive on SQLite, mobile; the mobile
 # server and the raw port on loopback; one printer on a file port under var/spool/trovanel/out), then
-# it runs the service in the foreground with its console-mode folders under the root. Later runs keep
-# the root's settings. Ports: TROVANEL_RAW_PORT (9100), TROVANEL_MOBILE_PORT (2880).
+# it runs the service in the foreground, with the same folders as the service (logs in
+# var/log/trovanel, work folder in var/lib/trovanel). Later runs keep the root's settings.
+# Ports: TROVANEL_RAW_PORT (9100), TROVANEL_MOBILE_PORT (2880).
 set -euo pipefail
 prefix=$(cd "$1" && pwd)
 : "${TROVANEL_ROOT:?TROVANEL_ROOT names the root of the machine state}"
@@ -14,8 +15,6 @@ raw_port=${TROVANEL_RAW_PORT:-9100}
 mobile_port=${TROVANEL_MOBILE_PORT:-2880}
 out=$TROVANEL_ROOT/var/spool/trovanel/out
 done_file=$TROVANEL_ROOT/var/lib/trovanel/first-run.done
-# A console run keeps its work and log folders in the configuration folder: the root's own.
-export XDG_CONFIG_HOME=$TROVANEL_ROOT/home/.config
 umask 022
 
 if [ ! -e "$done_file" ]; then

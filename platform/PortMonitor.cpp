@@ -44,8 +44,12 @@ CString GetText(const BYTE* field, DWORD chars) {
 
 DWORD ErrnoCode() { return Win32ErrorFromErrno(errno); }
 
+// A new port file is the spooler's account's alone (0600): a job's document is no other account's to
+// read. A file already there keeps its owner and mode.
+const mode_t kNewPortFileMode = 0600;
+
 DWORD OpenAndCopy(const CString& path, const SpoolJob& job) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewPortFileMode);
   if (fd < 0) return ErrnoCode();
   DWORD rc = CopySpoolFile(job.spoolPath, fd);
   if (close(fd) != 0 && rc == ERROR_SUCCESS) rc = ErrnoCode();
@@ -113,7 +117,7 @@ class LocalPortMonitor : public PortMonitor {
   static mode_t NewFileMode() {
     mode_t mask = umask(0);
     umask(mask);
-    return 0644 & ~mask;
+    return kNewPortFileMode & ~mask;
   }
 };
 

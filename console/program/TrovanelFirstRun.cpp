@@ -1,8 +1,11 @@
 // The settings ./run.sh writes into a root at its first run, beside what the setup installs: the raw
-// print port on loopback, feeding one printer whose port is a file, so that a first try prints
-// without a printer or a CUPS server. The printer has the product's default driver, installed from
-// the support folder as the setup installs drivers.
+// print port on loopback, feeding one printer whose port is a file (in a folder only root enters: the
+// jobs of every account land there), so that a first try prints without a printer or a CUPS server.
+// The printer has the product's default driver, installed from the support folder as the setup
+// installs drivers.
 // Arguments: <support folder> <printer name> <file of its port> <raw port number>.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,8 +30,8 @@ int AddFilePrinter(const char* supportDir, const char* name, const char* file) {
     ClosePrinter(printer);
     return 0;
   }
-  CString path(file);
-  if (!CreateFolderTree(path.Left(path.ReverseFind('/')), 0755)) return Fail("unable to create the folder of", file);
+  CString path(file), folder = path.Left(path.ReverseFind('/'));
+  if (!CreateFolderTree(folder, 0755) || chmod(folder, 0700) != 0) return Fail("unable to create the folder of", file);
   if (!CPortConfig::AddPortForceName(file, "Local Port")) return Fail("unable to add the port", file);
   CString driver = RegGetHKLMTrovanelMonDefaultPrinterDriverName();
   if (!CTrovanelAdmApp().InstallPrinterAndDriver(nullptr, nullptr, supportDir, driver, "")) {

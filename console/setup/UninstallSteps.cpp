@@ -3,6 +3,7 @@
 #include "console/setup/MonitorManager.h"
 #include "console/setup/SetupLog.h"
 #include "console/setup/TrovanelAdmApp.h"
+#include "platform/Module.h"
 #include "productcommon/common/TrovanelCommon.h"
 
 void CTrovanelAdmApp::UnregisterArchiveServer(LPCTSTR installDir, LPCTSTR supportDir) {
@@ -18,7 +19,10 @@ void CTrovanelAdmApp::UnregisterTrovanelMon(LPCTSTR installDir, LPCTSTR supportD
   // itself is one of the Linux spooler's own.
   MonitorManager().RemoveAllPorts();
   ADM_LOG(PRIORITY_INFO, Info, "%s", "Removing log and work directory...");
-  for (LPCTSTR folder : {"TrovanelMonLogDir", "TrovanelMonWorkDir"}) RemoveDirectoryTree(CombinePath(installDir, folder));
+  // The folders its installation script made, the machine's (never a stored folder of the settings).
+  for (LPCTSTR folder : {"var/log/trovanel/TrovanelMonLogDir", "var/lib/trovanel/TrovanelMonWorkDir"}) {
+    RemoveDirectoryTree(TrovanelRootPath(folder));
+  }
 }
 
 void CTrovanelAdmApp::UnregisterTrovanelSvc(LPCTSTR installDir, LPCTSTR supportDir) {

@@ -1,9 +1,10 @@
 #!/bin/sh
-# The port monitor's log and work folders in the installation folder (the monitor itself is one of
-# the spooler's own).
+# The port monitor's log and work folders, the machine's below TROVANEL_ROOT (the monitor itself is one
+# of the spooler's own): nothing is written beside the programs.
 set -e
 . "$(dirname "$0")/TrovanelSetup.sh"
-for folder in TrovanelMonLogDir TrovanelMonWorkDir; do
-  mkdir -p "$install_dir/$folder"
-  chmod 0755 "$install_dir/$folder"
+root=${TROVANEL_ROOT:-/}
+for folder in var/log/trovanel/TrovanelMonLogDir var/lib/trovanel/TrovanelMonWorkDir; do
+  mkdir -p "$root/$folder"
+  chmod 0755 "$root/$folder"
 done

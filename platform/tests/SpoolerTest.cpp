@@ -146,7 +146,7 @@ TEST_F(SpoolerTest, ASpoolFileIsNeverOpenedToOthersInTheSpoolFolder) {
     EXPECT_EQ(ReadFileBytes(port.path), "job for " + name);
     struct stat st{};
     ASSERT_EQ(stat(port.path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, port.mode ? port.mode : 0644 & ~mask);
+    EXPECT_EQ(st.st_mode & 07777, port.mode ? port.mode : 0600 & ~mask);
     if (port.mode) {
       EXPECT_EQ(st.st_uid, port.owner);
     }

@@ -2,13 +2,13 @@
 
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/SystemUtils.h"
-#include "productcommon/settings/Settings.h"
+#include "platform/Module.h"
 
 CString ProgramFolder() { return GetModuleDirectory(); }
 
 CString InProgramFolder(LPCTSTR name) { return CombinePath(ProgramFolder(), name); }
 
-CString InInstallFolder(LPCTSTR name) { return CombinePath(RegGetHKLMTrovanelInstallDir(), name); }
+CString InMachineFolder(LPCTSTR relative, LPCTSTR name) { return CombinePath(TrovanelRootPath(relative), name); }
 
 CString InEnvFolder(LPCTSTR variable, LPCTSTR name) { return CombinePath(GetEnvVar(variable), name); }
 

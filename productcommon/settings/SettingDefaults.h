@@ -1,6 +1,6 @@
 // The computed defaults of the settings table (SettingsTable.h). None is stored: each getter works
-// its default out again at every call, so it follows the program folder, the installation folder
-// setting, the environment and the screen.
+// its default out again at every call, so it follows the program folder, the machine's root
+// (TROVANEL_ROOT), the environment and the screen.
 #pragma once
 
 #include "platform/String.h"
@@ -11,8 +11,9 @@
 CString ProgramFolder();
 // That folder joined with the name.
 CString InProgramFolder(LPCTSTR name);
-// The machine's installation folder setting (or, without it, the program folder) joined with the name.
-CString InInstallFolder(LPCTSTR name);
+// A folder of the machine's state below TROVANEL_ROOT ("var/log/trovanel", "var/lib/trovanel") joined
+// with the name: the programs never write beside themselves.
+CString InMachineFolder(LPCTSTR relative, LPCTSTR name);
 // The folder held by the environment variable joined with the name; the name alone when it is unset.
 CString InEnvFolder(LPCTSTR variable, LPCTSTR name);
 // Half the screen's width (SM_CXSCREEN) or height (SM_CYSCREEN), rounded toward zero, less the pixels.

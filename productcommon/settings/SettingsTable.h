@@ -34,8 +34,8 @@
   X(TrovanelPortMonUsrBase, Root, "TrovanelPortMonUsrBase", Dword, 61800, Plain, 0) \
   X(TrovanelPortsBandwidthTable, Root, "TrovanelPortsBandwidthTable", String, "", Plain, 0) \
   X(TrovanelSimulXenDesktop, Root, "SimulXenDesktop", Bool, FALSE, Plain, 0) \
-  X(TrovanelArcArchiveDir, Archive, "TrovanelArchiveDirectory", String, InProgramFolder("DocumentsArchiveDir"), \
-    Plain, 0) \
+  X(TrovanelArcArchiveDir, Archive, "TrovanelArchiveDirectory", String, \
+    InMachineFolder("var/lib/trovanel", "DocumentsArchiveDir"), Plain, 0) \
   X(TrovanelArcArchiveEnabled, Archive, "TrovanelArchiveEnabled", Bool, FALSE, Plain, 0) \
   X(TrovanelArcDBName, Archive, "TrovanelArchiveDBName", String, "TrovanelArchive", Plain, 0) \
   X(TrovanelArcDBPwdCrypted, Archive, "TrovanelArchiveDBPwd", String, "", Plain, SETTING_SECRET) \
@@ -44,13 +44,15 @@
   X(TrovanelMonDebugMode, Mon, "TrovanelMonDebugMode", Bool, FALSE, Plain, 0) \
   X(TrovanelMonDevMode, Mon, "TrovanelMonDevMode", Bool, FALSE, Plain, 0) \
   X(TrovanelMonDumpResourcesUsage, Mon, "TrovanelMonDumpResourcesUsage", Bool, FALSE, Plain, 0) \
-  X(TrovanelMonLogDir, Mon, "TrovanelMonLogDir", String, InInstallFolder("TrovanelMonLogDir"), Plain, 0) \
+  X(TrovanelMonLogDir, Mon, "TrovanelMonLogDir", String, InMachineFolder("var/log/trovanel", "TrovanelMonLogDir"), \
+    Plain, 0) \
   X(TrovanelMonLogMaxBackupIndex, Mon, "TrovanelMonLogMaxBackupIndex", Dword, 15, Plain, 0) \
   X(TrovanelMonLogMaxFileSize, Mon, "TrovanelMonLogMaxFileSize", Dword, 10000, Plain, 0) \
   X(TrovanelMonMaxBandWidth, Mon, "TrovanelMonMaxBandWidth", Dword, 0, Plain, 0) \
   X(TrovanelMonMaxTimeRemoteHostDown, Mon, "TrovanelMonMaxTimeRemoteHostDown", Dword, 21600, Plain, 0) \
   X(TrovanelMonUsrClientMaxRetry, Mon, "TrovanelMonUsrClientMaxRetry", Dword, 10, Plain, 0) \
-  X(TrovanelMonWorkDir, Mon, "TrovanelMonWorkDir", String, InInstallFolder("TrovanelMonWorkDir"), Plain, 0) \
+  X(TrovanelMonWorkDir, Mon, "TrovanelMonWorkDir", String, InMachineFolder("var/lib/trovanel", "TrovanelMonWorkDir"), \
+    Plain, 0) \
   X(TrovanelSvcAPIAuthenticationDisabled, Svc, "APIAuthenticationDisabled", Bool, FALSE, Plain, 0) \
   X(TrovanelSvcAdministrationGroup, Svc, "TrovanelSvcAdministrationGroup", String, "trovanel-admin", Plain, 0) \
   X(TrovanelSvcAdministrationHosts, Svc, "TrovanelSvcAdministrationHosts", String, "", Plain, 0) \
@@ -68,7 +70,8 @@
   X(TrovanelSvcLPDActivated, Svc, "TrovanelSvcLPDActivated", Bool, FALSE, Plain, 0) \
   X(TrovanelSvcLPDListenAddr, Svc, "TrovanelSvcLPDListenAddr", String, "0.0.0.0:9100", Plain, 0) \
   X(TrovanelSvcLPDRedirectPrinter, Svc, "TrovanelSvcLPDRedirectPrinter", String, "", Plain, 0) \
-  X(TrovanelSvcLogDir, Svc, "TrovanelSvcLogDir", String, InInstallFolder("TrovanelSvcLogDir"), Plain, 0) \
+  X(TrovanelSvcLogDir, Svc, "TrovanelSvcLogDir", String, InMachineFolder("var/log/trovanel", "TrovanelSvcLogDir"), \
+    Plain, 0) \
   X(TrovanelSvcLogMaxBackupIndex, Svc, "TrovanelSvcLogMaxBackupIndex", Dword, 15, Plain, 0) \
   X(TrovanelSvcLogMaxFileSize, Svc, "TrovanelSvcLogMaxFileSize", Dword, 10000, Plain, 0) \
   X(TrovanelSvcMaxConnections, Svc, "TrovanelSvcMaxConnections", Dword, 1000, Plain, 0) \
@@ -122,7 +125,8 @@
   X(TrovanelSvcUsePortDIfDirectPrinting, Svc, "TrovanelSvcUsePortDIfDirectPrinting", Bool, FALSE, Plain, 0) \
   X(TrovanelSvcUseSharedPort, Svc, "TrovanelSvcUseSharedPort", Bool, FALSE, Plain, 0) \
   X(TrovanelSvcUseStandardTCPIPPort, Svc, "TrovanelSvcUseStandardTCPIPPort", Bool, FALSE, Plain, 0) \
-  X(TrovanelSvcWorkDir, Svc, "TrovanelSvcWorkDir", String, InInstallFolder("TrovanelSvcWorkDir"), Plain, 0) \
+  X(TrovanelSvcWorkDir, Svc, "TrovanelSvcWorkDir", String, InMachineFolder("var/lib/trovanel", "TrovanelSvcWorkDir"), \
+    Plain, 0) \
   X(TrovanelSvcTVDListenAddr, Svc, "TrovanelSvcListenAddr", String, "0.0.0.0:4558", Plain, 0) \
   X(TrovanelSvcTrovanelDIdentActivated, Svc, "TrovanelSvcTrovanelDIdentActivated", Bool, FALSE, Plain, 0) \
   X(TrovanelSvcTrovanelDIdentifier, Svc, "TrovanelSvcTrovanelDIdentifier", String, "", Plain, 0) \

@@ -21,6 +21,7 @@
 #include "platform/SystemTime.h"
 #include "productcommon/common/EventSource.h"
 #include "productcommon/common/TrovanelCommon.h"
+#include "productcommon/settings/SettingDefaults.h"
 #include "productcommon/settings/Settings.h"
 #include "service/archive/ArchiveThread.h"
 #include "service/mobile/HTTPSession.h"
@@ -42,11 +43,10 @@ std::atomic<UINT> g_connectionCounter{0};
 // How long a connection thread beyond the ones that always wait waits for the next connection.
 const DWORD kConnectionThreadIdle = 5000;
 
-CString FolderSetting(BOOL consoleMode, LPCTSTR name, BOOL (*stored)(CString&), LPCTSTR rootFolder) {
-  if (consoleMode) return CombinePath(GetEnvVar("APPDATA"), name);
-  CString value;
-  if (stored(value) && !value.IsEmpty()) return value;
-  return CombinePath(TrovanelRootPath(rootFolder), name);
+// A folder setting's value (its default below TROVANEL_ROOT included); an empty stored value counts as
+// none.
+CString FolderSetting(const CString& value, LPCTSTR machineFolder, LPCTSTR name) {
+  return value.IsEmpty() ? InMachineFolder(machineFolder, name) : value;
 }
 
 // Steps 3 and 4 of the start-up: the variables children and file commands see, and the folders.
@@ -57,7 +57,8 @@ void PrepareFolders(BOOL consoleMode) {
   SetEnvVar("MyTrovanelWorkDir", work);
   SetEnvVar("TROVANELSVCLOGDIR", logs);
   SetEnvVar("COMPUTERNAME", GetEnvVar("COMPUTERNAME"));  // the host's name for the children too
-  CreateDirectoryTree(logs);
+  // The log names every job's documents and folders: no other account reads it.
+  CreatePrivateFolder(logs);
   printf("Log dir is '%s'\n", logs.GetString());
   fflush(stdout);
   CreatePrivateFolder(work);
@@ -257,14 +258,14 @@ CLogger* ServiceLog() {
   return logger;
 }
 
-CString GetServiceWorkDir(BOOL consoleMode) {
-  return FolderSetting(consoleMode, "TrovanelSvcWorkDir", &RegGetHKLMTrovanelSvcWorkDir, "var/lib/trovanel");
+// A console run is the machine's program as much as the service: the same folders, those that
+// getServerConfig and the console show, never the caller's configuration folder.
+CString GetServiceWorkDir(BOOL /*consoleMode*/) {
+  return FolderSetting(RegGetHKLMTrovanelSvcWorkDir(), "var/lib/trovanel", "TrovanelSvcWorkDir");
 }
 
-CString GetServiceLogDir(BOOL consoleMode) {
-  // As a service, where the setting says (its default included), so the folder that getServerConfig and
-  // the console show is the one written.
-  return consoleMode ? CombinePath(GetEnvVar("APPDATA"), "TrovanelSvcLogDir") : RegGetHKLMTrovanelSvcLogDir();
+CString GetServiceLogDir(BOOL /*consoleMode*/) {
+  return FolderSetting(RegGetHKLMTrovanelSvcLogDir(), "var/log/trovanel", "TrovanelSvcLogDir");
 }
 
 UINT NextConnectionNumber() { return g_connectionCounter++; }

@@ -3,9 +3,9 @@
 // the stop event; then the stop sequence. The TCP listeners' connections are accepted by threads of their
 // own (CAcceptThreads), and each is served (ConnectionThreads.cpp) on the thread that accepted it.
 //
-// Folders: in the console the work and log folders are "TrovanelSvcWorkDir" and "TrovanelSvcLogDir"
-// under APPDATA; as a service the setting TrovanelSvcWorkDir when stored, else
-// $TROVANEL_ROOT/var/lib/trovanel/TrovanelSvcWorkDir, and the setting TrovanelSvcLogDir with its default.
+// Folders, as a service and in the console alike: the settings TrovanelSvcWorkDir and TrovanelSvcLogDir,
+// by default $TROVANEL_ROOT/var/lib/trovanel/TrovanelSvcWorkDir and $TROVANEL_ROOT/var/log/trovanel/
+// TrovanelSvcLogDir; both are made private to the service's account (0700).
 // The main loop waits in poll on the discovery socket, 50 ms at a time, so that the stop event ends it at once;
 // the periodic tasks compare their due times at every turn.
 #pragma once

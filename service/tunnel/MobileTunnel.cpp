@@ -41,9 +41,9 @@ CString CMobileTunnel::GetHTTPListenAddress() {
   return IsEnabled() ? "127.0.0.1:" + PortOf(stored) : stored;
 }
 
-CString CMobileTunnel::GetFolder(BOOL consoleMode) {
-  return consoleMode ? CombinePath(GetEnvVar("APPDATA"), kFolderName)
-                     : CombinePath(TrovanelRootPath("var/lib/trovanel"), kFolderName);
+// A console run is the machine's service too: the same folder.
+CString CMobileTunnel::GetFolder(BOOL /*consoleMode*/) {
+  return CombinePath(TrovanelRootPath("var/lib/trovanel"), kFolderName);
 }
 
 CSTunnelService CMobileTunnel::Create(const CString& folder) {

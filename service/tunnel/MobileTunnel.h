@@ -4,7 +4,7 @@
 //
 // stunnel's files (configuration and pid file) live in a folder of the service's own, outside the work
 // folder that file commands reach: "TrovanelMobileSTunnel" under $TROVANEL_ROOT/var/lib/trovanel (a
-// console run: under APPDATA). The program is Debian's stunnel4 unless TrovanelMobileServerSTunnelExePath
+// console run too). The program is Debian's stunnel4 unless TrovanelMobileServerSTunnelExePath
 // names another. Lines go to the service's log.
 #pragma once
 

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/base/Registry.h"
@@ -85,6 +87,13 @@ TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWit
   })) << "the mobile server answers on loopback, not " << status;
   EXPECT_TRUE(fs::exists(m_install + "/TrovanelServer.sh"));
   EXPECT_TRUE(fs::exists(m_install + "/TrovanelMobileServer.sh"));
+  // The monitor's folders are those its settings show, the machine's, not beside the programs.
+  std::string monitorFolders[] = {RegGetHKLMTrovanelMonLogDir().GetString(),
+                                  RegGetHKLMTrovanelMonWorkDir().GetString()};
+  EXPECT_EQ(monitorFolders[0], m_root / "var/log/trovanel/TrovanelMonLogDir");
+  EXPECT_EQ(monitorFolders[1], m_root / "var/lib/trovanel/TrovanelMonWorkDir");
+  for (const std::string& folder : monitorFolders) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  EXPECT_FALSE(fs::exists(m_install + "/TrovanelMonLogDir"));
   EXPECT_TRUE(fs::exists(m_root / "usr/local/share/applications/Brevok/Trovanel D/Trovanel Administrator.desktop"));
   EXPECT_TRUE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
   EXPECT_TRUE(PrinterExists("Trovanel Thin")) << AdmLog();
@@ -109,6 +118,7 @@ TEST_F(InstallationTest, EveryModuleInstallsFromTheSupportFolderAndUninstallsWit
   EXPECT_FALSE(fs::exists(m_root / "usr/local/share/applications/Brevok"));
   EXPECT_FALSE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
   EXPECT_FALSE(fs::exists(m_install + "/TrovanelServer.sh"));
+  for (const std::string& folder : monitorFolders) EXPECT_FALSE(fs::exists(folder)) << folder;
   EXPECT_FALSE(PrinterExists("Trovanel Thin"));
   EXPECT_FALSE(RegistryValueContains(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
                                      "AppSetup", (m_install + "/TrovanelServer.sh").c_str()));
@@ -264,16 +274,15 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
 namespace {
 
 // ./run.sh's run of an installed prefix (cmake/first-run.sh) in the test's root, as a child whose
-// output goes to a file, interrupted as a user would (Ctrl-C).
+// output goes to a file, interrupted as a user would (Ctrl-C). HOME lies outside the root and no
+// variable names a folder inside it: whatever a program would write for its caller lands in HOME.
 class FirstRunTest : public InstallLayoutTest {
  protected:
   void TearDown() override {
-    if (m_pid > 0) {
-      kill(m_pid, SIGINT);
-      int status = 0;
-      waitpid(m_pid, &status, 0);
-    }
+    Interrupt();
     InstallLayoutTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(m_home, ignored);
   }
   void Start() {
     m_pid = fork();
@@ -283,9 +292,35 @@ class FirstRunTest : public InstallLayoutTest {
       dup2(fd, 2);
       setenv("TROVANEL_RAW_PORT", std::to_string(m_raw).c_str(), 1);
       setenv("TROVANEL_MOBILE_PORT", std::to_string(m_http).c_str(), 1);
+      for (const std::string& variable : UserVariables()) putenv(strdup(variable.c_str()));
+      for (const char* unset : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "ODBCINI", "ODBCSYSINI"}) {
+        unsetenv(unset);
+      }
       execl(TROVANEL_FIRST_RUN, TROVANEL_FIRST_RUN, m_prefix.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+  }
+  void Interrupt() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGINT);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+  }
+  // The caller's variables of a run by hand: HOME outside the root (the service's child environment
+  // drops XDG_CONFIG_HOME).
+  std::vector<std::string> UserVariables() const { return {"HOME=" + m_home}; }
+  // The files below the folder, relative to it.
+  static std::set<std::string> FilesBelow(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      files.insert(fs::relative(entry.path(), folder).string());
+    }
+    return files;
+  }
+  // Whether the account nobody reads the file (setpriv: no group of root's either).
+  static bool NobodyReads(const std::string& file) {
+    return RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "cat", file}).status == 0;
   }
   std::string Output() const { return ReadFileBytes(m_root / "first-run.out"); }
   static bool Accepts(int port) {
@@ -317,6 +352,14 @@ class FirstRunTest : public InstallLayoutTest {
   pid_t m_pid = -1;
   int m_raw = FreePort();
   std::string m_out = m_root / "var/spool/trovanel/out/trovanel-file.prn";
+  std::string m_log = m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log";
+  std::string m_home = MakeHome();
+
+ private:
+  static std::string MakeHome() {
+    char pattern[] = "/tmp/trovanel-home-XXXXXX";
+    return mkdtemp(pattern);
+  }
 };
 
 TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteForByte) {
@@ -357,6 +400,39 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   reply.Parse(printed.c_str());
   EXPECT_EQ(reply.GetInt("successToken"), 1) << printed;
   EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(m_out) == ReadFileBytes(pdf); })) << Output();
+
+  // Another account reads neither the document nor the log that names it.
+  EXPECT_FALSE(NobodyReads(m_out)) << "the file printer's output";
+  ASSERT_NE(ReadFileBytes(m_log), "");
+  EXPECT_FALSE(NobodyReads(m_log)) << "the service's log";
+}
+
+// The first run (the setup, the service it starts and stops, the foreground service) and then a console
+// run by hand write below the root only, nothing in HOME and nothing beside the programs; the service's
+// log lies in var/log/trovanel both times.
+TEST_F(FirstRunTest, TheFirstRunAndAConsoleRunByHandWriteNothingOutsideTheRoot) {
+  std::set<std::string> installed = FilesBelow(m_prefix);
+  Start();
+  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }))
+      << Output();
+  Interrupt();
+  std::string started = "Starting main loop";
+  size_t firstRun = ReadFileBytes(m_log).size();
+  EXPECT_NE(ReadFileBytes(m_log).find(started), std::string::npos) << Output();
+  ServiceProcess byHand;
+  byHand.Start({"-c"}, UserVariables());
+  ASSERT_TRUE(WaitUntil([this] { return Accepts(m_http); })) << byHand.Output();
+  byHand.Stop();
+  EXPECT_NE(ReadFileBytes(m_log).find(started, firstRun), std::string::npos) << byHand.Output();
+
+  EXPECT_EQ(FilesBelow(m_home), std::set<std::string>{});
+  // Beside the programs only the setup's copy of the mobile server's command, a program itself.
+  std::set<std::string> added;
+  for (const std::string& file : FilesBelow(m_prefix)) {
+    if (!installed.count(file)) added.insert(file);
+  }
+  EXPECT_EQ(added, std::set<std::string>{"bin/TrovanelMobileServer.sh"}) << "written beside the programs";
+  EXPECT_TRUE(fs::exists(m_root / "var/log/trovanel/TrovanelAdmLogDir/TrovanelAdm.log"));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class PortsPrintersTest : public ::testing::Test {
   std::vector<std::string> Commands() {
     m_service.Stop();
     std::vector<std::string> commands;
-    std::ifstream in(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+    std::ifstream in(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
     std::stringstream text;
     text << in.rdbuf();
     std::string output = text.str();

@@ -46,7 +46,7 @@ class PropertySheetTest : public SpoolerFixture {
     size_t at = std::string::npos;
     WaitUntil(
         [&] {
-          std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+          std::string log = ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
           at = log.find(line);
           for (int n = 1; n < nth && at != std::string::npos; ++n) at = log.find(line, at + 1);
           return at != std::string::npos;
@@ -125,7 +125,7 @@ TEST_F(PropertySheetTest, AFailedLoadLeavesTwoPagesAndSendsNothing) {
   // The service has logged the request that came after the refused send, and no setServerConfig.
   ASSERT_NE(std::string::npos, Logged("getServerConfig", 2));
   EXPECT_EQ(std::string::npos,
-            ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log").find("'setServerConfig'"));
+            ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log").find("'setServerConfig'"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "commonlibcpp/log/tests/CaptureAppender.h"
 #include "commonlibcpp/net/tests/peer/PythonPeer.h"
+#include "platform/Module.h"
 #include "platform/tests/TempRoot.h"
 #include "productcommon/common/RemoteSettings.h"
 
@@ -141,9 +142,9 @@ TEST_F(RemoteSettingsUnreachableTest, AReplyTimeOutIsLoggedWithoutTheNotConnecte
 }
 
 TEST_F(RemoteSettingsUnreachableTest, DefaultsAreWorkedOutOnThisComputer) {
-  CString installDir = "/opt/trovanel-here";
-  ASSERT_TRUE(RegSetHKLMTrovanelInstallDir(installDir));
-  EXPECT_EQ("/opt/trovanel-here/TrovanelSvcLogDir", RemoteRegGetHKLMTrovanelSvcLogDir(nullptr, &m_sock));
+  // The root of this computer's machine state, not the service's.
+  EXPECT_EQ(TrovanelRootPath("var/log/trovanel/TrovanelSvcLogDir"),
+            RemoteRegGetHKLMTrovanelSvcLogDir(nullptr, &m_sock));
   EXPECT_EQ(RegGetHKLMTrovanelSvcLogDir(), RemoteRegGetHKLMTrovanelSvcLogDir(nullptr, &m_sock));
   EXPECT_EQ(RegGetHKLMTrovanelUSRPosLeft(), RemoteRegGetHKLMTrovanelUSRPosLeft(nullptr, &m_sock));
 }

@@ -48,7 +48,7 @@ TEST(ConfigSectionsTest, SvcConfigFromAnEmptyStoreInOrderWithTheDefaults) {
       "\"TrovanelSvcLPDListenAddr\":\"0.0.0.0:9100\",\"Printers\":[\"P1\"],\"TrovanelSvcLPDRedirectPrinter\":\"\","
       "\"TrovanelSvcTrovanelDIdentActivated\":false,\"TrovanelSvcTrovanelSHost\":\"\","
       "\"TrovanelSvcTrovanelDIdentifier\":\"\",\"TrovanelSvcPDFReaderCommandLine\":\"\","
-      "\"TrovanelSvcLogDir\":\"" + std::string(GetModuleDirectory()) + "/TrovanelSvcLogDir\","
+      "\"TrovanelSvcLogDir\":\"" + root / "var/log/trovanel/TrovanelSvcLogDir\","
       "\"TrovanelSvcDebugMode\":false}";
   EXPECT_EQ(expected, Built(SectionTrovanelSvcConfig, own));
   EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brevok"));

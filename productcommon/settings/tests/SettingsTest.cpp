@@ -12,6 +12,7 @@
 
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/Registry.h"
+#include "platform/Module.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 #include "productcommon/settings/Settings.h"
@@ -45,7 +46,7 @@ std::map<std::string, TExpected> ExpectedKeys() {
 CString ResolveDefault(const std::string& fallback) {
   CString text(fallback.c_str());
   text.Replace("{program}", GetModuleDirectory());
-  text.Replace("{install}", GetModuleDirectory());
+  text.Replace("{root}", TrovanelRoot());
   text.Replace("{env:MyTrovanelWorkDir}/", "");  // unset in these tests
   text.Replace("{screen-x}", "-180");            // no display under the test root
   text.Replace("{screen-y}", "-250");
@@ -307,9 +308,14 @@ TEST(SettingsTest, NameFormatDefaultsFollowTheFlag) {
 
 TEST(SettingsTest, ComputedDefaultsFollowWhatTheyAreMadeOf) {
   TempRoot root;
+  // The folders the programs write are the root's, wherever the programs are installed.
   ASSERT_TRUE(RegSetHKLMTrovanelInstallDir("/opt/trovanel/"));
-  EXPECT_EQ("/opt/trovanel/TrovanelMonLogDir", RegGetHKLMTrovanelMonLogDir());
-  EXPECT_EQ("/opt/trovanel/TrovanelSvcLogDir", RegGetHKCUTrovanelSvcLogDir());  // machine folder, per user too
+  std::string logs = root / "var/log/trovanel", state = root / "var/lib/trovanel";
+  EXPECT_EQ(logs + "/TrovanelMonLogDir", RegGetHKLMTrovanelMonLogDir().GetString());
+  EXPECT_EQ(logs + "/TrovanelSvcLogDir", RegGetHKCUTrovanelSvcLogDir().GetString());  // machine folder, per user too
+  EXPECT_EQ(state + "/TrovanelSvcWorkDir", RegGetHKLMTrovanelSvcWorkDir().GetString());
+  EXPECT_EQ(state + "/TrovanelMonWorkDir", RegGetHKLMTrovanelMonWorkDir().GetString());
+  EXPECT_EQ(state + "/DocumentsArchiveDir", RegGetHKLMTrovanelArcArchiveDir().GetString());
   {
     ScopedEnv workDir("MyTrovanelWorkDir", "/var/work/");
     EXPECT_EQ("/var/work/_APNSClient.pem", RegGetHKLMTrovanelSvcMobileServerAPNSClientCertificatePath());

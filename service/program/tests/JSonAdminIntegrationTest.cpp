@@ -223,7 +223,7 @@ TEST_F(JSonAdminTraceTest, NoSecretSetOverTheProtocolReachesAnyFile) {
 
   int files = 0;
   EXPECT_EQ("", FilesHolding("plain-secret", files));
-  std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+  std::string log = ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
   EXPECT_NE(std::string::npos, log.find("JSon request:")) << "no Debug line in the log";
   EXPECT_NE(std::string::npos, log.find("net.brevok.Trovanel.SockZ ")) << "the endpoint's Trace lines are missing";
   EXPECT_NE(std::string::npos, log.find("TrovanelArchiveDBPwd"));

@@ -169,7 +169,7 @@ class MobileTest : public SpoolerFixture {
                                "\",\"deviceId\":\"dev-1\",\"lang\":\"en\"}");
   }
   std::string Log() const {
-    std::ifstream in(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+    std::ifstream in(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -552,7 +552,7 @@ TEST_F(MobileTest, FetchFileSendsTheOwnersArchivedDocumentOnly) {
   EXPECT_EQ(refused.body, "Invalid file id:'" + foreign + "'");
   EXPECT_EQ(Mobile("fetchfile", "{" + mine + "}").code, 500);
   // The per-request copies are gone.
-  for (const auto& entry : std::filesystem::directory_iterator(m_root / "home/.config/TrovanelSvcWorkDir")) {
+  for (const auto& entry : std::filesystem::directory_iterator(m_root / "var/lib/trovanel/TrovanelSvcWorkDir")) {
     EXPECT_NE(entry.path().filename().string().rfind("fetch-", 0), 0u) << entry.path();
   }
 }
@@ -712,7 +712,8 @@ class MobilePrintTest : public MobileTest {
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> names;
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(m_root / "home/.config/TrovanelSvcWorkDir", ignored)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(m_root / "var/lib/trovanel/TrovanelSvcWorkDir", ignored)) {
       std::string name = entry.path().filename();
       if (name.rfind("tvm-", 0) == 0 || (name.rfind("tvm", 0) == 0 && name.find(".TMP") != std::string::npos)) {
         names.push_back(name);

@@ -75,8 +75,8 @@ class PrintServerTest : public SpoolerFixture {
   std::string Record() const { return ReadFileBytes(m_record); }
 
   ServicePorts m_ports;
-  std::string m_work = m_root / "home/.config/TrovanelSvcWorkDir";
-  std::string m_logs = m_root / "home/.config/TrovanelSvcLogDir";
+  std::string m_work = m_root / "var/lib/trovanel/TrovanelSvcWorkDir";
+  std::string m_logs = m_root / "var/log/trovanel/TrovanelSvcLogDir";
   std::string m_recorder = m_root / "recorder.sh";
   std::string m_record = m_root / "record.txt";
 };

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -305,20 +306,40 @@ TEST_F(ProgramTest, NotifiesSystemdWhenReadyAndWhenStopping) {
   EXPECT_GT(service.Stop(), -1.0);
 }
 
-// As a service the log goes where the setting TrovanelSvcLogDir says, its default included: the
-// folder the administration shows is the one written.
-TEST_F(ProgramTest, AsAServiceTheLogIsInTheFolderTheSettingShows) {
-  ConfigureServicePorts();
+// As a service and in a console run alike the log goes where the setting TrovanelSvcLogDir says, its
+// default included: the folder the administration shows is the one written, below the root's
+// var/log/trovanel (never beside the program, never in the caller's configuration folder), and no other
+// account enters it. A stored folder is kept.
+TEST_F(ProgramTest, AsAServiceAndInTheConsoleTheLogIsInTheFolderTheSettingShows) {
+  ServicePorts ports = ConfigureServicePorts();
   ASSERT_TRUE(RegSetHKLMTrovanelInstallDir((m_root / "opt").c_str()));
-  std::string shown = RegGetHKLMTrovanelSvcLogDir().GetString();
-  EXPECT_EQ(shown, m_root / "opt/TrovanelSvcLogDir");
-  NotifySocket notify(m_root / "notify.sock");
-  ServiceProcess service;
-  service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")});
-  ASSERT_NE(notify.WaitFor("READY=1"), "") << service.Output();
-  EXPECT_NE(service.Output().find("Log dir is '" + shown + "'"), std::string::npos) << service.Output();
-  service.Stop();
-  EXPECT_NE(ReadFileBytes(shown + "/TrovanelSvc.log").find("Starting main loop"), std::string::npos);
+  EXPECT_EQ(RegGetHKLMTrovanelSvcLogDir().GetString(), m_root / "var/log/trovanel/TrovanelSvcLogDir");
+  EXPECT_EQ(RegGetHKLMTrovanelSvcWorkDir().GetString(), m_root / "var/lib/trovanel/TrovanelSvcWorkDir");
+  struct Run {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string stored;  // TrovanelSvcLogDir, "" for none
+  };
+  for (const Run& run :
+       {Run{"service", {}, ""}, Run{"console", {"-c"}, ""}, Run{"stored", {"-c"}, m_root / "kept"}}) {
+    SCOPED_TRACE(run.name);
+    if (!run.stored.empty()) ASSERT_TRUE(RegSetHKLMTrovanelSvcLogDir(run.stored.c_str()));
+    std::string shown = RegGetHKLMTrovanelSvcLogDir().GetString();
+    // A service manager's socket, which the service needs.
+    std::string socket = m_root / (std::string(run.name) + ".sock");
+    NotifySocket notify(socket);
+    ServiceProcess service;
+    service.Start(run.arguments, {"XDG_CONFIG_HOME=" + (m_root / "config"), "NOTIFY_SOCKET=" + socket});
+    ASSERT_TRUE(service.WaitForPort(ports.svc, 120)) << service.Output();
+    EXPECT_NE(service.Output().find("Log dir is '" + shown + "'"), std::string::npos) << service.Output();
+    service.Stop();
+    EXPECT_NE(ReadFileBytes(shown + "/TrovanelSvc.log").find("Starting main loop"), std::string::npos);
+    struct stat folder{};
+    ASSERT_EQ(stat(shown.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_root / "opt")) << "written beside the program";
+  EXPECT_FALSE(std::filesystem::exists(m_root / "config")) << "written in the caller's configuration folder";
 }
 
 // A run none of whose listeners opens serves nothing: it fails, in the console with each listener's
@@ -389,7 +410,7 @@ TEST_F(ProgramTest, DiscoveryAnswersOnceASecondAndOnlyDiscoveryRequests) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}"), "");
   // A repeat from the host itself is refused without a warning.
-  std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+  std::string log = ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
   EXPECT_NE(log.find("bytes read from 127.0.0.1"), std::string::npos) << log;
   EXPECT_EQ(log.find("not answered"), std::string::npos) << log;
 }

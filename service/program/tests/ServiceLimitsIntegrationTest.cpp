@@ -52,7 +52,7 @@ class ServiceLimitsTest : public ::testing::Test {
     m_service.Start({"-c"}, {}, wrapper);
     ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
   }
-  std::string Log() const { return ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log"); }
+  std::string Log() const { return ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log"); }
   bool LogHolds(const std::string& text) const {
     return WaitUntil([&] { return Log().find(text) != std::string::npos; });
   }

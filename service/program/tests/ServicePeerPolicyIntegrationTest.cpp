@@ -85,7 +85,7 @@ class PeerPolicyServiceTest : public SpoolerFixture {
     std::ofstream(Outside()) << "outside";
     std::ofstream(Work() + "/roots.txt") << "root's";
   }
-  std::string Work() const { return m_root / "home/.config/TrovanelSvcWorkDir"; }
+  std::string Work() const { return m_root / "var/lib/trovanel/TrovanelSvcWorkDir"; }
   std::string Printed() const { return m_root / "printed.prn"; }
   std::string Outside() const { return m_root / "outside.txt"; }
   std::string Marker() const { return m_root / "executed"; }
@@ -133,7 +133,9 @@ class PeerPolicyServiceTest : public SpoolerFixture {
     return printed;
   }
   // The Warn lines of the refusals name the peer.
-  std::string ServiceLog() const { return ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log"); }
+  std::string ServiceLog() const {
+    return ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
+  }
   // The log holds the text (its lines come a moment after what they say).
   bool LogHolds(const std::string& text) const {
     return WaitUntil([&] { return ServiceLog().find(text) != std::string::npos; });

@@ -38,7 +38,7 @@ class ServiceProtocolTest : public ::testing::Test {
     EXPECT_EQ(run.status, 0) << run.output;
     return run.output;
   }
-  std::string WorkFolder() const { return m_root / "home/.config/TrovanelSvcWorkDir"; }
+  std::string WorkFolder() const { return m_root / "var/lib/trovanel/TrovanelSvcWorkDir"; }
 
   TempRoot m_root;
   CupsServer m_cups;
@@ -105,7 +105,7 @@ TEST_F(ServiceProtocolTest, RestartByRemoteExitComesBackOnItsPort) {
   };
   WaitUntil([&] { return runs() == 2; });
   ASSERT_TRUE(m_service.WaitForPort(m_ports.svc))
-      << m_service.Output() << ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+      << m_service.Output() << ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
   std::string version = Client({"call", "9"});
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
   // A new run: it started after the request (the old one had run longer than that).

@@ -44,7 +44,7 @@ class ServiceReliabilityTest : public ::testing::Test {
     std::string version = Client({"call", "9"});
     EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
   }
-  std::string Log() const { return ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log"); }
+  std::string Log() const { return ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log"); }
   // The log holds the text (the session's lines come a moment after the peer has gone).
   bool LogHolds(const std::string& text) const {
     return WaitUntil([&] { return Log().find(text) != std::string::npos; });

@@ -29,7 +29,7 @@ void InstallMobileModule() {
 // Every log file of the console run.
 std::string ServiceLogs(const TempRoot& root) {
   std::string text;
-  for (const auto& entry : std::filesystem::directory_iterator(root / "home/.config/TrovanelSvcLogDir"))
+  for (const auto& entry : std::filesystem::directory_iterator(root / "var/log/trovanel/TrovanelSvcLogDir"))
     text += ReadFileBytes(entry.path().string());
   return text;
 }

@@ -60,7 +60,7 @@ class ServiceSheetGuiTest : public ConsoleGuiTest {
   }
   // How many setServerConfig requests the service has logged.
   int SetRequests() const {
-    std::string log = ReadFileBytes(m_root / "home/.config/TrovanelSvcLogDir/TrovanelSvc.log");
+    std::string log = ReadFileBytes(m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log");
     int count = 0;
     for (size_t at = log.find("command 'setServerConfig'"); at != std::string::npos;
          at = log.find("command 'setServerConfig'", at + 1)) {
