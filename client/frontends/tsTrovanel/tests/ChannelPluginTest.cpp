@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +86,31 @@ TEST_F(ChannelPluginTest, RegistersTheChannelAndAnswersAMessageOfAnyChunking) {
   EXPECT_EQ(Count(log, "Writing "), 6);
 }
 
+TEST_F(ChannelPluginTest, TheExtendedEntryThatFreeRdpLooksForFirstServesAsTheClassicOne) {
+  for (const char* path : {TROVANEL_PLUGIN_PATH, TROVANEL_VMWARE_PLUGIN_PATH}) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(dlsym(library, "VirtualChannelEntryEx"), nullptr) << path;
+    EXPECT_NE(dlsym(library, "VirtualChannelEntry"), nullptr) << path;
+    dlclose(library);
+  }
+  ASSERT_TRUE(m_client.LoadEx(TROVANEL_PLUGIN_PATH));
+  m_client.Event(CHANNEL_EVENT_INITIALIZED);
+  m_client.Event(CHANNEL_EVENT_CONNECTED);
+  EXPECT_STREQ(ChannelHarness::Channel().name, "TROVNL");
+  EXPECT_EQ(ChannelHarness::OpenedName(), "TROVNL");
+  m_client.Message(kVersionRequest, {3, 5});
+  ASSERT_EQ(Writes().size(), 1u);
+  EXPECT_EQ(Writes()[0].bytes.substr(0, 6), kAckHeader);
+  m_client.Complete(Writes()[0]);
+  m_client.Message(kVersionRequest);
+  ASSERT_EQ(Writes().size(), 2u);
+  EXPECT_EQ(Writes()[1].userData, Writes()[0].userData) << "the completed write's buffer serves again";
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "Datas arrival - RDP - (8 bytes)"), 2) << log;
+  EXPECT_EQ(Count(log, "tsTrovanel BuildDate "), 1);
+}
+
 TEST_F(ChannelPluginTest, MessageLimitBrokenMessagesAndReconnections) {
   ASSERT_TRUE(RegSetHKCUTrovanelClientDebugMode(1));  // the reasons come at Debug, each on a line of its own
   Connect();
@@ -120,6 +146,35 @@ TEST_F(ChannelPluginTest, MessageLimitBrokenMessagesAndReconnections) {
   EXPECT_EQ(Count(log, "Reconstitution frame error ("), 0) << "the line is the text alone";
   EXPECT_EQ(Count(log, "] 6 of 8 bytes received, message dropped"), 1);
   EXPECT_EQ(Count(log, "Datas arrival"), 3);
+}
+
+TEST_F(ChannelPluginTest, AMessageOverTheBoundOrWhoseChunksDoNotAddUpIsParsedInNoPart) {
+  Connect();
+  struct TChunk {
+    std::string data;
+    UINT32 total, flags;
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TChunk> chunks;
+  } cases[] = {
+      {"one chunk announcing 3000 bytes", {{kVersionRequest, 3000, CHANNEL_FLAG_ONLY}}},
+      {"a whole frame first of 3000 bytes",
+       {{kVersionRequest, 3000, CHANNEL_FLAG_FIRST}, {kVersionRequest, 3000, CHANNEL_FLAG_LAST}}},
+      {"8 and 8 bytes of 8", {{kVersionRequest, 8, CHANNEL_FLAG_FIRST}, {kVersionRequest, 8, CHANNEL_FLAG_LAST}}},
+      {"a whole frame and more than the total",
+       {{kVersionRequest, 12, CHANNEL_FLAG_FIRST}, {kVersionRequest, 12, CHANNEL_FLAG_LAST}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const TChunk& chunk : c.chunks) m_client.Chunk(chunk.data, chunk.total, chunk.flags);
+    EXPECT_TRUE(Writes().empty());
+  }
+  m_client.Message(kVersionRequest);
+  EXPECT_EQ(Writes().size(), 1u) << "the next message is answered";
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "Reconstitution frame error"), 4) << log;
+  EXPECT_EQ(Count(log, "Datas arrival"), 1) << log;
 }
 
 TEST_F(ChannelPluginTest, EachReplyStaysUntouchedUntilItsWriteCompletes) {
