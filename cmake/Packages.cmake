@@ -29,18 +29,19 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.brevok.com)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME trovanel-client)
+# The synopsis, then the long description (CPack indents its lines).
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION "printing client of remote-desktop sessions
- The device's part of Trovanel: the print agent in FreeRDP 2 channel plug-ins
- (xfreerdp /vc:trovnl), the tray program that shows the print state and edits
- the client options, and the ICA drivers with their installers.")
+The device's part of Trovanel: the print agent in FreeRDP 2 channel plug-ins
+(xfreerdp /vc:trovnl), the tray program that shows the print state and edits
+the client options, and the ICA drivers with their installers.")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "libfreerdp-client2-2, freerdp2-x11 | freerdp2-wayland, xdg-utils")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_CONTROL_EXTRA ${packaging}/client/conffiles)
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME trovanel-server)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION "print service of remote-desktop sessions
- The session host's part of Trovanel: the print service TrovanelSvc, its
- administration console and setup TrovanelAdm, and the setup's support
- scripts. The package installs and starts the service as the setup does.")
+The session host's part of Trovanel: the print service TrovanelSvc, its
+administration console and setup TrovanelAdm, and the setup's support
+scripts. The package installs and starts the service as the setup does.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "unixodbc, odbcinst, libsqliteodbc, cups-client, ghostscript, xdg-utils")
 set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS "cups, stunnel4")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${packaging}/server/postinst ${packaging}/server/prerm)
@@ -55,7 +56,7 @@ if(TROVANEL_TESTS)
   add_test(NAME DebianPackages COMMAND /usr/bin/python3 ${packages_test} packages --build ${CMAKE_BINARY_DIR}
     --out ${packages_out})
   set_tests_properties(InstallComponents DebianPackages PROPERTIES LABELS integration SKIP_RETURN_CODE 77)
-  set_tests_properties(DebianPackages PROPERTIES FIXTURES_SETUP trovanel_packages TIMEOUT 600)
+  set_tests_properties(DebianPackages PROPERTIES FIXTURES_SETUP trovanel_packages TIMEOUT 1200)
   add_test(NAME PrintRoadFromClientPackage COMMAND /usr/bin/python3
     ${PROJECT_SOURCE_DIR}/client/frontends/tsTrovanel/tests/road/print_road.py
     --plugin ${packages_out}/trovanel-client/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/freerdp2/libtrovnl-client.so

@@ -71,8 +71,8 @@ void CChannelReassembly::Add(const BYTE* data, UINT32 dataLength, UINT32 totalLe
   } else if (m_received == 0 && !m_skipping) {
     m_total = totalLength;
   }
-  if (!m_skipping && m_received == 0 && m_total > CHANNEL_MESSAGE_MAX) {
-    Error("message longer than 2008 bytes, dropped");
+  if (!m_skipping && m_received == 0 && m_total > CHANNEL_STREAM_MESSAGE_MAX) {
+    Error("message longer than 32768 bytes, dropped");
   }
   if (!m_skipping && (totalLength != m_total || dataLength > m_total - m_received || (!data && dataLength))) {
     Error("chunk does not fit the message's length, dropped");

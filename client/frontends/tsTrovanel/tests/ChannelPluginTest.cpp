@@ -154,6 +154,7 @@ TEST_F(ChannelPluginTest, AMessageOverTheBoundOrWhoseChunksDoNotAddUpIsParsedInN
     std::string data;
     UINT32 total, flags;
   };
+  std::string text(2999, 'v');  // a V1 text, one channel message: past the 2008-byte bound
   struct TCase {
     const char* name;
     std::vector<TChunk> chunks;
@@ -164,17 +165,27 @@ TEST_F(ChannelPluginTest, AMessageOverTheBoundOrWhoseChunksDoNotAddUpIsParsedInN
       {"8 and 8 bytes of 8", {{kVersionRequest, 8, CHANNEL_FLAG_FIRST}, {kVersionRequest, 8, CHANNEL_FLAG_LAST}}},
       {"a whole frame and more than the total",
        {{kVersionRequest, 12, CHANNEL_FLAG_FIRST}, {kVersionRequest, 12, CHANNEL_FLAG_LAST}}},
+      {"a text of 3000 bytes", {{text.substr(0, 1600), 3000, CHANNEL_FLAG_FIRST},
+                                {text.substr(1600) + '\0', 3000, CHANNEL_FLAG_LAST}}},
+      {"a whole frame first of more than 32 KiB", {{kVersionRequest, 32769, CHANNEL_FLAG_FIRST}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (const TChunk& chunk : c.chunks) m_client.Chunk(chunk.data, chunk.total, chunk.flags);
     EXPECT_TRUE(Writes().empty());
   }
-  m_client.Message(kVersionRequest);
-  EXPECT_EQ(Writes().size(), 1u) << "the next message is answered";
+  // xrdp's channel server sends several of the host's frames as one message, up to 32 KiB: 16 of the
+  // largest frames (32128 bytes) in chunks of 1600 bytes are all parsed.
+  std::string frames;
+  for (int i = 0; i < 16; ++i) frames += Frame(1, 20, std::string(1999, 'n') + '\0');
+  std::vector<size_t> chunks(frames.size() / 1600, 1600);
+  chunks.push_back(frames.size() % 1600);
+  m_client.Message(frames, chunks);
+  EXPECT_FALSE(Writes().empty());
   std::string log = Log();
-  EXPECT_EQ(Count(log, "Reconstitution frame error"), 4) << log;
-  EXPECT_EQ(Count(log, "Datas arrival"), 1) << log;
+  EXPECT_EQ(Count(log, "Reconstitution frame error"), 6) << log;
+  EXPECT_EQ(Count(log, "Datas arrival - RDP - (2008 bytes)"), 16);
+  EXPECT_EQ(Count(log, "Datas arrival"), 16);
 }
 
 TEST_F(ChannelPluginTest, EachReplyStaysUntouchedUntilItsWriteCompletes) {

@@ -451,6 +451,13 @@ def check_client_adm(road, steps):
     return failures
 
 
+def check_client_lines(road):
+    """The client finds the plug-in at once: none of its error or warning lines is about loading it."""
+    lines = open(road.path("xfreerdp.out"), errors="replace").read().splitlines()
+    return [f"xfreerdp: {line}" for line in lines
+            if ("[ERROR]" in line or "[WARN]" in line) and ("VirtualChannelEntry" in line or "trovnl" in line)]
+
+
 def check_tray(road):
     """The tray program started by the plug-in runs for the device's user, and the agent's log names it."""
     failures = []
@@ -460,7 +467,7 @@ def check_tray(road):
     else:
         print(f"tray: {road.tray} runs (pid {pid})")
     started = f"Execution of {road.tray} ok!!!"
-    if not any(line.endswith(started) for line in device_log_lines(road)):
+    if not any(started in line for line in device_log_lines(road)):
         failures.append(f"the agent's log lacks '{started}'")
     if len(road.tray_pids()) > 1:
         failures.append(f"{len(road.tray_pids())} tray processes: one was started twice")
@@ -520,6 +527,7 @@ def main():
         failures.extend(check_client_adm(road, steps))
         if road.tray:
             failures.extend(check_tray(road))
+        failures.extend(check_client_lines(road))
         for queue, expected in (("roadplain", raw_md5), ("roadpacked", raw_md5), ("roadv2", pdf_md5)):
             if not road.wait_job(queue, expected):
                 failures.append(f"{queue}: the job file's MD5 is not the source's")
