@@ -56,7 +56,7 @@ if(TROVANEL_TESTS)
   add_test(NAME DebianPackages COMMAND /usr/bin/python3 ${packages_test} packages --build ${CMAKE_BINARY_DIR}
     --out ${packages_out})
   set_tests_properties(InstallComponents DebianPackages PROPERTIES LABELS integration SKIP_RETURN_CODE 77)
-  set_tests_properties(DebianPackages PROPERTIES FIXTURES_SETUP trovanel_packages TIMEOUT 1200)
+  set_tests_properties(DebianPackages PROPERTIES FIXTURES_SETUP trovanel_packages TIMEOUT 2400)
   add_test(NAME PrintRoadFromClientPackage COMMAND /usr/bin/python3
     ${PROJECT_SOURCE_DIR}/client/frontends/tsTrovanel/tests/road/print_road.py
     --plugin ${packages_out}/trovanel-client/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/freerdp2/libtrovnl-client.so

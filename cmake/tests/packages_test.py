@@ -87,7 +87,7 @@ def packages(build, out):
     if sorted(debs) != ["trovanel-client", "trovanel-server"]:
         return failures + [f"packages made: {sorted(debs)}"]
     expected = {"trovanel-client": (CLIENT_FILES, SERVER_ONLY,
-                                    ["libfreerdp-client2-2", "libwx_gtk3u_core-3.2", "libcups2", "xdg-utils"]),
+                                    ["libfreerdp-client2-2", "libwxgtk3.2-1", "libcups2", "xdg-utils"]),
                 "trovanel-server": (SERVER_FILES, CLIENT_ONLY,
                                     ["unixodbc", "libodbc", "libsqliteodbc", "libcups2", "libsqlite3", "ghostscript"])}
     for name, (present, absent, depends) in expected.items():
