@@ -1,5 +1,9 @@
 #include "client/agent/ClientStartup.h"
 
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 #include "client/agent/ClientCommon.h"
 #include "client/agent/ClientMessages.h"
 #include "client/agent/ClientSettings.h"
@@ -16,10 +20,38 @@ const UINT kRetentionDays = 2;
 const int kShowMinimized = 2;
 // ShellExecute's results above this one mean started.
 const INT_PTR kShellStarted = 32;
-const char* const kTrayPrograms[] = {"TrovanelTrayForPlugin.exe", "TrovanelTray.exe", "TrovanelClient.exe"};
+// The Windows names without ".exe", matched without regard to case as there (the program is built as
+// "TrovanelTrayForPlugIn").
+const char* const kTrayPrograms[] = {"TrovanelTrayForPlugin", "TrovanelTray", "TrovanelClient"};
 
 // An address inside this library, for its folder.
 void ModuleAnchor() {}
+
+// The folder's entry of that name compared without case, as a path; empty when there is none.
+CString FindWithoutCase(const std::filesystem::path& folder, LPCTSTR name) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (CString(entry.path().filename().c_str()).CompareNoCase(name) == 0) return entry.path().c_str();
+  }
+  return CString();
+}
+
+// Where to look: the module's own folder (links resolved, as the client's add-in folder may hold a
+// link to the installed library), then the installation's program folder: <prefix>/bin for a module
+// installed under <prefix>/lib.
+std::vector<std::filesystem::path> TrayFolders(const CString& moduleFolder) {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::canonical(moduleFolder.GetString(), error);
+  if (error) folder = moduleFolder.GetString();
+  std::vector<std::filesystem::path> folders = {folder};
+  for (std::filesystem::path at = folder; at.has_relative_path(); at = at.parent_path()) {
+    if (at.filename() == "lib") {
+      folders.push_back(at.parent_path() / "bin");
+      break;
+    }
+  }
+  return folders;
+}
 
 }  // namespace
 
@@ -66,9 +98,8 @@ BOOL CClientStartup::RunClientStartupActions() {
 BOOL CClientStartup::RunClientStartupActions(const CString& moduleFolder) {
   if (RegGetHKCUTrovanelClientLaunchReaderAtStartup()) StartReader();
   WORD language = m_context.GetLanguage();
-  for (LPCTSTR name : kTrayPrograms) {
-    CString program = CombinePath(moduleFolder, name);
-    if (!FileExists(program)) continue;
+  CString program = FindTrayProgram(moduleFolder);
+  if (!program.IsEmpty()) {
     HINSTANCE started = ShellExecute(nullptr, "open", program, nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(started) > kShellStarted) {
       m_context.Log(PRIORITY_INFO, "%s", CClientMessages::FormatMessageNoLevel(language, 75, program.GetString()));
@@ -80,6 +111,17 @@ BOOL CClientStartup::RunClientStartupActions(const CString& moduleFolder) {
   }
   m_context.Log(PRIORITY_ERROR, "%s", CClientMessages::FormatMessageNoLevel(language, 77));
   return FALSE;
+}
+
+CString CClientStartup::FindTrayProgram(const CString& moduleFolder) {
+  std::vector<std::filesystem::path> folders = TrayFolders(moduleFolder);
+  for (LPCTSTR name : kTrayPrograms) {
+    for (const std::filesystem::path& folder : folders) {
+      CString program = FindWithoutCase(folder, name);
+      if (!program.IsEmpty() && FileExists(program)) return program;
+    }
+  }
+  return CString();
 }
 
 HWND CClientStartup::FindTrayWindow() {

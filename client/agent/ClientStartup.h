@@ -19,10 +19,15 @@ class CClientStartup {
   BOOL InitClient(LPCTSTR kind, const TClientBuild& build);
   void StopClient() { m_requests.Stop(); }
   // The product's own drivers after their start: the PDF reader when the user asked for it at start-up,
-  // then the first of the tray programs found in the module's folder (this library's, or the one
-  // given). TRUE when a tray program started.
+  // then the first tray program found (FindTrayProgram) for the module's folder (this library's, or the
+  // one given). TRUE when a tray program started. A tray already running for the user ends at once
+  // by its own instance lock.
   BOOL RunClientStartupActions();
   BOOL RunClientStartupActions(const CString& moduleFolder);
+  // The first of "TrovanelTrayForPlugin", "TrovanelTray", "TrovanelClient" (without regard to case)
+  // in the module's folder or the installation's program folder, <prefix>/bin for a module under
+  // <prefix>/lib; empty when none is there.
+  static CString FindTrayProgram(const CString& moduleFolder);
   // The tray program's window on the X display (title "TrovanelTray...", class "#32770"), or none.
   static HWND FindTrayWindow();
 

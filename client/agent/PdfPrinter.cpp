@@ -18,8 +18,9 @@
 
 namespace {
 
-// The file reaches the spooler in blocks of 64 KiB: each read and each write costs a system call.
-const UINT kBlockSize = 64 * 1024;
+// The file reaches the spooler in blocks of 4096 bytes, each with its Debug line; the spooler gathers
+// such writes into large ones of its own.
+const UINT kBlockSize = 4096;
 const int kShowNormal = 1, kShowMinimized = 2;
 
 // Placeholders of the command templates: the reader, the file, the printer.

@@ -56,20 +56,47 @@ TEST_F(ClientStartupTest, StartupActionsStartTheFirstTrayProgramOfTheModuleFolde
 
   // Only the last of the three names: that one starts.
   std::string client = Recorder("client");
-  std::filesystem::copy_file(client, folder + "/TrovanelClient.exe");
+  std::filesystem::copy_file(client, folder + "/TrovanelClient");
   EXPECT_TRUE(startup.RunClientStartupActions(folder.c_str()));
-  EXPECT_EQ(Recorded(client), std::vector<std::string>{folder + "/TrovanelClient.exe"});
-  EXPECT_TRUE(Logged("Execution of " + folder + "/TrovanelClient.exe ok!!!"));
+  EXPECT_EQ(Recorded(client), std::vector<std::string>{folder + "/TrovanelClient"});
+  EXPECT_TRUE(Logged("Execution of " + folder + "/TrovanelClient ok!!!"));
 
   // With the reader asked for at start-up, the registered reader starts first.
   std::string reader = Recorder("reader");
   RegisterReader(reader);
   RegSetHKCUTrovanelClientLaunchReaderAtStartup(1);
   std::string tray = Recorder("tray");
-  std::filesystem::copy_file(tray, folder + "/TrovanelTray.exe");
+  std::filesystem::copy_file(tray, folder + "/TrovanelTray");
   EXPECT_TRUE(startup.RunClientStartupActions(folder.c_str()));
   EXPECT_EQ(Recorded(reader).size(), 1u);
   EXPECT_TRUE(Logged("Starting PDF reader '" + reader + "'..."));
-  EXPECT_EQ(Recorded(tray), std::vector<std::string>{folder + "/TrovanelTray.exe"}) << "before TrovanelClient.exe";
+  EXPECT_EQ(Recorded(tray), std::vector<std::string>{folder + "/TrovanelTray"}) << "before TrovanelClient";
   EXPECT_TRUE(Recorded(client, 300).empty());
+}
+
+TEST_F(ClientStartupTest, TrayProgramsOfAnInstallationAreFoundFromTheAddinFolder) {
+  // The installed layout: the plug-in in FreeRDP's add-in folder, reached through a link as the client
+  // may load it, the programs in <prefix>/bin under the names the build gives them.
+  std::string prefix = m_root / "usr", addins = prefix + "/lib/x86_64-linux-gnu/freerdp2";
+  std::filesystem::create_directories(addins);
+  std::filesystem::create_directories(prefix + "/bin");
+  std::filesystem::create_directory_symlink(addins, m_root / "link");
+  EXPECT_EQ(CClientStartup::FindTrayProgram((m_root / "link").c_str()), "");
+  std::string tray = Recorder("tray");
+  std::filesystem::copy_file(tray, prefix + "/bin/TrovanelTray");
+  EXPECT_EQ(CClientStartup::FindTrayProgram((m_root / "link").c_str()), (prefix + "/bin/TrovanelTray").c_str());
+  // The program for the plug-ins comes first, wherever it lies; the Windows name matches without case.
+  std::filesystem::copy_file(tray, prefix + "/bin/TrovanelTrayForPlugIn");
+  EXPECT_EQ(CClientStartup::FindTrayProgram((m_root / "link").c_str()),
+            (prefix + "/bin/TrovanelTrayForPlugIn").c_str());
+  std::filesystem::copy_file(tray, addins + "/TrovanelTrayForPlugIn");
+  EXPECT_EQ(CClientStartup::FindTrayProgram(addins.c_str()), (addins + "/TrovanelTrayForPlugIn").c_str());
+  // A folder outside <prefix>/lib has no program folder beside it.
+  EXPECT_EQ(CClientStartup::FindTrayProgram((m_root / "usr").c_str()), "");
+
+  CClientStartup startup(m_context, m_requests);
+  std::filesystem::remove(addins + "/TrovanelTrayForPlugIn");
+  EXPECT_TRUE(startup.RunClientStartupActions((m_root / "link").c_str()));
+  EXPECT_EQ(Recorded(tray), std::vector<std::string>{prefix + "/bin/TrovanelTrayForPlugIn"});
+  EXPECT_TRUE(Logged("Execution of " + prefix + "/bin/TrovanelTrayForPlugIn ok!!!"));
 }

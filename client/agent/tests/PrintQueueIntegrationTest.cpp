@@ -79,3 +79,22 @@ TEST_F(PrintQueueIntegrationTest, DirectPrintingReportsAJobThePrinterRefused) {
   EXPECT_TRUE(m_printer.PrintDirect(5, empty.c_str(), "Empty"));
   EXPECT_TRUE(Logged("Error while printing on 'Empty' (total written:0)"));
 }
+
+TEST_F(PrintQueueIntegrationTest, DirectPrintingWritesBlocksOf4096BytesEachWithItsDebugLine) {
+  std::string port = m_root / "blocks.prn";
+  AddLocalPort(port);
+  AddTestPrinter("Blocks", port);
+  std::string document(10000, 'b');
+  std::string file = WorkFile("blocks.pdf", document);
+  EXPECT_TRUE(m_printer.PrintDirect(5, file.c_str(), "Blocks"));
+  std::vector<std::string> blocks;
+  for (const CString& line : m_capture.texts) {
+    std::string text = line.str();
+    size_t at = text.find("WritePrinter returns OK (written:");
+    if (at != std::string::npos) blocks.push_back(text.substr(at, text.find(')', at) + 1 - at));
+  }
+  EXPECT_EQ(blocks, (std::vector<std::string>{"WritePrinter returns OK (written:4096)",
+                                               "WritePrinter returns OK (written:4096)",
+                                               "WritePrinter returns OK (written:1808)"}));
+  EXPECT_TRUE(ReadFileBytes(port) == document);
+}

@@ -71,17 +71,22 @@ void CChannelReassembly::Add(const BYTE* data, UINT32 dataLength, UINT32 totalLe
   } else if (m_received == 0 && !m_skipping) {
     m_total = totalLength;
   }
+  if (!m_skipping && m_received == 0 && m_total > CHANNEL_STREAM_MESSAGE_MAX) {
+    Error("message longer than 32768 bytes, dropped");
+  }
   if (!m_skipping && (totalLength != m_total || dataLength > m_total - m_received || (!data && dataLength))) {
     Error("chunk does not fit the message's length, dropped");
   }
+  // Nothing is handed over before the whole message is in and adds up to its total.
+  if (!m_skipping && dataLength) std::memcpy(m_message + m_received, data, dataLength);
   m_received += dataLength;
-  for (UINT32 at = 0; !m_skipping && at < dataLength;) at += Take(data + at, dataLength - at);
   if (!(flags & CHANNEL_FLAG_LAST)) return;
   if (!m_skipping && m_received != m_total) {
     CString why;
     why.Format("%u of %u bytes received, message dropped", m_received, m_total);
     Error(why);
   }
+  for (UINT32 at = 0; !m_skipping && at < m_total;) at += Take(m_message + at, m_total - at);
   // A text message ends with its channel message; a frame may go on in the next one.
   if (!m_skipping && m_length > 0 && !IsFrame()) Deliver();
   if (m_skipping) m_length = 0;

@@ -5,17 +5,23 @@
 // payload bytes, at most 2008 in all); any other message (a V1 or V2 print text) is one channel message.
 // Each whole unit goes to the callback, out of one buffer of the largest frame.
 //
-// A FIRST chunk while a message is still incomplete, a total that changes within a message, chunks that
-// do not add up to the total, a frame announcing more than 2000 payload bytes and a text longer than the
-// buffer are each logged as "Reconstitution frame error" and drop what was being assembled, never handed
-// over with bytes of an earlier message; Reset (at a (re)connection) does the same silently. Owned by the
-// thread that delivers the channel events.
+// A channel message is gathered whole before any of it is handed over, and only one whose chunks add
+// up to its total is cut into units. Its total is bound by xrdp's channel server, which reads the host's
+// writes at most 32 KiB at a time and sends each read as one message (several frames): a total above
+// that is refused at its first chunk; each unit is bound by the largest frame, 2008 bytes. A FIRST chunk
+// while a message is still incomplete, a total that changes within a message, chunks that do not add up
+// to the total, a total above 32 KiB, a frame announcing more than 2000 payload bytes and a text longer
+// than 2008 bytes are each logged as "Reconstitution frame error" and drop the message whole (with a
+// frame it had begun), never handed over in part or with bytes of an earlier message; Reset (at a
+// (re)connection) does the same silently. Owned by the thread that delivers the channel events.
 #pragma once
 
 #include "client/frontends/common/VirtualChannelApi.h"
 #include "commonlibcpp/log/Logger.h"
 
 #define CHANNEL_MESSAGE_MAX 2008
+// The largest channel message xrdp's channel server sends (its read of the host's writes).
+#define CHANNEL_STREAM_MESSAGE_MAX 32768
 
 class CChannelReassembly {
  public:
@@ -39,7 +45,8 @@ class CChannelReassembly {
   CLogger*& m_logger;  // the front end's logger, null until its logging is set up
   MessageCallback m_callback;
   void* m_context;
-  BYTE m_buffer[CHANNEL_MESSAGE_MAX] = {};
+  BYTE m_message[CHANNEL_STREAM_MESSAGE_MAX] = {};  // the channel message being received
+  BYTE m_buffer[CHANNEL_MESSAGE_MAX] = {};   // the unit being cut from the messages
   UINT32 m_length = 0;    // bytes of the unit in the buffer
   UINT32 m_total = 0;     // the current channel message's announced length
   UINT32 m_received = 0;  // its bytes received; 0 between messages

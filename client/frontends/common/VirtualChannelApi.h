@@ -63,3 +63,32 @@ struct CHANNEL_ENTRY_POINTS {
 typedef CHANNEL_ENTRY_POINTS* PCHANNEL_ENTRY_POINTS;
 
 typedef BOOL (*PVIRTUALCHANNELENTRY)(PCHANNEL_ENTRY_POINTS entryPoints);
+
+// The extended entry, which FreeRDP 2 looks for first (VirtualChannelEntryEx with the init handle the
+// client made): its procedures take that handle, and its callbacks get back the user parameter the
+// add-in gave at the init. The init's client context is the client's own record; an add-in may pass none.
+typedef void (*PCHANNEL_INIT_EVENT_EX_FN)(LPVOID userParam, LPVOID initHandle, UINT event, LPVOID data,
+                                          UINT dataLength);
+typedef void (*PCHANNEL_OPEN_EVENT_EX_FN)(LPVOID userParam, DWORD openHandle, UINT event, LPVOID data,
+                                          UINT32 dataLength, UINT32 totalLength, UINT32 dataFlags);
+typedef UINT (*PVIRTUALCHANNELINITEX)(LPVOID userParam, LPVOID clientContext, LPVOID initHandle,
+                                      CHANNEL_DEF* channels, INT channelCount, ULONG versionRequested,
+                                      PCHANNEL_INIT_EVENT_EX_FN initEventProc);
+typedef UINT (*PVIRTUALCHANNELOPENEX)(LPVOID initHandle, LPDWORD openHandle, char* channelName,
+                                      PCHANNEL_OPEN_EVENT_EX_FN openEventProc);
+typedef UINT (*PVIRTUALCHANNELCLOSEEX)(LPVOID initHandle, DWORD openHandle);
+typedef UINT (*PVIRTUALCHANNELWRITEEX)(LPVOID initHandle, DWORD openHandle, LPVOID data, ULONG dataLength,
+                                       LPVOID userData);
+
+// As the classic block, a longer one may be passed whose first members are these.
+struct CHANNEL_ENTRY_POINTS_EX {
+  DWORD cbSize;
+  DWORD protocolVersion;
+  PVIRTUALCHANNELINITEX pVirtualChannelInitEx;
+  PVIRTUALCHANNELOPENEX pVirtualChannelOpenEx;
+  PVIRTUALCHANNELCLOSEEX pVirtualChannelCloseEx;
+  PVIRTUALCHANNELWRITEEX pVirtualChannelWriteEx;
+};
+typedef CHANNEL_ENTRY_POINTS_EX* PCHANNEL_ENTRY_POINTS_EX;
+
+typedef BOOL (*PVIRTUALCHANNELENTRYEX)(PCHANNEL_ENTRY_POINTS_EX entryPoints, LPVOID initHandle);

@@ -1,6 +1,8 @@
 // Plays the Remote Desktop client for a channel add-in: loads the library, calls its entry with an
 // 80-byte entry-point block of stub procedures (the init leaves the options as the add-in passed them,
 // or as the test forces them), delivers init and open events, and records every write with its user data.
+// LoadEx calls the extended entry instead, as FreeRDP 2 does first: the same stubs behind the extended
+// procedures, which check the init handle, and the events through the extended callbacks.
 #pragma once
 
 #include <dlfcn.h>
@@ -26,6 +28,8 @@ class ChannelHarness {
 
   // dlopen and the entry; the library stays loaded for the process (a client never unloads it either).
   BOOL Load(const char* path) {
+    State().initProcEx = nullptr;
+    State().openProcEx = nullptr;
     m_library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(m_library, nullptr) << dlerror();
     if (!m_library) return FALSE;
@@ -43,14 +47,33 @@ class ChannelHarness {
     return result;
   }
 
+  BOOL LoadEx(const char* path) {
+    State().initProc = nullptr;
+    State().openProc = nullptr;
+    m_library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(m_library, nullptr) << dlerror();
+    if (!m_library) return FALSE;
+    auto entry = reinterpret_cast<PVIRTUALCHANNELENTRYEX>(dlsym(m_library, "VirtualChannelEntryEx"));
+    EXPECT_NE(entry, nullptr);
+    if (!entry) return FALSE;
+    struct {
+      CHANNEL_ENTRY_POINTS_EX extended;
+      BYTE more[72 - sizeof(CHANNEL_ENTRY_POINTS_EX)];
+    } block = {};
+    block.extended = {sizeof(block), 1, &InitEx, &OpenEx, &CloseEx, &WriteEx};
+    BOOL result = entry(&block.extended, &ExInitHandle());
+    std::memset(&block, 0xA5, sizeof(block));
+    return result;
+  }
+
   void Event(UINT event) {
+    if (State().initProcEx) return State().initProcEx(State().userParam, State().initHandle, event, nullptr, 0);
     ASSERT_NE(State().initProc, nullptr);
     State().initProc(State().initHandle, event, nullptr, 0);
   }
   void Chunk(const std::string& data, UINT32 total, UINT32 flags) {
-    ASSERT_NE(State().openProc, nullptr);
     std::string copy = data;  // the client's buffer is gone after the call
-    State().openProc(7, CHANNEL_EVENT_DATA_RECEIVED, copy.data(), static_cast<UINT32>(copy.size()), total, flags);
+    OpenEvent(CHANNEL_EVENT_DATA_RECEIVED, copy.data(), static_cast<UINT32>(copy.size()), total, flags);
     copy.assign(copy.size(), '\x5A');
   }
   // The message in chunks of the given sizes, FIRST ... LAST as the client marks them.
@@ -63,9 +86,7 @@ class ChannelHarness {
       offset += sizes[i];
     }
   }
-  void Complete(const TWrite& write) {
-    State().openProc(7, CHANNEL_EVENT_WRITE_COMPLETE, write.userData, 0, 0, 0);
-  }
+  void Complete(const TWrite& write) { OpenEvent(CHANNEL_EVENT_WRITE_COMPLETE, write.userData, 0, 0, 0); }
 
   static void ForceOptions(ULONG options) {
     State().forceOptions = true;
@@ -85,6 +106,9 @@ class ChannelHarness {
     CHANNEL_DEF channel = {};
     PCHANNEL_INIT_EVENT_FN initProc = nullptr;
     PCHANNEL_OPEN_EVENT_FN openProc = nullptr;
+    PCHANNEL_INIT_EVENT_EX_FN initProcEx = nullptr;
+    PCHANNEL_OPEN_EVENT_EX_FN openProcEx = nullptr;
+    LPVOID userParam = nullptr;
     LPVOID initHandle = nullptr;
     bool forceOptions = false;
     ULONG forcedOptions = 0;
@@ -95,6 +119,40 @@ class ChannelHarness {
   static TState& State() {
     static TState state;
     return state;
+  }
+
+  void OpenEvent(UINT event, LPVOID data, UINT32 length, UINT32 total, UINT32 flags) {
+    if (State().openProcEx) return State().openProcEx(State().userParam, 7, event, data, length, total, flags);
+    ASSERT_NE(State().openProc, nullptr);
+    State().openProc(7, event, data, length, total, flags);
+  }
+  static int& ExInitHandle() {
+    static int handle;
+    return handle;
+  }
+
+  static UINT InitEx(LPVOID userParam, LPVOID, LPVOID handle, CHANNEL_DEF* channels, INT count, ULONG version,
+                     PCHANNEL_INIT_EVENT_EX_FN proc) {
+    EXPECT_EQ(handle, &ExInitHandle());
+    LPVOID classic = nullptr;
+    UINT rc = Init(&classic, channels, count, version, nullptr);
+    State().initHandle = handle;
+    State().initProcEx = proc;
+    State().userParam = userParam;
+    return rc;
+  }
+  static UINT OpenEx(LPVOID handle, LPDWORD openHandle, char* name, PCHANNEL_OPEN_EVENT_EX_FN proc) {
+    UINT rc = Open(handle, openHandle, name, nullptr);
+    State().openProcEx = proc;
+    return rc;
+  }
+  static UINT CloseEx(LPVOID handle, DWORD openHandle) {
+    EXPECT_EQ(handle, &ExInitHandle());
+    return Close(openHandle);
+  }
+  static UINT WriteEx(LPVOID handle, DWORD openHandle, LPVOID data, ULONG length, LPVOID userData) {
+    EXPECT_EQ(handle, &ExInitHandle());
+    return Write(openHandle, data, length, userData);
   }
 
   static UINT Init(LPVOID* handle, CHANNEL_DEF* channels, INT count, ULONG version, PCHANNEL_INIT_EVENT_FN proc) {

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +86,31 @@ TEST_F(ChannelPluginTest, RegistersTheChannelAndAnswersAMessageOfAnyChunking) {
   EXPECT_EQ(Count(log, "Writing "), 6);
 }
 
+TEST_F(ChannelPluginTest, TheExtendedEntryThatFreeRdpLooksForFirstServesAsTheClassicOne) {
+  for (const char* path : {TROVANEL_PLUGIN_PATH, TROVANEL_VMWARE_PLUGIN_PATH}) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(dlsym(library, "VirtualChannelEntryEx"), nullptr) << path;
+    EXPECT_NE(dlsym(library, "VirtualChannelEntry"), nullptr) << path;
+    dlclose(library);
+  }
+  ASSERT_TRUE(m_client.LoadEx(TROVANEL_PLUGIN_PATH));
+  m_client.Event(CHANNEL_EVENT_INITIALIZED);
+  m_client.Event(CHANNEL_EVENT_CONNECTED);
+  EXPECT_STREQ(ChannelHarness::Channel().name, "TROVNL");
+  EXPECT_EQ(ChannelHarness::OpenedName(), "TROVNL");
+  m_client.Message(kVersionRequest, {3, 5});
+  ASSERT_EQ(Writes().size(), 1u);
+  EXPECT_EQ(Writes()[0].bytes.substr(0, 6), kAckHeader);
+  m_client.Complete(Writes()[0]);
+  m_client.Message(kVersionRequest);
+  ASSERT_EQ(Writes().size(), 2u);
+  EXPECT_EQ(Writes()[1].userData, Writes()[0].userData) << "the completed write's buffer serves again";
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "Datas arrival - RDP - (8 bytes)"), 2) << log;
+  EXPECT_EQ(Count(log, "tsTrovanel BuildDate "), 1);
+}
+
 TEST_F(ChannelPluginTest, MessageLimitBrokenMessagesAndReconnections) {
   ASSERT_TRUE(RegSetHKCUTrovanelClientDebugMode(1));  // the reasons come at Debug, each on a line of its own
   Connect();
@@ -120,6 +146,46 @@ TEST_F(ChannelPluginTest, MessageLimitBrokenMessagesAndReconnections) {
   EXPECT_EQ(Count(log, "Reconstitution frame error ("), 0) << "the line is the text alone";
   EXPECT_EQ(Count(log, "] 6 of 8 bytes received, message dropped"), 1);
   EXPECT_EQ(Count(log, "Datas arrival"), 3);
+}
+
+TEST_F(ChannelPluginTest, AMessageOverTheBoundOrWhoseChunksDoNotAddUpIsParsedInNoPart) {
+  Connect();
+  struct TChunk {
+    std::string data;
+    UINT32 total, flags;
+  };
+  std::string text(2999, 'v');  // a V1 text, one channel message: past the 2008-byte bound
+  struct TCase {
+    const char* name;
+    std::vector<TChunk> chunks;
+  } cases[] = {
+      {"one chunk announcing 3000 bytes", {{kVersionRequest, 3000, CHANNEL_FLAG_ONLY}}},
+      {"a whole frame first of 3000 bytes",
+       {{kVersionRequest, 3000, CHANNEL_FLAG_FIRST}, {kVersionRequest, 3000, CHANNEL_FLAG_LAST}}},
+      {"8 and 8 bytes of 8", {{kVersionRequest, 8, CHANNEL_FLAG_FIRST}, {kVersionRequest, 8, CHANNEL_FLAG_LAST}}},
+      {"a whole frame and more than the total",
+       {{kVersionRequest, 12, CHANNEL_FLAG_FIRST}, {kVersionRequest, 12, CHANNEL_FLAG_LAST}}},
+      {"a text of 3000 bytes", {{text.substr(0, 1600), 3000, CHANNEL_FLAG_FIRST},
+                                {text.substr(1600) + '\0', 3000, CHANNEL_FLAG_LAST}}},
+      {"a whole frame first of more than 32 KiB", {{kVersionRequest, 32769, CHANNEL_FLAG_FIRST}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const TChunk& chunk : c.chunks) m_client.Chunk(chunk.data, chunk.total, chunk.flags);
+    EXPECT_TRUE(Writes().empty());
+  }
+  // xrdp's channel server sends several of the host's frames as one message, up to 32 KiB: 16 of the
+  // largest frames (32128 bytes) in chunks of 1600 bytes are all parsed.
+  std::string frames;
+  for (int i = 0; i < 16; ++i) frames += Frame(1, 20, std::string(1999, 'n') + '\0');
+  std::vector<size_t> chunks(frames.size() / 1600, 1600);
+  chunks.push_back(frames.size() % 1600);
+  m_client.Message(frames, chunks);
+  EXPECT_FALSE(Writes().empty());
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "Reconstitution frame error"), 6) << log;
+  EXPECT_EQ(Count(log, "Datas arrival - RDP - (2008 bytes)"), 16);
+  EXPECT_EQ(Count(log, "Datas arrival"), 16);
 }
 
 TEST_F(ChannelPluginTest, EachReplyStaysUntouchedUntilItsWriteCompletes) {

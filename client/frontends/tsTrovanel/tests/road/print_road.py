@@ -8,6 +8,10 @@ work folder in a folder of the test. RoadHost prints a 1 MiB raw file plain and 
 file, fetches the client log, asks for the drives and has a PDF printed through a V2 request; the test
 compares the MD5 of each queue's job file with its source's. Last, the console's client administration
 page logic in the session must list the session as its own row and fetch the device's log through it.
+With --install-from <build>, the device's client is the build's client component installed into a
+folder of the test, as an administrator installs it; a plug-in in such an installed layout (that one,
+or a package's unpacked) must start the tray program beside it in <prefix>/bin, and the agent's log
+must say which.
 
 Needs root (a user, xrdp's machine-wide folders, xfreerdp's add-in folder); exits 77 (skipped) without.
 The session manager listens on its machine-wide port (3350), so runs of this test never overlap.
@@ -108,6 +112,7 @@ class Road:
         self.procs = []
         self.user = None
         self.addin_link = None
+        self.tray = None
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
@@ -173,6 +178,42 @@ class Road:
             os.unlink(target)
         os.symlink(os.path.abspath(library or self.args.plugin), target)
         self.addin_link = target
+
+    def install_client(self, build):
+        """The build's client component in a prefix of the test; its plug-in is the one the client loads."""
+        prefix = self.path("prefix", "usr")
+        subprocess.run(["cmake", "--install", build, "--component", "client", "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        return os.path.join(prefix, "lib", "x86_64-linux-gnu", "freerdp2", ADDIN_NAME)
+
+    def expected_tray(self):
+        """The tray program the plug-in must start: <prefix>/bin's, when the plug-in lies in an installed
+        layout (<prefix>/lib/<arch>/freerdp2); None for a plug-in in a build folder."""
+        folder = os.path.dirname(os.path.realpath(self.args.plugin))
+        if os.path.basename(folder) != "freerdp2":
+            return None
+        tray = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(folder))), "bin", "TrovanelTrayForPlugIn")
+        return tray if os.path.exists(tray) else None
+
+    def tray_pids(self):
+        pids = []
+        for entry in os.listdir("/proc"):
+            try:
+                if entry.isdigit() and os.path.realpath(f"/proc/{entry}/exe") == os.path.realpath(self.tray):
+                    pids.append(int(entry))
+            except OSError:
+                pass
+        return pids
+
+    def wait_tray(self, seconds=60):
+        """Until a tray process of the device's user runs (the plug-in starts it after its load)."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            for pid in self.tray_pids():
+                if os.stat(f"/proc/{pid}").st_uid == os.geteuid():
+                    return pid
+            time.sleep(0.2)
+        return None
 
     # --- host side ---------------------------------------------------------------------------
     def make_user(self):
@@ -305,6 +346,13 @@ class Road:
             subprocess.run(["userdel", self.user], check=False)
         if self.addin_link and os.path.islink(self.addin_link):
             os.unlink(self.addin_link)
+        if self.tray:
+            # The tray programs the plug-in started, by their ids.
+            for pid in self.tray_pids():
+                try:
+                    os.kill(pid, 15)
+                except ProcessLookupError:
+                    pass
 
     def dump_logs(self):
         for name in ("results/host.out", "xfreerdp.out", "sesman.log", "xrdp.log", "sesman.out", "xrdp.out"):
@@ -405,6 +453,29 @@ def check_client_adm(road, steps):
     return failures
 
 
+def check_client_lines(road):
+    """The client finds the plug-in at once: none of its error or warning lines is about loading it."""
+    lines = open(road.path("xfreerdp.out"), errors="replace").read().splitlines()
+    return [f"xfreerdp: {line}" for line in lines
+            if ("[ERROR]" in line or "[WARN]" in line) and ("VirtualChannelEntry" in line or "trovnl" in line)]
+
+
+def check_tray(road):
+    """The tray program started by the plug-in runs for the device's user, and the agent's log names it."""
+    failures = []
+    pid = road.wait_tray()
+    if not pid:
+        failures.append(f"no process of {road.tray} runs for the device's user")
+    else:
+        print(f"tray: {road.tray} runs (pid {pid})")
+    started = f"Execution of {road.tray} ok!!!"
+    if not any(started in line for line in device_log_lines(road)):
+        failures.append(f"the agent's log lacks '{started}'")
+    if len(road.tray_pids()) > 1:
+        failures.append(f"{len(road.tray_pids())} tray processes: one was started twice")
+    return failures
+
+
 def skip(args, reason):
     """A test that cannot run is skipped; a benchmark that cannot run still prints its ratio, as failed."""
     print(f"skipped: {reason}")
@@ -415,12 +486,15 @@ def skip(args, reason):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--plugin", required=True)
+    parser.add_argument("--plugin", help="the plug-in to load (or --install-from)")
     parser.add_argument("--host", required=True)
+    parser.add_argument("--install-from", metavar="BUILD", help="install the build's client component and use its plug-in")
     parser.add_argument("--keep", action="store_true", help="keep the test folder")
     parser.add_argument("--bench", metavar="BARE_ADDIN", dest="bare",
                         help="the benchmark: 16 MiB by PrintFile against the bare add-in")
     args = parser.parse_args()
+    if not args.plugin and not args.install_from:
+        parser.error("--plugin or --install-from is needed")
     if os.geteuid() != 0:
         return skip(args, "the road test needs root (a test user, xrdp, the client's add-in folder)")
     for program in ("xrdp", "xrdp-sesman", "Xvnc", "xfreerdp", "Xvfb", "cupsd"):
@@ -430,6 +504,9 @@ def main():
     road = Road(args)
     failures = []
     try:
+        if args.install_from:
+            args.plugin = road.install_client(args.install_from)
+        road.tray = road.expected_tray()
         raw_md5, pdf_md5 = make_sources(road, 16 * 1024 * 1024 if args.bare else 1024 * 1024)
         road.start_cups()
         road.start_xvfb()
@@ -450,6 +527,9 @@ def main():
             if " ok" not in steps.get(step, ""):
                 failures.append(steps.get(step, step + " missing"))
         failures.extend(check_client_adm(road, steps))
+        if road.tray:
+            failures.extend(check_tray(road))
+        failures.extend(check_client_lines(road))
         for queue, expected in (("roadplain", raw_md5), ("roadpacked", raw_md5), ("roadv2", pdf_md5)):
             if not road.wait_job(queue, expected):
                 failures.append(f"{queue}: the job file's MD5 is not the source's")
