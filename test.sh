@@ -18,6 +18,7 @@ status=0
 # A test that hangs (a window waiting for input it never gets) ends after 15 minutes, not 25.
 ctest --test-dir "$build" --output-on-failure --timeout 900 -j"$(nproc)" -LE rdp "$@" || status=$?
 # The print road over real RDP, one run at a time after the others (xrdp's session manager listens on
-# its machine-wide port).
-ctest --test-dir "$build" --output-on-failure --timeout 900 -L rdp "$@" || status=$?
+# its machine-wide port). The packages the first pass made serve the road from the client package: their
+# test (a fixture of that road) is not made again.
+ctest --test-dir "$build" --output-on-failure --timeout 900 -L rdp -FS trovanel_packages "$@" || status=$?
 exit $status

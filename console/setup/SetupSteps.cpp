@@ -72,10 +72,19 @@ CString OdbcSystemFolder() {
   return GetEnvVar("ODBCSYSINI");
 }
 
-// odbcinst with a template file of the caller's private folder (0600), removed afterwards.
+// The template's folder: the machine's run folder for root's setup (nothing outside the root, not even
+// in root's home), the caller's private folder otherwise.
+CString OdbcTemplateFolder() {
+  if (geteuid() != 0) return GetPrivateTempFolder();
+  CString folder = TrovanelRootPath("run/trovanel");
+  CreateFolderTree(folder);
+  return folder;
+}
+
+// odbcinst with a template file (0600, made with O_EXCL by mkstemp), removed afterwards.
 BOOL RunOdbcinst(std::vector<CString> argv, const CString& templateText, CString& error) {
   OdbcSystemFolder();
-  CString path = CombinePath(GetPrivateTempFolder(), "TrovanelAdm-odbc-XXXXXX");
+  CString path = CombinePath(OdbcTemplateFolder(), "TrovanelAdm-odbc-XXXXXX");
   int fd = mkstemp(path.GetBuffer(path.GetLength()));
   path.ReleaseBuffer();
   if (fd < 0) {

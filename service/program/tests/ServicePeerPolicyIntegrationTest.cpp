@@ -475,14 +475,9 @@ TEST_F(RemotePeerPolicyServiceTest, AStrangersWrongPasswordsNeverKeepTheOwnerOut
   ASSERT_TRUE(owner.Created());
   std::filesystem::create_directories(m_root / "etc/pam.d");
   std::ofstream(m_root / "etc/pam.d/trovanel") << "auth required pam_unix.so\naccount required pam_unix.so\n";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Brevok\\Trovanel", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                           &key, nullptr), ERROR_SUCCESS);
-  DWORD one = 1;
-  for (const char* module : {"TrovanelMobileInstalled", "TrovanelArchiveInstalled"}) {
-    RegSetValueEx(key, module, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
-  }
-  RegCloseKey(key);
+  SetModuleInstalled("TrovanelMobileInstalled");
+  SetModuleInstalled("TrovanelArchiveInstalled");
+  RegisterEmbeddedArchive();
   int http = FreePort();
   SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
   m_ports = ConfigureServicePorts("0.0.0.0");
