@@ -14,6 +14,7 @@
 #include "BenchRatio.h"
 #include "commonlibcpp/base/JSon.h"
 #include "platform/tests/TempRoot.h"
+#include "productcommon/common/EmbeddedArchive.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
 
@@ -52,6 +53,11 @@ class MobileService {
     // Sessions register their device in the archive's database.
     RegSetHKLMTrovanelMobileInstalled(TRUE);
     RegSetHKLMTrovanelArchiveInstalled(TRUE);
+    // The embedded archive's data source, as the archive module's installation registers it.
+    std::filesystem::create_directories(m_root / "etc");
+    std::ofstream(m_root / "etc/odbc.ini") << "[" << CEmbeddedArchive::DataSourceName() << "]\nDriver="
+                                           << CEmbeddedArchive::DriverPath() << "\nDatabase="
+                                           << CEmbeddedArchive::DatabasePath() << "\n";
     std::filesystem::create_directories(m_root / "etc/pam.d");
     std::ofstream(m_root / "etc/pam.d/trovanel") << "auth required pam_permit.so\naccount required pam_permit.so\n";
     m_pid = Spawn({TROVANEL_SVC_PROGRAM, "-c"}, nullptr);
