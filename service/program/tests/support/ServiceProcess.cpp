@@ -19,6 +19,7 @@
 #include "platform/Module.h"
 #include "platform/Registry.h"
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
 
@@ -118,11 +119,7 @@ IdlePeers::~IdlePeers() {
 }
 
 bool IdlePeers::WaitHeld() const {
-  for (int i = 0; i < 2400; ++i) {
-    if (access(m_marker.c_str(), F_OK) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  return WaitUntil([this] { return access(m_marker.c_str(), F_OK) == 0; }, std::chrono::minutes(2));
 }
 
 std::string IdlePeers::Result() {
