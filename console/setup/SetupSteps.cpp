@@ -65,6 +65,17 @@ CString ReplaceAddressPart(const CString& text, LPCTSTR value, int part) {
                    : FormatString("%s:%s", parts[0].GetString(), value);
 }
 
+// The "address:port" text with the given parts replaced. Each given part's line shows the value that is
+// kept, both parts applied: the address line showed the stored port when a port was given too.
+CString OverrideAddress(const CString& text, LPCTSTR address, LPCTSTR port, LPCTSTR what) {
+  CString value = text;
+  if (*address) value = ReplaceAddressPart(value, address, 0);
+  if (*port) value = ReplaceAddressPart(value, port, 1);
+  if (*address) ADM_LOG(PRIORITY_INFO, Info, "Overridding %s address with '%s'...", what, value.GetString());
+  if (*port) ADM_LOG(PRIORITY_INFO, Info, "Overridding %s port with '%s'...", what, value.GetString());
+  return value;
+}
+
 // unixODBC's system folder, ODBCSYSINI (the root's etc unless the caller named one), and its user file
 // inside it, given to odbcinst through the environment so that a private root's registrations stay inside it.
 CString OdbcSystemFolder() {
@@ -197,26 +208,12 @@ void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR su
           "MobileServerHostName:%s, MobileAPISSLCertificate:%s, MobileHTTPSListenAddrPort: %s:%s...",
           installDir, supportDir, apiAddress, apiPort, serverHostName, certificate, httpsAddress, httpsPort);
   CopySupportFile("TrovanelMobileServer.cmd", installDir, supportDir);
-  if (*apiAddress) {
-    CString value = ReplaceAddressPart(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), apiAddress, 0);
-    ADM_LOG(PRIORITY_INFO, Info, "Overridding Mobile API address with '%s'...", value.GetString());
-    RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(value);
-  }
-  if (*apiPort) {
-    CString value = ReplaceAddressPart(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), apiPort, 1);
-    ADM_LOG(PRIORITY_INFO, Info, "Overridding Mobile API port with '%s'...", value.GetString());
-    RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(value);
+  if (*apiAddress || *apiPort) {
+    RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(
+        OverrideAddress(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), apiAddress, apiPort, "Mobile API"));
   }
   if (*serverHostName) RegSetHKLMTrovanelSvcMobileServerTrovanelServers(serverHostName);
-  CString https = "0.0.0.0:443";
-  if (*httpsAddress) {
-    https = ReplaceAddressPart(https, httpsAddress, 0);
-    ADM_LOG(PRIORITY_INFO, Info, "Overridding HTTPS Mobile API address with '%s'...", https.GetString());
-  }
-  if (*httpsPort) {
-    https = ReplaceAddressPart(https, httpsPort, 1);
-    ADM_LOG(PRIORITY_INFO, Info, "Overridding HTTPS Mobile API port with '%s'...", https.GetString());
-  }
+  CString https = OverrideAddress("0.0.0.0:443", httpsAddress, httpsPort, "HTTPS Mobile API");
   if (*certificate) {
     ADM_LOG(PRIORITY_INFO, Info, "Registering STunnel service with certificate:%s, HTTPS listening %s...", certificate,
             https.GetString());

@@ -36,6 +36,12 @@ BOOL CArchiveServerValues::TestDatabase(CString& result) const {
     result.Format("Successful DBMS connection. Version is '%s'", version.GetString());
     return TRUE;
   }
+  // A new empty database is ready: the service makes its tables, not an administrator.
+  if (connection.IsConnected() && connection.IsSchemaMissing()) {
+    result = "Successful DBMS connection. The database has no archive tables yet: the print service creates "
+             "them when it first connects to it.";
+    return TRUE;
+  }
   result.Format("Unable to connect to DBMS (%s)", connection.GetLastError().GetString());
   return FALSE;
 }

@@ -34,6 +34,8 @@ class CArchiveServerValues {
 
   void Load(const CJSon& section);
   void Save(CJSon& section) const;
-  // The test's outcome: "Successful DBMS connection. Version is '%s'" or "Unable to connect to DBMS (%s)".
+  // The test's outcome: "Successful DBMS connection. Version is '%s'", the same success for a database
+  // without any archive table (the service creates them at its first connection), or "Unable to connect
+  // to DBMS (%s)".
   BOOL TestDatabase(CString& result) const;
 };

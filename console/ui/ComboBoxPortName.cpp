@@ -12,7 +12,8 @@ CString CComboBoxPortName::EntryText(const TPort& port) {
     if (!port.Description.IsEmpty()) text += (port.RemoteHost.IsEmpty() ? "" : "/") + port.Description;
     text += ")";
   }
-  text += " {" + CPortConfig::GetPortTypeName(port.PortType) + "}";
+  // Another monitor's port (the first run's file) under the name its service gave it, "Local Port".
+  text += " {" + (port.PortTypeName.IsEmpty() ? CPortConfig::GetPortTypeName(port.PortType) : port.PortTypeName) + "}";
   if (port.Archived) text += " - Archived";
   return text;
 }

@@ -12,7 +12,8 @@ class CComboBoxPortName : public wxChoice {
  public:
   using wxChoice::wxChoice;
 
-  // "name[ remote printer][ (hosts[/description])] {type}[ - Archived]".
+  // "name[ remote printer][ (hosts[/description])] {type}[ - Archived]"; the type is the record's type
+  // name when it has one.
   static CString EntryText(const TPort& port);
   // The current port (exact name) selected; *direct tells whether it is a direct port (types 9, 10).
   static CComboModel Entries(const CPortArray& ports, const CString& current, BOOL* direct);

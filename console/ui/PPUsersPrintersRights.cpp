@@ -25,13 +25,10 @@ BOOL CPPUsersPrintersRights::OnInitDialog() {
   OnRefresh();
   m_allPrinters->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnRefresh(); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRefresh(); }, IDC_RIGHTS_REFRESH);
-  // The first fill is no change.
-  SetModified(FALSE);
   return TRUE;
 }
 
 void CPPUsersPrintersRights::OnRefresh() {
   // A BOOL, not the bool of the toolkit's repaint.
   m_tree->Refresh(static_cast<BOOL>(m_allPrinters->GetValue()));
-  SetModified(TRUE);
 }

@@ -1,8 +1,8 @@
 // The page "Printers' rights" of the server property sheet (dialog 151), added only when the
 // administered service is the console's own machine: a read-only tree of the machine's printers with
 // their permissions and special rights (CTreeCtrlPrinterRights), the check box "Display all printers"
-// (1097) and Refresh (1166). It has no section of the configuration and writes nothing; a refresh still
-// marks the page modified, as the sheet's quit question and Apply expect.
+// (1097) and Refresh (1166). It has no section of the configuration and writes nothing, so neither the
+// filter nor a refresh marks it modified: Quit asks nothing for them.
 #pragma once
 
 #include "console/ui/PropertyPage.h"
@@ -24,7 +24,7 @@ class CPPUsersPrintersRights : public CPropertyPage {
   CTreeCtrlPrinterRights* GetTree() const { return m_tree; }
 
  private:
-  // The tree rebuilt with the state of 1097; the page modified.
+  // The tree rebuilt with the state of 1097.
   void OnRefresh();
 
   CTreeCtrlPrinterRights* m_tree = nullptr;

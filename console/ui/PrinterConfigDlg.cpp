@@ -104,6 +104,7 @@ void CPrinterConfigDlg::KeepPrinterPort(const CPrinterConfig& printer) {
   TPort port;
   port.PortName = printer.GetPortName();
   port.PortType = printer.GetPortType();
+  port.PortTypeName = printer.GetPortTypeText();
   m_ports.Add(port);
 }
 

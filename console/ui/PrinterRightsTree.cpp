@@ -2,7 +2,6 @@
 
 #include "commonlibcpp/base/Printer.h"
 #include "console/config/ConsoleMessages.h"
-#include "productcommon/common/PortConfig.h"
 #include "productcommon/common/PrinterConfig.h"
 
 namespace {
@@ -67,9 +66,10 @@ TRightsItem CPrinterRightsTree::PrinterItem(const CString& printerName, WORD lan
 std::vector<TRightsItem> CPrinterRightsTree::Build(BOOL allPrinters, WORD language) {
   std::vector<TRightsItem> printers;
   CStringArray names;
-  if (!CPrinterConfig::EnumMonitorPrinterNames(names, allPrinters ? nullptr : TROVANEL_MONITOR_NAME, PRINTER_ENUM_LOCAL)) {
-    return printers;
-  }
+  // The printers the Ports / Printers page lists, or all of them.
+  BOOL listed = allPrinters ? CPrinterConfig::EnumMonitorPrinterNames(names, nullptr, PRINTER_ENUM_LOCAL)
+                            : CPrinterConfig::EnumProductPrinterNames(names, PRINTER_ENUM_LOCAL);
+  if (!listed) return printers;
   for (const CString& name : names) printers.insert(printers.begin(), PrinterItem(name, language));
   return printers;
 }

@@ -21,7 +21,7 @@ struct TRightsItem {
 
 class CPrinterRightsTree {
  public:
-  // The local printers, all or only those on a port of the product's monitor.
+  // The local printers, all or only the product's (CPrinterConfig::EnumProductPrinterNames).
   static std::vector<TRightsItem> Build(BOOL allPrinters, WORD language);
   // The item of one printer (its children as the tree shows them).
   static TRightsItem PrinterItem(const CString& printerName, WORD language);

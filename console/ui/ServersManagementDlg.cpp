@@ -5,8 +5,6 @@
 #include <wx/init.h>
 #include <wx/button.h>
 #include <wx/evtloop.h>
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -36,6 +34,7 @@
 #include "console/ui/TreeCtrlServers.h"
 #include "console/ui/WindowHelpers.h"
 #include "productcommon/common/TrovanelSockZ.h"
+#include "productcommon/controls/FittedMessageDialog.h"
 
 std::atomic<bool> CServersManagementDlg::s_discoveryRunning{false};
 
@@ -246,7 +245,7 @@ void CServersManagementDlg::SetModified() {
 }
 
 int CServersManagementDlg::MessageBox(const CString& text, long style) {
-  wxGenericMessageDialog box(this, WxText(text), kBoxCaption, style);
+  CFittedMessageDialog box(this, WxText(text), kBoxCaption, style);
   return box.ShowModal();
 }
 

@@ -1,16 +1,13 @@
 #include "console/ui/WindowHelpers.h"
 
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
-
 #include "commonlibcpp/base/Registry.h"
 #include "console/config/ConsoleMessages.h"
+#include "productcommon/controls/FittedMessageDialog.h"
 
 namespace {
 
-// The toolkit's own box (not the desktop's) so that it is one of the program's windows like the others.
 int ShowBox(wxWindow* parent, const wxString& text, const wxString& caption, long style) {
-  wxGenericMessageDialog box(parent, text, caption, style);
+  CFittedMessageDialog box(parent, text, caption, style);
   return box.ShowModal();
 }
 

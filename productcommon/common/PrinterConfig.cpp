@@ -10,6 +10,7 @@
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
 #include "productcommon/common/PortConfig.h"
+#include "productcommon/settings/Settings.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ void CPrinterConfig::Set(LPCTSTR printerName, LPCTSTR comment, LPCTSTR location,
   m_jobs = jobs;
   m_status = status;
   m_portType = portType;
+  m_portTypeText.Empty();
   m_localPrinterName = localPrinterName;
   m_directPrinting = directPrinting;
   m_directNetUSB = directNetUSB;
@@ -214,6 +216,7 @@ void CPrinterConfig::FromJson(const CJSon& json) {
       json.GetString("DriverName"), "", json.GetString("PortName"), static_cast<DWORD>(json.GetInt("Jobs")),
       static_cast<DWORD>(json.GetInt("Status")), json.GetInt("PortType"), json.GetString("LocalPrinterName"),
       json.GetBool("IsDirectPrinting"), json.GetBool("IsDirectNetUSB"), json.GetString("RemoteHost"));
+  m_portTypeText = json.GetString("PortTypeStr");
 }
 
 BOOL CPrinterConfig::EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monitorName, DWORD flags) {
@@ -231,6 +234,21 @@ BOOL CPrinterConfig::EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monito
       log->Debug("Enumerating printer:'%s', port:'%s'", name.GetString(), port.GetString());
     }
     if (!filter || UsesOneOf(port, ports)) names.Add(name);
+  }
+  return TRUE;
+}
+
+BOOL CPrinterConfig::EnumProductPrinterNames(CStringArray& names, DWORD flags) {
+  if (!EnumMonitorPrinterNames(names, TROVANEL_MONITOR_NAME, flags)) return FALSE;
+  CString printer = RegGetHKLMTrovanelSvcLPDRedirectPrinter();
+  if (!RegGetHKLMTrovanelSvcLPDActivated() || printer.IsEmpty()) return TRUE;
+  for (const CString& name : names) {
+    if (name.CompareNoCase(printer) == 0) return TRUE;
+  }
+  CStringArray local;
+  EnumPrinterNames(local, FALSE, nullptr, flags);
+  for (const CString& name : local) {
+    if (name.CompareNoCase(printer) == 0) names.Add(name);
   }
   return TRUE;
 }

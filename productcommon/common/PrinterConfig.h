@@ -57,6 +57,10 @@ class CPrinterConfig {
   // a monitor name (NULL or empty for all), only those printing to one of that monitor's ports.
   // FALSE when the printers or the monitor's ports cannot be listed.
   static BOOL EnumMonitorPrinterNames(CStringArray& names, LPCTSTR monitorName, DWORD flags);
+  // The product's printers: those on the product monitor's ports and, whatever its port, the local
+  // printer the raw port feeds (TrovanelSvcLPDRedirectPrinter while TrovanelSvcLPDActivated), such as
+  // the first run's file printer.
+  static BOOL EnumProductPrinterNames(CStringArray& names, DWORD flags);
   // The printers whose port text equals port (without case).
   static BOOL EnumPortPrinterNames(CStringArray& names, LPCTSTR port, DWORD flags);
   // The names joined by the separator; "[Error: (%s)]" when they cannot be listed.
@@ -135,6 +139,9 @@ class CPrinterConfig {
   BOOL IsDirectNetUSB() const { return m_directNetUSB; }
   void SetPortName(LPCTSTR portName) { m_portName = portName ? portName : ""; }
   int GetPortType() const { return m_portType; }
+  // The port type's name as FromJson read it (the service names another monitor's port, "Local Port");
+  // empty for a printer read otherwise.
+  const CString& GetPortTypeText() const { return m_portTypeText; }
   DWORD GetStatus() const { return m_status; }
   DWORD GetJobs() const { return m_jobs; }
 
@@ -154,6 +161,7 @@ class CPrinterConfig {
   BOOL m_directPrinting = FALSE;
   BOOL m_directNetUSB = FALSE;
   int m_portType = PORT_TYPE_NONE;
+  CString m_portTypeText;
   DWORD m_status = 0;
   DWORD m_jobs = 0;
 };

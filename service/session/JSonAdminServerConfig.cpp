@@ -150,28 +150,12 @@ void AddPorts(CJSon& ports, BOOL excludeSharedPorts) {
   }
 }
 
-// The printer the raw port feeds is one of the product's whatever its port (the first run's file
-// printer is on a file port): the product's printers are those on the monitor's ports and this one.
-void AddRawPortPrinter(CStringArray& names) {
-  CString printer = RegGetHKLMTrovanelSvcLPDRedirectPrinter();
-  if (!RegGetHKLMTrovanelSvcLPDActivated() || printer.IsEmpty()) return;
-  for (int i = 0; i < names.GetSize(); ++i) {
-    if (names[i].CompareNoCase(printer) == 0) return;
-  }
-  CStringArray local;
-  CPrinterConfig::EnumPrinterNames(local, FALSE, nullptr, PRINTER_ENUM_LOCAL);
-  for (int i = 0; i < local.GetSize(); ++i) {
-    if (local[i].CompareNoCase(printer) == 0) names.Add(local[i]);
-  }
-}
-
 void AddPrinters(CJSon& printers, BOOL wantAllPrinters, int printersCount) {
   CStringArray names;
   if (wantAllPrinters) {
     CPrinterConfig::EnumPrinterNames(names, FALSE, nullptr, PRINTER_ENUM_LOCAL);
   } else {
-    CPrinterConfig::EnumMonitorPrinterNames(names, TROVANEL_MONITOR_NAME, PRINTER_ENUM_LOCAL);
-    AddRawPortPrinter(names);
+    CPrinterConfig::EnumProductPrinterNames(names, PRINTER_ENUM_LOCAL);
   }
   int wanted = printersCount < 0 ? 999999 : printersCount, added = 0;
   for (int i = 0; i < names.GetSize() && added < wanted; ++i) {

@@ -222,6 +222,26 @@ TEST_F(InstallationTest, MobileWithoutArchiveIsWarnedAndStoredValuesWorkOnAFresh
   EXPECT_EQ(password, "s3cret");
 }
 
+// An address and a port given together: each line shows the address the service will listen on.
+TEST_F(InstallationTest, MobileAddressAndPortLinesShowTheValueKept) {
+  std::string output;
+  ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelMobile", "1", "-mobileAPIListenAddress",
+                 "127.0.0.1", "-mobileAPIListenPort", "2881", "-mobileHTTPSListenAddress", "10.0.0.1",
+                 "-mobileHTTPSListenPort", "8443"},
+                &output),
+            0)
+      << output << AdmLog();
+  EXPECT_EQ(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), "127.0.0.1:2881");
+  std::string log = AdmLog();
+  for (const char* line : {"Overridding Mobile API address with '127.0.0.1:2881'...",
+                           "Overridding Mobile API port with '127.0.0.1:2881'...",
+                           "Overridding HTTPS Mobile API address with '10.0.0.1:8443'...",
+                           "Overridding HTTPS Mobile API port with '10.0.0.1:8443'..."}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_EQ(log.find("127.0.0.1:2880"), std::string::npos) << log;
+}
+
 }  // namespace
 
 namespace {

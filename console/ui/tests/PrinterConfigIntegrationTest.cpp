@@ -181,7 +181,7 @@ TEST_F(PrinterConfigTest, ExistingPrinterIsReadRenamedAndKeepsWhatTheDialogDoesN
 }
 
 // A printer on a port of another monitor (the first run's file printer): its port is its entry, so the
-// dialog shows it, OK is possible and an edit keeps the printer on it.
+// dialog shows it as a Local Port file, OK is possible and an edit keeps the printer on it.
 TEST_F(PrinterConfigTest, APrinterOnAFilePortKeepsItsPort) {
   std::string file = m_serviceRoot + "/var/spool/trovanel/out/file.prn";
   {
@@ -193,7 +193,8 @@ TEST_F(PrinterConfigTest, APrinterOnAFilePortKeepsItsPort) {
   ASSERT_TRUE(dialog.OnInitDialog());
   CString entry;
   ASSERT_TRUE(dialog.m_portBox.GetSelectedText(entry));
-  EXPECT_EQ(0, entry.Find(file.c_str())) << entry.GetString();
+  // Named as its monitor names it, as the Ports / Printers page shows it.
+  EXPECT_EQ(CString(file.c_str()) + " {Local Port}", entry);
   EXPECT_EQ(999, dialog.GetSelectedPortType());
   EXPECT_FALSE(dialog.GetControls().localName);
   EXPECT_TRUE(dialog.GetControls().ok);

@@ -164,8 +164,13 @@ TEST(AlertsPageIntegration, TestMailReachesTheServerWithItsFourLines) {
                            page.m_server + "' (")) << result.GetString();
 }
 
-TEST(ArchivePageIntegration, DatabaseTestOverSQLiteDataSources) {
-  CArchiveDatabases databases(ArchiveBackend::SQLite, 3);
+// The database test against the embedded default and a MariaDB server of the test's own: a database of
+// the service, one whose version is 0, and a new empty one, whose tables the service makes at its first
+// connection (a success, not the query error of the missing version row).
+class ArchivePageIntegration : public ::testing::TestWithParam<ArchiveBackend> {};
+
+TEST_P(ArchivePageIntegration, DatabaseTestOfEachKindOfDatabase) {
+  CArchiveDatabases databases(GetParam(), 3);
   ASSERT_TRUE(databases.Ready()) << databases.Logs();
   {
     CArchiveDBCon initialised;
@@ -188,8 +193,19 @@ TEST(ArchivePageIntegration, DatabaseTestOverSQLiteDataSources) {
   EXPECT_FALSE(page.TestDatabase(result));
   EXPECT_EQ("Unable to connect to DBMS (DBMS seems not to be initialized. Check if tables are created.)", result);
   page.m_dataSource = databases.DataSource(2);
+  EXPECT_TRUE(page.TestDatabase(result));
+  EXPECT_EQ("Successful DBMS connection. The database has no archive tables yet: the print service creates them "
+            "when it first connects to it.",
+            result);
+  page.m_dataSource = "no-such-source";
   EXPECT_FALSE(page.TestDatabase(result));
-  EXPECT_EQ(0, result.Find("Unable to connect to DBMS (query error: ")) << result.GetString();
+  EXPECT_EQ(0, result.Find("Unable to connect to DBMS (")) << result.GetString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ArchivePageIntegration,
+                         ::testing::Values(ArchiveBackend::SQLite, ArchiveBackend::MariaDB),
+                         [](const ::testing::TestParamInfo<ArchiveBackend>& info) {
+                           return info.param == ArchiveBackend::SQLite ? "SQLite" : "MariaDB";
+                         });
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
@@ -129,6 +131,27 @@ TEST_F(ConsoleWindowsGuiTest, WindowPlaceTitleTopMostAndClipboard) {
   EXPECT_EQ("Trovanel Administration", caption.utf8_string());
   frame->Destroy();
   wxTheApp->Yield(true);
+}
+
+// A driver's long error (a database test's) is wrapped at its blanks: the box fits the screen, every
+// word shown, and its message is the text as given.
+TEST_F(ConsoleWindowsGuiTest, ALongMessageIsWrappedToFitTheScreen) {
+  CString text = "Unable to connect to DBMS (query error: [ma-3.1.20][10.11.6-MariaDB-0+deb12u1]Table "
+                 "'trovanel_archive.TROVANELARC_PARAMS' doesn't exist; SQLState 42S02, native error 1146, while "
+                 "preparing SELECT PARAMVALUE FROM TROVANELARC_PARAMS WHERE PARAMNAME = ? on data source 'archive')";
+  wxRect screen, shown;
+  wxString message;
+  WhenShown box(ShownDialog, [&](wxDialog& dialog) {
+    screen = wxDisplay(&dialog).GetClientArea();
+    shown = dialog.GetScreenRect();
+    message = dynamic_cast<wxGenericMessageDialog&>(dialog).GetMessage();
+    CheckedScreenshot(dialog, "ConsoleMessageBox-LongText");
+  });
+  ConsoleMessageBox(nullptr, text, wxOK | wxICON_ERROR, 9);
+  ASSERT_TRUE(box.Ran());
+  EXPECT_TRUE(screen.Contains(shown)) << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+  EXPECT_LE(shown.width, screen.width * 3 / 4);
+  EXPECT_EQ(text.GetString(), message.utf8_string());
 }
 
 TEST_F(ConsoleWindowsGuiTest, SortableListShowsCellsTogglesChecksAndSortsOnTitleClicks) {

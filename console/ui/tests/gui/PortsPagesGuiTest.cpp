@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/treebook.h>
@@ -23,8 +24,10 @@
 #include "console/ui/PortBandwidthSettingsDlg.h"
 #include "console/ui/PortConfigDlg.h"
 #include "console/ui/PortsOptionsDlg.h"
+#include "console/ui/PrinterConfigDlg.h"
 #include "platform/Spooler.h"
 #include "platform/tests/ScopedEnv.h"
+#include "productcommon/common/PrinterConfig.h"
 #include "productcommon/common/TrovanelSockZ.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
@@ -181,6 +184,35 @@ TEST_F(PortsPagesGuiTest, PortDialogAddsAPortAndReadsAnExistingOne) {
     EXPECT_EQ(wxID_CANCEL, dialog.ShowModal());
     EXPECT_TRUE(shown.Ran());
   }
+  sheet.Hide();
+  wxTheApp->Yield(true);
+}
+
+// The first run's printer: the raw port's printer on a Local Port file, listed with the product's
+// printers; Edit printer shows its port as that file of a Local Port.
+TEST_F(PortsPagesGuiTest, EditPrinterShowsTheFirstRunsFilePort) {
+  std::string file = m_serviceRoot + "/var/spool/trovanel/out/file.prn";
+  {
+    ScopedEnv root("TROVANEL_ROOT", m_serviceRoot.c_str());
+    ASSERT_TRUE(CPortConfig::AddPortForceName(file.c_str(), "Local Port"));
+    ASSERT_TRUE(CPrinterConfig::CreatePrinter("Trovanel File", "", "", file.c_str(), "Raw Driver", "", FALSE, FALSE,
+                                              "", ""));
+    ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDActivated(TRUE));
+    ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDRedirectPrinter("Trovanel File"));
+  }
+  CPSTrovanelAdm sheet("", nullptr, 0);
+  OpenSheet(sheet);
+  CPPPortsPrinters& page = Page(sheet);
+  page.Refresh(TRUE, "", "Trovanel File");
+  ASSERT_EQ(2, page.GetPrintersList().Cells().GetItemCount());
+  wxString port;
+  WhenShown shown(IDD_PRINTER_CONFIG, [&port](wxDialog& window) {
+    port = Control<wxChoice>(window, IDC_PRINTER_PORT)->GetStringSelection();
+    CheckedScreenshot(window, "PrinterConfigDlg-FirstRunPrinter");
+  });
+  Click(*page.FindWindow(1092));
+  EXPECT_TRUE(shown.Ran());
+  EXPECT_EQ(file + " {Local Port}", port.utf8_string());
   sheet.Hide();
   wxTheApp->Yield(true);
 }

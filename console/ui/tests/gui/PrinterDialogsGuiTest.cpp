@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+
+#include <set>
+#include <string>
 
 #include "console/ui/DriverMappingDlg.h"
 #include "console/ui/ListCtrlDriverMappings.h"
@@ -25,6 +29,7 @@
 #include "platform/Spooler.h"
 #include "productcommon/common/PortConfig.h"
 #include "productcommon/common/PrinterConfig.h"
+#include "productcommon/settings/Settings.h"
 // Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
 #include "console/ui/tests/gui/ConsoleGuiTest.h"
 
@@ -134,12 +139,22 @@ TEST_F(PrinterDialogsGuiTest, RightsDialogWithoutItsListsHasNoOk) {
   EXPECT_TRUE(shown.Ran());
 }
 
-TEST_F(PrinterDialogsGuiTest, RightsPageShowsTheMachinesPrintersAndRefreshMarksItModified) {
+// The rights page lists the printers the Ports / Printers page lists: those on the monitor's ports and
+// the printer the raw port feeds (the first run's file printer); another monitor's printer only with
+// "Display all printers". Neither the filter nor Refresh is a change of the configuration.
+TEST_F(PrinterDialogsGuiTest, RightsPageShowsTheProductsPrintersAndItsFilterChangesNothing) {
   DRIVER_INFO_2 driver{3, const_cast<LPTSTR>("Raw Driver"), nullptr, const_cast<LPTSTR>("raw.so"), nullptr, nullptr};
   ASSERT_TRUE(AddPrinterDriver(nullptr, 2, reinterpret_cast<LPBYTE>(&driver)));
   CString port;
   ASSERT_TRUE(CPortConfig::AddPort(port, TROVANEL_MONITOR_NAME));
   ASSERT_TRUE(CPrinterConfig::CreatePrinter("Laser", "client", "", port, "Raw Driver", "", FALSE, FALSE, "", ""));
+  for (const char* name : {"File", "Other"}) {
+    std::string file = m_root / (std::string(name) + ".prn");
+    ASSERT_TRUE(CPortConfig::AddPortForceName(file.c_str(), "Local Port"));
+    ASSERT_TRUE(CPrinterConfig::CreatePrinter(name, "", "", file.c_str(), "Raw Driver", "", FALSE, FALSE, "", ""));
+  }
+  ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDActivated(TRUE));
+  ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDRedirectPrinter("File"));
   CStringArray users, none;
   users.Add("alice");
   CString error;
@@ -154,13 +169,21 @@ TEST_F(PrinterDialogsGuiTest, RightsPageShowsTheMachinesPrintersAndRefreshMarksI
   EXPECT_EQ("Displa&y all printers", page->FindWindow(IDC_RIGHTS_ALL_PRINTERS)->GetLabel().utf8_string());
   EXPECT_FALSE(page->IsModified());
   CTreeCtrlPrinterRights& tree = *page->GetTree();
-  wxTreeItemIdValue cookie;
-  wxTreeItemId printer = tree.GetFirstChild(tree.GetRootItem(), cookie);
-  ASSERT_TRUE(printer.IsOk());
-  EXPECT_EQ("Laser", tree.GetItemText(printer).utf8_string());
-  EXPECT_EQ(RIGHTS_IMAGE_PRINTER, tree.GetItemImage(printer));
-  wxTreeItemId last = tree.GetLastChild(printer);
-  EXPECT_EQ("alice (Trovanel specific)", tree.GetItemText(last).utf8_string());
+  auto printers = [&tree] {
+    std::set<std::string> names;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree.GetFirstChild(tree.GetRootItem(), cookie); item.IsOk();
+         item = tree.GetNextChild(tree.GetRootItem(), cookie)) {
+      names.insert(tree.GetItemText(item).utf8_string());
+    }
+    return names;
+  };
+  EXPECT_EQ((std::set<std::string>{"File", "Laser"}), printers());
+  wxTreeItemId laser = tree.GetLastChild(tree.GetRootItem());
+  while (laser.IsOk() && tree.GetItemText(laser) != "Laser") laser = tree.GetPrevSibling(laser);
+  ASSERT_TRUE(laser.IsOk());
+  EXPECT_EQ(RIGHTS_IMAGE_PRINTER, tree.GetItemImage(laser));
+  EXPECT_EQ("alice (Trovanel specific)", tree.GetItemText(tree.GetLastChild(laser)).utf8_string());
   tree.ExpandAll();
   // As large as the page asks, as the sheet makes it.
   wxSize size = frame->GetClientSize();
@@ -175,12 +198,23 @@ TEST_F(PrinterDialogsGuiTest, RightsPageShowsTheMachinesPrintersAndRefreshMarksI
     ASSERT_TRUE(tree.GetBoundingRect(item, text, true));
     EXPECT_LE(text.GetRight(), right) << tree.GetItemText(item).utf8_string();
   }
+  auto* all = dynamic_cast<wxCheckBox*>(page->FindWindow(IDC_RIGHTS_ALL_PRINTERS));
+  ASSERT_NE(nullptr, all);
+  auto tick = [all] {
+    all->SetValue(!all->GetValue());
+    wxCommandEvent click(wxEVT_CHECKBOX, all->GetId());
+    click.SetEventObject(all);
+    click.SetInt(all->GetValue());
+    all->GetEventHandler()->ProcessEvent(click);
+  };
+  tick();
+  EXPECT_EQ((std::set<std::string>{"File", "Laser", "Other"}), printers());
+  tick();
+  EXPECT_EQ((std::set<std::string>{"File", "Laser"}), printers());
   Click(*page->FindWindow(IDC_RIGHTS_REFRESH));
-  EXPECT_TRUE(page->IsModified());
-  EXPECT_TRUE(sheet.IsModified());
-  EXPECT_EQ(1u, tree.GetChildrenCount(tree.GetRootItem(), false));
-  EXPECT_TRUE(page->OnApply());
+  EXPECT_EQ(2u, tree.GetChildrenCount(tree.GetRootItem(), false));
   EXPECT_FALSE(page->IsModified());
+  EXPECT_FALSE(sheet.IsModified()) << "Quit has nothing to ask";
   frame->Destroy();
   wxTheApp->Yield(true);
 }
