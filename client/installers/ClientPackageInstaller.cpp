@@ -398,7 +398,8 @@ int RunClientPackageInstaller(CString& errorText, int count, const char* const* 
   CommandLineParser parser;
   DeclareClientPackageOptions(parser, NamedUninstaller());
   int exitCode = 0;
-  if (!CheckCommandLine(parser, count, arguments, exitCode, {"RemoveOldDelvane", "DelvaneCompatibility", "InstallerMode"})) {
+  if (!CheckCommandLine(parser, count, arguments, exitCode,
+                        {"RemoveOldDelvane", "DelvaneCompatibility", "InstallerMode"})) {
     return exitCode;
   }
   PublishPrivateTemp();

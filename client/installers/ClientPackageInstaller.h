@@ -2,8 +2,8 @@
 // product's ICA driver (102) and the compatible driver (103), installs them into the found ICA client
 // as modules "Trovanel" and "Delvane", remembers the client folder and registers itself as the package's
 // uninstaller; at uninstallation it removes all of it. In installer mode it first copies itself into a
-// per-machine or per-user folder and starts that copy, through a /bin/sh script given its arguments
-// as a vector, to do the work.
+// per-machine or per-user folder and runs that copy, through a /bin/sh script given its arguments as a
+// vector, to do the work, ending with its result.
 #pragma once
 
 #include "commonlibcpp/log/Logger.h"
