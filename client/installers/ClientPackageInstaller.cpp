@@ -14,6 +14,7 @@
 #include "client/installers/ModuleIni.h"
 #include "client/installers/ModuleRegistry.h"
 #include "client/installers/PrivateFolder.h"
+#include "commonlibcpp/base/CommandLineCheck.h"
 #include "commonlibcpp/base/CommandLineParser.h"
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/FileReplace.h"
@@ -37,13 +38,12 @@ const char kTray[] = "TrovanelTray";
 const char kDriver[] = "vdTrvnlN.so";
 const char kCompatibleDriver[] = "vdDlvneN.so";
 
-// Waits a moment for the starting program to end, then runs the rest of its arguments with their
-// output in the log file ($1). The arguments are never part of the script's text.
+// Runs the rest of its arguments with their output in the log file ($1), ending with their exit code.
+// The arguments are never part of the script's text.
 const char kAutoExecuteScript[] =
     "#!/bin/sh\n"
     "log=\"$1\"; shift\n"
     "echo \"Executing $0\" >\"$log\"\n"
-    "sleep 1\n"
     "echo \"Executing $1 from $(pwd)...\" >>\"$log\"\n"
     "\"$@\" >>\"$log\" 2>&1\n";
 // Removes the program ($1), its folder when empty, then the script and its own folder.
@@ -126,8 +126,10 @@ RunState DeriveState(const CommandLineParser& parser, BOOL namedUninstaller) {
 
 HKEY InstallerRoot(BOOL localAdmin) { return localAdmin ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
-// Writes the script into a new private folder and starts /bin/sh on it with the arguments.
-BOOL StartScript(const char* name, const char* text, std::vector<CString> arguments, CString& errorText) {
+// Writes the script into a new private folder and starts /bin/sh on it with the arguments. With an exit
+// code asked, waits for the script's end; otherwise the folder outlives the program for the script.
+BOOL StartScript(const char* name, const char* text, std::vector<CString> arguments, CString& errorText,
+                 DWORD* exitCode = nullptr) {
   CPrivateFolder folder(kBuildName);
   CString script = folder.File(name);
   if (folder.Path().IsEmpty() || !WriteFileReplacing(script, text, 0700)) {
@@ -140,12 +142,18 @@ BOOL StartScript(const char* name, const char* text, std::vector<CString> argume
     ReportInstallerError(errorText, s_log, "Unable to execute '%s' (%s)", script.GetString(), GetLastErrorText());
     return FALSE;
   }
+  if (exitCode) {
+    WaitForSingleObject(process, INFINITE);
+    GetExitCodeProcess(process, exitCode);
+  } else {
+    folder.Keep();
+  }
   CloseHandle(process);
-  folder.Keep();
   return TRUE;
 }
 
-BOOL WriteAutoExecuteScript(const CString& copy, const RunState& state, CString& errorText) {
+// The copy's run through the script: its exit code, 1 when the script could not be started.
+int WriteAutoExecuteScript(const CString& copy, const RunState& state, CString& errorText) {
   CString log = CombinePath(GetPrivateTempFolder(), "TrovanelClientICA-autoexecute.log");
   std::vector<CString> command = {log, copy};
   if (state.quiet) command.push_back("-quiet");
@@ -155,10 +163,16 @@ BOOL WriteAutoExecuteScript(const CString& copy, const RunState& state, CString&
   if (!state.reader.IsEmpty()) command.insert(command.end(), {"-RegisterReaderInHKLM", state.reader});
   if (state.autoHideFoxit) command.push_back("-RegisterAutoHideFoxitInHKLM");
   if (state.autoRemove) command.push_back("-AutoRemove");
-  if (!StartScript("TrovanelClientICA-autoexecute.cmd", kAutoExecuteScript, command, errorText)) return FALSE;
+  DWORD exitCode = 1;
+  if (!StartScript("TrovanelClientICA-autoexecute.cmd", kAutoExecuteScript, command, errorText, &exitCode)) return 1;
+  if (exitCode != 0) {
+    ReportInstallerError(errorText, s_log, "'%s' returns %u. Check '%s' log file for execution.", copy.GetString(),
+                         exitCode, log.GetString());
+    return 1;
+  }
   LOG_IF_ENABLED(s_log, PRIORITY_INFO, "'%s' succesfully executed. Check '%s' log file for execution.",
                  "TrovanelClientICA-autoexecute.cmd", log.GetString());
-  return TRUE;
+  return 0;
 }
 
 // An administrator's copy goes below the install prefix of the machine's root, as every machine path.
@@ -187,7 +201,7 @@ int RunInstallerMode(const RunState& state, CString& errorText) {
   }
   LOG_IF_ENABLED(s_log, PRIORITY_INFO, "'%s' succesfully copied to '%s', executing it...", self.GetString(),
                  copy.GetString());
-  return WriteAutoExecuteScript(copy, state, errorText) ? 0 : 1;
+  return WriteAutoExecuteScript(copy, state, errorText);
 }
 
 void LogState(const RunState& state) {
@@ -364,19 +378,7 @@ BOOL AutoRemoveInstaller(BOOL localAdmin, const char* displayName, const char* k
   return StartScript("TrovanelClientICA-autoremove.cmd", kAutoRemoveScript, {GetModulePath()}, errorText);
 }
 
-int ClientPackageInstallerMain(CString& errorText, int count, const char* const* arguments) {
-  BOOL namedUninstaller = NamedUninstaller();
-  CommandLineParser parser;
-  DeclareClientPackageOptions(parser, namedUninstaller);
-  if (!parser.Parse(count, arguments)) {
-    if (s_log && s_log->GetLevel() >= PRIORITY_ERROR) {
-      s_log->Error("%s\n", parser.Usage().GetString());
-      s_log->Error("Arguments were:");
-      for (int i = 0; i < count; ++i) s_log->Error("  Arg[%d]='%s'", i, arguments[i]);
-      s_log->Error("\n");
-    }
-    return 1;
-  }
+int ClientPackageInstallerMain(CString& errorText, const CommandLineParser& parser) {
   if (parser.IsOptionSet("IsLocalAdmin")) {
     LOG_IF_ENABLED(s_log, PRIORITY_INFO, "User '%s' is%s local administrator", Env("USER").GetString(),
                    IsCurrentUserLocalAdmin() ? "" : " NOT");
@@ -387,16 +389,19 @@ int ClientPackageInstallerMain(CString& errorText, int count, const char* const*
   LOG_IF_ENABLED(s_log, PRIORITY_INFO, "%s [version %s]\n%s", GetProgramName().GetString(), kVersion,
                  CTrovanelCommon::GetNoticeText(2003, TRUE));
   LOG_IF_ENABLED(s_log, PRIORITY_INFO, "Invocation path : '%s'", GetModulePath().GetString());
-  if (parser.IsOptionSet("help")) {
-    LOG_IF_ENABLED(s_log, PRIORITY_INFO, "%s", parser.Usage().GetString());
-    return 1;
-  }
-  RunState state = DeriveState(parser, namedUninstaller);
+  RunState state = DeriveState(parser, NamedUninstaller());
   if (!state.uninstall && state.installerMode) return RunInstallerMode(state, errorText);
   return RunWorker(state, errorText);
 }
 
 int RunClientPackageInstaller(CString& errorText, int count, const char* const* arguments) {
+  CommandLineParser parser;
+  DeclareClientPackageOptions(parser, NamedUninstaller());
+  int exitCode = 0;
+  if (!CheckCommandLine(parser, count, arguments, exitCode,
+                        {"RemoveOldDelvane", "DelvaneCompatibility", "InstallerMode"})) {
+    return exitCode;
+  }
   PublishPrivateTemp();
   CLogFactory& factory = CLogFactory::Instance();
   CString errors;
@@ -409,7 +414,7 @@ int RunClientPackageInstaller(CString& errorText, int count, const char* const* 
     return 1;
   }
   s_log = factory.GetLogger("net.brevok.Trovanel.TrovanelClientICA");
-  int result = ClientPackageInstallerMain(errorText, count, arguments);
+  int result = ClientPackageInstallerMain(errorText, parser);
   if (result != 0) {
     LOG_IF_ENABLED(s_log, PRIORITY_ERROR, "'%s' returns %d.", kBuildName, result);
     CRegistry key(HKEY_CURRENT_USER, CLIENT_ICA_KEY);

@@ -2,8 +2,8 @@
 // product's ICA driver (102) and the compatible driver (103), installs them into the found ICA client
 // as modules "Trovanel" and "Delvane", remembers the client folder and registers itself as the package's
 // uninstaller; at uninstallation it removes all of it. In installer mode it first copies itself into a
-// per-machine or per-user folder and starts that copy, through a /bin/sh script given its arguments
-// as a vector, to do the work.
+// per-machine or per-user folder and runs that copy, through a /bin/sh script given its arguments as a
+// vector, to do the work, ending with its result.
 #pragma once
 
 #include "commonlibcpp/log/Logger.h"
@@ -16,10 +16,11 @@ class CommandLineParser;
 
 // The options in their order; uninstall and DelvaneCompatibility only for a program not named "_uninstall".
 void DeclareClientPackageOptions(CommandLineParser& parser, BOOL namedUninstaller);
-// Logging set up, the installer run, a failure recorded as InstallReturnCode; the exit code.
+// The command line checked (the help, or a refusal with exit 2, before anything is written), logging
+// set up, the installer run, a failure recorded as InstallReturnCode; the exit code.
 int RunClientPackageInstaller(CString& errorText, int count, const char* const* arguments);
-// 0 on success, 1 on a failure or after the help.
-int ClientPackageInstallerMain(CString& errorText, int count, const char* const* arguments);
+// The run of the parsed options: 0 on success, non-zero on a failure (in installer mode, the copy's).
+int ClientPackageInstallerMain(CString& errorText, const CommandLineParser& parser);
 
 // Root, or a member of the administration group ("sudo") among the process's own groups.
 BOOL IsCurrentUserLocalAdmin();

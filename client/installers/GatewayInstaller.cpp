@@ -7,6 +7,7 @@
 #include "client/installers/ModuleIni.h"
 #include "client/installers/ModuleRegistry.h"
 #include "client/installers/PrivateFolder.h"
+#include "commonlibcpp/base/CommandLineCheck.h"
 #include "commonlibcpp/base/CommandLineParser.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
@@ -72,23 +73,17 @@ BOOL RunModuleStep(CLogger* log, BOOL remove, const char* channelName) {
 }  // namespace
 
 int GatewayInstallerMain(int count, const char* const* arguments) {
+  CommandLineParser parser;
+  parser.AddOption("delvanecompat", "Set VC Name for Delvane compatibility", FALSE, FALSE, "delvane");
+  parser.AddOption("uninstall", "Uninstall Trovanel Client", FALSE, FALSE, "u");
+  parser.AddOption("help", "Display help screen", FALSE, FALSE, "?", "h");
+  int exitCode = 0;
+  if (!CheckCommandLine(parser, count, arguments, exitCode)) return exitCode;
   if (!StartLogging()) return 1;
   CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelGatewayICA");
   LOG_IF_ENABLED(log, PRIORITY_INFO, "%s", CString('=', 83).GetString());
   LOG_IF_ENABLED(log, PRIORITY_INFO, "%s [version %s]\n%s", GetProgramName().GetString(), "4.7.0220",
                  CTrovanelCommon::GetNoticeText(2003, TRUE));
-  CommandLineParser parser;
-  parser.AddOption("delvanecompat", "Set VC Name for Delvane compatibility", FALSE, FALSE, "delvane");
-  parser.AddOption("uninstall", "Uninstall Trovanel Client", FALSE, FALSE, "u");
-  parser.AddOption("help", "Display help screen", FALSE, FALSE, "?", "h");
-  if (!parser.Parse(count, arguments)) {
-    LOG_IF_ENABLED(log, PRIORITY_ERROR, "%s\n", parser.Usage().GetString());
-    return 1;
-  }
-  if (parser.IsOptionSet("help")) {
-    LOG_IF_ENABLED(log, PRIORITY_INFO, "%s", parser.Usage().GetString());
-    return 1;
-  }
   BOOL remove = parser.IsOptionSet("uninstall");
   LOG_IF_ENABLED(log, PRIORITY_DEBUG, "Uninstall            : %d", remove ? 1 : 0);
   const char* channelName = "TROVNL";

@@ -3,5 +3,6 @@
 // "DLVNA" for compatibility) in the machine-wide client settings; or removes the module again.
 #pragma once
 
-// The arguments after the program name; 0 on success, 1 on any failure or after the help.
+// The arguments after the program name, checked whole before anything is written: 0 after the help or on
+// success, 2 for a refused command line, 1 on any other failure.
 int GatewayInstallerMain(int count, const char* const* arguments);

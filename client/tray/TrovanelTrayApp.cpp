@@ -7,6 +7,8 @@
 #include "client/tray/TrayInstanceLock.h"
 #include "client/tray/TrovanelTrayDlg.h"
 #include "client/tray/TrovanelTrayWindow.h"
+#include "commonlibcpp/base/CommandLineCheck.h"
+#include "commonlibcpp/base/CommandLineParser.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/Shortcuts.h"
 #include "commonlibcpp/log/LogFactory.h"
@@ -28,6 +30,13 @@ void StartLogging() {
 }
 
 }  // namespace
+
+int CTrovanelTrayApp::Run(int count, const char* const* arguments) {
+  CommandLineParser parser;
+  parser.AddOption("help", "Display help screen", FALSE, FALSE, "?", "h");
+  int exitCode = 0;
+  return CheckCommandLine(parser, count, arguments, exitCode) ? InitInstance() : exitCode;
+}
 
 int CTrovanelTrayApp::InitInstance() {
   StartLogging();

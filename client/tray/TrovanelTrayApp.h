@@ -9,6 +9,9 @@ class CTrovanelTrayApp {
  public:
   CTrovanelTrayApp(LPCTSTR programName, BOOL plugIn) : m_programName(programName), m_plugIn(plugIn) {}
 
+  // The arguments after the program name: only -h/--help (usage, 0); any other is refused with 2 before
+  // anything is done. Then the run of InitInstance.
+  int Run(int count, const char* const* arguments);
   // 0 when the run ended or another run holds the title; 1 when no window can be shown.
   int InitInstance();
 

@@ -56,13 +56,17 @@ BOOL CommandLineParser::Parse(int count, const char* const* arguments) {
     bool valuePending = m_pending >= 0 && options[m_pending].takesValue;
     if (!m_optionsEnded && StartsOption(argument) && !valuePending) {
       if (m_pending >= 0 && !FlushOption()) return FALSE;
-      if (StartsOption(argument + 1)) {
-        m_optionsEnded = true;
-        continue;
+      const char* name = argument + 1;
+      if (StartsOption(name)) {
+        if (!twoDashOptions || name[1] == '\0') {
+          m_optionsEnded = true;
+          continue;
+        }
+        ++name;
       }
-      m_pending = FindOption(argument + 1);
+      m_pending = FindOption(name);
       if (m_pending < 0) {
-        errorText.Format("unknown option '%s'", argument + 1);
+        errorText.Format("unknown option '%s'", name);
         if (s_log) s_log->Error(errorText);
         return FALSE;
       }

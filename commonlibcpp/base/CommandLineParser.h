@@ -63,6 +63,9 @@ class CommandLineParser {
   BOOL FlushParameter(const char* argument);
 
   BOOL stopAtFirstParameter = FALSE;
+  // "--name" (any two of '-' and '/' before a name) names an option as "-name" does, so that "--help" is
+  // help and "--bogus" is refused; only the pair alone ends options.
+  BOOL twoDashOptions = FALSE;
   CArray<CProgramParameter> parameters;
   CArray<CProgramOption> options;
   CString trailer;

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,4 +33,28 @@ int RunToEnd(const std::vector<std::string>& argv) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+CapturedRun RunCapturing(const std::vector<std::string>& argv) {
+  CapturedRun run;
+  char folder[] = "/tmp/trovanel-run-XXXXXX";
+  if (!mkdtemp(folder)) return run;
+  std::string out = std::string(folder) + "/out", err = std::string(folder) + "/err";
+  std::vector<std::string> shell{"sh", "-c", "exec \"$0\" \"$@\" >\"$OUT_FILE\" 2>\"$ERR_FILE\""};
+  shell.insert(shell.end(), argv.begin(), argv.end());
+  ScopedEnv outFile("OUT_FILE", out.c_str()), errFile("ERR_FILE", err.c_str());
+  run.status = RunToEnd(shell);
+  run.out = ReadFileBytes(out);
+  run.err = ReadFileBytes(err);
+  std::filesystem::remove_all(folder);
+  return run;
+}
+
+std::vector<std::string> PathsBelow(const std::string& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    paths.push_back(std::filesystem::relative(entry.path(), folder).string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }

@@ -41,3 +41,12 @@ std::string ReadWhenThere(const std::string& path);
 // Runs a program from its argument vector (found on PATH, no shell) to its end: its exit status, -1 when
 // it could not start or did not exit.
 int RunToEnd(const std::vector<std::string>& argv);
+
+// A program's run with its standard output and standard error kept apart.
+struct CapturedRun {
+  int status = -1;
+  std::string out, err;
+};
+CapturedRun RunCapturing(const std::vector<std::string>& argv);
+// Every path below the folder (folders too), relative to it, in order.
+std::vector<std::string> PathsBelow(const std::string& folder);

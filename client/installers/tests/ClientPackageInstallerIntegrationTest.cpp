@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "client/agent/ClientSettings.h"
 #include "client/installers/ClientPackageInstaller.h"
@@ -73,11 +71,51 @@ TEST_F(PackageFixture, InstallsRegistersAndUninstallsItself) {
 }
 
 TEST_F(PackageFixture, FailuresExitWithOneAndAreRecorded) {
-  EXPECT_EQ(Run({"-InstallerMode"}), 1);
-  EXPECT_EQ(Read(HKEY_CURRENT_USER, CLIENT_ICA_KEY, "InstallReturnCode"), "");
   EXPECT_EQ(Run({"-InstallerMode", "No"}), 1);
   EXPECT_EQ(Read(HKEY_CURRENT_USER, CLIENT_ICA_KEY, "InstallReturnCode"), "No ICA client installation found.");
   EXPECT_EQ(Run({"-IsLocalAdmin"}), 0);
+  // Installer mode ends with its copy's run, which finds no client.
+  EXPECT_EQ(Run({}), 1);
+  EXPECT_NE(ReadFileBytes(root / "run/TrovanelClientICA-autoexecute.log").find("No ICA client installation found."),
+            std::string::npos);
+  EXPECT_NE(std::string(Read(HKEY_CURRENT_USER, CLIENT_ICA_KEY, "InstallReturnCode").GetString()).find("/TrovanelClientICA' returns 1."),
+            std::string::npos);
+}
+
+// The help and a refused command line end before anything is written: no copy, no log, no registry.
+TEST_F(PackageFixture, HelpAndRefusedCommandLinesWriteNothing) {
+  RegistryClient();
+  std::vector<std::string> before = PathsBelow(root.Path());
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* error;  // on stderr before the usage; none for the help
+  } cases[] = {
+      {{"--help"}, 0, nullptr},
+      {{"-h"}, 0, nullptr},
+      {{"-uninstall", "/?"}, 0, nullptr},
+      {{"--bogus-option"}, 2, "unknown option 'bogus-option'"},
+      {{"-help", "-x"}, 2, "unknown option 'x'"},
+      {{"-InstallerMode"}, 2, "missing value for option 'InstallerMode'"},
+      {{"-InstallerMode", "maybe"}, 2, "option 'InstallerMode' takes Yes or No (got 'maybe')"},
+      {{"-DelvaneCompatibility", "", "-help"}, 2, "option 'DelvaneCompatibility' takes Yes or No (got '')"},
+      {{"-uninstall", "Yes"}, 2, "too many arguments 'Yes'"},
+      {{"--", "-help"}, 2, "too many arguments '-help'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = c.arguments;
+    argv.insert(argv.begin(), program);
+    CapturedRun run = RunCapturing(argv);
+    EXPECT_EQ(run.status, c.status) << c.arguments[0];
+    const std::string& usage = c.error ? run.err : run.out;
+    EXPECT_NE(usage.find("Usage: TrovanelClientICA [Options] \nwhere options are:\n    -uninstall  "), std::string::npos)
+        << c.arguments[0] << usage;
+    if (c.error) {
+      EXPECT_EQ(run.err.rfind(std::string("TrovanelClientICA: ") + c.error + "\n", 0), 0u) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(PathsBelow(root.Path()), before) << c.arguments[0];
+  }
 }
 
 TEST_F(PackageFixture, ProgramNamedUninstallRemovesWithoutOptions) {
@@ -106,10 +144,7 @@ TEST_F(PackageFixture, InstallerModeCopiesBelowTheRootAndInstallsFromThere) {
   ASSERT_EQ(Run({"-DelvaneCompatibility", "No"}), 0);
   std::string copy = root / (std::string(GetInstallPrefix().GetString()).substr(1) + "/Brevok/TrovanelClientICA/TrovanelClientICA");
   EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(program)) << "the administrator's copy stays inside the root";
-  // The copy installs in the background: wait for its registration.
-  for (int i = 0; i < 600 && Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver") != "Thinwire3.0,Trovanel"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  // The run ends with its copy's.
   EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver"), "Thinwire3.0,Trovanel");
   EXPECT_TRUE(std::filesystem::exists(client + "/vdTrvnlN.so"));
 }

@@ -56,12 +56,21 @@ TEST_F(GatewayFixture, RegistryClientKeyNamingAnotherDriverIsOverwritten) {
   EXPECT_EQ(ReadFileBytes(client + "/vdTrvnlG.so"), ReadFileBytes(TROVANEL_GATEWAY_DRIVER));
 }
 
-TEST_F(GatewayFixture, RefusalsExitWithOne) {
-  EXPECT_EQ(Run({"-uninstall", "Yes"}), 1);
-  // The log goes to the user's private folder.
-  EXPECT_NE(ReadFileBytes(root / "run/TrovanelClient/TrovanelGatewayICA.log").find("Usage: TrovanelGatewayICA"), std::string::npos);
-  EXPECT_EQ(Run({"-help"}), 1);
+// A refused command line and the help end before anything is written; a failed run ends with 1.
+TEST_F(GatewayFixture, RefusalsExitWithTwoHelpWithZero) {
+  std::vector<std::string> before = PathsBelow(root.Path());
+  CapturedRun refused = RunCapturing({TROVANEL_GATEWAY_INSTALLER, "-uninstall", "Yes"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err.rfind("TrovanelGatewayICA: too many arguments 'Yes'\nUsage: TrovanelGatewayICA", 0), 0u) << refused.err;
+  CapturedRun help = RunCapturing({TROVANEL_GATEWAY_INSTALLER, "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("    -delvanecompat        : Set VC Name for Delvane compatibility\n"), std::string::npos) << help.out;
+  EXPECT_EQ(Run({"--delvane-compat"}), 2);
+  EXPECT_EQ(PathsBelow(root.Path()), before);
   EXPECT_EQ(Run({}), 1);  // no ICA client
+  // The log goes to the user's private folder.
+  EXPECT_NE(ReadFileBytes(root / "run/TrovanelClient/TrovanelGatewayICA.log").find("No ICA client installation found."),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,3 +1,3 @@
 #include "client/tray/TrovanelTrayApp.h"
 
-int main() { return CTrovanelTrayApp("TrovanelTray", FALSE).InitInstance(); }
+int main(int argc, char** argv) { return CTrovanelTrayApp("TrovanelTray", FALSE).Run(argc - 1, argv + 1); }

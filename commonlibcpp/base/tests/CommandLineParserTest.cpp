@@ -49,6 +49,32 @@ TEST(CommandLineParser, ParsesOrRefusesWithTheReason) {
   }
 }
 
+// Without the switch "--help" ends options and is dropped; with it, two dashes name an option too.
+TEST(CommandLineParser, TwoDashOptions) {
+  const ParseCase cases[] = {
+      {{"--uninstall"}, ""},
+      {{"//U", "-/installermode", "No"}, ""},
+      {{"--bogus-option"}, "unknown option 'bogus-option'"},
+      {{"---"}, "unknown option '-'"},
+      {{"--", "-x"}, "too many arguments '-x'"},
+      {{"-InstallerMode", "--No"}, ""},
+  };
+  for (const ParseCase& c : cases) {
+    Declared parser;
+    parser.twoDashOptions = TRUE;
+    EXPECT_EQ(parser.Run(c.arguments), c.error[0] ? FALSE : TRUE) << c.arguments[0];
+    EXPECT_EQ(parser.errorText, c.error) << c.arguments[0];
+  }
+  Declared parser;
+  parser.twoDashOptions = TRUE;
+  ASSERT_TRUE(parser.Run({"--u", "-InstallerMode", "--No"}));
+  EXPECT_TRUE(parser.IsOptionSet("uninstall"));
+  EXPECT_EQ(parser.GetOptionValue("InstallerMode"), "--No");
+  Declared classic;
+  ASSERT_TRUE(classic.Run({"--bogus-option"}));
+  EXPECT_FALSE(classic.IsOptionSet("uninstall"));
+}
+
 TEST(CommandLineParser, ValuesAliasesAndFlags) {
   Declared parser;
   ASSERT_TRUE(parser.Run({"/U", "-installermode", "-Yes"}));

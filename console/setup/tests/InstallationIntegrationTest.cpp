@@ -283,8 +283,9 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
   EXPECT_NE(config.output.substr(registered, 20).find("true"), std::string::npos) << config.output;
   ASSERT_EQ(Run({bin + "/TrovanelAdm", "-uninstall", bin, support}, &output), 0) << output << AdmLog();
 
-  // The client package installer's installer mode copies itself below the root's install prefix.
-  ASSERT_EQ(Run({bin + "/TrovanelClientPackageForICA"}, &output), 0) << output;
+  // The client package installer's installer mode copies itself below the root's install prefix; the
+  // copy's run finds no ICA client there, so the installation fails.
+  EXPECT_EQ(Run({bin + "/TrovanelClientPackageForICA"}, &output), 1) << output;
   std::string prefix = GetInstallPrefix().GetString();
   EXPECT_TRUE(fs::exists(m_root / (prefix.substr(1) + "/Brevok/TrovanelClientICA/TrovanelClientICA"))) << output;
 }

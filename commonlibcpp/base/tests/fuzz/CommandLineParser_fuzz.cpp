@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser.AddOption("Exact", "Exact", FALSE, TRUE, "x", "y");
   parser.AddParameter("first", "first", false);
   parser.AddParameter("second", "second", true);
+  parser.twoDashOptions = size % 2 == 0 ? TRUE : FALSE;  // both rules for "--name"
   BOOL parsed = parser.Parse(static_cast<int>(arguments.size()), arguments.data());
   if (!parsed && parser.errorText.IsEmpty()) std::abort();
   parser.GetOptionFlag("installermode");
