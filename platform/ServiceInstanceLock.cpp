@@ -110,11 +110,42 @@ BOOL RemoveUnlockable(int folder, const CString& name, int openError) {
   return unlinkat(folder, name, openError == EISDIR ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
 }
 
+// Byte 0 locked for writing: a run holds it (a lock for reading is of whoever could open the file).
+BOOL HeldForWriting(int fd) {
+  struct flock probe{};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kInstanceByte;
+  probe.l_len = 1;
+  return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
+}
+
+// A lock file of another owner or mode: replaced, unless a run holds it. Its lock is taken first when it
+// can be, so that two runs never both replace it; a lock for reading (of an account that opened the
+// file while others could) keeps no run out.
+int ReplaceFoundFile(int folder, const CString& name, int found, BOOL foreground) {
+  if (HeldForWriting(found)) {
+    close(found);
+    errno = EAGAIN;
+    return -1;
+  }
+  TakeLock(found, foreground);
+  if (!StillNamed(folder, name, found)) {
+    close(found);
+    return -2;
+  }
+  // Whoever opened that file keeps a descriptor of one that no longer counts.
+  int replaced = ReplaceLockFile(name, foreground);
+  CloseKeepingError(found);
+  return replaced;
+}
+
 // One round: the descriptor of the locked lock file at the name (>= 0), -1 with the error when the
 // lock cannot be had, -2 when the file was replaced meanwhile and the round must be tried again.
 int LockRound(int folder, const CString& name, uid_t owner, BOOL foreground) {
   int found = openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (found < 0) return RemoveUnlockable(folder, name, errno) ? -2 : -1;
+  if (!IsOwnLockFile(found, owner)) return ReplaceFoundFile(folder, name, found, foreground);
   if (!TakeLock(found, foreground)) {
     CloseKeepingError(found);
     return -1;
@@ -123,11 +154,7 @@ int LockRound(int folder, const CString& name, uid_t owner, BOOL foreground) {
     close(found);
     return -2;
   }
-  if (IsOwnLockFile(found, owner)) return found;
-  // Another owner's or mode: whoever opened that one keeps a descriptor of a file that no longer counts.
-  int replaced = ReplaceLockFile(name, foreground);
-  CloseKeepingError(found);
-  return replaced;
+  return found;
 }
 
 // The holder of byte 0 of the file (dev, inode) in /proc/locks, which every account may read.

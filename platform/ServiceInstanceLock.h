@@ -6,10 +6,11 @@
 // The lock is an fcntl write lock (byte 0; a run in the foreground locks byte 1 too) on a file of the
 // owner's, mode 0600, in a run folder of the owner's that no one else may write: no other account can
 // open the file, so none can wait for the lock or hold it. A lock file of another owner or mode, or
-// something else at its name, is replaced (under the lock of the file found, so two runs never both
-// replace it). Who holds the lock is read from the lock itself (/proc/locks), never from a text that a
-// run which has ended left behind; reading it opens nothing, so a reader in the holding process never
-// drops the lock (a close of any descriptor of the file would).
+// something else at its name, is replaced unless a run holds it locked for writing (under the lock of
+// the file found when it can be had, so two runs do not both replace it): a descriptor of the former
+// file, and any lock of it, count for nothing. Who holds the lock is read from the lock itself
+// (/proc/locks), never from a text that a run which has ended left behind; reading it opens nothing, so a
+// reader in the holding process never drops the lock (a close of any descriptor of the file would).
 #pragma once
 
 #include <sys/types.h>
