@@ -76,9 +76,9 @@ BOOL TakeLock(int fd, BOOL foreground) {
 
 // The name still leads to the open file (no run replaced it meanwhile).
 BOOL StillNamed(int folder, const CString& name, int fd) {
-  struct stat named{}, open{};
-  return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  struct stat named{}, opened{};
+  return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 BOOL IsOwnLockFile(int fd, uid_t owner) {
