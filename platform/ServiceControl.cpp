@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-daemon.h>
@@ -23,6 +22,7 @@
 #include "platform/Module.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "platform/ServiceInstanceLock.h"
 #include "platform/WinError.h"
 #include "platform/WinSock.h"
 
@@ -175,40 +175,26 @@ SERVICE_STATUS ReadReportedStatus(const CString& name, bool& ready) {
   return status;
 }
 
-BOOL WriteReportedStatus(const CString& name, const SERVICE_STATUS& status, bool ready) {
+// The exit text of a stopped service follows the report's line.
+BOOL WriteReportedStatus(const CString& name, const SERVICE_STATUS& status, bool ready, const CString& exitText = "") {
   CString text = FormatString("%u %u %u %u %u %d\n", status.dwCurrentState, status.dwWin32ExitCode, status.dwCheckPoint,
                               status.dwWaitHint, status.dwControlsAccepted, ready ? 1 : 0);
+  if (status.dwCurrentState == SERVICE_STOPPED) text += exitText;
   return WriteTextFile(RunFile(name, ".status"), text);
 }
 
-// The run that holds the instance lock of the service: its pid (0: none) and whether it runs in the
-// foreground.
-struct LockHolder {
-  long pid = 0;
-  bool foreground = false;
-};
-
-LockHolder ReadLockHolder(const CString& name) {
-  LockHolder holder;
-  int fd = open(RunFile(name, ".lock"), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return holder;
-  if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
-    close(fd);
-    return holder;
-  }
-  char text[64] = {};
-  ssize_t n = pread(fd, text, sizeof(text) - 1, 0);
-  close(fd);
-  char mode[16] = {};
-  if (n <= 0 || sscanf(text, "%ld %15s", &holder.pid, mode) < 1) holder.pid = -1;  // locked, not yet written
-  holder.foreground = strcmp(mode, "foreground") == 0;
-  return holder;
+CString ReadExitText(const CString& name) {
+  std::ifstream in(RunFile(name, ".status").GetString());
+  std::string line, text;
+  std::getline(in, line);
+  while (std::getline(in, line)) text += line + "\n";
+  return CString(text.c_str());
 }
 
 // A run in the foreground serves the root too: running, but the control manager cannot stop it.
 void ApplyForegroundRun(const CString& name, SERVICE_STATUS& status) {
   if (status.dwCurrentState != SERVICE_STOPPED) return;
-  LockHolder holder = ReadLockHolder(name);
+  ServiceInstance holder = QueryServiceInstance(name);
   if (!holder.pid) return;
   status.dwWin32ExitCode = 0;
   status.dwControlsAccepted = 0;
@@ -296,6 +282,7 @@ struct DispatcherState {
   bool standIn = false;
   SERVICE_STATUS last;  // the last report, written again with the ready mark
   bool ready = false;
+  CString exitText;  // why the service stops, kept with its SERVICE_STOPPED report
 };
 DispatcherState g_dispatcher;
 
@@ -317,10 +304,11 @@ const char* StatusText(DWORD state) {
   }
 }
 
-void NotifySystemd(const SERVICE_STATUS& status) {
+void NotifySystemd(const SERVICE_STATUS& status, const CString& exitText) {
   if (status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != 0) {
-    // A failed run: systemd shows the error with the unit's state.
-    sd_notifyf(0, "STATUS=Failed (error %u)\nERRNO=%d", status.dwWin32ExitCode, ErrnoOf(status.dwWin32ExitCode));
+    // A failed run: systemd shows the error with the unit's state (its first line of exit text).
+    CString why = exitText.IsEmpty() ? FormatString("error %u", status.dwWin32ExitCode) : exitText.SpanExcluding("\n");
+    sd_notifyf(0, "STATUS=Failed (%s)\nERRNO=%d", why.GetString(), ErrnoOf(status.dwWin32ExitCode));
     return;
   }
   sd_notifyf(0, "STATUS=%s", StatusText(status.dwCurrentState));
@@ -587,14 +575,28 @@ SERVICE_STATUS_HANDLE RegisterServiceCtrlHandler(LPCTSTR serviceName, LPHANDLER_
 
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
   if (handle != &g_dispatcher || !status) return Fail(ERROR_INVALID_HANDLE);
-  NotifySystemd(*status);
   std::lock_guard<std::mutex> guard(g_dispatcher.lock);
+  NotifySystemd(*status, g_dispatcher.exitText);
   g_dispatcher.last = *status;
   if (!g_dispatcher.standIn) return TRUE;
   const CString& name = g_dispatcher.name;
-  if (!WriteReportedStatus(name, *status, g_dispatcher.ready)) return FALSE;
+  if (!WriteReportedStatus(name, *status, g_dispatcher.ready, g_dispatcher.exitText)) return FALSE;
   if (status->dwCurrentState == SERVICE_STOPPED && ReadPid(name) == getpid()) unlink(RunFile(name, ".pid"));
   return TRUE;
+}
+
+void SetServiceExitText(SERVICE_STATUS_HANDLE handle, LPCTSTR text) {
+  if (handle != &g_dispatcher) return;
+  std::lock_guard<std::mutex> guard(g_dispatcher.lock);
+  g_dispatcher.exitText = text ? text : "";
+  if (!g_dispatcher.exitText.IsEmpty() && g_dispatcher.exitText.Right(1) != "\n") g_dispatcher.exitText += "\n";
+}
+
+CString QueryServiceExitText(SC_HANDLE handle) {
+  ServiceHandle* service = AsService(handle);
+  if (!service || IsSystemdRunning()) return "";
+  SERVICE_STATUS status = StandInStatus(service->name);
+  return status.dwCurrentState == SERVICE_STOPPED ? ReadExitText(service->name) : CString();
 }
 
 void NotifyServiceReady() {
@@ -602,32 +604,6 @@ void NotifyServiceReady() {
   std::lock_guard<std::mutex> guard(g_dispatcher.lock);
   g_dispatcher.ready = true;
   if (g_dispatcher.standIn) WriteReportedStatus(g_dispatcher.name, g_dispatcher.last, true);
-}
-
-BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, long& holderPid) {
-  static int s_held = -1;  // one service per process: a second run of this process keeps the lock
-  holderPid = 0;
-  if (s_held >= 0) return TRUE;
-  CreateFolderTree(TrovanelRootPath("run/trovanel"));
-  CString path = RunFile(serviceName, ".lock");
-  // Read-only suffices for the lock where the caller may not write the root's run folder.
-  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  bool writable = fd >= 0;
-  if (!writable) fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    holderPid = ReadLockHolder(serviceName).pid;
-    return Fail(ERROR_SERVICE_ALREADY_RUNNING);
-  }
-  if (writable) {
-    CString text = FormatString("%ld %s\n", static_cast<long>(getpid()), foreground ? "foreground" : "service");
-    (void)!ftruncate(fd, 0);
-    (void)!pwrite(fd, text.GetString(), static_cast<size_t>(text.GetLength()), 0);
-  }
-  // Held until the process ends or executes another program (close-on-exec: a restart takes it again).
-  s_held = fd;
-  return TRUE;
 }
 
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName) {

@@ -107,16 +107,19 @@ BOOL CloseServiceHandle(SC_HANDLE handle);
 BOOL StartServiceCtrlDispatcher(const SERVICE_TABLE_ENTRY* table);
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandler(LPCTSTR serviceName, LPHANDLER_FUNCTION handler);
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status);
+// Why the service stops (lines of text), kept with its SERVICE_STOPPED report for whoever started it:
+// the stand-in writes it beside the report, systemd gets its first line in STATUS=.
+void SetServiceExitText(SERVICE_STATUS_HANDLE handle, LPCTSTR text);
+// The exit text of the stopped service's last run; "" while it runs, for none, and under systemd (its
+// journal holds the service's standard error).
+CString QueryServiceExitText(SC_HANDLE service);
 // READY=1 to systemd's notify socket when there is one; for the stand-in, the service's RUNNING report
 // counts only from here on (before it, QueryServiceStatus says SERVICE_START_PENDING).
 void NotifyServiceReady();
 
-// One run of a service per root: every run, under the control manager or in the foreground, takes the
-// lock $TROVANEL_ROOT/run/trovanel/<name>.lock (flock, the holder's pid and mode in the file) before it
-// opens any socket and holds it until its process ends. FALSE with ERROR_SERVICE_ALREADY_RUNNING and
-// the holder's pid (-1 when not yet written) when another run holds it. A run in the foreground that
-// holds it makes QueryServiceStatus say SERVICE_RUNNING without accepting the stop control.
-BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, long& holderPid);
+// A run that holds the service's instance lock (platform/ServiceInstanceLock.h) counts: in the foreground
+// QueryServiceStatus says SERVICE_RUNNING without accepting the stop control, and StartService is
+// ERROR_SERVICE_ALREADY_RUNNING.
 
 // The unit CreateService writes under systemd: Type=notify, ExecStart the program, Restart=on-failure,
 // LimitNOFILE=65536.

@@ -1,17 +1,24 @@
 #!/bin/sh
 # Registers the print service of the installation folder and starts it. A service that runs already
-# is restarted on the program just registered; a run in the foreground (TrovanelSvc -c), which the
-# service control cannot stop, is left running. Either way the script says which.
+# is restarted on the program just registered; a run in the foreground (TrovanelSvc -c) of the root's
+# owner, which the service control cannot stop, is left running. Either way the script says which; a
+# start that fails, or a foreground run of another account, fails the installation.
 set -e
 . "$(dirname "$0")/TrovanelSetup.sh"
 trovanel_service -install
 restarted=
-if "$install_dir/TrovanelSvc" -stop >/dev/null 2>&1; then
+if stop_output=$("$install_dir/TrovanelSvc" -stop 2>&1); then
   restarted=1
 fi
-# 1056: an instance of the service is already running (the foreground run that serves this root).
-trovanel_service -start "(1056/"
-case "$trovanel_output" in
-  *"(1056/"*) echo "TrovanelSvc already runs (a run the service control cannot stop): left running" ;;
-  *) [ -n "$restarted" ] && echo "TrovanelSvc restarted" || echo "TrovanelSvc started" ;;
-esac
+# The stop's refusal names a foreground run by its pid, read from the root's run lock.
+pid=$(printf '%s\n' "$stop_output" | sed -n 's/.* runs in the foreground (pid \([0-9]*\)).*/\1/p' | head -n 1)
+if [ -n "$pid" ]; then
+  owner=$(stat -c %u "${TROVANEL_ROOT:-/}")
+  holder=$(stat -c %u "/proc/$pid" 2>/dev/null || echo gone)
+  [ "$holder" = "$owner" ] ||
+    trovanel_fail "the foreground run (pid $pid) is not the root owner's (uid $owner): refused"
+  echo "TrovanelSvc already runs in the foreground (pid $pid), which the service control cannot stop: left running"
+  exit 0
+fi
+trovanel_service -start
+[ -n "$restarted" ] && echo "TrovanelSvc restarted" || echo "TrovanelSvc started"

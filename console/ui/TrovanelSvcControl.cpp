@@ -3,6 +3,7 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "console/config/ConsoleMessages.h"
 #include "platform/ServiceControl.h"
+#include "platform/ServiceInstanceLock.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -76,7 +77,10 @@ BOOL CTrovanelSvcControl::StartOrStop(LPCTSTR host, CString& error) {
   SERVICE_STATUS status;
   if (QueryServiceStatus(handles.Service(), &status) && status.dwCurrentState == SERVICE_RUNNING) {
     if (!ControlService(handles.Service(), SERVICE_CONTROL_STOP, &status)) {
-      error.Format("Unable to stop service '%s' (%s)", kServiceName, GetLastErrorText());
+      // A run in the foreground: which one, and how it stops.
+      CString foreground = GetLastError() == ERROR_INVALID_SERVICE_CONTROL ? GetForegroundRunText(kServiceName) : "";
+      error.Format("Unable to stop service '%s' (%s)", kServiceName,
+                   foreground.IsEmpty() ? GetLastErrorText() : foreground.GetString());
       return FALSE;
     }
   } else if (!StartService(handles.Service(), 0, nullptr)) {  // StartServiceW's form: no arguments

@@ -117,6 +117,22 @@ void CAcceptThreads::StartThread() {
 }
 
 void CAcceptThreads::Run() {
+  BOOL stopped = FALSE;
+  int waiting = SetUpWaiting(stopped);
+  if (waiting < 0 && !stopped) {
+    SVC_LOG(PRIORITY_ERROR, "An accepting thread cannot wait for connections (%s)", ErrnoText(errno).GetString());
+  }
+  BOOL left = waiting >= 0 && AcceptAndServe(waiting);
+  if (waiting >= 0) close(waiting);
+  if (!left) Leave(FALSE);
+}
+
+int CAcceptThreads::SetUpWaiting(BOOL& stopped) {
+  // Under the accepts' lock, which StopAccepting waits for: a thread that comes after the stop began
+  // watches nothing, as the listeners may be closed by then.
+  std::shared_lock<std::shared_mutex> setUp(m_accepting);
+  stopped = m_stopping;
+  if (stopped) return -1;
   int waiting = epoll_create1(EPOLL_CLOEXEC);
   BOOL watching = waiting >= 0;
   epoll_event stop{};
@@ -124,12 +140,11 @@ void CAcceptThreads::Run() {
   stop.data.u64 = kStopItem;
   watching = watching && epoll_ctl(waiting, EPOLL_CTL_ADD, m_stopDescriptor, &stop) == 0;
   for (size_t i = 0; watching && i < m_listeners.size(); ++i) watching = Watch(waiting, i);
-  if (!watching) {
-    SVC_LOG(PRIORITY_ERROR, "An accepting thread cannot wait for connections (%s)", ErrnoText(errno).GetString());
-  }
-  BOOL left = watching && AcceptAndServe(waiting);
+  if (watching) return waiting;
+  int error = errno;
   if (waiting >= 0) close(waiting);
-  if (!left) Leave(FALSE);
+  errno = error;
+  return -1;
 }
 
 BOOL CAcceptThreads::Watch(int waiting, size_t listener) const {

@@ -81,6 +81,9 @@ class CAcceptThreads {
   // holds m_lock.
   void StartThread();
   void Run();
+  // The thread's epoll with the stop descriptor and every listener; -1 with errno on a failure, and with
+  // stopped set when the stop began before the thread (it then watches nothing).
+  int SetUpWaiting(BOOL& stopped);
   // Waits for connections and serves them until the stop; TRUE when the thread left at its idle end.
   BOOL AcceptAndServe(int waiting);
   // Accepts one connection of the listener; INVALID_SOCKET when none was waiting, the stop began or the

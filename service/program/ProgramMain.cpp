@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "platform/Module.h"
@@ -63,6 +65,75 @@ BOOL ParsePort(const char* text, CString& port) {
   return TRUE;
 }
 
+// One option's work, in the order given; FALSE when it failed.
+using Step = std::function<BOOL()>;
+
+// The whole line is checked before any option is carried out: 0 with the steps, or the exit code of a
+// bad option or value (said on stderr with the usage). help is set by -h or --help.
+int ParseCommandLine(int argc, char** argv, std::vector<Step>& steps, BOOL& help) {
+  CWinService& service = TheService();
+  ServiceOverrides& overrides = GetServiceOverrides();
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-' && argv[i][0] != '/') continue;
+    CString option(argv[i] + 1);
+    if (IsHelpOption(option)) {
+      help = TRUE;
+    } else if (option.CompareNoCase("install") == 0) {
+      steps.push_back([&service] { return service.Install(FALSE); });
+    } else if (option.CompareNoCase("uninstall") == 0) {
+      steps.push_back([&service] { return service.Uninstall(); });
+    } else if (option.CompareNoCase("start") == 0) {
+      steps.push_back([&service] { return service.StartInstalled(); });
+    } else if (option.CompareNoCase("stop") == 0) {
+      steps.push_back([&service] { return service.StopInstalled(); });
+    } else if (option.CompareNoCase("c") == 0) {
+      steps.push_back([&service, argc, argv, i] {
+        WarnIgnoredRunOptions(argc, argv, i);
+        BOOL served = service.RunConsole() == 0;
+        RestartIfRequested(argc, argv);
+        return served;
+      });
+    } else if (option.CompareNoCase("ch") == 0) {
+      steps.push_back([] { return ExecuteDetached(GetModuleFileNameString(nullptr), "-c"); });
+    } else if (option.CompareNoCase("v") == 0) {
+      steps.push_back([] {
+        PrintVersion();
+        return TRUE;
+      });
+    } else if (option.CompareNoCase("debug") == 0) {
+      steps.push_back([&overrides] {
+        overrides.debug = TRUE;
+        return TRUE;
+      });
+    } else if (option.CompareNoCase("portsvc") == 0 || option.CompareNoCase("portmob") == 0) {
+      CString& port = option.CompareNoCase("portsvc") == 0 ? overrides.svcPort : overrides.httpPort;
+      const char* name = argv[i];
+      const char* value = i + 1 < argc ? argv[++i] : nullptr;
+      CString parsed;
+      if (!ParsePort(value, parsed)) {
+        return UsageError(FormatString("option '%s' needs a port number from 1 to 65535 (got '%s')", name,
+                                       value ? value : ""));
+      }
+      // Set in its turn: after -c it has no effect on that run.
+      steps.push_back([&port, parsed] {
+        port = parsed;
+        return TRUE;
+      });
+    } else if (option.CompareNoCase("startprogramhidden") == 0) {
+      int count = argc - i - 1;
+      if (count == 0) {
+        StartProgramHidden(0, nullptr);
+        return UsageError("option '-startprogramhidden' needs the program to start");
+      }
+      steps.push_back([count, argv, i] { return StartProgramHidden(count, argv + i + 1); });
+      break;
+    } else {
+      return UsageError(FormatString("unknown option '%s'", argv[i]));
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 LPCTSTR GetServiceName() { return TROVANEL_SVC_NAME; }
@@ -103,10 +174,11 @@ void PrintUsage(FILE* stream) {
   fflush(stream);
 }
 
-void StartProgramHidden(int argc, char** argv) {
+BOOL StartProgramHidden(int argc, char** argv) {
   if (argc < 1) {
     printf("No program provided.");
-    return;
+    fflush(stdout);
+    return FALSE;
   }
   CString parameters;
   for (int i = 0; i < argc; ++i) {
@@ -115,7 +187,7 @@ void StartProgramHidden(int argc, char** argv) {
   }
   printf("Executing '%s' [%s] in hidden mode...\n", argv[0], parameters.GetString());
   fflush(stdout);
-  ExecuteDetached(argv[0], parameters);
+  return ExecuteDetached(argv[0], parameters);
 }
 
 int ProgramMain(int argc, char** argv) {
@@ -129,46 +201,16 @@ int ProgramMain(int argc, char** argv) {
     RestartIfRequested(argc, argv);
     return service.GetExitCode() == 0 ? 0 : 1;
   }
+  std::vector<Step> steps;
+  BOOL help = FALSE;
+  if (int error = ParseCommandLine(argc, argv, steps, help)) return error;
+  if (help) {
+    PrintUsage(stdout);
+    return 0;
+  }
   int status = 0;
-  ServiceOverrides& overrides = GetServiceOverrides();
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] != '-' && argv[i][0] != '/') continue;
-    CString option(argv[i] + 1);
-    if (IsHelpOption(option)) {
-      PrintUsage(stdout);
-      return status;
-    } else if (option.CompareNoCase("install") == 0) {
-      if (!service.Install(FALSE)) status = 1;
-    } else if (option.CompareNoCase("uninstall") == 0) {
-      if (!service.Uninstall()) status = 1;
-    } else if (option.CompareNoCase("start") == 0) {
-      if (!service.StartInstalled()) status = 1;
-    } else if (option.CompareNoCase("stop") == 0) {
-      if (!service.StopInstalled()) status = 1;
-    } else if (option.CompareNoCase("c") == 0) {
-      WarnIgnoredRunOptions(argc, argv, i);
-      if (service.RunConsole() != 0) status = 1;
-      RestartIfRequested(argc, argv);
-    } else if (option.CompareNoCase("ch") == 0) {
-      if (!ExecuteDetached(GetModuleFileNameString(nullptr), "-c")) status = 1;
-    } else if (option.CompareNoCase("v") == 0) {
-      PrintVersion();
-    } else if (option.CompareNoCase("debug") == 0) {
-      overrides.debug = TRUE;
-    } else if (option.CompareNoCase("portsvc") == 0 || option.CompareNoCase("portmob") == 0) {
-      CString& port = option.CompareNoCase("portsvc") == 0 ? overrides.svcPort : overrides.httpPort;
-      const char* name = argv[i];
-      const char* value = i + 1 < argc ? argv[++i] : nullptr;
-      if (!ParsePort(value, port)) {
-        return UsageError(FormatString("option '%s' needs a port number from 1 to 65535 (got '%s')", name,
-                                       value ? value : ""));
-      }
-    } else if (option.CompareNoCase("startprogramhidden") == 0) {
-      StartProgramHidden(argc - i - 1, argv + i + 1);
-      break;
-    } else {
-      return UsageError(FormatString("unknown option '%s'", argv[i]));
-    }
+  for (const Step& step : steps) {
+    if (!step()) status = 1;
   }
   return status;
 }

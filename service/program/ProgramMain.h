@@ -20,10 +20,13 @@ struct ServiceOverrides {
 };
 ServiceOverrides& GetServiceOverrides();
 
-// 0; 1 when an install, uninstall, start or stop failed or the run (console or service) could not
-// serve; 2 for a bad option or value (said on stderr with the usage). -h and --help print the usage.
+// The whole command line is checked before any option is carried out. 0; 1 when an install,
+// uninstall, start, stop or program start failed or the run (console or service) could not serve; 2 for
+// a bad option or value (said on stderr with the usage; nothing is carried out). -h and --help print the
+// usage and carry out nothing.
 int ProgramMain(int argc, char** argv);
 void PrintVersion();
 void PrintUsage(FILE* stream);
-// Starts argv[0] with the other arguments, detached (there are no hidden windows here).
-void StartProgramHidden(int argc, char** argv);
+// Starts argv[0] with the other arguments, detached (there are no hidden windows here); FALSE when there
+// is none or it could not start.
+BOOL StartProgramHidden(int argc, char** argv);

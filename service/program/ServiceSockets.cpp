@@ -16,13 +16,47 @@
 
 namespace {
 
-// In the log, and on stderr: a console run shows it, and so does systemd's journal.
-void ReportListenerFailure(const CString& text) {
+// What a listener serves, for the administrator who reads why a start failed.
+const char* ListenerPurpose(UINT nameMessage) {
+  switch (nameMessage) {
+    case 69: return "the service protocol";
+    case 70: return "the raw print port";
+    case 71: return "the mobile API";
+    default: return "discovery, UDP";
+  }
+}
+
+CString ListenerReason(DWORD error, const CString& address) {
+  switch (error) {
+    case WSAEADDRINUSE: return address + " is already in use by another program";
+    case WSAEACCES: return address + " may not be opened by this account";
+    case WSAEADDRNOTAVAIL: return address + " is not an address of this host";
+    default: return address + " cannot be opened (" + GetSocketErrorText(static_cast<int>(error)) + ")";
+  }
+}
+
+// The Part's line in the log; the listener, its address and the reason in the log, on stderr (a console
+// run shows it, and so does systemd's journal) and in the run's failures.
+void ReportListenerFailure(const CString& catalogueLine, const CString& name, UINT nameMessage, LPCTSTR host,
+                           LPCTSTR port, const CSock& socket) {
+  SVC_LOG(PRIORITY_ERROR, "%s", catalogueLine.GetString());
+  DWORD error = socket.GetStatus() ? socket.GetStatus() : static_cast<DWORD>(WSAEADDRINUSE);
+  CString text = FormatString("'%s' (%s) did not open: %s", name.GetString(), ListenerPurpose(nameMessage),
+                              ListenerReason(error, FormatString("%s:%s", host, port)).GetString());
   SVC_LOG(PRIORITY_ERROR, "%s", text.GetString());
   fprintf(stderr, "%s\n", text.GetString());
+  fflush(stderr);
+  ListenerFailures& failures = GetListenerFailures();
+  if (!failures.firstError) failures.firstError = error;
+  failures.text += text + "\n";
 }
 
 }  // namespace
+
+ListenerFailures& GetListenerFailures() {
+  static ListenerFailures failures;
+  return failures;
+}
 
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port) {
@@ -32,7 +66,8 @@ BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT 
   // Reused address: a new run binds at once although connections of the old one linger in TIME_WAIT.
   if (!socket.CreateServerReuseAddr(CSockAddress(host, nullptr), CSockPort(port, "tcp"))) {
     ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host, port,
-                                                                socket.GetErrorText().GetString()));
+                                                                socket.GetErrorText().GetString()),
+                          name, nameMessage, host, port, socket);
     return FALSE;
   }
   // A backlog of 5 would leave the peers of a burst (a thousand connecting at once) in their SYN
@@ -49,7 +84,8 @@ BOOL CreateDiscoverSocket(LPCTSTR name, CSock& socket, WORD language, UINT conne
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 72, connection, name, host, port));
   if (!socket.CreateUDP(CSockAddress(host, nullptr), CSockPort(port, "udp"))) {
     ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name, host, port,
-                                                                socket.GetErrorText().GetString()));
+                                                                socket.GetErrorText().GetString()),
+                          name, 0, host, port, socket);
     return FALSE;
   }
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 74, connection, host, port));

@@ -208,14 +208,13 @@ BOOL StartHTTPDaemon(CSock& http, const CServiceConfig& config, UINT mainConnect
   return CreateListeningSocket(http, 71, config.Language, mainConnection, GetHTTPDListenHost(config), port);
 }
 
-// A service without its service-protocol listener is a failed start: its error, said on stderr and to
-// systemd as well.
-DWORD ProtocolListenerFailure(const CSock& svc) {
-  DWORD error = svc.GetStatus() ? svc.GetStatus() : static_cast<DWORD>(WSAEADDRINUSE);
-  CString text = FormatString("The service-protocol listener could not open (%s)", svc.GetErrorText().GetString());
-  SVC_LOG(PRIORITY_FATAL, "%s", text.GetString());
-  fprintf(stderr, "%s\n", text.GetString());
-  return error;
+// A run that did not open every listener its settings ask for has failed: it ends at once, and whoever
+// started it reads which listener did not open, and why.
+DWORD ListenersFailure(CWinService* service) {
+  const ListenerFailures& failures = GetListenerFailures();
+  SVC_LOG(PRIORITY_FATAL, "%s", "The service does not run: a listener that the settings ask for did not open");
+  service->SetExitText(failures.text);
+  return failures.firstError;
 }
 
 // The connections each listener may hold, within the descriptor limit (raised first).
@@ -325,26 +324,25 @@ DWORD ServiceWorker(CWinService* service) {
   CreateDiscoverSocket("DiscoverD socket", discovery, config.Language, mainConnection, config.GetDiscoverDHost(),
                        config.GetDiscoverDPort());
   CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
-  // The service protocol is what the other listeners print through (the mobile API connects to it): a
-  // run without it has failed, whatever else opened.
-  if (CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort)) {
-    // Whoever waits for readiness can connect from now on.
-    NotifyServiceReady();
-  } else {
-    exitCode = ProtocolListenerFailure(svc);
-    SetEvent(stopEvent);
-  }
+  CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
 
   CAcceptThreads accepting(mainConnection, config.Language, kConnectionThreadIdle);
-  ListenerContext listener;
-  listener.mainConnection = mainConnection;
-  listener.config = &config;
-  listener.service = service;
-  listener.policy = &policy;
-  listener.pdfQueue = pdfQueue;
-  AcceptOn(accepting, svc, listener, limits.svc, TrovanelDConnectionThread);
-  AcceptOn(accepting, http, listener, limits.http, HTTPDConnectionThread);
-  accepting.Start(CAcceptThreads::DefaultWaitingCount());
+  if (GetListenerFailures().firstError) {
+    exitCode = ListenersFailure(service);
+    SetEvent(stopEvent);
+  } else {
+    ListenerContext listener;
+    listener.mainConnection = mainConnection;
+    listener.config = &config;
+    listener.service = service;
+    listener.policy = &policy;
+    listener.pdfQueue = pdfQueue;
+    AcceptOn(accepting, svc, listener, limits.svc, TrovanelDConnectionThread);
+    AcceptOn(accepting, http, listener, limits.http, HTTPDConnectionThread);
+    accepting.Start(CAcceptThreads::DefaultWaitingCount());
+    // Whoever waits for readiness can connect from now on.
+    NotifyServiceReady();
+  }
   ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
   SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");
   while (WaitForSingleObject(stopEvent, 0) != WAIT_OBJECT_0) {

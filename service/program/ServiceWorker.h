@@ -38,7 +38,15 @@ DWORD GetDumpResourcesUsageInterval();
 // The program of TrovanelSvcPDFReaderCommandLine: the quoted text, or the text before the first blank.
 CString GetPDFReaderProgram();
 
-// The listeners: TRUE when the socket listens (TCP) or is bound (UDP).
+// The listeners: TRUE when the socket listens (TCP) or is bound (UDP). One that does not is said in the
+// log and on stderr and kept in the run's listener failures.
+struct ListenerFailures {
+  // A line for each: "'<socket name>' (<what it serves>) did not open: <host>:<port> <reason>".
+  CString text;
+  // The socket error of the first (0: every listener opened).
+  DWORD firstError = 0;
+};
+ListenerFailures& GetListenerFailures();
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port);
 BOOL CreateDiscoverSocket(LPCTSTR name, CSock& socket, WORD language, UINT connection, LPCTSTR host, LPCTSTR port);

@@ -12,6 +12,7 @@
 #include "platform/Event.h"
 #include "platform/Handle.h"
 #include "platform/Module.h"
+#include "platform/ServiceInstanceLock.h"
 #include "platform/SystemTime.h"
 #include "platform/WinError.h"
 
@@ -97,11 +98,9 @@ void CWinService::ServiceMain(DWORD, LPTSTR*) {
   if (!self->ReportStatus(SERVICE_START_PENDING, 0, 3000) && self->m_statusHandle) {
     self->ReportStatus(SERVICE_STOPPED, self->m_exitCode, 0);
   }
-  if (!self->LockInstance(FALSE)) {
-    self->m_exitCode = ERROR_SERVICE_ALREADY_RUNNING;
-  } else {
-    self->Run();
-  }
+  self->m_exitCode = self->LockInstance(FALSE);
+  if (self->m_exitCode == 0) self->Run();
+  SetServiceExitText(self->m_statusHandle, self->m_exitText);
   if (self->m_statusHandle) self->ReportStatus(SERVICE_STOPPED, self->m_exitCode, 0);
 }
 
@@ -165,20 +164,30 @@ BOOL CWinService::ReportStatus(DWORD state, DWORD exitCode, DWORD waitHint) {
 // The run joins the worker once it ends: this may be called on any thread, the worker's own included.
 void CWinService::StopWorker() { SetEvent(m_stopEvent); }
 
-BOOL CWinService::LockInstance(BOOL foreground) {
-  long holder = 0;
-  if (LockServiceInstance(m_serviceName, foreground, holder)) return TRUE;
-  if (GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
-    // No lock where the root's run folder cannot be reached: the run goes on, as before the lock.
-    fprintf(stderr, "%s: no instance lock (%s)\n", m_serviceName.GetString(), GetLastErrorText());
-    return TRUE;
+DWORD CWinService::LockInstance(BOOL foreground) {
+  ServiceInstance holder;
+  if (LockServiceInstance(m_serviceName, foreground, holder)) return 0;
+  DWORD error = GetLastError();
+  uid_t owner = 0;
+  if (error == ERROR_SERVICE_ALREADY_RUNNING) {
+    CString pid = holder.pid > 0 ? FormatString(" (pid %ld)", holder.pid) : CString();
+    m_exitText.Format("Service '%s' already runs in this root%s: not started", m_serviceName.GetString(),
+                      pid.GetString());
+  } else if (GetTrovanelRootOwner(owner) && owner != geteuid()) {
+    // Its machine settings and ports are the root's owner's: another account's run would serve them as itself.
+    m_exitText.Format("Service '%s' runs only as the owner of its root '%s' (uid %u), not as uid %u: not started",
+                      m_serviceName.GetString(), TrovanelRootPath("").GetString(), static_cast<unsigned>(owner),
+                      static_cast<unsigned>(geteuid()));
+  } else {
+    m_exitText.Format("Service '%s' cannot take the run lock of its root in '%s' (%s): not started",
+                      m_serviceName.GetString(), TrovanelRootPath("run/trovanel").GetString(), GetErrorText(error));
   }
-  fprintf(stderr, "Service '%s' already runs in this root (pid %ld): not started\n", m_serviceName.GetString(), holder);
-  return FALSE;
+  fprintf(stderr, "%s\n", m_exitText.GetString());
+  return error;
 }
 
 DWORD CWinService::RunConsole() {
-  if (!LockInstance(TRUE)) return ERROR_SERVICE_ALREADY_RUNNING;
+  if (DWORD error = LockInstance(TRUE)) return error;
   printf("Starting '%s' in foreground mode, hit <ESC> to exit...\n", m_serviceName.GetString());
   fflush(stdout);
   m_consoleMode = TRUE;
@@ -307,7 +316,8 @@ BOOL CWinService::WaitForState(SC_HANDLE service, DWORD wanted, const char* noRe
     if (!QueryServiceStatus(service, &status)) {
       error = GetLastServiceErrorText();
     } else if (status.dwWin32ExitCode != 0) {
-      error = GetErrorText(status.dwWin32ExitCode);
+      error = QueryServiceExitText(service);
+      if (error.IsEmpty()) error = GetErrorText(status.dwWin32ExitCode);
     } else if (status.dwCurrentState == wanted) {
       printf("\n");
       printf(wanted == SERVICE_RUNNING ? "Service '%s' started.\n" : "Service '%s' stopped.\n",
@@ -322,7 +332,14 @@ BOOL CWinService::WaitForState(SC_HANDLE service, DWORD wanted, const char* noRe
   if (error.IsEmpty()) error = noResponse;
   printf("\n");
   fflush(stdout);
-  fprintf(stderr, "Error:%s\n", error.GetString());
+  // One line for each listener that did not open, say.
+  error.TrimRight('\n');
+  for (int start = 0; start <= error.GetLength();) {
+    int end = error.Find('\n', start);
+    if (end < 0) end = error.GetLength();
+    fprintf(stderr, "Error:%s\n", error.Mid(start, end - start).GetString());
+    start = end + 1;
+  }
   return FALSE;
 }
 
@@ -359,7 +376,10 @@ BOOL CWinService::StopInstalled() {
   if (!service) {
     fprintf(stderr, "Service '%s' does not exist.\n", m_displayName.GetString());
   } else if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
-    fprintf(stderr, "Unable to stop service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+    // A run in the foreground is not the control manager's to stop: the text says which run it is and how.
+    CString foreground = GetLastError() == ERROR_INVALID_SERVICE_CONTROL ? GetForegroundRunText(m_serviceName) : "";
+    fprintf(stderr, "Unable to stop service '%s' (%s).\n", m_displayName.GetString(),
+            foreground.IsEmpty() ? GetLastErrorText() : foreground.GetString());
   } else {
     printf("Stopping service '%s'", m_serviceName.GetString());
     stopped = WaitForState(service, SERVICE_STOPPED, "Unable to stop service. Service did not respond");

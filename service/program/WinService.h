@@ -4,7 +4,8 @@
 // the installed service, and runs the worker in the console. One instance per process, reached by the
 // dispatcher's callbacks through a process-wide pointer. Output goes to standard output, failures to
 // standard error. Every run, as a service or in the console, first takes the root's instance lock: a
-// second run of the service in one root is refused before it opens any socket.
+// second run of the service in one root, or a run of an account that does not own the root, is refused
+// before it opens any socket.
 #pragma once
 
 #include <thread>
@@ -46,6 +47,8 @@ class CWinService {
   const CString& GetServiceName() const { return m_serviceName; }
   // Ends the run as the stop control would (a service's own exit request).
   void RequestStop();
+  // Why the run failed, for whoever started the service (lines of text); given before the worker returns.
+  void SetExitText(const CString& text) { m_exitText = text; }
 
  private:
   void CreateEvents();
@@ -55,8 +58,10 @@ class CWinService {
   // The stand-in of the control manager's wait: polls the status every 10 ms, a dot every hundredth poll.
   BOOL WaitForState(SC_HANDLE service, DWORD wanted, const char* noResponse);
   void SetDescription(SC_HANDLE service);
-  // FALSE, said on stderr with the running one's pid, when another run of the service holds the root.
-  BOOL LockInstance(BOOL foreground);
+  // The root's instance lock (platform/ServiceInstanceLock.h): 0 when held; else the error, said on
+  // stderr and kept as the exit text (another run holds the root, naming it; this account is not the
+  // root's owner; the run folder is not the owner's alone).
+  DWORD LockInstance(BOOL foreground);
 
   HANDLE m_stopEvent = nullptr;
   HANDLE m_stoppedEvent = nullptr;
@@ -68,6 +73,7 @@ class CWinService {
   SERVICE_STATUS m_serviceStatus;
   SERVICE_STATUS_HANDLE m_statusHandle = nullptr;
   DWORD m_exitCode = 0;
+  CString m_exitText;
   BOOL m_consoleMode = FALSE;
   LPSERVICE_WORKER m_worker;
   std::thread m_workerThread;

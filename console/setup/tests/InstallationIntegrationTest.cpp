@@ -146,6 +146,8 @@ TEST_F(InstallationTest, EachModuleAloneInstallsAndUninstalls) {
 
 TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo) {
   fs::create_directories(m_install + "/$HOME");
+  ClosedPort taken;
+  std::string takenAddress = "127.0.0.1:" + std::to_string(taken.Port());
   struct {
     const char* what;
     std::vector<std::string> arguments;
@@ -167,8 +169,12 @@ TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo)
        {"-install", m_install, m_support, "-registerTrovanelThin", "1", "-addPrinter", "1", m_install, m_support,
         kDriver, "P", "Bogus"},
        "TrovanelAdm: Unknown printer type 'Bogus' (the known types: Thin, PDF, Archive, ThinDirect, ThinMappingDirect)"},
+      // Last: the service's start fails from here on.
+      {"a service whose protocol port is taken", {"-install", m_install, m_support, "-registerTrovanelS", "1"},
+       takenAddress + " is already in use by another program"},
   };
   for (const auto& c : cases) {
+    if (c.shown.find(takenAddress) == 0) RegSetHKLMTrovanelSvcTVDListenAddr(takenAddress.c_str());
     std::string output;
     EXPECT_EQ(Adm(c.arguments, &output), 1) << c.what;
     EXPECT_NE(output.find(c.shown), std::string::npos) << c.what << "\n" << output;
@@ -194,7 +200,11 @@ TEST_F(InstallationTest, InstallingTwiceWhileTheServiceRunsSucceedsBothTimes) {
   ASSERT_TRUE(foreground.WaitForPort(m_ports.svc)) << foreground.Output();
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
+    EXPECT_NE(output.find("runs in the foreground (pid " + std::to_string(foreground.Pid()) + ")"), std::string::npos)
+        << output;
     EXPECT_NE(output.find("left running"), std::string::npos) << output;
+    // No error for the start it did not need.
+    EXPECT_EQ(output.find("Unable to start service"), std::string::npos) << output;
   }
   EXPECT_TRUE(Connects(m_ports.svc));
   foreground.Stop();

@@ -71,7 +71,9 @@ TEST_F(TrovanelSvcControlTest, AForegroundRunCountsAsRunningAndAFailedStartIsRep
     EXPECT_EQ(Control::StateRunning, Control::QueryState(TRUE));
     // The control manager cannot stop a foreground run: the page says so instead of nothing.
     EXPECT_FALSE(Control::StartOrStop("localhost", error));
-    EXPECT_EQ(0, error.Find("Unable to stop service 'TrovanelSvc' (")) << error.GetString();
+    EXPECT_EQ(0, error.Find(("Unable to stop service 'TrovanelSvc' (TrovanelSvc runs in the foreground (pid " +
+                             std::to_string(foreground.Pid()) + "): it stops with ESC or Ctrl-C in its terminal)").c_str()))
+        << error.GetString();
   }
   ASSERT_EQ(Control::StateStopped, WaitFor(Control::StateStopped));
 

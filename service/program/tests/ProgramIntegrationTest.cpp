@@ -68,11 +68,20 @@ TEST_F(ProgramTest, VersionAndUsageTexts) {
     EXPECT_EQ(run.status, 0) << help;
     EXPECT_EQ(run.output, kUsage) << help;
   }
-  // Parsing ends at the unknown option; arguments without '-' or '/' are skipped silently.
+  // The whole line is checked before any option is carried out: nothing of a line with an unknown
+  // option is done. Arguments without '-' or '/' are skipped silently.
   ProgramRun parsed = RunService({"word", "-v", "-x", "-v"});
-  EXPECT_EQ(parsed.output, "TrovanelSvc version 4.7.0220");
+  EXPECT_EQ(parsed.output, "");
   EXPECT_EQ(parsed.status, 2);
-  EXPECT_EQ(RunService({"-startprogramhidden"}).output, "No program provided.");
+  EXPECT_EQ(RunService({"-install", "-portsvc", "0"}).status, 2);
+  EXPECT_FALSE(ServiceKeyExists());
+  ProgramRun help = RunService({"-install", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output, kUsage);
+  EXPECT_FALSE(ServiceKeyExists());
+  ProgramRun hidden = RunService({"-startprogramhidden"});
+  EXPECT_EQ(hidden.output, "No program provided.");
+  EXPECT_EQ(hidden.status, 2);
 }
 
 // A bad option or value is said on stderr with the usage, and the exit code is 2; so is a start
@@ -188,17 +197,40 @@ TEST_F(ProgramTest, InstallStartStopUninstallThroughTheServiceControl) {
   }
 }
 
-// -start returns once the service serves or has ended: a service whose protocol port is taken fails
-// its start, and -start says why and exits non-zero.
-TEST_F(ProgramTest, StartFailsWithTheReasonWhenTheProtocolPortIsTaken) {
-  ConfigureServicePorts();
-  ClosedPort taken;
-  RegSetHKLMTrovanelSvcTVDListenAddr(("127.0.0.1:" + std::to_string(taken.Port())).c_str());
+// -start is a success only when every listener the settings ask for opened: with one port taken by
+// another program the started service ends, and -start exits 1 naming the listener, its address and
+// why; no accepting thread of a listener that never opened writes a line.
+TEST_F(ProgramTest, StartFailsNamingTheListenerThatDidNotOpenWithItsAddress) {
+  struct {
+    const char* setting;
+    const char* listener;
+  } cases[] = {
+      {"TrovanelMobileServerHTTPDListenAddr", "'HTTPD socket' (the mobile API) did not open: "},
+      {"TrovanelSvcListenAddr", "'TrovanelD socket' (the service protocol) did not open: "},
+  };
+  ServicePorts ports = ConfigureServicePorts();
+  SetModuleInstalled("TrovanelMobileInstalled");
   ASSERT_EQ(RunService({"-install"}).status, 0);
-  ProgramRun start = RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-start"});
-  EXPECT_EQ(start.status, 1) << start.output;
-  EXPECT_EQ(start.output.find("started."), std::string::npos) << start.output;
-  EXPECT_NE(start.output.find("\nError:" + std::string(GetErrorText(WSAEADDRINUSE))), std::string::npos) << start.output;
+  std::string log = m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    ClosedPort taken;
+    std::string address = "127.0.0.1:" + std::to_string(taken.Port());
+    SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "127.0.0.1:" + std::to_string(FreePort()));
+    SetServiceSetting("TrovanelSvcListenAddr", "127.0.0.1:" + std::to_string(ports.svc));
+    SetServiceSetting(c.setting, address);
+    ProgramRun start = RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-start"});
+    EXPECT_EQ(start.status, 1) << start.output;
+    EXPECT_EQ(start.output.find("started."), std::string::npos) << start.output;
+    EXPECT_NE(start.output.find("\nError:" + std::string(c.listener) + address + " is already in use by another program\n"),
+              std::string::npos)
+        << start.output;
+    ProgramRun console = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null", ServiceProgram(),
+                                     "-c"});
+    EXPECT_EQ(console.status, 1) << console.output;
+    EXPECT_EQ(console.output, std::string(c.listener) + address + " is already in use by another program\n");
+    EXPECT_EQ(ReadFileBytes(log).find("An accepting thread cannot wait"), std::string::npos) << ReadFileBytes(log);
+  }
   EXPECT_EQ(RunService({"-uninstall"}).status, 0);
 }
 
@@ -233,7 +265,12 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   ProgramRun start = RunServiceErrors({"-start"});
   EXPECT_EQ(start.status, 1);
   EXPECT_NE(start.output.find("(1056/"), std::string::npos) << start.output;
-  EXPECT_EQ(RunServiceErrors({"-stop"}).status, 1);
+  // The stop names the foreground run and says how it stops.
+  ProgramRun stop = RunServiceErrors({"-stop"});
+  EXPECT_EQ(stop.status, 1);
+  EXPECT_EQ(stop.output, "Unable to stop service 'TrovanelSvc - Trovanel printing redirection' (TrovanelSvc runs in the "
+                         "foreground (pid " + std::to_string(first.Pid()) +
+                             "): it stops with ESC or Ctrl-C in its terminal).\n");
   EXPECT_TRUE(Connects(port)) << "the foreground run goes on";
   first.Stop();
 
@@ -244,6 +281,58 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   EXPECT_EQ(console.status, 1);
   EXPECT_NE(console.output.find("already runs in this root (pid " + std::to_string(pid) + ")"), std::string::npos)
       << console.output;
+  EXPECT_EQ(RunService({"-uninstall"}).status, 0);
+}
+
+// The attacks of another account on root's service (nobody through setpriv; the root is open to others,
+// as "/" is): it opens the lock file that an earlier version left readable and waits in flock and in a lock
+// for reading, and it runs the world-executable TrovanelSvc -c on root's root. Root's service still starts
+// and serves, and the account's run is refused, saying why, before it opens a port.
+TEST_F(ProgramTest, AnotherAccountNeitherKeepsTheServiceOutNorRunsOnTheRootsSettings) {
+  ServicePorts ports = ConfigureServicePorts();
+  ASSERT_EQ(chmod(m_root.Path().c_str(), 0755), 0);
+  ASSERT_EQ(RunService({"-install"}).status, 0);
+  std::filesystem::create_directories(m_root / "run/trovanel");
+  std::string lock = m_root / "run/trovanel/TrovanelSvc.lock";
+  std::ofstream(lock) << "1 service\n";
+  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+  std::string marks = m_root / "marks";
+  std::filesystem::create_directories(marks);
+  std::filesystem::permissions(marks, std::filesystem::perms::all);
+  std::thread stranger([&] {
+    RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                "import fcntl, os, sys, time\n"
+                "lock, marks = sys.argv[1], sys.argv[2]\n"
+                "fd = os.open(lock, os.O_RDONLY)\n"
+                "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                "fcntl.lockf(fd, fcntl.LOCK_SH)\n"
+                "open(marks + '/held', 'w').close()\n"
+                "while not os.path.exists(marks + '/done'): time.sleep(0.1)\n",
+                lock, marks});
+  });
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(marks + "/held"); }));
+  for (int run = 0; run < 2; ++run) {
+    ProgramRun start = RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-start"});
+    EXPECT_EQ(start.status, 0) << run << start.output;
+    EXPECT_TRUE(Connects(ports.svc)) << run;
+    EXPECT_EQ(RunService({"-stop"}).status, 0) << run;
+  }
+  std::ofstream(marks + "/done").close();
+  stranger.join();
+  struct stat file{};
+  ASSERT_EQ(stat(lock.c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 07777, 0600u);
+
+  ProgramRun console = RunProgram({"timeout", "120", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh",
+                                   "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-c"});
+  EXPECT_EQ(console.status, 1) << console.output;
+  EXPECT_NE(console.output.find("Service 'TrovanelSvc' runs only as the owner of its root '" + m_root.Path() +
+                                "' (uid 0), not as uid 65534: not started"),
+            std::string::npos)
+      << console.output;
+  EXPECT_EQ(console.output.find("foreground mode"), std::string::npos) << console.output;
+  EXPECT_EQ(RunService({"-start"}).status, 0);
+  EXPECT_TRUE(Connects(ports.svc));
   EXPECT_EQ(RunService({"-uninstall"}).status, 0);
 }
 
@@ -356,9 +445,10 @@ TEST_F(ProgramTest, ARunWithoutAnyListenerFailsAndSaysWhy) {
   EXPECT_EQ(console.status, 1) << console.output;
   EXPECT_NE(console.output.find("Option '-portsvc' is ignored: it takes effect only before -c\n"), std::string::npos)
       << console.output;
-  EXPECT_NE(console.output.find("Unable to create socket 'TrovanelD socket' on 127.0.0.1:" + std::to_string(taken.Port())), std::string::npos)
+  EXPECT_NE(console.output.find("'TrovanelD socket' (the service protocol) did not open: 127.0.0.1:" +
+                                std::to_string(taken.Port()) + " is already in use by another program\n"),
+            std::string::npos)
       << console.output;
-  EXPECT_NE(console.output.find("The service-protocol listener could not open ("), std::string::npos) << console.output;
 
   NotifySocket notify(m_root / "notify.sock");
   ServiceProcess service;

@@ -1,0 +1,233 @@
+#include "platform/ServiceInstanceLock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/Module.h"
+#include "platform/WinError.h"
+
+namespace {
+
+// The bytes of the lock file: the instance, and the mark of a run in the foreground.
+const off_t kInstanceByte = 0;
+const off_t kForegroundByte = 1;
+// Rounds of open, lock and check before a run gives up (each lost to a run that replaced the file).
+const int kLockRounds = 8;
+
+// The descriptor this process holds the lock by, for its whole life.
+int g_held = -1;
+
+CString RunFolder() { return TrovanelRootPath("run/trovanel"); }
+CString LockFileName(LPCTSTR serviceName) { return CString(serviceName) + ".lock"; }
+
+BOOL FailWith(DWORD code) {
+  SetLastError(code);
+  return FALSE;
+}
+
+BOOL FailFromErrno() {
+  SetLastErrorFromErrno();
+  return FALSE;
+}
+
+void CloseKeepingError(int fd) {
+  int error = errno;
+  close(fd);
+  errno = error;
+}
+
+// The run folder, made when missing; -1 with ERROR_ACCESS_DENIED when it is not the owner's alone
+// (another account could replace the lock file there).
+int OpenRunFolder(uid_t owner) {
+  CString path = RunFolder();
+  if (!CreateFolderTree(path)) return -1;
+  int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info{};
+  if (folder < 0 || fstat(folder, &info) != 0) {
+    SetLastErrorFromErrno();
+    if (folder >= 0) close(folder);
+    return -1;
+  }
+  if (info.st_uid != owner || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    close(folder);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return folder;
+}
+
+BOOL TakeLock(int fd, BOOL foreground) {
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kInstanceByte;
+  lock.l_len = foreground ? kForegroundByte + 1 : kInstanceByte + 1;
+  return fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+// The name still leads to the open file (no run replaced it meanwhile).
+BOOL StillNamed(int folder, const CString& name, int fd) {
+  struct stat named{}, opened{};
+  return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+BOOL IsOwnLockFile(int fd, uid_t owner) {
+  struct stat info{};
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == owner && (info.st_mode & 07777) == 0600 &&
+         info.st_nlink == 1;
+}
+
+// A new lock file, locked, put in the place of the one found (which the caller holds locked, so no other
+// run replaces it at the same time); its descriptor, or -1.
+int ReplaceLockFile(const CString& name, BOOL foreground) {
+  CString path = RunFolder() + "/" + name + ".XXXXXX";
+  int fd = mkostemp(path.GetBuffer(path.GetLength()), O_CLOEXEC);
+  path.ReleaseBuffer();
+  if (fd < 0) return -1;
+  if (fchmod(fd, 0600) != 0 || !TakeLock(fd, foreground) || rename(path, RunFolder() + "/" + name) != 0) {
+    int error = errno;
+    close(fd);
+    unlink(path);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// What lies at the name is no file that can be locked (a link, a folder): it goes.
+BOOL RemoveUnlockable(int folder, const CString& name, int openError) {
+  if (openError != ELOOP && openError != EISDIR && openError != ENXIO) return FALSE;
+  return unlinkat(folder, name, openError == EISDIR ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+}
+
+// Byte 0 locked for writing: a run holds it (a lock for reading is of whoever could open the file).
+BOOL HeldForWriting(int fd) {
+  struct flock probe{};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kInstanceByte;
+  probe.l_len = 1;
+  return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
+}
+
+// A lock file of another owner or mode: replaced, unless a run holds it. Its lock is taken first when it
+// can be, so that two runs never both replace it; a lock for reading (of an account that opened the
+// file while others could) keeps no run out.
+int ReplaceFoundFile(int folder, const CString& name, int found, BOOL foreground) {
+  if (HeldForWriting(found)) {
+    close(found);
+    errno = EAGAIN;
+    return -1;
+  }
+  TakeLock(found, foreground);
+  if (!StillNamed(folder, name, found)) {
+    close(found);
+    return -2;
+  }
+  // Whoever opened that file keeps a descriptor of one that no longer counts.
+  int replaced = ReplaceLockFile(name, foreground);
+  CloseKeepingError(found);
+  return replaced;
+}
+
+// One round: the descriptor of the locked lock file at the name (>= 0), -1 with the error when the
+// lock cannot be had, -2 when the file was replaced meanwhile and the round must be tried again.
+int LockRound(int folder, const CString& name, uid_t owner, BOOL foreground) {
+  int found = openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (found < 0) return RemoveUnlockable(folder, name, errno) ? -2 : -1;
+  if (!IsOwnLockFile(found, owner)) return ReplaceFoundFile(folder, name, found, foreground);
+  if (!TakeLock(found, foreground)) {
+    CloseKeepingError(found);
+    return -1;
+  }
+  if (!StillNamed(folder, name, found)) {
+    close(found);
+    return -2;
+  }
+  return found;
+}
+
+// The holder of byte 0 of the file (dev, inode) in /proc/locks, which every account may read.
+ServiceInstance ReadLocks(dev_t device, ino_t inode) {
+  ServiceInstance holder;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, file, start, end;
+    long pid = 0;
+    if (!(fields >> number >> kind) || kind == "->") continue;  // a request waiting for a lock
+    if (!(fields >> mode >> access >> pid >> file >> start >> end) || kind != "POSIX" || access != "WRITE") continue;
+    unsigned high = 0, low = 0;
+    unsigned long node = 0;
+    if (sscanf(file.c_str(), "%x:%x:%lu", &high, &low, &node) != 3 || high != major(device) || low != minor(device) ||
+        node != inode) {
+      continue;
+    }
+    long first = atol(start.c_str());
+    long last = end == "EOF" ? kForegroundByte : atol(end.c_str());
+    if (first <= kInstanceByte) holder.pid = pid > 0 ? pid : -1;
+    if (first <= kForegroundByte && last >= kForegroundByte) holder.foreground = TRUE;
+  }
+  if (holder.pid == 0) holder.foreground = FALSE;
+  return holder;
+}
+
+}  // namespace
+
+BOOL GetTrovanelRootOwner(uid_t& owner) {
+  struct stat info{};
+  if (stat(TrovanelRootPath(""), &info) != 0) return FailFromErrno();
+  owner = info.st_uid;
+  return TRUE;
+}
+
+BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, ServiceInstance& holder) {
+  holder = ServiceInstance{};
+  if (g_held >= 0) return TRUE;  // one service per process: a second run of this process keeps the lock
+  uid_t owner = 0;
+  if (!GetTrovanelRootOwner(owner)) return FALSE;
+  if (geteuid() != owner) return FailWith(ERROR_ACCESS_DENIED);
+  int folder = OpenRunFolder(owner);
+  if (folder < 0) return FALSE;
+  CString name = LockFileName(serviceName);
+  int fd = -2;
+  for (int round = 0; round < kLockRounds && fd == -2; ++round) fd = LockRound(folder, name, owner, foreground);
+  int error = errno;
+  close(folder);
+  if (fd >= 0) {
+    // Held until the process ends or executes another program (close-on-exec: a restart takes it again).
+    g_held = fd;
+    return TRUE;
+  }
+  if (fd == -1 && (error == EAGAIN || error == EACCES)) {
+    holder = QueryServiceInstance(serviceName);
+    return FailWith(ERROR_SERVICE_ALREADY_RUNNING);
+  }
+  errno = fd == -2 ? EBUSY : error;
+  return FailFromErrno();
+}
+
+ServiceInstance QueryServiceInstance(LPCTSTR serviceName) {
+  struct stat info{};
+  if (lstat(RunFolder() + "/" + LockFileName(serviceName), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  return ReadLocks(info.st_dev, info.st_ino);
+}
+
+CString GetForegroundRunText(LPCTSTR serviceName) {
+  ServiceInstance holder = QueryServiceInstance(serviceName);
+  if (!holder.pid || !holder.foreground) return "";
+  CString pid = holder.pid > 0 ? FormatString(" (pid %ld)", holder.pid) : CString();
+  return FormatString("%s runs in the foreground%s: it stops with ESC or Ctrl-C in its terminal", serviceName,
+                      pid.GetString());
+}

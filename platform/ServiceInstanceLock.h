@@ -1,0 +1,37 @@
+// One run of a service per root, and only a run of the root's owner (the owner of $TROVANEL_ROOT: root
+// for "/"): every run, under the control manager or in the foreground, takes the lock
+// $TROVANEL_ROOT/run/trovanel/<name>.lock before it opens any socket and holds it until its process ends
+// or executes another program.
+//
+// The lock is an fcntl write lock (byte 0; a run in the foreground locks byte 1 too) on a file of the
+// owner's, mode 0600, in a run folder of the owner's that no one else may write: no other account can
+// open the file, so none can wait for the lock or hold it. A lock file of another owner or mode, or
+// something else at its name, is replaced unless a run holds it locked for writing (under the lock of
+// the file found when it can be had, so two runs do not both replace it): a descriptor of the former
+// file, and any lock of it, count for nothing. Who holds the lock is read from the lock itself
+// (/proc/locks), never from a text that a run which has ended left behind; reading it opens nothing, so a
+// reader in the holding process never drops the lock (a close of any descriptor of the file would).
+#pragma once
+
+#include <sys/types.h>
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+// The run that holds a service's lock: pid 0 when none does, -1 when the holder is a process this
+// reader cannot see (another pid namespace).
+struct ServiceInstance {
+  long pid = 0;
+  BOOL foreground = FALSE;
+};
+
+// FALSE with ERROR_SERVICE_ALREADY_RUNNING and the holder when another run holds the lock, with
+// ERROR_ACCESS_DENIED when this process is not of the root's owner or the run folder is not the owner's
+// alone, with the error of the failed call otherwise. A second call in the process that holds it is TRUE.
+BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, ServiceInstance& holder);
+ServiceInstance QueryServiceInstance(LPCTSTR serviceName);
+// The owner of $TROVANEL_ROOT; FALSE (the error set) when the root cannot be read.
+BOOL GetTrovanelRootOwner(uid_t& owner);
+// Why the stop control cannot reach a run in the foreground: "<name> runs in the foreground (pid N): it
+// stops with ESC or Ctrl-C in its terminal"; empty when no foreground run holds the lock.
+CString GetForegroundRunText(LPCTSTR serviceName);

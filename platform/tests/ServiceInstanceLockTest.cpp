@@ -1,0 +1,145 @@
+// The run lock of a service: who holds it is read from the lock, only the root's owner takes it, and no
+// other account can hold it or keep a run out.
+#include "platform/ServiceInstanceLock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/WinError.h"
+#include "platform/tests/OtherAccount.h"
+#include "platform/tests/TempRoot.h"
+
+namespace {
+
+const char kName[] = "TrovanelSvc";
+
+// A child process that runs body and, when it gives 0, waits until it is killed; the child's pid once
+// body is done, or -1 with its exit status when body failed.
+class Holder {
+ public:
+  explicit Holder(const std::function<int()>& body) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(ready[0]);
+      char result = static_cast<char>(body());
+      (void)!write(ready[1], &result, 1);
+      if (result == 0) pause();
+      _exit(result);
+    }
+    close(ready[1]);
+    char result = 1;
+    if (read(ready[0], &result, 1) != 1 || result != 0) End();
+    close(ready[0]);
+  }
+  ~Holder() { End(); }
+  pid_t Pid() const { return m_pid; }
+  void End() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+int TakeLock(BOOL foreground) {
+  ServiceInstance holder;
+  return LockServiceInstance(kName, foreground, holder) ? 0 : static_cast<int>(GetLastError() % 250 + 1);
+}
+
+class ServiceInstanceLockTest : public ::testing::Test {
+ protected:
+  std::string LockPath() const { return m_root / "run/trovanel/TrovanelSvc.lock"; }
+  TempRoot m_root;
+};
+
+// The holder is the process that holds the lock, whatever text the file holds: a pid written there by a
+// run that has ended is never named.
+TEST_F(ServiceInstanceLockTest, TheHolderIsReadFromTheLockNeverFromAStaleText) {
+  EXPECT_EQ(QueryServiceInstance(kName).pid, 0);
+  Holder first([] { return TakeLock(TRUE); });
+  ASSERT_GT(first.Pid(), 0);
+  std::ofstream(LockPath()) << "99999 foreground\n";
+  ServiceInstance held = QueryServiceInstance(kName);
+  EXPECT_EQ(held.pid, first.Pid());
+  EXPECT_TRUE(held.foreground);
+  EXPECT_EQ(std::string(GetForegroundRunText(kName).GetString()),
+            "TrovanelSvc runs in the foreground (pid " + std::to_string(first.Pid()) +
+                "): it stops with ESC or Ctrl-C in its terminal");
+  EXPECT_EQ(InChild([&] {
+              ServiceInstance holder;
+              if (LockServiceInstance(kName, FALSE, holder) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
+              return holder.pid == first.Pid() ? 0 : 2;
+            }),
+            0);
+  first.End();
+  // Its text stays behind; nobody holds the lock.
+  EXPECT_EQ(QueryServiceInstance(kName).pid, 0);
+  EXPECT_EQ(GetForegroundRunText(kName).GetLength(), 0);
+
+  Holder service([] { return TakeLock(FALSE); });
+  ASSERT_GT(service.Pid(), 0);
+  held = QueryServiceInstance(kName);
+  EXPECT_EQ(held.pid, service.Pid());
+  EXPECT_FALSE(held.foreground);
+  EXPECT_EQ(GetForegroundRunText(kName).GetLength(), 0);
+}
+
+// The attack: another account opened the lock file while others could (0644, as an earlier version made
+// it) and waits in flock and in a lock for reading. The next run replaces the file, holds the lock and
+// the account holds nothing that counts.
+TEST_F(ServiceInstanceLockTest, AnotherAccountsDescriptorOfAnEarlierLockFileKeepsNoRunOut) {
+  chmod(m_root.Path().c_str(), 0755);
+  ASSERT_EQ(mkdir((m_root / "run").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((m_root / "run/trovanel").c_str(), 0755), 0);
+  std::ofstream(LockPath()) << "1 service\n";
+  chmod(LockPath().c_str(), 0644);
+  std::string path = LockPath();
+  Holder stranger([path] {
+    if (!BecomeNobody()) return 1;
+    int fd = open(path.c_str(), O_RDONLY);
+    struct flock reading{};
+    reading.l_type = F_RDLCK;
+    reading.l_whence = SEEK_SET;
+    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_SETLK, &reading) == 0 ? 0 : 2;
+  });
+  ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
+
+  Holder run([] { return TakeLock(FALSE); });
+  ASSERT_GT(run.Pid(), 0) << "the stranger kept the run out";
+  EXPECT_EQ(QueryServiceInstance(kName).pid, run.Pid());
+  struct stat file{};
+  ASSERT_EQ(stat(LockPath().c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 07777, 0600u);
+  EXPECT_EQ(file.st_uid, 0u);
+  // The file as it is now: no other account opens it.
+  EXPECT_EQ(InChild([path] { return BecomeNobody() && open(path.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1; }), 0);
+}
+
+// Only the root's owner takes the lock, and only in a run folder no other account may write.
+TEST_F(ServiceInstanceLockTest, OnlyTheRootsOwnerTakesItInAFolderOfItsOwn) {
+  chmod(m_root.Path().c_str(), 0755);
+  EXPECT_EQ(InChild([] { return BecomeNobody() ? TakeLock(FALSE) : 1; }), ERROR_ACCESS_DENIED + 1);
+  EXPECT_FALSE(std::filesystem::exists(m_root / "run")) << "a refused run made folders in the root";
+  ASSERT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+  chmod((m_root / "run/trovanel").c_str(), 0777);
+  EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), ERROR_ACCESS_DENIED + 1);
+  chmod((m_root / "run/trovanel").c_str(), 0755);
+  EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+}
+
+}  // namespace
