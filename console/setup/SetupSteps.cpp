@@ -205,17 +205,18 @@ void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR su
           "MobileServerHostName:%s, MobileAPISSLCertificate:%s, MobileHTTPSListenAddrPort: %s:%s...",
           installDir, supportDir, apiAddress, apiPort, serverHostName, certificate, httpsAddress, httpsPort);
   CopySupportFile("TrovanelMobileServer.cmd", installDir, supportDir);
+  BOOL written = TRUE;
   if (*apiAddress) {
     CString value = ReplaceAddressPart(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), apiAddress, 0);
     ADM_LOG(PRIORITY_INFO, Info, "Overridding Mobile API address with '%s'...", value.GetString());
-    RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(value);
+    written &= RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(value);
   }
   if (*apiPort) {
     CString value = ReplaceAddressPart(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), apiPort, 1);
     ADM_LOG(PRIORITY_INFO, Info, "Overridding Mobile API port with '%s'...", value.GetString());
-    RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(value);
+    written &= RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(value);
   }
-  if (*serverHostName) RegSetHKLMTrovanelSvcMobileServerTrovanelServers(serverHostName);
+  if (*serverHostName) written &= RegSetHKLMTrovanelSvcMobileServerTrovanelServers(serverHostName);
   CString https = "0.0.0.0:443";
   if (*httpsAddress) {
     https = ReplaceAddressPart(https, httpsAddress, 0);
@@ -228,10 +229,11 @@ void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR su
   if (*certificate) {
     ADM_LOG(PRIORITY_INFO, Info, "Registering STunnel service with certificate:%s, HTTPS listening %s...", certificate,
             https.GetString());
-    RegSetHKLMTrovanelSvcMobileServerSSLEnabled(TRUE);
-    RegSetHKLMTrovanelSvcMobileServerSSLCertificate(certificate);
-    RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(https);
+    written &= RegSetHKLMTrovanelSvcMobileServerSSLEnabled(TRUE) &&
+               RegSetHKLMTrovanelSvcMobileServerSSLCertificate(certificate) &&
+               RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(https);
   }
+  if (!written) StepError("%s", "Unable to register the TrovanelMobile settings");
   WriteMobilePamService();
   ADM_LOG(PRIORITY_INFO, Info, "%s", "End of installing TrovanelMobile");
 }
