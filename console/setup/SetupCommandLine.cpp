@@ -1,5 +1,5 @@
-// The command-line setup engine: the options, read in order (some carried out at once), then the
-// installation or the uninstallation sequence.
+// The command-line setup engine: the options, checked whole, then read in order (some carried out at
+// once), then the installation or the uninstallation sequence.
 #include <functional>
 #include <iterator>
 
