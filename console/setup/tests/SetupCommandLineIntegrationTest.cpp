@@ -347,6 +347,20 @@ TEST_F(SetupCommandLineTest, FilesOthersMayChangeAreNeitherCopiedNorInstalled) {
             std::string::npos)
       << output;
   EXPECT_FALSE(fs::exists(m_record)) << "no script ran";
+
+  // A printer driver's file, which the spooler keeps.
+  chmod(logon.c_str(), 0644);
+  const char driver[] = "Lexmark C524 PS3(Trovanel-FR)";
+  std::string folder = m_support + "/" + driver + "-Linux x86-64", data = folder + "/TrovanelDriver.dat";
+  fs::copy(std::string(TROVANEL_SUPPORT_SOURCE) + "/" + driver + "-Linux x86-64", folder);
+  chmod(data.c_str(), 0666);
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1", "-addPrinter", "0", m_install,
+                 m_support, driver, "printer", "Thin"},
+                &output),
+            1)
+      << output;
+  EXPECT_NE(AdmLog().find("unable to copy file '" + data + "'"), std::string::npos) << AdmLog();
+  EXPECT_NE(output.find("Printer driver '" + std::string(driver) + "' not installed"), std::string::npos) << output;
 }
 
 // The menu's uninstall entry, run as the desktop would, uninstalls with the installation's support
