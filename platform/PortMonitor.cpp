@@ -88,8 +88,10 @@ class LocalPortMonitor : public PortMonitor {
 
   // A spool file on the same file system becomes the port file itself (an atomic replacement), when the
   // port names nothing yet or a plain file whose owner we may give it: no second copy of the data is written.
-  // The spool file keeps its mode 0600 while it is in the spool folder: the port file takes its owner and
-  // mode after the rename, through a descriptor opened before it.
+  // The spool file keeps its mode 0600 while it is in the spool folder; it takes the port file's owner and
+  // mode under a name of its own beside the port file, through a descriptor opened before, and only then
+  // replaces the port file: a delivery at the same time never finds a port file with a transient 0600 (and
+  // would give it to its own job).
   static bool MoveInto(const CString& port, const SpoolJob& job, DWORD& rc) {
     struct stat target{}, spool{};
     if (stat(job.spoolPath, &spool) != 0) return false;
@@ -101,10 +103,13 @@ class LocalPortMonitor : public PortMonitor {
     }
     int fd = open(job.spoolPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    bool moved = rename(job.spoolPath, port) == 0;
+    CString staged = FormatString("%s.%05u.SPL", port.GetString(), job.id);
+    bool moved = rename(job.spoolPath, staged) == 0;
     if (moved) {
       bool given = !exists || fchown(fd, target.st_uid, target.st_gid) == 0;
-      rc = given && fchmod(fd, exists ? target.st_mode & 07777 : NewFileMode()) == 0 ? ERROR_SUCCESS : ErrnoCode();
+      given = given && fchmod(fd, exists ? target.st_mode & 07777 : NewFileMode()) == 0;
+      rc = given && rename(staged, port) == 0 ? ERROR_SUCCESS : ErrnoCode();
+      if (rc != ERROR_SUCCESS) unlink(staged);
     }
     close(fd);
     return moved;

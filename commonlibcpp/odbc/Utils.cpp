@@ -1,12 +1,14 @@
 #include "commonlibcpp/odbc/Utils.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <mutex>
 
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/ProtectedPath.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/odbc/WideText.h"
 #include "platform/Module.h"
@@ -131,17 +133,41 @@ CUtils::CUtils() { Log(); }
 
 CLogger* CUtils::Log() { return UtilsLog(); }
 
+namespace {
+
+// A root process loads the drivers that the files name: it takes the caller's files only when they are
+// root's own in folders no other account may change (an account's environment kept by sudo -E).
+BOOL IsTrustedFolder(const CString& folder) {
+  CString reason;
+  if (geteuid() != 0) return TRUE;
+  if (!CProtectedPath::IsProtectedFolder(folder, reason)) return FALSE;
+  for (LPCTSTR name : {"odbcinst.ini", "odbc.ini"}) {
+    CString path = CombinePath(folder, name);
+    if (FileExists(path) && !CProtectedPath::IsProtectedFile(path, reason)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL IsTrustedFile(const CString& file) {
+  CString reason;
+  if (geteuid() != 0) return TRUE;
+  return FileExists(file) ? CProtectedPath::IsProtectedFile(file, reason)
+                          : CProtectedPath::IsProtectedFolder(GetPathPart(file, 0), reason);
+}
+
+}  // namespace
+
 void CUtils::UseRootConfiguration() {
   static std::mutex lock;
   static CString setFolder, setFile;
   std::lock_guard<std::mutex> hold(lock);
   CString folder = GetEnvVar("ODBCSYSINI"), file = GetEnvVar("ODBCINI");
-  if (folder.IsEmpty() || folder == setFolder) {
+  if (folder.IsEmpty() || folder == setFolder || !IsTrustedFolder(folder)) {
     folder = TrovanelRootPath("etc");
     if (folder != setFolder) SetEnvVar("ODBCSYSINI", folder);
     setFolder = folder;
   }
-  if (file.IsEmpty() || file == setFile) {
+  if (file.IsEmpty() || file == setFile || !IsTrustedFile(file)) {
     file = CombinePath(folder, "odbc.ini");
     if (file != setFile) SetEnvVar("ODBCINI", file);
     setFile = file;

@@ -42,7 +42,8 @@ class CUtils {
   static int GetSQLTypeCode(const CString& name);
 
   // The driver manager's system and user files in the machine's root: ODBCSYSINI its etc folder and
-  // ODBCINI that folder's odbc.ini, unless the caller's environment names them. Without this unixODBC
+  // ODBCINI that folder's odbc.ini, unless the caller's environment names them (for root: files of
+  // root's own in folders no other account may change, CProtectedPath). Without this unixODBC
   // creates ~/.odbc.ini (of the account's passwd entry) outside a private root. A root changed since
   // (the tests' roots) moves the values this function set, never values of the caller's.
   static void UseRootConfiguration();

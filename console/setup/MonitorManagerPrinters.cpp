@@ -8,6 +8,7 @@
 #include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/FileText.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/ProtectedPath.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "console/setup/MonitorManager.h"
@@ -37,6 +38,13 @@ BOOL CopyIntoFolder(LPCTSTR source, const CString& folder) {
   CString expanded = ExpandEnvVars(source, FALSE);
   CString target = CombinePath(folder, FileNameOf(expanded));
   MM_LOG(PRIORITY_INFO, Info, "Copying file '%s' to %s...", expanded.GetString(), folder.GetString());
+  // The spooler keeps what root installs: only a file no other account may change.
+  CString reason;
+  if (!CProtectedPath::IsProtectedFile(expanded, reason)) {
+    MM_LOG(PRIORITY_ERROR, Error, "unable to copy file '%s' to '%s' (%s).", expanded.GetString(), folder.GetString(),
+           reason.GetString());
+    return FALSE;
+  }
   std::string bytes;
   if (!ReadFileBounded(expanded, 512u * 1024 * 1024, bytes) ||
       !WriteFileReplacing(target, bytes, 0644)) {

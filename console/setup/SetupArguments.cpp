@@ -42,7 +42,7 @@ void PrintSetupUsage(FILE* stream) {
         "  -install <install dir> <support dir>    install the selected modules\n"
         "  -uninstall <install dir> <support dir>  remove the installed modules\n"
         "  -registerTrovanelArchive 1, -registerTrovanelD 1, -registerTrovanelS 1, -registerTrovanelThin 1,\n"
-        "  -registerTrovanelMobile 1               select a module for -install\n"
+        "  -registerTrovanelMobile 1               select a module for -install (each flag 0 or 1)\n"
         "  -trovanelDIdent <identifier>            the direct-print identifier\n"
         "  -trovanelSHost <host>                   the direct-print server host\n"
         "  -addPrinter <create 0|1> <install dir> <support dir> <driver> <printer> <type> [<driver dir>]\n"
@@ -57,6 +57,7 @@ void PrintSetupUsage(FILE* stream) {
         "  -registerShortcuts, -unregisterShortcuts, -cleanRegister\n"
         "  -mobileAPIListenAddress <address>, -mobileAPIListenPort <port>, -mobileServerHostName <host>,\n"
         "  -mobileSSLCertificate <file>, -mobileHTTPSListenAddress <address>, -mobileHTTPSListenPort <port>\n"
+        "                                          (a port from 1 to 65535)\n"
         "  -h, --help                              this text\n"
         "  -v, --version                           the version\n",
         stream);

@@ -1,6 +1,7 @@
-// The command-line setup engine: the options, read in order (some carried out at once), then the
-// installation or the uninstallation sequence.
+// The command-line setup engine: the options, checked whole, then read in order (some carried out at
+// once), then the installation or the uninstallation sequence.
 #include <functional>
+#include <iterator>
 
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/Registry.h"
@@ -47,6 +48,8 @@ const TModuleFlag kModuleFlags[] = {
 enum EFailureKind { kLoggedAndShown, kLogged };
 
 using TApply = std::function<void(CTrovanelAdmApp&, CTrovanelAdmApp::TSetupRequest&, const std::vector<CString>&)>;
+// A check of an option's values before anything is carried out: FALSE with the reason.
+using TCheck = BOOL (*)(const std::vector<CString>& values, CString& reason);
 
 const char kDirMissing[] = "install dir. not specified";
 const char kSupportMissing[] = "support dir. not specified";
@@ -54,6 +57,25 @@ const char kRegisterMissing[] = "register value not specified";
 
 CString ProductStamp(LPCTSTR format) {
   return FormatString(format, "Trovanel", TROVANEL_ADM_VERSION, TROVANEL_ADM_BUILD_STAMP);
+}
+
+// A flag's value (the first): 0 or 1.
+BOOL CheckFlag(const std::vector<CString>& values, CString& reason) {
+  if (values[0] == "0" || values[0] == "1") return TRUE;
+  reason.Format("'%s' is not 0 or 1", values[0].GetString());
+  return FALSE;
+}
+
+// A port number: 1 to 65535, digits only.
+BOOL CheckPort(const std::vector<CString>& values, CString& reason) {
+  const CString& text = values[0];
+  long port = 0;
+  for (int i = 0; i < text.GetLength() && port <= 65535; ++i) {
+    port = text[i] >= '0' && text[i] <= '9' ? port * 10 + (text[i] - '0') : 65536;
+  }
+  if (port >= 1 && port <= 65535) return TRUE;
+  reason.Format("'%s' is not a port (1 to 65535)", text.GetString());
+  return FALSE;
 }
 
 TApply Select(BOOL CTrovanelAdmApp::TSetupRequest::*module) {
@@ -105,6 +127,7 @@ struct CTrovanelAdmApp::TOptionSpec {
   EFailureKind kind;
   size_t optionalValues;  // taken whenever that many more arguments exist
   TApply apply;
+  TCheck check = nullptr;
 };
 
 namespace {
@@ -166,11 +189,11 @@ BOOL CTrovanelAdmApp::ReadArguments(TSetupRequest& request) {
        Folders(&TSetupRequest::install, "Trovanel install...")},
       {"uninstall", {kDirMissing, kSupportMissing}, kLoggedAndShown, 0,
        Folders(&TSetupRequest::uninstall, "Trovanel uninstall...")},
-      {"registerTrovanelD", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::trovanelD)},
-      {"registerTrovanelS", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::trovanelS)},
-      {"registerTrovanelThin", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::thin)},
-      {"registerTrovanelArchive", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::archive)},
-      {"registerTrovanelMobile", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::mobile)},
+      {"registerTrovanelD", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::trovanelD), CheckFlag},
+      {"registerTrovanelS", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::trovanelS), CheckFlag},
+      {"registerTrovanelThin", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::thin), CheckFlag},
+      {"registerTrovanelArchive", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::archive), CheckFlag},
+      {"registerTrovanelMobile", {kRegisterMissing}, kLogged, 0, Select(&TSetupRequest::mobile), CheckFlag},
       {"trovanelDIdent", {"TrovanelD Identifier not specified"}, kLogged, 0,
        [](CTrovanelAdmApp&, TSetupRequest& r, const std::vector<CString>& v) {
          r.identifier = ExpandEnvVars(v[0], FALSE);
@@ -184,7 +207,7 @@ BOOL CTrovanelAdmApp::ReadArguments(TSetupRequest& request) {
       {"addPrinter",
        {"install printer not specified", kDirMissing, kSupportMissing, "driver name not specified",
         "printer name not specified", "printer type not specified"},
-       kLoggedAndShown, 1, AddPrinter},
+       kLoggedAndShown, 1, AddPrinter, CheckFlag},
       {"installSQLiteODBCDriver", {kDirMissing, kSupportMissing}, kLoggedAndShown, 0,
        [](CTrovanelAdmApp& app, TSetupRequest&, const std::vector<CString>& v) { app.InstallSQLiteODBCDriver(v[1]); }},
       {"dbUser", {"DBUser not specified"}, kLoggedAndShown, 0,
@@ -220,7 +243,8 @@ BOOL CTrovanelAdmApp::ReadArguments(TSetupRequest& request) {
       {"cleanRegister", {}, kLogged, 0, CleanRegister},
       {"mobileAPIListenAddress", {"mobileAPIListenAddress not specified"}, kLoggedAndShown, 0,
        Keep(&TSetupRequest::apiAddress)},
-      {"mobileAPIListenPort", {"mobileAPIListenPort not specified"}, kLoggedAndShown, 0, Keep(&TSetupRequest::apiPort)},
+      {"mobileAPIListenPort", {"mobileAPIListenPort not specified"}, kLoggedAndShown, 0, Keep(&TSetupRequest::apiPort),
+       CheckPort},
       {"mobileServerHostName", {"mobileServerHostName not specified"}, kLoggedAndShown, 0,
        Keep(&TSetupRequest::serverHostName)},
       {"mobileSSLCertificate", {"mobileSSLCertificate not specified"}, kLoggedAndShown, 0,
@@ -228,33 +252,37 @@ BOOL CTrovanelAdmApp::ReadArguments(TSetupRequest& request) {
       {"mobileHTTPSListenAddress", {"mobileHTTPSListenAddress not specified"}, kLoggedAndShown, 0,
        Keep(&TSetupRequest::httpsAddress)},
       {"mobileHTTPSListenPort", {"mobileHTTPSListenPort  not specified"}, kLoggedAndShown, 0,
-       Keep(&TSetupRequest::httpsPort)},
+       Keep(&TSetupRequest::httpsPort), CheckPort},
   };
   for (size_t i = 1; i < m_arguments.size(); ++i) {
     ADM_LOG(PRIORITY_DEBUG, Debug, "Argument[%02d]=%s", static_cast<int>(i), MaskedArgument(m_arguments, i).GetString());
   }
-  for (size_t index = 1; index < m_arguments.size();) {
-    const CString& argument = m_arguments[index];
-    if (argument.Left(1) != "-" && argument.Left(1) != "/") {
-      SetupMessageBox(FormatString("no option char '%s'", argument.GetString()), TROVANEL_ADM_NAME, MB_ICONERROR,
-                      FALSE);
-      return FALSE;
+  // The whole line is checked before any option is carried out: a refused one leaves everything as it was.
+  for (BOOL apply : {FALSE, TRUE}) {
+    for (size_t index = 1; index < m_arguments.size();) {
+      const TOptionSpec* found = FindOption(options, std::size(options), index);
+      if (!found || !TakeOption(*found, request, index, apply)) return FALSE;
     }
-    const TOptionSpec* found = nullptr;
-    for (const TOptionSpec& option : options) {
-      if (argument.Mid(1).CompareNoCase(option.name) == 0) found = &option;
-    }
-    if (!found) {
-      SetupMessageBox(FormatString("bad option '%s'", MaskedArgument(m_arguments, index).GetString()),
-                      TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
-      return FALSE;
-    }
-    if (!ApplyOption(*found, request, index)) return FALSE;
   }
   return TRUE;
 }
 
-BOOL CTrovanelAdmApp::ApplyOption(const TOptionSpec& option, TSetupRequest& request, size_t& index) {
+const CTrovanelAdmApp::TOptionSpec* CTrovanelAdmApp::FindOption(const TOptionSpec* options, size_t count,
+                                                                size_t index) const {
+  const CString& argument = m_arguments[index];
+  if (argument.Left(1) != "-" && argument.Left(1) != "/") {
+    SetupMessageBox(FormatString("no option char '%s'", argument.GetString()), TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
+    return nullptr;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (argument.Mid(1).CompareNoCase(options[i].name) == 0) return &options[i];
+  }
+  SetupMessageBox(FormatString("bad option '%s'", MaskedArgument(m_arguments, index).GetString()), TROVANEL_ADM_NAME,
+                  MB_ICONERROR, FALSE);
+  return nullptr;
+}
+
+BOOL CTrovanelAdmApp::TakeOption(const TOptionSpec& option, TSetupRequest& request, size_t& index, BOOL apply) {
   std::vector<CString> values;
   for (LPCTSTR missing : option.missing) {
     if (++index >= m_arguments.size()) {
@@ -268,18 +296,26 @@ BOOL CTrovanelAdmApp::ApplyOption(const TOptionSpec& option, TSetupRequest& requ
     values.push_back(m_arguments[++index]);
   }
   ++index;
-  option.apply(*this, request, values);
+  CString reason;
+  if (apply) {
+    option.apply(*this, request, values);
+  } else if (option.check && !option.check(values, reason)) {
+    CString text = FormatString("-%s: %s", option.name, reason.GetString());
+    ADM_LOG(PRIORITY_ERROR, Error, "%s", text.GetString());
+    SetupMessageBox(text, TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
+    return FALSE;
+  }
   return TRUE;
 }
 
-BOOL CTrovanelAdmApp::CheckSetupFolders(const TSetupRequest& request) {
+BOOL CTrovanelAdmApp::CheckSetupFolders(TSetupRequest& request) {
   CString reason;
   if (CSetupFiles::IsProtectedInstallation(request.installDir, request.supportDir, reason)) return TRUE;
   StepError("Installation refused: %s", reason.GetString());
   return FALSE;
 }
 
-void CTrovanelAdmApp::RunInstallation(const TSetupRequest& request) {
+void CTrovanelAdmApp::RunInstallation(TSetupRequest& request) {
   if (!CheckSetupFolders(request)) return;
   // The flags this run sets anew, taken back when a step fails: a module counts as installed only
   // after an installation that did all its work.
@@ -338,11 +374,11 @@ void CTrovanelAdmApp::InstallModules(const TSetupRequest& request) {
   }
   if (request.archive || request.thin) CopySupportFile("TrovanelUtil.exe", installDir, supportDir);
   if (request.thin && !request.printers.empty() && !InstallPrinters(request.printers)) return;
-  SetStartMenuShortcuts(request.trovanelD, TRUE);
+  SetStartMenuShortcuts(request.trovanelD, TRUE, supportDir);
   ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Installation finished for %s-%s[%s]"));
 }
 
-void CTrovanelAdmApp::RunUninstallation(const TSetupRequest& request) {
+void CTrovanelAdmApp::RunUninstallation(TSetupRequest& request) {
   if (!CheckSetupFolders(request)) return;
   LPCTSTR installDir = request.installDir, supportDir = request.supportDir;
   ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Uninstallation started for %s-%s[%s]"));

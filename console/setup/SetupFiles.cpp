@@ -1,9 +1,12 @@
 #include "console/setup/SetupFiles.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,19 +15,13 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/ProtectedPath.h"
 #include "platform/Handle.h"
 #include "platform/Process.h"
 
 namespace {
 
 const size_t kMaxInstalledFile = 512u * 1024 * 1024;
-
-BOOL OwnedSafely(const struct stat& info) { return info.st_uid == 0 || info.st_uid == geteuid(); }
-
-CString ParentOf(const CString& path) {
-  int slash = path.ReverseFind('/');
-  return slash <= 0 ? CString("/") : path.Left(slash);
-}
 
 }  // namespace
 
@@ -47,78 +44,68 @@ CString CSetupFiles::ArgumentsText(const std::vector<CString>& argv) {
   return text;
 }
 
-BOOL CSetupFiles::IsProtectedFolder(LPCTSTR folder, CString& reason) {
-  char* real = realpath(folder, nullptr);
-  if (!real) {
-    reason.Format("folder '%s' not found (%s)", folder, GetLastErrorText());
+BOOL CSetupFiles::IsProtectedInstallation(CString& installDir, CString& supportDir, CString& reason) {
+  CString install, support;
+  if (!CProtectedPath::IsProtectedFolder(installDir, install, reason) ||
+      !CProtectedPath::IsProtectedFolder(supportDir, support, reason)) {
     return FALSE;
   }
-  CString path(real);
-  free(real);
-  for (BOOL first = TRUE;; first = FALSE) {
-    struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) {
-      reason.Format("'%s' is not a folder", path.GetString());
-      return FALSE;
-    }
-    BOOL othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    if (!OwnedSafely(info) || (othersWrite && (first || !(info.st_mode & S_ISVTX)))) {
-      reason.Format("folder '%s' may be changed by other accounts", path.GetString());
-      return FALSE;
-    }
-    if (path == "/") return TRUE;
-    path = ParentOf(path);
-  }
-}
-
-BOOL CSetupFiles::IsProtectedFile(LPCTSTR path, CString& reason) {
-  struct stat info {};
-  if (lstat(path, &info) != 0) {
-    reason.Format("file '%s' not found (%s)", path, GetLastErrorText());
-    return FALSE;
-  }
-  if (!S_ISREG(info.st_mode) || !OwnedSafely(info) || (info.st_mode & (S_IWGRP | S_IWOTH))) {
-    reason.Format("file '%s' may be changed by other accounts", path);
-    return FALSE;
-  }
-  return IsProtectedFolder(ParentOf(path), reason);
-}
-
-BOOL CSetupFiles::IsProtectedInstallation(LPCTSTR installDir, LPCTSTR supportDir, CString& reason) {
-  if (!IsProtectedFolder(installDir, reason) || !IsProtectedFolder(supportDir, reason)) return FALSE;
-  for (const CString& path : {CombinePath(installDir, "TrovanelSvc"), CombinePath(supportDir, "TrovanelSetup.sh")}) {
+  installDir = install;
+  supportDir = support;
+  for (const CString& path : {CombinePath(installDir, "TrovanelSvc"), CombinePath(supportDir, "TrovanelSetup.sh"),
+                              CombinePath(supportDir, "TrovanelServer.sh")}) {
     struct stat info {};
     if (lstat(path, &info) != 0) continue;
     // A link (one of the protected folder's own) counts as what it leads to.
     char* real = realpath(path, nullptr);
     CString target = real ? CString(real) : path;
     free(real);
-    if (!IsProtectedFile(target, reason)) return FALSE;
+    if (!CProtectedPath::IsProtectedFile(target, reason)) return FALSE;
   }
   return TRUE;
 }
 
+namespace {
+
+// The secret file's descriptor, opened without following a link and without waiting on a FIFO, then
+// checked on the descriptor itself: a plain file of root or the caller that no one else may read or
+// write. -1 with the reason.
+int OpenSecretFile(LPCTSTR path, CString& reason) {
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = errno == ELOOP ? CString("a link: the password is read from a plain file only") : CString(strerror(errno));
+    return -1;
+  }
+  struct stat info {};
+  struct statfs system {};
+  if (fstat(fd, &info) != 0 || fstatfs(fd, &system) != 0) {
+    reason = strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = "not a plain file (a FIFO, a device, a socket or a folder)";
+  } else if (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC) {
+    reason = "a file of the kernel's (/proc, /sys), not a plain file";
+  } else if (!CProtectedPath::IsSafeOwner(info.st_uid)) {
+    reason.Format("owned by another account (uid %u): the file must be root's or the caller's", info.st_uid);
+  } else if (info.st_mode & 077) {
+    reason.Format("other accounts may read or write it (mode %04o): make it 0600", info.st_mode & 07777);
+  } else {
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
+}  // namespace
+
 BOOL CSetupFiles::ReadSecretFile(LPCTSTR path, CString& secret, CString& reason) {
   const size_t kMaxSecret = 4096;
   std::string bytes;
+  char buffer[kMaxSecret + 1];
   if (strcmp(path, "-") == 0) {
-    char buffer[kMaxSecret + 1];
-    size_t length = fread(buffer, 1, sizeof(buffer), stdin);
-    bytes.assign(buffer, length);
+    bytes.assign(buffer, fread(buffer, 1, sizeof(buffer), stdin));
   } else {
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0) {
-      reason = GetLastErrorText();
-      if (fd >= 0) close(fd);
-      return FALSE;
-    }
-    if (!S_ISREG(info.st_mode) || !OwnedSafely(info) || (info.st_mode & 077)) {
-      close(fd);
-      reason = "not a file that only its owner may read (mode 0600)";
-      return FALSE;
-    }
-    char buffer[kMaxSecret + 1];
+    int fd = OpenSecretFile(path, reason);
+    if (fd < 0) return FALSE;
     ssize_t length = read(fd, buffer, sizeof(buffer));
     close(fd);
     if (length > 0) bytes.assign(buffer, static_cast<size_t>(length));
@@ -147,6 +134,7 @@ int CSetupFiles::FileMode(LPCTSTR fileName) {
 }
 
 BOOL CSetupFiles::InstallFile(LPCTSTR source, LPCTSTR destination, int mode, CString& reason) {
+  if (!CProtectedPath::IsProtectedFile(source, reason)) return FALSE;
   std::string bytes;
   if (!ReadFileBounded(source, kMaxInstalledFile, bytes)) {
     reason = GetLastErrorText();
@@ -156,7 +144,7 @@ BOOL CSetupFiles::InstallFile(LPCTSTR source, LPCTSTR destination, int mode, CSt
 }
 
 BOOL CSetupFiles::WriteFile(LPCTSTR path, const CString& text, int mode, CString& reason) {
-  if (!IsProtectedFolder(ParentOf(path), reason)) return FALSE;
+  if (!CProtectedPath::IsProtectedFolder(GetPathPart(path, 0), reason)) return FALSE;
   if (!WriteFileReplacing(path, std::string_view(text.GetString(), static_cast<size_t>(text.GetLength())), mode) ||
       chmod(path, static_cast<mode_t>(mode)) != 0) {
     reason = GetLastErrorText();

@@ -1,9 +1,7 @@
-// The files the setup runs and writes. A setup script runs as root, so it is run only from a folder
-// that no other account may change: the script, its folder and every folder above it belong to root
-// (or to the account running the setup) and are writable by no one else; a folder above it that
-// others may write is accepted only with the sticky bit (/tmp), which keeps others from replacing
-// what they do not own. Files the setup writes go to such a folder only, as a new file renamed over
-// the old one, mode 0755 for programs and scripts and 0644 for data.
+// The files the setup runs and writes. A setup script runs as root, so it is run, and a file copied,
+// only from a folder that no other account may change (CProtectedPath). Files the setup writes go to
+// such a folder only, as a new file renamed over the old one, mode 0755 for programs and scripts and
+// 0644 for data.
 #pragma once
 
 #include <vector>
@@ -20,23 +18,20 @@ class CSetupFiles {
   // The argument vector as one line for the log, each argument after the first in double quotes.
   static CString ArgumentsText(const std::vector<CString>& argv);
 
-  // FALSE with the reason when others may change the folder (see above) or it is missing.
-  static BOOL IsProtectedFolder(LPCTSTR folder, CString& reason);
-  // A regular file of a protected folder, owned as above and writable by no one else.
-  static BOOL IsProtectedFile(LPCTSTR path, CString& reason);
-
   // The folders of a setup run before its first script: the programs folder (whose TrovanelSvc the
-  // scripts run as root) and the support folder protected, and the files the scripts run or source
-  // there (TrovanelSvc, TrovanelSetup.sh), when present, protected files. FALSE with the reason.
-  static BOOL IsProtectedInstallation(LPCTSTR installDir, LPCTSTR supportDir, CString& reason);
+  // scripts run as root) and the support folder protected (CProtectedPath), each replaced by its
+  // resolved path, the one the run uses from then on; and the files the scripts run, source or install
+  // there (TrovanelSvc, TrovanelSetup.sh, TrovanelServer.sh), when present, protected files. FALSE with
+  // the reason.
+  static BOOL IsProtectedInstallation(CString& installDir, CString& supportDir, CString& reason);
   // A secret's first line from a regular file that only its owner (root or the caller) may read or
   // write, or from standard input for "-"; the line end is not part of it.
   static BOOL ReadSecretFile(LPCTSTR path, CString& secret, CString& reason);
 
   // 0755 for programs and scripts (".exe", ".sh", ".cmd", ".so"), 0644 for anything else.
   static int FileMode(LPCTSTR fileName);
-  // Copies source to destination (whose folder must be protected) with the mode; FALSE with the
-  // reason, the destination unchanged.
+  // Copies source (a protected file) to destination (whose folder must be protected) with the mode;
+  // FALSE with the reason, the destination unchanged.
   static BOOL InstallFile(LPCTSTR source, LPCTSTR destination, int mode, CString& reason);
   // Writes the text as a file of a protected folder with the mode.
   static BOOL WriteFile(LPCTSTR path, const CString& text, int mode, CString& reason);

@@ -10,6 +10,7 @@
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/ProtectedPath.h"
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/base/Registry.h"
@@ -122,13 +123,20 @@ BOOL AddSystemDsn(const CString& text, CString& fileError, CString& odbcinstErro
   return RunOdbcinst({"odbcinst", "-i", "-s", "-l", "-f"}, text, odbcinstError);
 }
 
+// The support folder of the install layout beside its programs folder: <p>/bin and
+// <p>/share/trovanel/support.
+CString LayoutSupportFolder(const CString& installDir) {
+  int slash = installDir.ReverseFind('/');
+  return (slash > 0 ? installDir.Left(slash) : CString()) + "/share/trovanel/support";
+}
+
 }  // namespace
 
 BOOL CTrovanelAdmApp::RunSetupScript(LPCTSTR scriptName, LPCTSTR installDir, LPCTSTR supportDir) {
   std::vector<CString> argv = CSetupFiles::ScriptArguments(scriptName, installDir, supportDir);
   CString line = CSetupFiles::ArgumentsText(argv), reason;
   ADM_LOG(PRIORITY_INFO, Info, "Executing '%s'...", line.GetString());
-  if (!CSetupFiles::IsProtectedFile(argv[1], reason)) {
+  if (!CProtectedPath::IsProtectedFile(argv[1], reason)) {
     StepError("Unable to execute '%s' (%s)", line.GetString(), reason.GetString());
     return FALSE;
   }
@@ -208,19 +216,21 @@ void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR su
           "MobileServerHostName:%s, MobileAPISSLCertificate:%s, MobileHTTPSListenAddrPort: %s:%s...",
           installDir, supportDir, apiAddress, apiPort, serverHostName, certificate, httpsAddress, httpsPort);
   CopySupportFile("TrovanelMobileServer.cmd", installDir, supportDir);
+  BOOL written = TRUE;
   if (*apiAddress || *apiPort) {
-    RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(
+    written &= RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(
         OverrideAddress(RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(), apiAddress, apiPort, "Mobile API"));
   }
-  if (*serverHostName) RegSetHKLMTrovanelSvcMobileServerTrovanelServers(serverHostName);
+  if (*serverHostName) written &= RegSetHKLMTrovanelSvcMobileServerTrovanelServers(serverHostName);
   CString https = OverrideAddress("0.0.0.0:443", httpsAddress, httpsPort, "HTTPS Mobile API");
   if (*certificate) {
     ADM_LOG(PRIORITY_INFO, Info, "Registering STunnel service with certificate:%s, HTTPS listening %s...", certificate,
             https.GetString());
-    RegSetHKLMTrovanelSvcMobileServerSSLEnabled(TRUE);
-    RegSetHKLMTrovanelSvcMobileServerSSLCertificate(certificate);
-    RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(https);
+    written &= RegSetHKLMTrovanelSvcMobileServerSSLEnabled(TRUE) &&
+               RegSetHKLMTrovanelSvcMobileServerSSLCertificate(certificate) &&
+               RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(https);
   }
+  if (!written) StepError("%s", "Unable to register the TrovanelMobile settings");
   WriteMobilePamService();
   ADM_LOG(PRIORITY_INFO, Info, "%s", "End of installing TrovanelMobile");
 }
@@ -328,11 +338,13 @@ BOOL CTrovanelAdmApp::AddSQLiteSystemDsn(LPCTSTR dataDir) {
   return TRUE;
 }
 
-void CTrovanelAdmApp::SetStartMenuShortcuts(BOOL trovanelD, BOOL create) {
+// The uninstall entry names both folders of the installation (its scripts lie in the support folder).
+void CTrovanelAdmApp::SetStartMenuShortcuts(BOOL trovanelD, BOOL create, LPCTSTR supportDir) {
   ADM_LOG(PRIORITY_INFO, Info, "%s shortcuts in StartMenu for All Users...", create ? "Registering" : "Unregistering");
   LPCTSTR folder = trovanelD ? "Brevok\\Trovanel D" : "Brevok\\Trovanel Server";
   CString program = GetModulePath(), installDir = RegGetHKLMTrovanelInstallDir();
-  CString uninstall = FormatString("-uninstall \"%s\" \"%s\"", installDir.GetString(), installDir.GetString());
+  CString support = supportDir ? CString(supportDir) : LayoutSupportFolder(installDir);
+  CString uninstall = FormatString("-uninstall \"%s\" \"%s\"", installDir.GetString(), support.GetString());
   if (!SetCommonProgramsShortcut("Trovanel Administrator", program, nullptr, nullptr, folder, create) ||
       !SetCommonProgramsShortcut("Uninstall Trovanel", program, nullptr, uninstall, folder, create)) {
     StepError("Unable to %s the shortcuts in '%s'", create ? "create" : "remove", folder);

@@ -118,6 +118,12 @@ BOOL CTrovanelAdmApp::InitInstance() {
   m_failedSteps = 0;
   // Asked of any account, before the start-up: they change nothing.
   if (m_arguments.size() > 1 && (IsHelpArgument(m_arguments[1]) || IsVersionArgument(m_arguments[1]))) {
+    if (m_arguments.size() > 2) {
+      fprintf(stderr, "%s: '%s' takes no other argument\n", TROVANEL_ADM_NAME, m_arguments[1].GetString());
+      PrintSetupUsage(stderr);
+      m_exitCode = 2;
+      return FALSE;
+    }
     if (IsHelpArgument(m_arguments[1])) {
       PrintSetupUsage(stdout);
     } else {

@@ -55,7 +55,9 @@ class CTrovanelAdmApp {
   void RegisterTrovanelSvc(LPCTSTR installDir, LPCTSTR supportDir);
   BOOL InstallSQLiteODBCDriver(LPCTSTR supportDir);
   BOOL AddSQLiteSystemDsn(LPCTSTR dataDir);
-  void SetStartMenuShortcuts(BOOL trovanelD, BOOL create);
+  // The uninstall entry's support folder: the installation's, else (NULL) the install layout's beside
+  // the stored programs folder.
+  void SetStartMenuShortcuts(BOOL trovanelD, BOOL create, LPCTSTR supportDir = nullptr);
 
   // ---- printer drivers and printers
   BOOL InstallPrinterAndDriver(LPCTSTR printerName, LPCTSTR printerType, LPCTSTR supportDir, LPCTSTR driverName,
@@ -81,17 +83,22 @@ class CTrovanelAdmApp {
  private:
 
   BOOL ReadArguments(TSetupRequest& request);
-  // The programs folder, the support folder and the files the scripts source or run, checked before
-  // the first script runs; FALSE (a failed step) when other accounts may change one of them.
-  BOOL CheckSetupFolders(const TSetupRequest& request);
-  void RunInstallation(const TSetupRequest& request);
+  // The programs folder, the support folder and the files the scripts source, run or install, checked
+  // before the first script runs, the folders then replaced by their resolved paths (what the run
+  // uses); FALSE (a failed step) when other accounts may change one of them.
+  BOOL CheckSetupFolders(TSetupRequest& request);
+  void RunInstallation(TSetupRequest& request);
   void InstallModules(const TSetupRequest& request);
-  void RunUninstallation(const TSetupRequest& request);
+  void RunUninstallation(TSetupRequest& request);
   BOOL InstallPrinters(const std::vector<CPrinterParams>& printers);
   void RegisterLogonCommand(LPCTSTR installDir, BOOL remove);
   void WriteMobilePamService();
   void LogWhatUninstallKeeps();
-  BOOL ApplyOption(const TOptionSpec& option, TSetupRequest& request, size_t& index);
+  // The option of the argument at index; NULL after its message when there is none.
+  const TOptionSpec* FindOption(const TOptionSpec* options, size_t count, size_t index) const;
+  // Takes the option's values from index on (index then past them); checks them, or carries the
+  // option out when apply is set. FALSE after the message of a missing or bad value.
+  BOOL TakeOption(const TOptionSpec& option, TSetupRequest& request, size_t& index, BOOL apply);
   // An Error line that also counts the step as failed.
   void StepError(LPCTSTR format, ...);
 

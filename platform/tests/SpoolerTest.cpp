@@ -10,6 +10,9 @@
 
 #include <csignal>
 
+#include <atomic>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -155,6 +158,35 @@ TEST_F(SpoolerTest, ASpoolFileIsNeverOpenedToOthersInTheSpoolFolder) {
   EXPECT_LE(read(watch, events, sizeof events), 0) << "a spool file's mode or owner changed in the spool folder";
   close(watch);
   unlink(other);
+}
+
+// Deliveries at once to one port file: each keeps the mode and owner the administrator gave the file,
+// never the spool file's 0600 of another delivery that had just replaced it.
+TEST_F(SpoolerTest, ConcurrentDeliveriesKeepThePortFilesModeAndOwner) {
+  std::ofstream(m_out).put('x');
+  ASSERT_EQ(chmod(m_out.c_str(), 0644), 0);
+  uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+  ASSERT_EQ(chown(m_out.c_str(), owner, geteuid() == 0 ? 65534 : getegid()), 0);
+  AddPrinterP();
+  std::vector<std::thread> printers;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    printers.emplace_back([&failures] {
+      for (int i = 0; i < 150; ++i) {
+        if (!PrintRaw("P", "job").empty()) ++failures;
+      }
+    });
+  }
+  for (std::thread& printer : printers) printer.join();
+  EXPECT_EQ(failures, 0);
+  struct stat st{};
+  ASSERT_EQ(stat(m_out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(ReadFileBytes(m_out), "job");
+  for (const auto& entry : std::filesystem::directory_iterator(m_root.Path())) {
+    EXPECT_EQ(entry.path().extension(), entry.is_directory() ? "" : ".prn") << entry.path() << " left beside the port";
+  }
 }
 
 // Small writes are gathered before they reach the spool file, large ones go straight through; the

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "commonlibcpp/odbc/Connection.h"
 #include "commonlibcpp/odbc/Utils.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
@@ -53,10 +54,35 @@ TEST(OdbcRootConfiguration, TheRootsFilesServeAndNothingIsWrittenInTheHome) {
     EXPECT_EQ(other / "etc", Env("ODBCSYSINI"));
     EXPECT_EQ(other / "etc/odbc.ini", Env("ODBCINI"));
   }
-  ScopedEnv callers("ODBCSYSINI", "/srv/odbc"), callersUser("ODBCINI", "/srv/odbc/user.ini");
+  std::filesystem::create_directories(root / "callers");
+  ScopedEnv callers("ODBCSYSINI", (root / "callers").c_str()), callersUser("ODBCINI", (root / "callers/user.ini").c_str());
   ODBC::CUtils::UseRootConfiguration();
-  EXPECT_EQ("/srv/odbc", Env("ODBCSYSINI"));
-  EXPECT_EQ("/srv/odbc/user.ini", Env("ODBCINI"));
+  EXPECT_EQ(root / "callers", Env("ODBCSYSINI"));
+  EXPECT_EQ(root / "callers/user.ini", Env("ODBCINI"));
+}
+
+// Root's process with an account's environment (sudo -E): the files of a folder that account owns name
+// a driver library, which must not be loaded; the root's etc folder serves instead.
+TEST(OdbcRootConfiguration, RootTakesNoOdbcFilesOfAnotherAccount) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  TempRoot root;
+  std::string folder = root / "home/nobody", marker = root / "marker";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(root / "etc");
+  std::ofstream(folder + "/odbcinst.ini") << "[Marker]\nDriver=" ODBC_MARKER_DRIVER "\n";
+  std::ofstream(folder + "/odbc.ini") << "[MarkerSource]\nDriver=Marker\n";
+  for (const std::string& path : {folder, folder + "/odbcinst.ini", folder + "/odbc.ini"}) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  ScopedEnv system("ODBCSYSINI", folder.c_str()), user("ODBCINI", (folder + "/odbc.ini").c_str());
+  ScopedEnv markerFile("TROVANEL_MARKER_FILE", marker.c_str());
+  dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+
+  ODBC::CConnection connection;
+  EXPECT_FALSE(connection.Connect("MarkerSource", "", ""));
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "root loaded the account's driver";
+  EXPECT_EQ(root / "etc", Env("ODBCSYSINI"));
+  EXPECT_EQ(root / "etc/odbc.ini", Env("ODBCINI"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -64,7 +65,7 @@ class SetupCommandLineTest : public SetupFixture {
 TEST_F(SetupCommandLineTest, InstallRunsTheScriptsInOrderWithBothFoldersAndMarksTheModules) {
   std::string output;
   ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1", "/REGISTERTROVANELS", "1",
-                 "-registerTrovanelArchive", "10"},
+                 "-registerTrovanelArchive", "0"},
                 &output),
             0)
       << output << AdmLog();
@@ -72,7 +73,7 @@ TEST_F(SetupCommandLineTest, InstallRunsTheScriptsInOrderWithBothFoldersAndMarks
                                                    Script("TrovanelSvc_Install")}));
   EXPECT_EQ(CTrovanelCommon::IsTrovanelThinInstalled(), 1u);
   EXPECT_EQ(CTrovanelCommon::IsTrovanelSInstalled(), 1u);
-  EXPECT_EQ(CTrovanelCommon::IsTrovanelArchiveInstalled(), 0u) << "only the exact value 1 selects";
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelArchiveInstalled(), 0u) << "0 selects nothing";
   EXPECT_EQ(RegGetHKLMTrovanelInstallDir(), m_install.c_str());
   std::string events = Events();
   EXPECT_NE(events.find("Trovanel Administrator\t0\t1\tInstallation started for Trovanel-4.7.0220[Aug 11 2020-13:47:13]"),
@@ -101,21 +102,49 @@ TEST_F(SetupCommandLineTest, TheMobileServerGetsItsPamServiceAndAnEditedOneIsKep
   EXPECT_NE(AdmLog().find("already exists: kept"), std::string::npos);
 }
 
+// The whole line is checked before anything is done: a refused argument leaves everything as it was,
+// and the usage goes to standard error.
 TEST_F(SetupCommandLineTest, ArgumentErrorsStopBeforeAnythingRuns) {
+  ASSERT_TRUE(RegSetHKLMTrovanelArcDBName("kept"));
+  auto before = RegistrySnapshot("Software\\Brevok");
   struct {
     std::vector<std::string> arguments;
-    const char* text;
+    std::string text;
   } cases[] = {
       {{"-install", "I"}, "TrovanelAdm: support dir. not specified"},
       {{"-install", "I", "S", "install"}, "TrovanelAdm: no option char 'install'"},
       {{"-install", "I", "S", "-frobnicate"}, "TrovanelAdm: bad option '-frobnicate'"},
+      {{"-install", m_install, m_support, "-registerTrovanelS", "abc"},
+       "TrovanelAdm: -registerTrovanelS: 'abc' is not 0 or 1"},
+      {{"-install", m_install, m_support, "-registerTrovanelThin", "10"},
+       "TrovanelAdm: -registerTrovanelThin: '10' is not 0 or 1"},
+      {{"-install", m_install, m_support, "-registerTrovanelMobile", "1", "-mobileAPIListenPort", "99999"},
+       "TrovanelAdm: -mobileAPIListenPort: '99999' is not a port (1 to 65535)"},
+      {{"-install", m_install, m_support, "-registerTrovanelMobile", "1", "-mobileHTTPSListenPort", "0"},
+       "TrovanelAdm: -mobileHTTPSListenPort: '0' is not a port (1 to 65535)"},
+      {{"-install", m_install, m_support, "-registerTrovanelThin", "1", "-addPrinter", "yes", m_install, m_support,
+        "driver", "printer", "Thin"},
+       "TrovanelAdm: -addPrinter: 'yes' is not 0 or 1"},
+      // Options carried out at once wait for the whole line.
+      {{"-cleanRegister", "-dbPassword", "s3cret", "-dbName", "other", "-registerShortcuts", "-registerTrovanelD", "2"},
+       "TrovanelAdm: -registerTrovanelD: '2' is not 0 or 1"},
+      {{"-dbName", "other", "-nosuch"}, "TrovanelAdm: bad option '-nosuch'"},
   };
   for (const auto& c : cases) {
-    std::string output;
-    EXPECT_EQ(Adm(c.arguments, &output), 2);
-    EXPECT_NE(output.find(c.text), std::string::npos) << output;
-    EXPECT_NE(output.find("Error during parsing command line arguments"), std::string::npos);
-    EXPECT_NE(output.find("usage: TrovanelAdm [option...]"), std::string::npos) << output;
+    std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null", TROVANEL_ADM_PROGRAM};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string errors;
+    EXPECT_EQ(Run(argv, &errors), 2) << c.text;
+    EXPECT_NE(errors.find(c.text), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Error during parsing command line arguments"), std::string::npos);
+    EXPECT_NE(errors.find("usage: TrovanelAdm [option...]"), std::string::npos) << errors;
+  }
+  EXPECT_EQ(RegistrySnapshot("Software\\Brevok"), before);
+  EXPECT_FALSE(fs::exists(m_record));
+  EXPECT_EQ(Events().find("Installation started"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(m_install)) << "nothing copied";
+  for (const auto& entry : fs::recursive_directory_iterator(m_root.Path())) {
+    EXPECT_NE(entry.path().extension(), ".desktop") << entry.path();
   }
   std::string output;
   EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelD"}, &output), 2);
@@ -138,6 +167,12 @@ TEST_F(SetupCommandLineTest, HelpVersionAndMissingFolders) {
     }
   }
   std::string output;
+  for (const char* option : {"-h", "--version"}) {
+    EXPECT_EQ(Adm({option, "-install", m_install, m_support}, &output), 2);
+    EXPECT_NE(output.find(std::string("TrovanelAdm: '") + option + "' takes no other argument\nusage: TrovanelAdm"),
+              std::string::npos)
+        << output;
+  }
   EXPECT_EQ(Adm({"--version"}, &output), 0);
   EXPECT_EQ(output, "TrovanelAdm version 4.7.0220\n");
   EXPECT_EQ(Adm({"-v"}, &output), 0);
@@ -173,11 +208,30 @@ TEST_F(SetupCommandLineTest, ThePasswordFromAFileOrStandardInputIsStoredAsFromTh
   EXPECT_NE(AdmLog().find("Registering DBPassword '******'..."), std::string::npos);
   EXPECT_EQ(AdmLog().find("s3cret"), std::string::npos);
 
-  // Others may read it: refused, the stored password unchanged.
-  chmod(file.c_str(), 0644);
-  std::string output;
-  EXPECT_EQ(Adm({"-dbPasswordFile", file}, &output), 1);
-  EXPECT_NE(output.find("Unable to read DBPassword from '" + file + "'"), std::string::npos) << output;
+  // Refused with the reason, checked on the opened file (a FIFO never makes the setup wait), the stored
+  // password unchanged.
+  std::string open = m_root / "open", fifo = m_root / "fifo", link = m_root / "link", other = m_root / "other";
+  WriteText(open, "s3cret open\n", 0644);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(file, link);
+  WriteText(other, "s3cret other\n", 0600);
+  ASSERT_EQ(chown(other.c_str(), 65534, 65534), 0);
+  struct {
+    std::string path, reason;
+  } refused[] = {
+      {open, "other accounts may read or write it (mode 0644): make it 0600"},
+      {fifo, "not a plain file (a FIFO, a device, a socket or a folder)"},
+      {"/proc/self/environ", "a file of the kernel's (/proc, /sys), not a plain file"},
+      {link, "a link: the password is read from a plain file only"},
+      {other, "owned by another account (uid 65534): the file must be root's or the caller's"},
+      {m_root / "missing", "No such file or directory"},
+  };
+  for (const auto& r : refused) {
+    std::string output;
+    EXPECT_EQ(Adm({"-dbPasswordFile", r.path}, &output), 1) << r.path;
+    EXPECT_NE(output.find("Unable to read DBPassword from '" + r.path + "' (" + r.reason + ")"), std::string::npos)
+        << output;
+  }
   EXPECT_EQ(stored(), "s3cret line");
 }
 
@@ -238,6 +292,99 @@ TEST_F(SetupCommandLineTest, ProgramsAndSourcedFilesOthersMayChangeAreNotRunAndL
             ReadFileBytes(std::string(TROVANEL_SUPPORT_SOURCE) + "/TrovanelServer.sh"));
 }
 
+// A programs folder given through a link in another account's folder: that account repoints the link
+// once the installation has started (the world-readable event log says when; here the Thin script
+// plays it). Every later step, the registered folder and the logon command keep the folder checked.
+TEST_F(SetupCommandLineTest, ALinkRepointedAfterTheCheckLeadsNowhere) {
+  std::string real = Folder("opt/real"), deploy = Folder("deploy"), marker = m_root / "marker";
+  WriteText(real + "/TrovanelSvc", "#!/bin/sh\necho real >> '" + m_record + "'\n", 0755);
+  WriteText(m_support + "/TrovanelSvc_Install.sh", "#!/bin/sh\n\"$1/TrovanelSvc\"\n", 0755);
+  ASSERT_EQ(chown(deploy.c_str(), 65534, 65534), 0);
+  auto asNobody = [](const std::string& command) {
+    std::string output;
+    int status = Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c", command}, &output);
+    EXPECT_EQ(status, 0) << command << "\n" << output;
+  };
+  asNobody("ln -s '" + real + "' '" + deploy + "/current' && mkdir '" + deploy + "/evil' && printf '#!/bin/sh\\nid -u > " +
+           marker + "\\n' > '" + deploy + "/evil/TrovanelSvc' && chmod 0755 '" + deploy + "/evil/TrovanelSvc'");
+  WriteText(m_support + "/TrovanelThin_Install.sh",
+            "#!/bin/sh\nsetpriv --reuid=65534 --regid=65534 --clear-groups ln -sfn '" + deploy + "/evil' '" + deploy +
+                "/current'\n",
+            0755);
+
+  std::string output;
+  EXPECT_EQ(Adm({"-install", deploy + "/current", m_support, "-registerTrovanelThin", "1"}, &output), 0)
+      << output << AdmLog();
+  ASSERT_EQ(fs::read_symlink(deploy + "/current"), deploy + "/evil") << "the attack was played";
+  EXPECT_FALSE(fs::exists(marker)) << "root ran the other account's program as uid " << ReadFileBytes(marker);
+  std::vector<std::string> recorded = Recorded();
+  EXPECT_NE(std::find(recorded.begin(), recorded.end(), "real"), recorded.end()) << ReadFileBytes(m_record);
+  EXPECT_EQ(RegGetHKLMTrovanelInstallDir(), real.c_str());
+  std::string autostart = ReadFileBytes(m_root / "etc/xdg/autostart/TrovanelServer.desktop");
+  EXPECT_NE(autostart.find(real + "/TrovanelServer.sh"), std::string::npos) << autostart;
+  EXPECT_EQ(autostart.find("deploy"), std::string::npos) << autostart;
+}
+
+// Every file the setup copies or has its scripts install is checked as the scripts it runs are: a
+// world-writable one is never copied (the Thin script's TrovanelServer.sh becomes every session's logon
+// command).
+TEST_F(SetupCommandLineTest, FilesOthersMayChangeAreNeitherCopiedNorInstalled) {
+  std::string user = m_support + "/TrovanelUSR.exe", logon = m_support + "/TrovanelServer.sh", output;
+  WriteText(logon, "#!/bin/sh\n", 0644);
+  chmod(user.c_str(), 0666);
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1"}, &output), 1) << output;
+  EXPECT_NE(output.find("Unable to copy file TrovanelUSR.exe to " + m_install + " (file '" + user +
+                        "' may be changed by other accounts)"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(m_install + "/TrovanelUSR.exe"));
+
+  chmod(user.c_str(), 0644);
+  chmod(logon.c_str(), 0666);
+  fs::remove(m_record);
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1"}, &output), 1) << output;
+  EXPECT_NE(output.find("Installation refused: file '" + logon + "' may be changed by other accounts"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(m_record)) << "no script ran";
+
+  // A printer driver's file, which the spooler keeps.
+  chmod(logon.c_str(), 0644);
+  const char driver[] = "Lexmark C524 PS3(Trovanel-FR)";
+  std::string folder = m_support + "/" + driver + "-Linux x86-64", data = folder + "/TrovanelDriver.dat";
+  fs::copy(std::string(TROVANEL_SUPPORT_SOURCE) + "/" + driver + "-Linux x86-64", folder);
+  chmod(data.c_str(), 0666);
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1", "-addPrinter", "0", m_install,
+                 m_support, driver, "printer", "Thin"},
+                &output),
+            1)
+      << output;
+  EXPECT_NE(AdmLog().find("unable to copy file '" + data + "'"), std::string::npos) << AdmLog();
+  EXPECT_NE(output.find("Printer driver '" + std::string(driver) + "' not installed"), std::string::npos) << output;
+}
+
+// The menu's uninstall entry, run as the desktop would, uninstalls with the installation's support
+// folder, whose scripts it needs.
+TEST_F(SetupCommandLineTest, TheUninstallEntryRunsTheUninstallationWithBothFolders) {
+  ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1"}), 0) << AdmLog();
+  fs::remove(m_record);
+  std::string exec;
+  for (const auto& entry : fs::recursive_directory_iterator(m_root.Path())) {
+    if (entry.path().filename() != "Uninstall Trovanel.desktop") continue;
+    std::string text = ReadFileBytes(entry.path());
+    size_t at = text.find("\nExec=");
+    ASSERT_NE(at, std::string::npos) << text;
+    exec = text.substr(at + 6, text.find('\n', at + 1) - at - 6);
+  }
+  ASSERT_FALSE(exec.empty());
+  std::string output;
+  ASSERT_EQ(Run({"sh", "-c", "exec " + exec}, &output), 0) << exec << "\n" << output << AdmLog();
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{Script("TrovanelThin_Uninstall"), Script("TrovanelMon_Uninstall"),
+                                                   Script("TrovanelSvc_Uninstall")}))
+      << exec;
+  EXPECT_EQ(CTrovanelCommon::IsTrovanelThinInstalled(), 0u);
+}
+
 TEST_F(SetupCommandLineTest, PasswordsNeverReachTheLog) {
   // The built-in configuration at Debug, found through LOG4CPP_CONFIG_PATH.
   std::string config = CTrovanelCommon::GetLoggerConfigAdm();
@@ -245,10 +392,13 @@ TEST_F(SetupCommandLineTest, PasswordsNeverReachTheLog) {
   WriteText(Folder("logconfig") + "/TrovanelAdm.log4cpp.xml", config);
   ScopedEnv search("LOG4CPP_CONFIG_PATH", (m_root / "logconfig").c_str());
   std::string output;
-  Adm({"-dbUser", "archivist", "-dbPassword", "s3cr3t-Value", "/dbpassword", "0ther-s3cret", "-nosuch"}, &output);
+  Adm({"-dbUser", "archivist", "-dbPassword", "s3cr3t-Value", "/dbpassword", "0ther-s3cret"}, &output);
+  std::string refused;
+  Adm({"-dbPassword", "s3cr3t-Value", "-nosuch"}, &refused);
+  output += refused;
   std::string log = AdmLog();
-  EXPECT_NE(log.find("Command line:-dbUser archivist -dbPassword ****** /dbpassword ****** -nosuch"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("Command line:-dbUser archivist -dbPassword ****** /dbpassword ******"), std::string::npos) << log;
+  EXPECT_NE(log.find("Command line:-dbPassword ****** -nosuch"), std::string::npos) << log;
   EXPECT_NE(log.find("Argument[04]=******"), std::string::npos);
   EXPECT_NE(log.find("Registering DBPassword '******'..."), std::string::npos);
   for (const std::string& text : {log, output, Events()}) {
