@@ -52,7 +52,7 @@ struct ChildPlan {
   char* const* argv;
   char* const* envp;
   BOOL confined;
-  ConverterConfinement confinement;
+  ConverterConfinement confinement;  // its folder is an unconfined program's working folder too
   int report;
 };
 

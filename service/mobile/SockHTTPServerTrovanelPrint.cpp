@@ -383,9 +383,9 @@ BOOL CSockHTTPServerTrovanel::PrintUploadedFile(const CString& path, const CStri
   return PrintOfficeFile(path, user, printer, byMacro, successToken, language, message);
 }
 
-BOOL CSockHTTPServerTrovanel::PrintConverted(const CString& path, const CString& user, const CString& printer,
-                                             int& successToken, WORD language, CString& message,
-                                             const std::function<BOOL(const CString&, const CString&, CString&)>& convert) {
+BOOL CSockHTTPServerTrovanel::PrintConverted(
+    const CString& path, const CString& user, const CString& printer, int& successToken, WORD language,
+    CString& message, const std::function<BOOL(const CString&, const CString&, CString&)>& convert) {
   UINT id = GetConnectionId();
   CString target = TargetPath(path), error;
   ULONGLONG start = GetTickCount64();

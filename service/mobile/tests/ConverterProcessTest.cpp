@@ -1,6 +1,7 @@
 #include "service/mobile/ConverterProcess.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,15 @@ std::string ReadAll(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Whether the kernel gives this account a user namespace (a service that is not root needs one).
+bool UserNamespacesAllowed() {
+  pid_t probe = fork();
+  if (probe == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+  int status = 1;
+  waitpid(probe, &status, 0);
+  return status == 0;
 }
 
 // A folder of the test's own, which any account may use (a run as nobody takes its result back there).
@@ -96,10 +106,12 @@ TEST_F(ConverterProcessTest, AConverterWritesOnlyItsFolderAndSeesNoOtherOneWithi
         prctl(PR_SET_DUMPABLE, 1) != 0) {
       _exit(2);
     }
+    if (!UserNamespacesAllowed()) _exit(77);
     _exit(Convert(script, path) == expected && !::testing::Test::HasFailure() ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespace for nobody here";
   EXPECT_EQ(status, 0) << "as nobody";
 }
 

@@ -942,7 +942,9 @@ TEST_F(MobilePrintTest, AHostileConverterReachesNoOtherConversion) {
   std::vector<pid_t> left;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::string line = ReadFileBytes(entry.path() / "cmdline");
-    if (line == std::string("sleep\0", 6) + leftover + std::string(1, '\0')) left.push_back(std::stoi(entry.path().filename()));
+    if (line == std::string("sleep\0", 6) + leftover + std::string(1, '\0')) {
+      left.push_back(std::stoi(entry.path().filename()));
+    }
   }
   for (pid_t pid : left) kill(pid, SIGKILL);
 
