@@ -11,6 +11,9 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
+// A converted PDF is taken back up to this many times the upload limit.
+#define CONVERTED_PDF_UPLOAD_FACTOR 64u
+
 class CConverterFolder {
  public:
   CConverterFolder() = default;

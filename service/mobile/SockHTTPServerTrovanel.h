@@ -24,6 +24,7 @@
 #include "commonlibcpp/net/SockHTTPServer.h"
 #include "commonlibcpp/net/SocketWakeList.h"
 #include "productcommon/common/TrovanelSockZ.h"
+#include "service/mobile/ConverterFolder.h"
 #include "service/mobile/HTTPSession.h"
 #include "service/mobile/UploadFiles.h"
 #include "service/session/SessionPeer.h"
@@ -40,6 +41,9 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   void SetUploadLimit(DWORD megabytes) { m_uploadLimit = megabytes; }
   DWORD GetUploadLimit() const { return m_uploadLimit; }
   ULONGLONG UploadLimitBytes() const { return static_cast<ULONGLONG>(m_uploadLimit) * 1024000ull; }
+  // The largest PDF taken back from a converter: a lossless image page holds its raw pixels (a
+  // 290 KB JPEG gave a 2.5 MB PDF), a spreadsheet's pages grow likewise.
+  ULONGLONG ConvertedLimitBytes() const { return UploadLimitBytes() * CONVERTED_PDF_UPLOAD_FACTOR; }
   void SetPeer(const SessionPeer& peer) { m_peer = peer; }
   BOOL IsAdministrationGateOpen() const { return m_adminGate; }
 
@@ -91,7 +95,7 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   static BOOL IsRawTextFile(const CString& path);
   static BOOL IsZIPFile(const CString& path);
   // The converters: TRUE when the PDF file was produced. Each runs at most CONVERTER_TIME_LIMIT_SECONDS;
-  // a PDF larger than the upload limit is not taken back.
+  // a PDF larger than ConvertedLimitBytes() is not taken back.
   BOOL RunImageConverter(const CString& converter, const CString& source, const CString& target,
                          const CString& options, CString& error);
   static BOOL RunWordMacroConversion(const CString& source, CString& error);

@@ -162,7 +162,7 @@ BOOL CSockHTTPServerTrovanel::RunImageConverter(const CString& converter, const 
     error.Format("Unable to execute conversion tool '%s' (%s)", DescribeCommand(argv).GetString(), failure.GetString());
     return FALSE;
   }
-  if (exitCode != 0 || !work.TakeBack(pdf, target, UploadLimitBytes())) {
+  if (exitCode != 0 || !work.TakeBack(pdf, target, ConvertedLimitBytes())) {
     error = "Conversion error";
     return FALSE;
   }
@@ -200,7 +200,7 @@ BOOL CSockHTTPServerTrovanel::RunOfficeToPDFConverter(const CString& converter, 
     error.Format("Enable to execute conversion tool '%s' (%s)", DescribeCommand(argv).GetString(), failure.GetString());
     return FALSE;
   }
-  if (ran) work.TakeBack(GetPathPart(target, 1), target, UploadLimitBytes());
+  if (ran) work.TakeBack(GetPathPart(target, 1), target, ConvertedLimitBytes());
   DWORD bits = OfficeExitBits(ran, exitCode, source, target);
   if (bits != 0) {
     error = OfficeExitCodeText(bits);
