@@ -961,6 +961,21 @@ TEST_F(MobilePrintTest, AHostileConverterReachesNoOtherConversion) {
   EXPECT_EQ(ReadFileBytes(m_printed + "/0.pdf"), ReadFileBytes(m_root / "real.pdf"));
 }
 
+// A photo's page is a lossless PNG of its pixels: its PDF outgrows the upload limit (3 MB here) and
+// still prints, while the take-back's bound stops a converter's gigabyte.
+TEST_F(MobilePrintTest, APhotoWhosePdfOutgrowsTheUploadLimitPrints) {
+  ASSERT_EQ(RunProgram({"convert", "-size", "2000x1600", "plasma:fractal", "-quality", "85", m_root / "photo.jpg"})
+                .status,
+            0);
+  TestAccount account("p", "print-pw");
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
+
+  Reply photo = Print(m_root / "photo.jpg");
+  EXPECT_EQ(Token(photo.body), 1) << photo.body;
+  ASSERT_TRUE(WaitPrinted(1)) << m_service.Output();
+  EXPECT_GT(std::filesystem::file_size(m_printed + "/0.pdf"), 3u * 1024000u);
+}
+
 // The print service's copy of a converted upload takes a name the service keeps: a local account that
 // read the request's folder in the log cannot make that name first (the victim's print then failed with
 // "Cannot create a file when that file already exists").
