@@ -102,12 +102,12 @@ BOOL CConverterFolder::HandOver(CString& error) {
   return FALSE;
 }
 
-BOOL CConverterFolder::TakeBack(const CString& name, const CString& target) const {
+BOOL CConverterFolder::TakeBack(const CString& name, const CString& target, ULONGLONG maxBytes) const {
   int from = openat(m_folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (from < 0) return FALSE;
   struct stat status {};
   BOOL taken = fstat(from, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == GetConverterAccount().uid &&
-               status.st_nlink == 1 && status.st_size > 0;
+               status.st_nlink == 1 && status.st_size > 0 && static_cast<ULONGLONG>(status.st_size) <= maxBytes;
   if (taken) {
     int to = open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     taken = to >= 0 && CopyBytes(from, to);

@@ -2,13 +2,17 @@
 // the service's private work folder, where the converter's account reaches nothing. The service makes
 // the folder and copies the source (and any file the converter reads) in while the folder is still its
 // own, then gives it to the converter's account; it takes the result back without following a link and
-// only when it is a plain file of that account with one link; it removes the folder at the end.
+// only when it is a plain file of that account with one link and no larger than a bound; it removes the
+// folder at the end.
 #pragma once
 
 #include <vector>
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+
+// A converted PDF is taken back up to this many times the upload limit.
+#define CONVERTED_PDF_UPLOAD_FACTOR 64u
 
 class CConverterFolder {
  public:
@@ -27,8 +31,9 @@ class CConverterFolder {
   // The path of `name` in the folder; GetSource() is the source's copy.
   CString Inside(const CString& name) const { return m_path + "/" + name; }
   CString GetSource() const { return Inside(m_source); }
-  // Copies the converter's file `name` to `target` (a new file); FALSE when there is none to take.
-  BOOL TakeBack(const CString& name, const CString& target) const;
+  // Copies the converter's file `name` to `target` (a new file); FALSE when there is none to take or
+  // it holds more than maxBytes.
+  BOOL TakeBack(const CString& name, const CString& target, ULONGLONG maxBytes) const;
 
  private:
   BOOL MakeFile(const CString& relative, int from, const CString& content, CString& error);

@@ -1,12 +1,8 @@
 #include "service/mobile/ConverterProcess.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/close_range.h>
-#include <pwd.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,12 +15,11 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "platform/Process.h"
 #include "platform/WinError.h"
+#include "service/mobile/ConverterConfinement.h"
 
 extern char** environ;
 
 namespace {
-
-const uid_t kNobody = 65534;
 
 CString ErrnoText(int code) { return GetErrorText(Win32ErrorFromErrno(code)); }
 
@@ -32,9 +27,6 @@ DWORD StatusCode(int status) {
   if (WIFEXITED(status)) return static_cast<DWORD>(WEXITSTATUS(status));
   return 128u + static_cast<DWORD>(WTERMSIG(status));
 }
-
-// The step of the child that failed, with its errno, sent to the service before the child ends.
-enum Step : int { kNetwork = 1, kAccount, kFolder, kStart };
 
 const char* StepText(int step) {
   switch (step) {
@@ -44,6 +36,10 @@ const char* StepText(int step) {
       return "unable to take the converter's account";
     case kFolder:
       return "unable to enter the folder";
+    case kFiles:
+      return "unable to seal the converter's files";
+    case kLimits:
+      return "unable to set the converter's limits";
     default:
       return "unable to start";
   }
@@ -55,9 +51,8 @@ struct ChildPlan {
   const char* program;
   char* const* argv;
   char* const* envp;
-  const char* folder;
   BOOL confined;
-  ConverterAccount account;
+  ConverterConfinement confinement;  // its folder is an unconfined program's working folder too
   int report;
 };
 
@@ -68,18 +63,7 @@ struct ChildPlan {
   _exit(127);
 }
 
-[[noreturn]] void RunChild(const ChildPlan& plan) {
-  setpgid(0, 0);
-  if (plan.confined) {
-    if (unshare(CLONE_NEWNET) != 0 && (plan.account.switched || unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)) {
-      Fail(plan, kNetwork);
-    }
-    if (plan.account.switched &&
-        (setgroups(0, nullptr) != 0 || setgid(plan.account.gid) != 0 || setuid(plan.account.uid) != 0)) {
-      Fail(plan, kAccount);
-    }
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) Fail(plan, kAccount);
-  }
+[[noreturn]] void RunProgram(const ChildPlan& plan) {
   int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
     dup2(null, 0);
@@ -89,9 +73,35 @@ struct ChildPlan {
   // Every other descriptor of the service ends at the exec (the report's too, which tells the service
   // that the exec happened).
   syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-  if (plan.folder && *plan.folder && chdir(plan.folder) != 0) Fail(plan, kFolder);
+  const char* folder = plan.confinement.folder;
+  if (folder && *folder && chdir(folder) != 0) Fail(plan, kFolder);
   execve(plan.program, plan.argv, plan.envp);
   Fail(plan, kStart);
+}
+
+// Outside the conversion's namespaces, the child waits for the first process inside (the converter)
+// and ends with its status; when that process ends, every process of the conversion has ended.
+[[noreturn]] void RunConfined(const ChildPlan& plan) {
+  ConverterStep step = EnterConverterNamespaces(plan.confinement);
+  if (step != kConverterReady) Fail(plan, step);
+  pid_t inside = fork();
+  if (inside < 0) Fail(plan, kStart);
+  if (inside == 0) {
+    step = ConfineConverter(plan.confinement);
+    if (step != kConverterReady) Fail(plan, step);
+    RunProgram(plan);
+  }
+  close(plan.report);
+  int status = 127 << 8;
+  while (waitpid(inside, &status, 0) < 0 && errno == EINTR) {
+  }
+  _exit(static_cast<int>(StatusCode(status)));
+}
+
+[[noreturn]] void RunChild(const ChildPlan& plan) {
+  setpgid(0, 0);
+  if (plan.confined) RunConfined(plan);
+  RunProgram(plan);
 }
 
 // The program's path: as given when it holds a '/', else the first executable of that name on PATH.
@@ -160,12 +170,8 @@ BOOL StartChild(ChildPlan& plan, pid_t& child, CString& error) {
 
 ConverterAccount GetConverterAccount() {
   if (geteuid() != 0) return {geteuid(), getegid(), FALSE};
-  passwd entry{}, *found = nullptr;
-  char buffer[1024];
-  if (getpwnam_r("nobody", &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_uid != 0) {
-    return {found->pw_uid, found->pw_gid, TRUE};
-  }
-  return {kNobody, kNobody, TRUE};
+  uid_t own = CONVERTER_UID_BASE + static_cast<uid_t>(gettid()) % CONVERTER_UID_COUNT;
+  return {own, own, TRUE};
 }
 
 std::vector<CString> SplitConverterOptions(const CString& options) {
@@ -193,8 +199,11 @@ BOOL RunConverterProcess(const std::vector<CString>& argv, const CString& folder
   std::vector<char*> args = Pointers(argv);
   std::vector<CString> environment = confined ? ConfinedEnvironment(folder) : std::vector<CString>{};
   std::vector<char*> envp = Pointers(environment);
-  ChildPlan plan{program, args.data(), confined ? envp.data() : environ, folder, confined,
-                 confined ? GetConverterAccount() : ConverterAccount{0, 0, FALSE}, -1};
+  ConverterAccount account = confined ? GetConverterAccount() : ConverterAccount{0, 0, FALSE};
+  CString uidMap = FormatString("%u %u 1", account.uid, account.uid);
+  CString gidMap = FormatString("%u %u 1", account.gid, account.gid);
+  ChildPlan plan{program, args.data(), confined ? envp.data() : environ, confined,
+                 ConverterConfinement{folder, account, uidMap, gidMap}, -1};
   pid_t child = 0;
   if (!StartChild(plan, child, error)) return FALSE;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
@@ -214,7 +223,8 @@ BOOL RunConverterProcess(const std::vector<CString>& argv, const CString& folder
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  // Children the converter left behind go with its group.
+  // Children an unconfined program left behind go with its group (a confined one's went with its
+  // PID namespace).
   kill(-child, SIGKILL);
   exitCode = StatusCode(status);
   return TRUE;

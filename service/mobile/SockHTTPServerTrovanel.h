@@ -18,10 +18,13 @@
 // facilities without a route).
 #pragma once
 
+#include <functional>
+
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/net/SockHTTPServer.h"
 #include "commonlibcpp/net/SocketWakeList.h"
 #include "productcommon/common/TrovanelSockZ.h"
+#include "service/mobile/ConverterFolder.h"
 #include "service/mobile/HTTPSession.h"
 #include "service/mobile/UploadFiles.h"
 #include "service/session/SessionPeer.h"
@@ -37,6 +40,10 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   // Megabytes; the request buffer grows up to this × 1024000 bytes (set by the connection thread).
   void SetUploadLimit(DWORD megabytes) { m_uploadLimit = megabytes; }
   DWORD GetUploadLimit() const { return m_uploadLimit; }
+  ULONGLONG UploadLimitBytes() const { return static_cast<ULONGLONG>(m_uploadLimit) * 1024000ull; }
+  // The largest PDF taken back from a converter: a lossless image page holds its raw pixels (a
+  // 290 KB JPEG gave a 2.5 MB PDF), a spreadsheet's pages grow likewise.
+  ULONGLONG ConvertedLimitBytes() const { return UploadLimitBytes() * CONVERTED_PDF_UPLOAD_FACTOR; }
   void SetPeer(const SessionPeer& peer) { m_peer = peer; }
   BOOL IsAdministrationGateOpen() const { return m_adminGate; }
 
@@ -87,12 +94,13 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   static BOOL IsImageFile(const CString& path);
   static BOOL IsRawTextFile(const CString& path);
   static BOOL IsZIPFile(const CString& path);
-  // The converters: TRUE when the PDF file was produced. Each runs at most CONVERTER_TIME_LIMIT_SECONDS.
-  static BOOL RunImageConverter(const CString& converter, const CString& source, const CString& target,
-                                const CString& options, CString& error);
+  // The converters: TRUE when the PDF file was produced. Each runs at most CONVERTER_TIME_LIMIT_SECONDS;
+  // a PDF larger than ConvertedLimitBytes() is not taken back.
+  BOOL RunImageConverter(const CString& converter, const CString& source, const CString& target,
+                         const CString& options, CString& error);
   static BOOL RunWordMacroConversion(const CString& source, CString& error);
-  static BOOL RunOfficeToPDFConverter(const CString& converter, const CString& source, const CString& target,
-                                      CString& error);
+  BOOL RunOfficeToPDFConverter(const CString& converter, const CString& source, const CString& target,
+                               CString& error);
   static BOOL ConvertTextFileToPDF(const CString& source, const CString& target, CString& error);
   // The texts of the Office converter's exit-code bits, in bit order, separated by one blank.
   static CString OfficeExitCodeText(DWORD exitCode);
@@ -146,7 +154,8 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   BOOL PrintArchive(const CString& archive, const CString& user, const CString& printer, BOOL byMacro,
                     int& successToken, WORD language, CString& message);
   BOOL PrintConverted(const CString& path, const CString& user, const CString& printer, int& successToken,
-                      WORD language, CString& message, BOOL (*convert)(const CString&, const CString&, CString&));
+                      WORD language, CString& message,
+                      const std::function<BOOL(const CString&, const CString&, CString&)>& convert);
   // The reply of a file that gives no PDF to print: successToken 4 and message 129 with the error text.
   static BOOL RefuseConversion(const CString& path, const CString& error, int& successToken, WORD language,
                                CString& message);

@@ -628,7 +628,7 @@ BOOL CSockHTTPServerTrovanel::FetchArchivedFile(const CHTTPSession& session, con
     MOBILE_LOG(PRIORITY_INFO, "[%u] Getting archived file id:%u for '%s' {%s}...", id, number,
                session.m_userName.GetString(), session.m_sid.GetString());
     SockZFileBound bound{RecordedSize(service.client, session.m_sid, number), kFetchSeconds};
-    if (!bound.maxBytes) bound.maxBytes = static_cast<ULONGLONG>(m_uploadLimit) * 1024000u;
+    if (!bound.maxBytes) bound.maxBytes = UploadLimitBytes();
     if (!service.client.GetUserArchivedFileFromId(session.m_sid, number, folder, path, bound)) {
       status = 404;
       error.Format("Invalid file id:'%s'", fileId.GetString());

@@ -162,7 +162,7 @@ BOOL CSockHTTPServerTrovanel::RunImageConverter(const CString& converter, const 
     error.Format("Unable to execute conversion tool '%s' (%s)", DescribeCommand(argv).GetString(), failure.GetString());
     return FALSE;
   }
-  if (exitCode != 0 || !work.TakeBack(pdf, target)) {
+  if (exitCode != 0 || !work.TakeBack(pdf, target, ConvertedLimitBytes())) {
     error = "Conversion error";
     return FALSE;
   }
@@ -200,7 +200,7 @@ BOOL CSockHTTPServerTrovanel::RunOfficeToPDFConverter(const CString& converter, 
     error.Format("Enable to execute conversion tool '%s' (%s)", DescribeCommand(argv).GetString(), failure.GetString());
     return FALSE;
   }
-  if (ran) work.TakeBack(GetPathPart(target, 1), target);
+  if (ran) work.TakeBack(GetPathPart(target, 1), target, ConvertedLimitBytes());
   DWORD bits = OfficeExitBits(ran, exitCode, source, target);
   if (bits != 0) {
     error = OfficeExitCodeText(bits);
@@ -351,7 +351,7 @@ BOOL CSockHTTPServerTrovanel::PrintArchive(const CString& archive, const CString
 BOOL CSockHTTPServerTrovanel::UnzipUploadedArchive(const CString& archive, const CString& folder, CListFiles& files,
                                                    WORD language, CString& message) {
   MOBILE_LOG(PRIORITY_INFO, "Unarchiving '%s' in '%s'...", archive.GetString(), folder.GetString());
-  CZipUnpacker zip(static_cast<unsigned long long>(m_uploadLimit) * 1024000ull);
+  CZipUnpacker zip(UploadLimitBytes());
   CString error, item;
   if (!zip.Open(archive, error)) {
     message = MobileMessage(language, 122, error.GetString());
@@ -383,9 +383,9 @@ BOOL CSockHTTPServerTrovanel::PrintUploadedFile(const CString& path, const CStri
   return PrintOfficeFile(path, user, printer, byMacro, successToken, language, message);
 }
 
-BOOL CSockHTTPServerTrovanel::PrintConverted(const CString& path, const CString& user, const CString& printer,
-                                             int& successToken, WORD language, CString& message,
-                                             BOOL (*convert)(const CString&, const CString&, CString&)) {
+BOOL CSockHTTPServerTrovanel::PrintConverted(
+    const CString& path, const CString& user, const CString& printer, int& successToken, WORD language,
+    CString& message, const std::function<BOOL(const CString&, const CString&, CString&)>& convert) {
   UINT id = GetConnectionId();
   CString target = TargetPath(path), error;
   ULONGLONG start = GetTickCount64();
@@ -418,7 +418,7 @@ BOOL CSockHTTPServerTrovanel::PrintImageFile(const CString& path, const CString&
   MOBILE_LOG(PRIORITY_INFO, "[%u] Trying to convert '%s' to '%s'...", GetConnectionId(), path.GetString(),
              TargetPath(path).GetString());
   return PrintConverted(path, user, printer, successToken, language, message,
-                        [](const CString& source, const CString& target, CString& error) {
+                        [this](const CString& source, const CString& target, CString& error) {
                           return RunImageConverter(ProgramOrDefault(GetImageConverterPath(), "convert"), source,
                                                    target, RegGetHKLMTrovanelSvcMobileServerImageConverterOptions(),
                                                    error);
@@ -443,7 +443,7 @@ BOOL CSockHTTPServerTrovanel::PrintOfficeFile(const CString& path, const CString
                           });
   }
   return PrintConverted(path, user, printer, successToken, language, message,
-                        [](const CString& source, const CString& target, CString& error) {
+                        [this](const CString& source, const CString& target, CString& error) {
                           return RunOfficeToPDFConverter(
                               ProgramOrDefault(RegGetHKLMTrovanelSvcMobileServerLibreOfficePath(), "soffice"), source,
                               target, error);

@@ -8,6 +8,9 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +31,7 @@
 #include "platform/tests/SpoolerFixture.h"
 #include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/Settings.h"
+#include "service/mobile/ConverterProcess.h"
 #include "service/program/tests/support/ServiceProcess.h"
 #include "service/session/SessionPeer.h"
 
@@ -655,14 +659,15 @@ class MobilePrintTest : public MobileTest {
     ASSERT_EQ(RunProgram({"convert", "-size", "40x30", "xc:red", m_root / "red.png"}).status, 0);
   }
   void TearDown() override {
+    if (m_channel >= 0) close(m_channel);
     std::error_code ignored;
     if (!m_shared.empty()) std::filesystem::remove_all(m_shared, ignored);
   }
-  // An executable script in a folder outside the test's root (which only root may enter), so that the
-  // converters' account may run it.
+  // An executable script in a folder outside the test's root (which only root may enter) and outside
+  // /tmp (a converter sees a /tmp of its own), so that the converters' accounts may run it.
   std::string SharedScript(const std::string& name, const std::string& text) {
     if (m_shared.empty()) {
-      char pattern[] = "/tmp/trovanel-shared-XXXXXX";
+      char pattern[] = "/var/tmp/trovanel-shared-XXXXXX";
       m_shared = mkdtemp(pattern);
       std::filesystem::permissions(m_shared, std::filesystem::perms(0755));
     }
@@ -670,6 +675,19 @@ class MobilePrintTest : public MobileTest {
     std::ofstream(path) << "#!/bin/sh\n" << text;
     std::filesystem::permissions(path, std::filesystem::perms(0755));
     return path;
+  }
+  // A FIFO at `path` that spy converters write their lines to: a converter writes nowhere but its own
+  // folder, and a FIFO is no file it writes. Heard() is what they wrote so far.
+  void OpenChannel(const std::string& path) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    chmod(path.c_str(), 0666);
+    m_channel = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(m_channel, 0);
+  }
+  std::string Heard() {
+    char buffer[4096];
+    for (ssize_t got; (got = read(m_channel, buffer, sizeof buffer)) > 0;) m_heard.append(buffer, got);
+    return m_heard;
   }
   // Starts the service and signs the account in.
   void StartSignedIn(const TestAccount& account) {
@@ -725,7 +743,8 @@ class MobilePrintTest : public MobileTest {
   std::string m_printed = m_root / "printed";
   std::string m_recorder = m_root / "recorder.sh";
   std::string m_record = m_root / "record.txt";
-  std::string m_session, m_printer, m_shared;
+  std::string m_session, m_printer, m_shared, m_heard;
+  int m_channel = -1;
 };
 
 TEST_F(MobilePrintTest, UploadsAreConvertedAndQueuedAsPdfJobs) {
@@ -836,13 +855,11 @@ TEST_F(MobilePrintTest, WhatIsNoPdfOrNamesNoPrinterPrintsNothing) {
 // An ordinary account's documents reach the converters, so they run under an account of their own
 // without network: an HTML page's style sheet and image on a server of the test (127.0.0.1) are never
 // asked for, and the image converter (a spy that notes who runs it and which interfaces it sees, then
-// runs the real one) is nobody with only a loopback.
-TEST_F(MobilePrintTest, ConvertersRunAsNobodyWithoutNetwork) {
+// runs the real one) has a uid of the converters' range with only a loopback.
+TEST_F(MobilePrintTest, ConvertersRunUnderAnAccountOfTheirOwnWithoutNetwork) {
   std::string spy = SharedScript("convert.sh", "echo \"$(id -u) $(tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' ' | "
-                                                "tr '\\n' ,)\" >> \"$0.who\"\nexec convert \"$@\"\n");
-  std::string who = spy + ".who";
-  std::ofstream(who).close();
-  std::filesystem::permissions(who, std::filesystem::perms(0666));
+                                                "tr '\\n' ,)\" > \"$0.who\"\nexec convert \"$@\"\n");
+  ASSERT_NO_FATAL_FAILURE(OpenChannel(spy + ".who"));
   SetServiceSetting("TrovanelMobileServerImageConverterPath", spy);
   RecordingWebServer web;
   std::string site = "http://127.0.0.1:" + std::to_string(web.Port());
@@ -858,7 +875,105 @@ TEST_F(MobilePrintTest, ConvertersRunAsNobodyWithoutNetwork) {
   EXPECT_EQ(Token(image.body), 1) << image.body;
   ASSERT_TRUE(WaitPrinted(2)) << m_service.Output();
   EXPECT_EQ(web.Requests(), std::vector<std::string>{});
-  EXPECT_EQ(ReadFileBytes(who), "65534 lo,\n");
+  std::smatch seen;
+  std::string heard = Heard();
+  ASSERT_TRUE(std::regex_match(heard, seen, std::regex("([0-9]+) lo,\n"))) << heard;
+  unsigned long uid = std::stoul(seen[1]);
+  EXPECT_TRUE(uid >= CONVERTER_UID_BASE && uid < CONVERTER_UID_BASE + CONVERTER_UID_COUNT) << uid;
+}
+
+// A converter that a hostile document took over reaches no other conversion. While another user's
+// document waits in its conversion, the attacker's converter (a spy) leaves a process behind in a
+// session of its own, looks in /tmp for the other conversion's folder to read and replace its
+// document, connects to a Unix socket of root's in /tmp and returns a 1 GB sparse file as its PDF.
+// Nothing of it is reached: the two conversions have uids of their own, the process ends with its
+// conversion, the victim's document prints as it was, and the service copies no gigabyte.
+TEST_F(MobilePrintTest, AHostileConverterReachesNoOtherConversion) {
+  std::string socketPath = "/tmp/trovanel-test-" + std::to_string(getpid()) + ".sock";
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  unlink(socketPath.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  chmod(socketPath.c_str(), 0777);
+  std::string leftover = std::to_string(100000 + getpid());
+  std::string spy = SharedScript(
+      "office.sh", "while [ \"$1\" != --outdir ]; do shift; done\nname=$(basename \"$3\")\npdf=\"$2/${name%.*}.pdf\"\n"
+                   "say() { echo \"$*\" > \"$0.who\"; }\n"
+                   "case \"$name\" in\n"
+                   "*victim*) say \"victim $(id -u)\"\n"
+                   "  while [ ! -e \"$0.release\" ]; do sleep 0.05; done\n  cp \"$0.pdf\" \"$pdf\";;\n"
+                   "*) setsid sleep " + leftover + " < /dev/null > /dev/null 2>&1 &\n"
+                   "  for f in /tmp/trovanel-convert-*/*victim*; do\n"
+                   "    [ -e \"$f\" ] || continue\n"
+                   "    text=$(cat \"$f\" 2>/dev/null) && say \"read $text\"\n"
+                   "    (echo attacker > \"$f\") 2>/dev/null && say \"replaced $f\"\n"
+                   "  done\n"
+                   "  /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' " +
+                       socketPath + " 2>/dev/null && say 'socket reached'\n"
+                   "  truncate -s 1G \"$pdf\"\n  say \"attacker $(id -u)\";;\nesac\n");
+  std::filesystem::copy_file(m_root / "real.pdf", spy + ".pdf");
+  ASSERT_NO_FATAL_FAILURE(OpenChannel(spy + ".who"));
+  SetServiceSetting("TrovanelMobileServerLibreOfficePath", spy);
+  std::ofstream(m_root / "victim.docx") << "CONFIDENTIAL memo\n";
+  std::ofstream(m_root / "attack.docx") << "a hostile document\n";
+  TestAccount account("h", "print-pw");
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
+
+  Reply victim;
+  std::thread waiting([&] { victim = Print(m_root / "victim.docx"); });
+  bool victimWaits = WaitUntil([&] { return Heard().find("victim ") != std::string::npos; });
+  auto written = [&] {
+    std::ifstream io("/proc/" + std::to_string(m_service.Pid()) + "/io");
+    for (std::string name, value; io >> name >> value;) {
+      if (name == "wchar:") return std::stoull(value);
+    }
+    return 0ull;
+  };
+  unsigned long long before = written();
+  Reply attack = victimWaits ? Print(m_root / "attack.docx") : Reply{};
+  unsigned long long copied = written() - before;
+  std::ofstream(spy + ".release").close();
+  waiting.join();
+  close(listener);
+  unlink(socketPath.c_str());
+  std::vector<pid_t> left;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string line = ReadFileBytes(entry.path() / "cmdline");
+    if (line == std::string("sleep\0", 6) + leftover + std::string(1, '\0')) {
+      left.push_back(std::stoi(entry.path().filename()));
+    }
+  }
+  for (pid_t pid : left) kill(pid, SIGKILL);
+
+  ASSERT_TRUE(victimWaits) << m_service.Output();
+  EXPECT_EQ(Token(attack.body), 4) << attack.body;
+  EXPECT_LT(copied, 64ull << 20);
+  EXPECT_EQ(left, std::vector<pid_t>{});
+  std::string heard = Heard();
+  std::smatch ids;
+  ASSERT_TRUE(std::regex_match(heard, ids, std::regex("victim ([0-9]+)\nattacker ([0-9]+)\n"))) << heard;
+  EXPECT_NE(ids[1], ids[2]);
+  EXPECT_EQ(Token(victim.body), 1) << victim.body;
+  ASSERT_TRUE(WaitPrinted(1)) << m_service.Output();
+  EXPECT_EQ(ReadFileBytes(m_printed + "/0.pdf"), ReadFileBytes(m_root / "real.pdf"));
+}
+
+// A photo's page is a lossless PNG of its pixels: its PDF outgrows the upload limit (3 MB here) and
+// still prints, while the take-back's bound stops a converter's gigabyte.
+TEST_F(MobilePrintTest, APhotoWhosePdfOutgrowsTheUploadLimitPrints) {
+  ASSERT_EQ(RunProgram({"convert", "-size", "2000x1600", "plasma:fractal", "-quality", "85", m_root / "photo.jpg"})
+                .status,
+            0);
+  TestAccount account("p", "print-pw");
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
+
+  Reply photo = Print(m_root / "photo.jpg");
+  EXPECT_EQ(Token(photo.body), 1) << photo.body;
+  ASSERT_TRUE(WaitPrinted(1)) << m_service.Output();
+  EXPECT_GT(std::filesystem::file_size(m_printed + "/0.pdf"), 3u * 1024000u);
 }
 
 // The print service's copy of a converted upload takes a name the service keeps: a local account that
