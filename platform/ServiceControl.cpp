@@ -595,7 +595,9 @@ void SetServiceExitText(SERVICE_STATUS_HANDLE handle, LPCTSTR text) {
 CString QueryServiceExitText(SC_HANDLE handle) {
   ServiceHandle* service = AsService(handle);
   if (!service || IsSystemdRunning()) return "";
-  SERVICE_STATUS status = StandInStatus(service->name);
+  // The stop's own report holds the text, also while its process is still ending (stop pending).
+  bool ready = false;
+  SERVICE_STATUS status = ReadReportedStatus(service->name, ready);
   return status.dwCurrentState == SERVICE_STOPPED ? ReadExitText(service->name) : CString();
 }
 
