@@ -5,6 +5,17 @@
 set -e
 . "$(dirname "$0")/TrovanelSetup.sh"
 trovanel_service -install
+# Where the machine's policy forbids starting services (/usr/sbin/policy-rc.d exits 101, as in a root
+# being built), the service is registered and neither stopped nor started.
+policy=${TROVANEL_ROOT%/}/usr/sbin/policy-rc.d
+if [ -x "$policy" ]; then
+  allowed=0
+  "$policy" TrovanelSvc start >/dev/null 2>&1 || allowed=$?
+  if [ "$allowed" -eq 101 ]; then
+    echo "TrovanelSvc registered, not started: $policy forbids starting services here"
+    exit 0
+  fi
+fi
 restarted=
 if "$install_dir/TrovanelSvc" -stop >/dev/null 2>&1; then
   restarted=1

@@ -104,7 +104,8 @@ TEST_F(PackageFixture, RemovedClientFolderEndsTheUninstallationWithZero) {
 TEST_F(PackageFixture, InstallerModeCopiesBelowTheRootAndInstallsFromThere) {
   RegistryClient();
   ASSERT_EQ(Run({"-DelvaneCompatibility", "No"}), 0);
-  std::string copy = root / (std::string(GetInstallPrefix().GetString()).substr(1) + "/Brevok/TrovanelClientICA/TrovanelClientICA");
+  // The installer, as this test, lies in the build tree: the build's prefix below the root.
+  std::string copy = std::string(GetInstallPrefix().GetString()) + "/lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA";
   EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(program)) << "the administrator's copy stays inside the root";
   // The copy installs in the background: wait for its registration.
   for (int i = 0; i < 600 && Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver") != "Thinwire3.0,Trovanel"; ++i) {

@@ -240,7 +240,7 @@ class InstallLayoutTest : public InstallationTest {
 TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFor) {
   for (const std::string& file :
        {"bin/TrovanelSvc", "bin/TrovanelAdm", "bin/TrovanelTray", "bin/TrovanelClientPackageForICA",
-        "lib/" TROVANEL_ARCH "/freerdp2/libtrovnl-client.so", "lib/trovanel/vdTrvnlN.so",
+        "lib/" TROVANEL_ARCH "/freerdp2/libtrovnl-client.so", "lib/trovanel/ica/vdTrvnlN.so",
         "share/trovanel/support/TrovanelSvc_Install.sh",
         "share/trovanel/support/Lexmark C524 PS3(Trovanel-FR)-Linux x86-64/Driver.ini"}) {
     EXPECT_TRUE(fs::exists(m_prefix + "/" + file)) << file;
@@ -263,10 +263,9 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
   EXPECT_NE(config.output.substr(registered, 20).find("true"), std::string::npos) << config.output;
   ASSERT_EQ(Run({bin + "/TrovanelAdm", "-uninstall", bin, support}, &output), 0) << output << AdmLog();
 
-  // The client package installer's installer mode copies itself below the root's install prefix.
+  // The client package installer's installer mode copies itself into the programs' folder of its prefix.
   ASSERT_EQ(Run({bin + "/TrovanelClientPackageForICA"}, &output), 0) << output;
-  std::string prefix = GetInstallPrefix().GetString();
-  EXPECT_TRUE(fs::exists(m_root / (prefix.substr(1) + "/Brevok/TrovanelClientICA/TrovanelClientICA"))) << output;
+  EXPECT_TRUE(fs::exists(m_prefix + "/lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA")) << output;
 }
 
 }  // namespace
