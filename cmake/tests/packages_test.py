@@ -15,6 +15,7 @@ import argparse
 import glob
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -162,6 +163,12 @@ def programs_of(root):
     return found
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
 def wait_until(condition, seconds=120):
     deadline = time.monotonic() + seconds
     while not condition():
@@ -178,9 +185,9 @@ def install_and_purge(debs, out):
         os.makedirs(os.path.join(admin, folder))
     for name in ("status", "available"):
         open(os.path.join(admin, name), "w").close()
-    # What the base system and the packages depended on hold: its folders, root's home and the ODBC driver
-    # manager's two files (unixodbc-common's), in which the setup registers and unregisters its entries.
-    for folder in ("etc", "root", "run", "var/log", "var/spool"):
+    # What the base system and the packages depended on hold: its folders (PAM's too), root's home and the
+    # ODBC driver manager's two files (unixodbc-common's), in which the setup registers and unregisters.
+    for folder in ("etc/pam.d", "root", "run", "var/log", "var/spool"):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     for name in ("etc/odbc.ini", "etc/odbcinst.ini"):
         open(os.path.join(root, name), "w").close()
@@ -221,6 +228,13 @@ def install_and_purge(debs, out):
             inherited = [item for item in environ if item.startswith(("DPKG_", "TEMP=", "TMP="))]
             if inherited or os.readlink(f"/proc/{pid}/cwd") != "/":
                 failures.append(f"the service's environment: {inherited}, folder {os.readlink(f'/proc/{pid}/cwd')}")
+        # The mobile module as the README adds it (its PAM service file goes at the purge).
+        mobile = subprocess.run([os.path.join(root, "usr/bin/TrovanelAdm"), "-install", os.path.join(root, "usr/bin"),
+                                 os.path.join(root, "usr/share/trovanel/support"), "-registerTrovanelMobile", "1",
+                                 "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", str(free_port())],
+                                capture_output=True, text=True, env=dict(env, TROVANEL_ROOT=root))
+        if mobile.returncode != 0 or not os.path.exists(os.path.join(root, "etc/pam.d/trovanel")):
+            failures.append(f"the mobile module's installation: {mobile.stdout}{mobile.stderr}")
         # An administrator's installer mode copies the ICA installer into the package's folder.
         ica = subprocess.run([os.path.join(root, "usr/bin/TrovanelClientPackageForICA")], capture_output=True,
                              text=True, env=dict(env, TROVANEL_ROOT=root))
