@@ -179,7 +179,7 @@ def wait_until(condition, seconds=120):
 
 
 def install_and_purge(debs, out):
-    root = os.path.join(out, "root")
+    root = os.path.join(os.path.abspath(out), "root")
     admin = os.path.join(root, "var/lib/dpkg")
     for folder in ("info", "updates", "triggers"):
         os.makedirs(os.path.join(admin, folder))
@@ -192,7 +192,7 @@ def install_and_purge(debs, out):
     for name in ("etc/odbc.ini", "etc/odbcinst.ini"):
         open(os.path.join(root, name), "w").close()
     empty = tree(root)
-    home = os.path.join(out, "home")
+    home = os.path.join(os.path.abspath(out), "home")
     os.makedirs(home)
     env = dict(os.environ, HOME=home, TEMP="/var/log/trovanel", TMP="/var/log/trovanel")
     env.pop("TROVANEL_ROOT", None)

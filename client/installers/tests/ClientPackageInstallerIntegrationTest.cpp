@@ -11,7 +11,6 @@
 #include "client/installers/ClientPackageInstaller.h"
 #include "client/installers/IcaClientLocation.h"
 #include "client/installers/tests/RegistryValues.h"
-#include "platform/Environment.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 #include "platform/tests/WaitUntil.h"
@@ -104,8 +103,8 @@ TEST_F(PackageFixture, RemovedClientFolderEndsTheUninstallationWithZero) {
 TEST_F(PackageFixture, InstallerModeCopiesBelowTheRootAndInstallsFromThere) {
   RegistryClient();
   ASSERT_EQ(Run({"-DelvaneCompatibility", "No"}), 0);
-  // The installer, as this test, lies in the build tree: the build's prefix below the root.
-  std::string copy = std::string(GetInstallPrefix().GetString()) + "/lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA";
+  // The installer lies in <root>/bin: its prefix is the root.
+  std::string copy = root / "lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA";
   EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(program)) << "the administrator's copy stays inside the root";
   // The copy installs in the background: wait for its registration.
   for (int i = 0; i < 600 && Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver") != "Thinwire3.0,Trovanel"; ++i) {
