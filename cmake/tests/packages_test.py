@@ -178,6 +178,23 @@ def wait_until(condition, seconds=120):
     return True
 
 
+def refused_removal(run, debs, root, policy):
+    """A setup that refuses its removal (a support folder another account may change) is said, and the
+    package goes all the same."""
+    os.makedirs(os.path.dirname(policy))
+    with open(policy, "w") as script:
+        script.write("#!/bin/sh\nexit 101\n")
+    os.chmod(policy, 0o755)
+    if run("-i", debs["trovanel-server"]).returncode != 0:
+        return ["dpkg -i (for the refused removal) failed"]
+    os.chmod(os.path.join(root, "usr/share/trovanel/support"), 0o777)
+    removed = run("-r", "trovanel-server")
+    run("-P", "trovanel-server")
+    if removed.returncode != 0 or "the package is removed all the same" not in removed.stderr:
+        return [f"a refused setup removal: exit {removed.returncode}, {removed.stderr.strip()}"]
+    return []
+
+
 def install_and_purge(debs, out):
     root = os.path.join(os.path.abspath(out), "root")
     admin = os.path.join(root, "var/lib/dpkg")
@@ -262,6 +279,7 @@ def install_and_purge(debs, out):
         for name in ("etc/odbc.ini", "etc/odbcinst.ini"):
             if open(os.path.join(root, name)).read().strip():
                 failures.append(f"{name} keeps entries of the package: {open(os.path.join(root, name)).read()}")
+        failures += refused_removal(run, debs, root, policy)
     finally:
         for process in programs_of(root):
             os.kill(process, 9)
