@@ -11,6 +11,19 @@ foreach(component client server)
   execute_process(COMMAND gzip -9nc ${packaging}/changelog OUTPUT_FILE ${changelog})
   install(FILES ${changelog} DESTINATION share/doc/trovanel-${component} COMPONENT ${component})
 endforeach()
+# A short manual page per program (what its --help says), compressed as Debian wants them.
+foreach(page TrovanelTray.1 TrovanelTrayForPlugIn.1 TrovanelClientPackageForICA.1 TrovanelGatewayICA.1
+             TrovanelSvc.8 TrovanelAdm.8)
+  string(REGEX MATCH "[18]$" section ${page})
+  set(component client)
+  if(section STREQUAL 8)
+    set(component server)
+  endif()
+  set(compressed ${CMAKE_BINARY_DIR}/packaging/${component}/${page}.gz)
+  execute_process(COMMAND gzip -9nc ${packaging}/man/${page} OUTPUT_FILE ${compressed})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packaging}/man/${page})
+  install(FILES ${compressed} DESTINATION share/man/man${section} COMPONENT ${component})
+endforeach()
 
 set(CPACK_PACKAGE_NAME trovanel)
 set(CPACK_PACKAGE_VENDOR Brevok)
@@ -35,16 +48,18 @@ The device's part of Trovanel: the print agent in FreeRDP 2 channel plug-ins
 (xfreerdp /vc:trovnl), the tray program that shows the print state and edits
 the client options, and the ICA drivers with their installers.")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "libfreerdp-client2-2, freerdp2-x11 | freerdp2-wayland, xdg-utils")
-set(CPACK_DEBIAN_CLIENT_PACKAGE_CONTROL_EXTRA ${packaging}/client/conffiles)
+set(CPACK_DEBIAN_CLIENT_PACKAGE_CONTROL_EXTRA ${packaging}/client/conffiles ${packaging}/client/prerm)
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME trovanel-server)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION "print service of remote-desktop sessions
 The session host's part of Trovanel: the print service TrovanelSvc, its
 administration console and setup TrovanelAdm, and the setup's support
-scripts. The package installs and starts the service as the setup does.")
+scripts. The package installs and starts the service as the setup does;
+a purge removes its machine folders.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "unixodbc, odbcinst, libsqliteodbc, cups-client, ghostscript, xdg-utils")
 set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS "cups, stunnel4")
-set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${packaging}/server/postinst ${packaging}/server/prerm)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${packaging}/server/postinst ${packaging}/server/prerm
+  ${packaging}/server/postrm)
 include(CPack)
 
 # The components installed into folders of the test; the packages checked with dpkg-deb and lintian and

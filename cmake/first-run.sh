@@ -4,7 +4,7 @@
 # server and the raw port on loopback; one printer on a file port under var/spool/trovanel/out), then
 # it runs the service in the foreground, with the same folders as the service (logs in
 # var/log/trovanel, work folder in var/lib/trovanel). Later runs keep the root's settings.
-# Ports: TROVANEL_RAW_PORT (9100), TROVANEL_MOBILE_PORT (2880).
+# Ports of the first run: TROVANEL_RAW_PORT (9100), TROVANEL_MOBILE_PORT (2880); later runs ignore them.
 set -euo pipefail
 prefix=$(cd "$1" && pwd)
 : "${TROVANEL_ROOT:?TROVANEL_ROOT names the root of the machine state}"
@@ -28,26 +28,57 @@ if [ ! -e "$done_file" ]; then
   : > "$done_file"
 fi
 
-# The commands to try it, printed once the service serves (under its start lines). The mobile port is
-# the one probed: the service opens it after the raw port, and a connection to the raw port, even an
-# empty one, is a job that the file printer would write over the user's first.
-(
-  for _ in $(seq 600); do
-    if (: < "/dev/tcp/127.0.0.1/$mobile_port") 2>/dev/null; then break; fi
-    sleep 0.1
-  done
-  cat <<TRY
+# The commands to try it, from the service itself: the addresses of its start lines ("'<listener>' now
+# listening on tcp:<host>:<port>."), printed once it serves (the service-protocol listener, "TrovanelD",
+# opens last). A run that is refused or ends before prints none. The filter reads the service's standard
+# output and ignores Ctrl-C, which reaches it too, to pass on the service's last lines.
+address() {
+  local at=${1#*now listening on tcp:}
+  at=${at%.}
+  local host=${at%:*} port=${at##*:}
+  case "$host" in
+    0.0.0.0) host=127.0.0.1 ;;
+    ::) host=::1 ;;
+  esac
+  echo "$host $port"
+}
 
-Try it from another terminal (jobs land in $out/trovanel-file.prn):
-  a raw job:   printf 'Hello from the raw port\f' > /dev/tcp/127.0.0.1/$raw_port
+print_try() {
+  local raw=$1 mobile=$2
+  echo
+  echo "Try it from another terminal (jobs land in $out/trovanel-file.prn):"
+  if [ -n "$raw" ]; then
+    set -- $raw
+    echo "  a raw job:   printf 'Hello from the raw port\f' > /dev/tcp/$1/$2"
+  fi
+  if [ -n "$mobile" ]; then
+    set -- $mobile
+    local url="http://$1:$2"
+    case "$1" in *:*) url="http://[$1]:$2" ;; esac
+    cat <<TRY
   a PDF:       curl -s -H 'Content-Type: application/json' --data-binary \\
                  '{"username":"<local account>","password":"<its password>","listPrinters":true}' \\
-                 http://127.0.0.1:$mobile_port/tvmobile/login
+                 $url/tvmobile/login
                (gives "sessionId" and the "printerId" of 'Trovanel File' in "printerList"), then
                curl -s -F sessionId=<sessionId> -F printerId=<printerId> -F file=@<file.pdf> \\
-                 http://127.0.0.1:$mobile_port/tvmobile/fileprint
-  the console: TROVANEL_ROOT=$TROVANEL_ROOT $bin/TrovanelAdm
-Stop the service with ESC or Ctrl-C.
+                 $url/tvmobile/fileprint
 TRY
-) &
-exec "$bin/TrovanelSvc" -c
+  fi
+  echo "  the console: TROVANEL_ROOT=$TROVANEL_ROOT $bin/TrovanelAdm"
+  echo "Stop the service with ESC or Ctrl-C."
+}
+
+try_commands() {
+  trap '' INT
+  local line raw= mobile=
+  while IFS= read -r line; do
+    printf '%s\n' "$line"
+    case "$line" in
+      "'"*"HTTPD"*"' now listening on tcp:"*) mobile=$(address "$line") ;;
+      "'"*"LPD"*"' now listening on tcp:"*) raw=$(address "$line") ;;
+      "'"*"TrovanelD"*"' now listening on tcp:"*) print_try "$raw" "$mobile" ;;
+    esac
+  done
+}
+
+exec "$bin/TrovanelSvc" -c > >(try_commands)

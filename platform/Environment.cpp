@@ -91,7 +91,27 @@ BOOL SetEnvironmentVariable(const char* name, const char* value) {
   return TRUE;
 }
 
-CString GetInstallPrefix() { return TROVANEL_INSTALL_PREFIX; }
+namespace {
+
+// <p> of a program installed as <p>/bin/<program> or <p>/lib/trovanel/<program>; "" for any other place
+// (a build tree).
+CString InstalledPrefix(const CString& program) {
+  CString folder = program.Left(program.ReverseFind('/'));
+  for (const char* layout : {"/bin", "/lib/trovanel"}) {
+    int length = static_cast<int>(std::strlen(layout));
+    if (folder.GetLength() > length && folder.Right(length) == layout) return folder.Left(folder.GetLength() - length);
+  }
+  return "";
+}
+
+}  // namespace
+
+CString GetInstallPrefix() {
+  CString prefix = InstalledPrefix(GetModuleFileNameString()), root = TrovanelRoot();
+  if (prefix.IsEmpty()) prefix = TROVANEL_INSTALL_PREFIX;
+  bool inRoot = root == "/" || prefix == root || prefix.Left(root.GetLength() + 1) == root + "/";
+  return inRoot ? prefix : TrovanelRootPath(prefix);
+}
 
 CString GetPrivateTempFolder() {
   CString runtime = SetOr("XDG_RUNTIME_DIR", "");

@@ -17,7 +17,8 @@ DWORD GetEnvironmentVariable(const char* name, char* buffer, DWORD size);
 // Sets the variable for the process, or removes it when the value is null.
 BOOL SetEnvironmentVariable(const char* name, const char* value);
 
-// The folder the program is installed under (the build's install prefix).
+// The folder the program is installed under, below TROVANEL_ROOT: <p> of its installed place
+// (<p>/bin, <p>/lib/trovanel), else the build's install prefix; one outside the root is taken below it.
 CString GetInstallPrefix();
 
 // The temporary folder of a program whose files other accounts must not reach (the client agent and

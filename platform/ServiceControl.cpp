@@ -238,10 +238,13 @@ pid_t StartDetached(const std::vector<CString>& argv, const CString& name) {
   args.push_back(nullptr);
   std::string marker = "TROVANEL_SERVICE_NAME=" + std::string(name.GetString());
   std::vector<char*> env;
+  // Not the starter's temporary folder (the setup's is its log folder): the service takes its own.
   for (char** item = environ; *item; ++item) {
-    if (strncmp(*item, "TROVANEL_SERVICE_NAME=", 22) != 0 && strncmp(*item, "NOTIFY_SOCKET=", 14) != 0) {
-      env.push_back(*item);
+    bool starters = false;
+    for (const char* name : {"TROVANEL_SERVICE_NAME=", "NOTIFY_SOCKET=", "TEMP=", "TMP="}) {
+      starters = starters || strncmp(*item, name, strlen(name)) == 0;
     }
+    if (!starters) env.push_back(*item);
   }
   env.push_back(marker.data());
   env.push_back(nullptr);
@@ -252,6 +255,8 @@ pid_t StartDetached(const std::vector<CString>& argv, const CString& name) {
     setsid();
     pid_t child = fork();
     if (child == 0) {
+      // A daemon holds no folder of its starter's (the setup runs its scripts in the support folder).
+      if (chdir("/") != 0) _exit(127);
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);

@@ -175,9 +175,10 @@ int WriteAutoExecuteScript(const CString& copy, const RunState& state, CString& 
   return 0;
 }
 
-// An administrator's copy goes below the install prefix of the machine's root, as every machine path.
+// An administrator's copy goes to the programs' own folder of the install prefix (the machine's Program
+// Files), which goes with the programs and their package.
 CString InstallerModeFolder(BOOL localAdmin) {
-  CString base = localAdmin ? TrovanelRootPath(GetInstallPrefix()) : Env("XDG_DATA_HOME");
+  CString base = localAdmin ? CombinePath(GetInstallPrefix(), "lib/trovanel") : Env("XDG_DATA_HOME");
   if (base.IsEmpty()) base = CombinePath(Env("HOME"), ".local/share");
   return CombinePath(CombinePath(base, "Brevok"), kBuildName);
 }

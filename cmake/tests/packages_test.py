@@ -3,20 +3,28 @@
 
 components: `cmake --install <build> --component client|server` into prefixes of the test; each holds
 its own part and nothing of the other. packages: `cpack -G DEB` in the build folder; dpkg-deb's
-listing and control data of both packages (files, names, dependencies, maintainer scripts) and
-lintian without errors. Packages are left in <out> for the print road from the client package.
+listing and control data of both packages (files, names, dependencies, maintainer scripts), lintian
+without errors and without warnings but those the README names, and both packages installed into an
+empty root, removed and purged with dpkg --root (the maintainer scripts take DPKG_ROOT, so they run
+outside a chroot, on this machine's libraries): a policy that forbids starting services is honoured,
+the service runs from / without dpkg's variables, a removal keeps the machine folders and a purge
+leaves nothing but dpkg's own database. Packages are left in <out> for the print road from the client
+package.
 """
 import argparse
+import glob
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 ARCH = "x86_64-linux-gnu"
 ADDINS = f"usr/lib/{ARCH}/freerdp2"
 CLIENT_FILES = [f"{ADDINS}/libtrovnl-client.so", f"{ADDINS}/libvwTrovanel.so", f"{ADDINS}/libtrovnlg-client.so",
-                "usr/lib/trovanel/vdTrvnlN.so", "usr/lib/trovanel/vdTrvnlG.so", "usr/lib/trovanel/vdDlvneN.so",
+                "usr/lib/trovanel/ica/vdTrvnlN.so", "usr/lib/trovanel/ica/vdTrvnlG.so", "usr/lib/trovanel/ica/vdDlvneN.so",
                 "usr/bin/TrovanelTray", "usr/bin/TrovanelTrayForPlugIn", "usr/bin/TrovanelClientPackageForICA",
                 "usr/bin/TrovanelGatewayICA", "usr/share/applications/trovanel-tray.desktop",
                 "etc/xdg/autostart/trovanel-tray.desktop", "usr/share/doc/trovanel-client/copyright"]
@@ -108,7 +116,7 @@ def packages(build, out):
     os.makedirs(control_dir)
     subprocess.run(["tar", "-x", "-C", control_dir], input=scripts, check=True)
     postinst = open(os.path.join(control_dir, "postinst")).read() if os.path.exists(os.path.join(control_dir, "postinst")) else ""
-    if "TrovanelAdm -install /usr/bin /usr/share/trovanel/support -registerTrovanelS 1" not in postinst:
+    if '/usr/bin/TrovanelAdm" -install "$root/usr/bin" "$root/usr/share/trovanel/support"' not in postinst:
         failures.append(f"trovanel-server postinst: {postinst!r}")
     if not os.path.exists(os.path.join(control_dir, "prerm")):
         failures.append("trovanel-server: no prerm")
@@ -116,10 +124,165 @@ def packages(build, out):
                                     text=True).stdout
     if "/etc/xdg/autostart/trovanel-tray.desktop" not in client_control:
         failures.append(f"trovanel-client conffiles: {client_control!r}")
-    lintian = subprocess.run(["lintian", "--no-tag-display-limit", *debs.values()], capture_output=True, text=True)
-    print(lintian.stdout.strip())
-    errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]
-    failures += [f"lintian: {line}" for line in errors]
+    failures += lintian(list(debs.values()))
+    failures += install_and_purge(debs, out)
+    return failures
+
+
+def lintian(debs):
+    """Errors, and warnings whose tag the README does not name."""
+    result = subprocess.run(["lintian", "--no-tag-display-limit", *debs], capture_output=True, text=True)
+    print(result.stdout.strip())
+    readme = open(os.path.join(os.path.dirname(__file__), "../../README.md")).read()
+    failures = []
+    for line in result.stdout.splitlines():
+        kind, _, rest = line.partition(": ")
+        tag = rest.split(": ", 1)[-1].split()[0] if rest else ""
+        if kind == "E" or (kind == "W" and f"`{tag}`" not in readme):
+            failures.append(f"lintian: {line}")
+    return failures
+
+
+def service_pid(root):
+    try:
+        pid = int(open(os.path.join(root, "run/trovanel/TrovanelSvc.pid")).read())
+    except (OSError, ValueError):
+        return 0
+    return pid if os.path.exists(f"/proc/{pid}") else 0
+
+
+def programs_of(root):
+    """Processes whose program lies in the root."""
+    found = []
+    for link in glob.glob("/proc/[0-9]*/exe"):
+        try:
+            if os.readlink(link).startswith(root + "/"):
+                found.append(int(link.split("/")[2]))
+        except OSError:
+            pass
+    return found
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_until(condition, seconds=120):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def refused_removal(run, debs, root, policy):
+    """A setup that refuses its removal (a support folder another account may change) is said, and the
+    package goes all the same."""
+    os.makedirs(os.path.dirname(policy))
+    with open(policy, "w") as script:
+        script.write("#!/bin/sh\nexit 101\n")
+    os.chmod(policy, 0o755)
+    if run("-i", debs["trovanel-server"]).returncode != 0:
+        return ["dpkg -i (for the refused removal) failed"]
+    os.chmod(os.path.join(root, "usr/share/trovanel/support"), 0o777)
+    removed = run("-r", "trovanel-server")
+    run("-P", "trovanel-server")
+    if removed.returncode != 0 or "the package is removed all the same" not in removed.stderr:
+        return [f"a refused setup removal: exit {removed.returncode}, {removed.stderr.strip()}"]
+    return []
+
+
+def install_and_purge(debs, out):
+    root = os.path.join(os.path.abspath(out), "root")
+    admin = os.path.join(root, "var/lib/dpkg")
+    for folder in ("info", "updates", "triggers"):
+        os.makedirs(os.path.join(admin, folder))
+    for name in ("status", "available"):
+        open(os.path.join(admin, name), "w").close()
+    # What the base system and the packages depended on hold: its folders (PAM's too), root's home and the
+    # ODBC driver manager's two files (unixodbc-common's), in which the setup registers and unregisters.
+    for folder in ("etc/pam.d", "root", "run", "var/log", "var/spool"):
+        os.makedirs(os.path.join(root, folder), exist_ok=True)
+    for name in ("etc/odbc.ini", "etc/odbcinst.ini"):
+        open(os.path.join(root, name), "w").close()
+    empty = tree(root)
+    home = os.path.join(os.path.abspath(out), "home")
+    os.makedirs(home)
+    env = dict(os.environ, HOME=home, TEMP="/var/log/trovanel", TMP="/var/log/trovanel")
+    env.pop("TROVANEL_ROOT", None)
+    env.pop("XDG_RUNTIME_DIR", None)
+    dpkg = ["dpkg", f"--root={root}", "--force-script-chrootless", "--force-depends", "--log=/dev/null"]
+
+    def run(*arguments):
+        done = subprocess.run(dpkg + list(arguments), capture_output=True, text=True, env=env)
+        print(f"dpkg {' '.join(arguments)}: {done.returncode}\n{done.stdout}{done.stderr}".strip())
+        return done
+
+    failures = []
+    try:
+        # A root being built: its policy forbids starting services.
+        policy = os.path.join(root, "usr/sbin/policy-rc.d")
+        os.makedirs(os.path.dirname(policy))
+        with open(policy, "w") as script:
+            script.write("#!/bin/sh\nexit 101\n")
+        os.chmod(policy, 0o755)
+        if run("-i", debs["trovanel-server"], debs["trovanel-client"]).returncode != 0:
+            return failures + ["dpkg -i failed"]
+        if service_pid(root) or programs_of(root):
+            failures.append("the service started although policy-rc.d forbids it")
+        os.remove(policy)
+        os.rmdir(os.path.dirname(policy))
+        if run("-i", debs["trovanel-server"]).returncode != 0:
+            return failures + ["dpkg -i (again) failed"]
+        pid = service_pid(root)
+        if not pid:
+            failures.append("the service does not run after the installation")
+        else:
+            environ = open(f"/proc/{pid}/environ", "rb").read().decode(errors="replace").split("\0")
+            inherited = [item for item in environ if item.startswith(("DPKG_", "TEMP=", "TMP="))]
+            if inherited or os.readlink(f"/proc/{pid}/cwd") != "/":
+                failures.append(f"the service's environment: {inherited}, folder {os.readlink(f'/proc/{pid}/cwd')}")
+        # The mobile module as the README adds it (its PAM service file goes at the purge).
+        mobile = subprocess.run([os.path.join(root, "usr/bin/TrovanelAdm"), "-install", os.path.join(root, "usr/bin"),
+                                 os.path.join(root, "usr/share/trovanel/support"), "-registerTrovanelMobile", "1",
+                                 "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", str(free_port())],
+                                capture_output=True, text=True, env=dict(env, TROVANEL_ROOT=root))
+        if mobile.returncode != 0 or not os.path.exists(os.path.join(root, "etc/pam.d/trovanel")):
+            failures.append(f"the mobile module's installation: {mobile.stdout}{mobile.stderr}")
+        # An administrator's installer mode copies the ICA installer into the package's folder.
+        ica = subprocess.run([os.path.join(root, "usr/bin/TrovanelClientPackageForICA")], capture_output=True,
+                             text=True, env=dict(env, TROVANEL_ROOT=root))
+        copy = os.path.join(root, "usr/lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA")
+        if not os.path.exists(copy):
+            failures.append(f"no installer copy at {copy}: {ica.stdout}{ica.stderr}")
+        # The copy runs in the background (its script's log is in HOME's private temporary folder).
+        log = os.path.join(home, ".cache/trovanel/temp/TrovanelClientICA-autoexecute.log")
+        if not wait_until(lambda: "End '" in (open(log).read() if os.path.exists(log) else "")):
+            failures.append(f"the installer copy's run did not end: {log}")
+        if run("-r", "trovanel-client", "trovanel-server").returncode != 0:
+            failures.append("dpkg -r failed")
+        if programs_of(root):
+            failures.append(f"programs of the package still run after its removal: {programs_of(root)}")
+        for folder in ("etc/trovanel", "var/lib/trovanel/registry", "var/log/trovanel"):
+            if not os.path.isdir(os.path.join(root, folder)):
+                failures.append(f"a removal took {folder} (Debian keeps it until the purge)")
+        if run("-P", "trovanel-client", "trovanel-server").returncode != 0:
+            failures.append("dpkg -P failed")
+        # Debian keeps dpkg's database and the accounts' own files (the ICA installer's result in root's
+        # settings); the ODBC files are left as the base system had them.
+        left = sorted(path for path in tree(root) - empty if not path.startswith(("var/lib/dpkg/", "root/")))
+        if left:
+            failures.append(f"left after the purge: {left}")
+        for name in ("etc/odbc.ini", "etc/odbcinst.ini"):
+            if open(os.path.join(root, name)).read().strip():
+                failures.append(f"{name} keeps entries of the package: {open(os.path.join(root, name)).read()}")
+        failures += refused_removal(run, debs, root, policy)
+    finally:
+        for process in programs_of(root):
+            os.kill(process, 9)
     return failures
 
 

@@ -3,6 +3,7 @@
 #include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "platform/Environment.h"
 #include "platform/Module.h"
 
 namespace {
@@ -54,7 +55,8 @@ CString UserFolder(const char* name) {
 CString GetSpecialFolderPath(int csidl) {
   switch (csidl) {
     case CSIDL_PROGRAMS: return CombinePath(BaseFolder("XDG_DATA_HOME", ".local/share"), "applications");
-    case CSIDL_COMMON_PROGRAMS: return CombinePath(FirstOfList("XDG_DATA_DIRS", "/usr/local/share"), "applications");
+    // The programs' own data folder: the entries go and come with the programs, and a package's with it.
+    case CSIDL_COMMON_PROGRAMS: return CombinePath(GetInstallPrefix(), "share/applications");
     case CSIDL_STARTUP: return CombinePath(BaseFolder("XDG_CONFIG_HOME", ".config"), "autostart");
     case CSIDL_COMMON_STARTUP: return CombinePath(FirstOfList("XDG_CONFIG_DIRS", "/etc/xdg"), "autostart");
     case CSIDL_APPDATA: return BaseFolder("XDG_CONFIG_HOME", ".config");

@@ -1,9 +1,9 @@
 // The shell's special folders as the freedesktop folders that stand for them: the XDG base folders
 // (XDG_DATA_HOME, XDG_CONFIG_HOME, the first of XDG_DATA_DIRS and XDG_CONFIG_DIRS, with the XDG
 // defaults) and the user folders of xdg-user-dirs ($XDG_CONFIG_HOME/user-dirs.dirs). The all-users
-// folders (the first of XDG_DATA_DIRS and XDG_CONFIG_DIRS) lie below TROVANEL_ROOT.
+// folders (the programs' prefix, the first of XDG_CONFIG_DIRS) lie below TROVANEL_ROOT.
 //   CSIDL_PROGRAMS          $XDG_DATA_HOME/applications
-//   CSIDL_COMMON_PROGRAMS   <first of $XDG_DATA_DIRS, /usr/local/share>/applications
+//   CSIDL_COMMON_PROGRAMS   <install prefix>/share/applications (GetInstallPrefix)
 //   CSIDL_STARTUP           $XDG_CONFIG_HOME/autostart
 //   CSIDL_COMMON_STARTUP    <first of $XDG_CONFIG_DIRS, /etc/xdg>/autostart
 //   CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA   config home, data home, first config dir

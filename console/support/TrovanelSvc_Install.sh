@@ -6,6 +6,19 @@
 set -e
 . "$(dirname "$0")/TrovanelSetup.sh"
 trovanel_service -install
+# Where the machine's policy forbids starting services (/usr/sbin/policy-rc.d exits 101, as in a root
+# being built), the service is registered and neither stopped nor started. Only a policy of the
+# caller's own that no other account may change is run.
+policy=${TROVANEL_ROOT%/}/usr/sbin/policy-rc.d
+if [ -x "$policy" ] && [ ! -L "$policy" ] && [ "$(stat -c %u "$policy")" = "$(id -u)" ] &&
+  [ $((0$(stat -c %a "$policy") & 022)) -eq 0 ]; then
+  allowed=0
+  "$policy" TrovanelSvc start >/dev/null 2>&1 || allowed=$?
+  if [ "$allowed" -eq 101 ]; then
+    echo "TrovanelSvc registered, not started: $policy forbids starting services here"
+    exit 0
+  fi
+fi
 restarted=
 if stop_output=$("$install_dir/TrovanelSvc" -stop 2>&1); then
   restarted=1

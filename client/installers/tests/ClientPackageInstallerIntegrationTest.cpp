@@ -9,7 +9,6 @@
 #include "client/installers/ClientPackageInstaller.h"
 #include "client/installers/IcaClientLocation.h"
 #include "client/installers/tests/RegistryValues.h"
-#include "platform/Environment.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 #include "platform/tests/WaitUntil.h"
@@ -142,7 +141,8 @@ TEST_F(PackageFixture, RemovedClientFolderEndsTheUninstallationWithZero) {
 TEST_F(PackageFixture, InstallerModeCopiesBelowTheRootAndInstallsFromThere) {
   RegistryClient();
   ASSERT_EQ(Run({"-DelvaneCompatibility", "No"}), 0);
-  std::string copy = root / (std::string(GetInstallPrefix().GetString()).substr(1) + "/Brevok/TrovanelClientICA/TrovanelClientICA");
+  // The installer lies in <root>/bin: its prefix is the root.
+  std::string copy = root / "lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA";
   EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(program)) << "the administrator's copy stays inside the root";
   // The run ends with its copy's.
   EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, ICA_ENGINE_KEY, "VirtualDriver"), "Thinwire3.0,Trovanel");

@@ -270,7 +270,7 @@ class InstallLayoutTest : public InstallationTest {
 TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFor) {
   for (const std::string& file :
        {"bin/TrovanelSvc", "bin/TrovanelAdm", "bin/TrovanelTray", "bin/TrovanelClientPackageForICA",
-        "lib/" TROVANEL_ARCH "/freerdp2/libtrovnl-client.so", "lib/trovanel/vdTrvnlN.so",
+        "lib/" TROVANEL_ARCH "/freerdp2/libtrovnl-client.so", "lib/trovanel/ica/vdTrvnlN.so",
         "share/trovanel/support/TrovanelSvc_Install.sh",
         "share/trovanel/support/Lexmark C524 PS3(Trovanel-FR)-Linux x86-64/Driver.ini"}) {
     EXPECT_TRUE(fs::exists(m_prefix + "/" + file)) << file;
@@ -293,11 +293,10 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
   EXPECT_NE(config.output.substr(registered, 20).find("true"), std::string::npos) << config.output;
   ASSERT_EQ(Run({bin + "/TrovanelAdm", "-uninstall", bin, support}, &output), 0) << output << AdmLog();
 
-  // The client package installer's installer mode copies itself below the root's install prefix; the
-  // copy's run finds no ICA client there, so the installation fails.
+  // The client package installer's installer mode copies itself into the programs' folder of its prefix;
+  // the copy's run finds no ICA client there, so the installation fails.
   EXPECT_EQ(Run({bin + "/TrovanelClientPackageForICA"}, &output), 1) << output;
-  std::string prefix = GetInstallPrefix().GetString();
-  EXPECT_TRUE(fs::exists(m_root / (prefix.substr(1) + "/Brevok/TrovanelClientICA/TrovanelClientICA"))) << output;
+  EXPECT_TRUE(fs::exists(m_prefix + "/lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA")) << output;
 }
 
 }  // namespace
@@ -438,6 +437,36 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   EXPECT_FALSE(NobodyReads(m_log)) << "the service's log";
 }
 
+// ./run.sh's commands to try name what the service reports in its start lines: after the mobile port was
+// changed in the root (the mobile module's installation again, as the README says), a later run names the
+// new port, not the first run's variable; a second run, refused while one serves, prints none.
+TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
+  Start();
+  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }))
+      << Output();
+  Interrupt();
+  std::string bin = m_prefix + "/bin", moved = std::to_string(FreePort()), installed;
+  ASSERT_EQ(Run({bin + "/TrovanelAdm", "-install", bin, m_prefix + "/share/trovanel/support", "-registerTrovanelMobile",
+                 "1", "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", moved},
+                &installed),
+            0)
+      << installed << AdmLog();
+
+  fs::remove(m_root / "first-run.out");
+  Start();  // TROVANEL_MOBILE_PORT still names the first run's port
+  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }))
+      << Output();
+  std::string output = Output(), commands = output.substr(output.find("Try it from another terminal"));
+  EXPECT_NE(commands.find("http://127.0.0.1:" + moved + "/tvmobile/login"), std::string::npos) << commands;
+  EXPECT_EQ(commands.find(":" + std::to_string(m_http) + "/"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("/dev/tcp/127.0.0.1/" + std::to_string(m_raw)), std::string::npos) << commands;
+  EXPECT_TRUE(Accepts(std::stoi(moved)));
+
+  ProgramRun refused = RunProgram({TROVANEL_FIRST_RUN, m_prefix});
+  EXPECT_NE(refused.status, 0) << refused.output;
+  EXPECT_EQ(refused.output.find("Try it"), std::string::npos) << refused.output;
+}
+
 // The first run (the setup, the service it starts and stops, the foreground service) and then a console
 // run by hand write below the root only, nothing in HOME and nothing beside the programs; the service's
 // log lies in var/log/trovanel both times.
@@ -457,12 +486,18 @@ TEST_F(FirstRunTest, TheFirstRunAndAConsoleRunByHandWriteNothingOutsideTheRoot) 
   EXPECT_NE(ReadFileBytes(m_log).find(started, firstRun), std::string::npos) << byHand.Output();
 
   EXPECT_EQ(FilesBelow(m_home), std::set<std::string>{});
-  // Beside the programs only the setup's copy of the mobile server's command, a program itself.
+  // Beside the programs only the setup's copy of the mobile server's command, a program itself,
   std::set<std::string> added;
   for (const std::string& file : FilesBelow(m_prefix)) {
     if (!installed.count(file)) added.insert(file);
   }
-  EXPECT_EQ(added, std::set<std::string>{"bin/TrovanelMobileServer.sh"}) << "written beside the programs";
+  // and the setup's menu entries in the prefix's own menu folder.
+  std::set<std::string> expected{"bin/TrovanelMobileServer.sh", "share/applications/Brevok",
+                                 "share/applications/Brevok/Trovanel Server"};
+  for (const char* entry : {"Trovanel Administrator", "Uninstall Trovanel"}) {
+    expected.insert(std::string("share/applications/Brevok/Trovanel Server/") + entry + ".desktop");
+  }
+  EXPECT_EQ(added, expected) << "written beside the programs";
   EXPECT_TRUE(fs::exists(m_root / "var/log/trovanel/TrovanelAdmLogDir/TrovanelAdm.log"));
 }
 

@@ -21,10 +21,11 @@ TEST_F(ShortcutsTest, SpecialFoldersAreTheXdgFolders) {
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_DESKTOP), m_root / "home/Desktop");
   EXPECT_EQ(GetSpecialFolderPath(0x7777), "");
   {
-    // The machine's folders stay below the root whatever the desktop's lists say.
-    ScopedEnv data("XDG_DATA_DIRS", "relative:/usr/share:/usr/local/share");
+    // The machine's folders stay below the root whatever the desktop's lists say; the all-users menu is
+    // the programs' prefix's (the build's here, a test program lying in no installed layout).
+    ScopedEnv data("XDG_DATA_DIRS", "/usr/share:/usr/local/share");
     ScopedEnv config("XDG_CONFIG_DIRS", "/etc/xdg");
-    EXPECT_EQ(GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS), m_root / "usr/share/applications");
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS), m_root / "usr/local/share/applications");
     EXPECT_EQ(GetSpecialFolderPath(CSIDL_COMMON_STARTUP), m_root / "etc/xdg/autostart");
   }
   // xdg-user-dirs writes the user folders the way desktops read them.
