@@ -20,6 +20,7 @@
 
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
+#include "service/program/DescriptorLimit.h"
 
 class CPDFQueue;
 class CPeerPolicy;
@@ -39,7 +40,7 @@ class CPrintServerTasks {
   // restored jobs; the raw port's listener when activated (TRUE when it listens), its connections within
   // the budget; the checker threads when activated, and the periodic tasks.
   void StartPrinting();
-  BOOL StartRawPort(UINT mainConnection, const CPeerPolicy& policy, DWORD maxConnections);
+  BOOL StartRawPort(UINT mainConnection, const CPeerPolicy& policy, const ListenerBudget& limit);
   void StartCheckers(UINT mainConnection);
   // At the stop event: the raw port takes no connection from now on.
   void StopAccepting();
