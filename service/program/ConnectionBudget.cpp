@@ -61,12 +61,12 @@ BOOL CConnectionBudget::TakePlace(const std::shared_ptr<CConnectionBudget>& budg
 }
 
 CString CConnectionBudget::SourceOf(const SessionPeer& peer) {
-  return !peer.local && KindOf(peer) == PeerKind::Stranger ? AddressPrefix(peer.address) : peer.Source();
+  return KindOf(peer) == PeerKind::Stranger ? AddressPrefix(peer.address) : peer.Source();
 }
 
 CConnectionBudget::PeerKind CConnectionBudget::KindOf(const SessionPeer& peer) {
   if (peer.administrator) return PeerKind::Administrator;
-  return (peer.local && peer.accountKnown) || peer.printPeer ? PeerKind::Known : PeerKind::Stranger;
+  return peer.local || peer.printPeer ? PeerKind::Known : PeerKind::Stranger;
 }
 
 CConnectionBudget::Refusal CConnectionBudget::Take(const CString& source, PeerKind kind) {

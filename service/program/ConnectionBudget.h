@@ -2,9 +2,10 @@
 // a share for each source, so that one source cannot take the places of everyone else. Peers come in
 // three kinds (`PeerKind`):
 // - administrators count toward the total only, and an eighth of it is kept for them alone;
-// - known peers (local accounts, listed hosts) each have the share of a source;
-// - strangers (neither: remote peers of no listed host, local peers whose socket named no account)
-//   together hold at most a quarter of the listener, and each source of them a few connections (at
+// - known peers (local accounts, listed hosts, and every local peer whose socket named no account as
+//   the one source SessionPeer::kLocalWithoutAccount) each have the share of a source;
+// - strangers (remote peers of no listed host) together hold at most a quarter of the listener, and
+//   each source of them a few connections (at
 //   most a quarter of the strangers' part); a
 //   remote stranger's source is its address prefix (/24, IPv6 /64), since one peer holds many
 //   addresses of its network.
@@ -67,8 +68,6 @@ class CConnectionBudget {
   // The source a peer counts for: SessionPeer::Source, a remote stranger's address prefix.
   static CString SourceOf(const SessionPeer& peer);
   static PeerKind KindOf(const SessionPeer& peer);
-  // A stranger: neither a local account nor a listed host.
-  static BOOL IsStranger(const SessionPeer& peer) { return KindOf(peer) == PeerKind::Stranger; }
   // Takes the place of the peer's connection; FALSE when the listener or the peer's source has no place
   // left (a Warn line, once a second per source). The numbers are those of the listener's and the
   // connection's log lines.

@@ -108,7 +108,7 @@ TEST(ConnectionBudget, SourcesOfPeers) {
     Kind kind;
   } cases[] = {
       {account, "uid 1000", Kind::Known},
-      {unknown, SessionPeer::kLocalWithoutAccount, Kind::Stranger},
+      {unknown, SessionPeer::kLocalWithoutAccount, Kind::Known},
       {stranger, "10.77.0.0/24", Kind::Stranger},
       {stranger6, "2001:db8:1:2::/64", Kind::Stranger},
       {printPeer, "10.77.0.2", Kind::Known},
