@@ -8,8 +8,9 @@
 // the service's other listeners are never held up by them (the log check sleeps between its two reads).
 // The raw port's peers are identified at the accept like the service's other listeners' and take a
 // place in a budget of its own (kRawPortConnections, a share of TrovanelSvcMaxConnectionsPerSource per
-// source); each has TrovanelSvcHTTPDFirstByteTimeout seconds for its first byte and
-// TrovanelSvcReceiveTimeout seconds between two receives.
+// source, strangers held to their part: ConnectionBudget.h); each has TrovanelSvcHTTPDFirstByteTimeout
+// seconds for its first byte, TrovanelSvcReceiveTimeout seconds between two receives, and the bounds of
+// a whole job (LPDRedirect.h).
 // The stop joins every thread: the raw port's connections are woken (their sockets shut down), and a
 // print command still running is ended, its job kept for the next run.
 #pragma once
