@@ -130,11 +130,6 @@ TEST_F(ServiceLimitsTest, SharesAreCutWithTheBudgets) {
   SetModuleInstalled("TrovanelMobileInstalled");
   SetModuleInstalled("TrovanelDInstalled");
   StartService({"prlimit", "--nofile=1024:1024", "--"});
-  for (const char* cut : {"TrovanelSvcMaxConnections: a source's share of 64 connections cut to 7 with it",
-                          "TrovanelSvcHTTPDMaxConnections: a source's share of 64 connections cut to 7 with it",
-                          "The raw port: a source's share of 64 connections cut to 7 with it"}) {
-    EXPECT_TRUE(LogHolds(cut)) << cut;
-  }
   IdlePeers first(m_ports.svc, 64, 10, 60001), second(m_ports.svc, 64, 10, 60002);
   ASSERT_TRUE(first.WaitHeld() && second.WaitHeld());
   ProgramRun third = RunProgram({"setpriv", "--reuid=60003", "--regid=60003", "--clear-groups", "/usr/bin/python3",
@@ -143,6 +138,11 @@ TEST_F(ServiceLimitsTest, SharesAreCutWithTheBudgets) {
   EXPECT_EQ(third.output, "answered\n");
   EXPECT_EQ(first.Result(), "held 64 closed 57\n");
   EXPECT_EQ(second.Result(), "held 64 closed 57\n");
+  for (const char* cut : {"TrovanelSvcMaxConnections: a source's share of 64 connections cut to 7 with it",
+                          "TrovanelSvcHTTPDMaxConnections: a source's share of 64 connections cut to 7 with it",
+                          "The raw port: a source's share of 64 connections cut to 7 with it"}) {
+    EXPECT_NE(Log().find(cut), std::string::npos) << cut;
+  }
   ExpectCleanEnd();
 }
 
