@@ -13,6 +13,7 @@
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/SockAddress.h"
 #include "platform/Handle.h"
+#include "platform/SystemTime.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
 
@@ -61,16 +62,29 @@ BOOL FirstByteArrived(const LPDConnectionRecord& record, CSock& socket) {
   return FALSE;
 }
 
+// The seconds left of the job's time, counted from its start (milliseconds of GetTickCount64).
+DWORD SecondsLeft(const LPDConnectionRecord& record, ULONGLONG start) {
+  ULONGLONG spent = (GetTickCount64() - start) / 1000;
+  return spent >= record.jobTimeout ? 0 : static_cast<DWORD>(record.jobTimeout - spent);
+}
+
 LoopEnd CopyToPrinter(const LPDConnectionRecord& record, CSock& socket, CPrinterJob& job, const CString& printer) {
   UINT connection = record.connection;
   std::vector<char> buffer(kReceiveBufferSize);
+  ULONGLONG start = GetTickCount64(), total = 0;
   for (;;) {
     if (StopRequested(record.stopEvent)) {
       LPD_LOG(PRIORITY_WARN, "[%u] LPD: service stopping, the job is aborted", connection);
       return LoopEnd::Failed;
     }
-    if (!WaitForData(socket.GetSocket(), record.idleTimeout)) {
-      LPD_LOG(PRIORITY_WARN, "[%u] LPD: no data within %u seconds, the job is aborted", connection, record.idleTimeout);
+    DWORD left = SecondsLeft(record, start);
+    if (left == 0 || !WaitForData(socket.GetSocket(), std::min(left, record.idleTimeout))) {
+      if (left <= record.idleTimeout) {
+        LPD_LOG(PRIORITY_WARN, "[%u] LPD: the job is not over within %u seconds, it is aborted", connection,
+                record.jobTimeout);
+      } else {
+        LPD_LOG(PRIORITY_WARN, "[%u] LPD: no data within %u seconds, the job is aborted", connection, record.idleTimeout);
+      }
       return LoopEnd::Failed;
     }
     int received = 0;
@@ -85,6 +99,12 @@ LoopEnd CopyToPrinter(const LPDConnectionRecord& record, CSock& socket, CPrinter
       return LoopEnd::PeerClosed;
     }
     LPD_LOG(PRIORITY_INFO, "[%u] LPD: %d bytes received for LPD", connection, received);
+    total += static_cast<ULONGLONG>(received);
+    if (total > record.jobMaxBytes) {
+      LPD_LOG(PRIORITY_WARN, "[%u] LPD: the job passes %llu bytes, it is aborted", connection,
+              static_cast<unsigned long long>(record.jobMaxBytes));
+      return LoopEnd::Failed;
+    }
     DWORD written = 0;
     if (!job.WritePrinter(buffer.data(), static_cast<DWORD>(received), &written)) {
       LPD_LOG(PRIORITY_ERROR, "[%u] LPD unable to write to printer '%s' (%s)", connection, printer.GetString(),

@@ -1,5 +1,7 @@
 #include "service/mobile/LogonThrottle.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 
 CLogonThrottle& CLogonThrottle::Instance() {
@@ -7,9 +9,18 @@ CLogonThrottle& CLogonThrottle::Instance() {
   return throttle;
 }
 
+CString CLogonThrottle::Key(const CString& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.GetString(), static_cast<size_t>(text.GetLength()), digest, &length, EVP_sha256(), nullptr);
+  CString key;
+  for (unsigned int i = 0; i < length; ++i) key += FormatString("%02x", digest[i]);
+  return key;
+}
+
 CString CLogonThrottle::PairKey(const CString& account, const CString& source) {
   // The length first, so that no account name and source run into another pair's.
-  return FormatString("%d:%s%s", account.GetLength(), account.GetString(), source.GetString());
+  return Key(FormatString("%d:%s%s", account.GetLength(), account.GetString(), source.GetString()));
 }
 
 ULONGLONG CLogonThrottle::DelayAfter(DWORD failures) const {
@@ -25,17 +36,22 @@ ULONGLONG CLogonThrottle::Left(const Table& table, const CString& key, ULONGLONG
   return nowMs < until ? until - nowMs : 0;
 }
 
-ULONGLONG CLogonThrottle::BrakeLeft(const CString& account, ULONGLONG nowMs) const {
-  auto found = m_accounts.find(account);
+ULONGLONG CLogonThrottle::BrakeLeft(const CString& accountKey, ULONGLONG nowMs) const {
+  auto found = m_accounts.find(accountKey);
   if (found == m_accounts.end() || found->second.failures <= m_limits.freeHeldSources) return 0;
   ULONGLONG delay = DelayAfter(found->second.failures - m_limits.freeHeldSources + m_limits.freeFailures);
   ULONGLONG until = found->second.last + delay;
   return nowMs < until ? until - nowMs : 0;
 }
 
-void CLogonThrottle::Forget(Table& table, ULONGLONG nowMs) const {
+BOOL CLogonThrottle::SignedInBefore(const CString& pairKey, ULONGLONG nowMs) const {
+  auto found = m_signedIn.find(pairKey);
+  return found != m_signedIn.end() && nowMs - found->second.last < m_limits.signedInForgetMs;
+}
+
+void CLogonThrottle::MakeRoom(Table& table, ULONGLONG nowMs, ULONGLONG age) const {
   for (auto it = table.begin(); it != table.end();) {
-    it = nowMs - it->second.last >= m_limits.forgetMs ? table.erase(it) : std::next(it);
+    it = nowMs - it->second.last >= age ? table.erase(it) : std::next(it);
   }
   while (table.size() >= m_limits.maxEntries) {
     auto oldest = std::min_element(table.begin(), table.end(),
@@ -45,7 +61,7 @@ void CLogonThrottle::Forget(Table& table, ULONGLONG nowMs) const {
 }
 
 DWORD CLogonThrottle::Count(Table& table, const CString& key, ULONGLONG nowMs) {
-  if (table.find(key) == table.end() && table.size() >= m_limits.maxEntries) Forget(table, nowMs);
+  if (table.find(key) == table.end() && table.size() >= m_limits.maxEntries) MakeRoom(table, nowMs, m_limits.forgetMs);
   Counter& counter = table[key];
   if (counter.failures && nowMs - counter.last >= m_limits.forgetMs) counter.failures = 0;
   ++counter.failures;
@@ -54,20 +70,32 @@ DWORD CLogonThrottle::Count(Table& table, const CString& key, ULONGLONG nowMs) {
 }
 
 BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs) {
+  waitMs = 0;
+  if (account.GetLength() > kMaxAccountName) return FALSE;
+  CString pair = PairKey(account, source), accountKey = Key(account), sourceKey = Key(source);
   std::lock_guard<std::mutex> held(m_lock);
-  CString pair = PairKey(account, source);
-  waitMs = std::max({Left(m_pairs, pair, nowMs), Left(m_sources, source, nowMs), BrakeLeft(account, nowMs)});
-  if (waitMs) return FALSE;
-  if (Count(m_pairs, pair, nowMs) == m_limits.freeFailures + 1) Count(m_accounts, account, nowMs);
-  Count(m_sources, source, nowMs);
+  ULONGLONG own = std::max(Left(m_pairs, pair, nowMs), Left(m_sources, sourceKey, nowMs));
+  BOOL signedIn = SignedInBefore(pair, nowMs);
+  if (own && !signedIn) {
+    waitMs = own;
+    return FALSE;
+  }
+  waitMs = std::min(signedIn ? own : BrakeLeft(accountKey, nowMs), m_limits.maxSlowMs);
+  if (Count(m_pairs, pair, nowMs) == m_limits.freeFailures + 1) Count(m_accounts, accountKey, nowMs);
+  Count(m_sources, sourceKey, nowMs);
   return TRUE;
 }
 
-void CLogonThrottle::Succeeded(const CString& account, const CString& source) {
+void CLogonThrottle::Succeeded(const CString& account, const CString& source, ULONGLONG nowMs) {
+  CString pair = PairKey(account, source), sourceKey = Key(source);
   std::lock_guard<std::mutex> held(m_lock);
-  m_pairs.erase(PairKey(account, source));
-  auto found = m_sources.find(source);
+  m_pairs.erase(pair);
+  auto found = m_sources.find(sourceKey);
   if (found != m_sources.end() && --found->second.failures == 0) m_sources.erase(found);
+  if (m_signedIn.find(pair) == m_signedIn.end() && m_signedIn.size() >= m_limits.maxEntries) {
+    MakeRoom(m_signedIn, nowMs, m_limits.signedInForgetMs);
+  }
+  m_signedIn[pair].last = nowMs;
 }
 
 DWORD CLogonThrottle::Failures(const Table& table, const CString& key) {
@@ -76,16 +104,19 @@ DWORD CLogonThrottle::Failures(const Table& table, const CString& key) {
 }
 
 DWORD CLogonThrottle::GetFailures(const CString& account, const CString& source) const {
+  CString pair = PairKey(account, source);
   std::lock_guard<std::mutex> held(m_lock);
-  return Failures(m_pairs, PairKey(account, source));
+  return Failures(m_pairs, pair);
 }
 
 DWORD CLogonThrottle::GetSourceFailures(const CString& source) const {
+  CString key = Key(source);
   std::lock_guard<std::mutex> held(m_lock);
-  return Failures(m_sources, source);
+  return Failures(m_sources, key);
 }
 
 DWORD CLogonThrottle::GetHeldSources(const CString& account) const {
+  CString key = Key(account);
   std::lock_guard<std::mutex> held(m_lock);
-  return Failures(m_accounts, account);
+  return Failures(m_accounts, key);
 }

@@ -4,10 +4,12 @@
 // free failures, every further try of that account from that source, and every further try from that
 // source, waits a delay that doubles with each failure, up to a cap; a try that comes within the delay
 // is refused at once, without asking PAM and without holding the connection, and counts nothing. So a
-// stranger's failures hold the stranger, never the account's owner trying from elsewhere; only when many
-// sources are held for one account does every try for it wait (a slower brake on guessing from many
-// places at once). The account names are counted whether or not they exist, so known and unknown
-// accounts are answered alike. One process-wide instance, thread-safe.
+// stranger's failures hold the stranger, never the account's owner trying from elsewhere. When many
+// sources are held for one account, every try for it is slowed (a slower brake on guessing from many
+// places at once), never refused. A source that has signed the account in before is never refused for
+// it: its own delays only slow it. The account names are counted whether or not they exist, so known
+// and unknown accounts are answered alike; a name longer than any account's is refused before it is
+// counted, and the tables keep digests, not names. One process-wide instance, thread-safe.
 #pragma once
 
 #include <map>
@@ -18,16 +20,23 @@
 
 class CLogonThrottle {
  public:
+  // Bytes of the longest account name tried.
+  static constexpr int kMaxAccountName = 256;
+
   struct Limits {
     DWORD freeFailures = 3;
     ULONGLONG firstDelayMs = 1000;
     ULONGLONG maxDelayMs = 300000;
-    // Sources held for one account before every try for it waits: the next held source makes it wait
+    // Sources held for one account before every try for it is slowed: the next held source slows it
     // the first delay, each further one doubles it.
     DWORD freeHeldSources = 10;
+    // The longest a try that goes ahead is slowed.
+    ULONGLONG maxSlowMs = 10000;
     // A counter without a try for this long is forgotten.
     ULONGLONG forgetMs = 3600000;
-    // Counters kept at most (per table); the oldest go first.
+    // A source that signed an account in is remembered this long after its last sign-in.
+    ULONGLONG signedInForgetMs = 30ull * 24 * 3600000;
+    // Entries kept at most (per table); the oldest go first.
     size_t maxEntries = 10000;
   };
 
@@ -35,10 +44,11 @@ class CLogonThrottle {
   explicit CLogonThrottle(const Limits& limits) : m_limits(limits) {}
   static CLogonThrottle& Instance();
 
-  // TRUE when the try may go ahead now (it is counted); FALSE with the milliseconds left of the
-  // longest delay that holds it.
+  // TRUE when the try may go ahead (it is counted) once waitMs have passed (0: at once); FALSE when it
+  // is refused, with the milliseconds left of the longest delay that holds it (0 for a name longer than
+  // kMaxAccountName).
   BOOL Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs);
-  void Succeeded(const CString& account, const CString& source);
+  void Succeeded(const CString& account, const CString& source, ULONGLONG nowMs);
   DWORD GetFailures(const CString& account, const CString& source) const;
   DWORD GetSourceFailures(const CString& source) const;
   // The sources whose failures for the account are beyond the free ones.
@@ -51,14 +61,18 @@ class CLogonThrottle {
     DWORD failures = 0;
     ULONGLONG last = 0;
   };
+  // Keyed by the SHA-256 of the name, source or pair (hexadecimal).
   typedef std::map<CString, Counter> Table;
 
+  static CString Key(const CString& text);
   static CString PairKey(const CString& account, const CString& source);
   ULONGLONG Left(const Table& table, const CString& key, ULONGLONG nowMs) const;
-  ULONGLONG BrakeLeft(const CString& account, ULONGLONG nowMs) const;
+  ULONGLONG BrakeLeft(const CString& accountKey, ULONGLONG nowMs) const;
+  BOOL SignedInBefore(const CString& pairKey, ULONGLONG nowMs) const;
   // The counter after one more failure.
   DWORD Count(Table& table, const CString& key, ULONGLONG nowMs);
-  void Forget(Table& table, ULONGLONG nowMs) const;
+  // Makes room for a new entry: entries older than the age go, then the oldest while it is full.
+  void MakeRoom(Table& table, ULONGLONG nowMs, ULONGLONG age) const;
   static DWORD Failures(const Table& table, const CString& key);
 
   Limits m_limits;
@@ -67,4 +81,6 @@ class CLogonThrottle {
   Table m_sources;
   // Per account: how many sources are held for it (failures), and when the latest became held.
   Table m_accounts;
+  // The pairs whose source signed the account in, and when it last did.
+  Table m_signedIn;
 };

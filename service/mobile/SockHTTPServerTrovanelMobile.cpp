@@ -93,18 +93,28 @@ CJSon PrinterList(const CPrinterArray& printers) {
 }
 
 // The credentials behind the log-on throttle: a try within its delay is refused at once and answered
-// as a wrong password is.
+// as a wrong password is; a slowed one waits first.
 BOOL CheckThrottledCredentials(const SessionPeer& peer, const CString& user, const CString& password, CString& sid) {
   CLogonThrottle& throttle = CLogonThrottle::Instance();
   CString source = peer.Source();
   ULONGLONG wait = 0;
   if (!throttle.Begin(user, source, GetTickCount64(), wait)) {
-    MOBILE_LOG(PRIORITY_WARN, "Log-on of '%s' from %s not tried: too many failures (next try in %u s)",
-               user.GetString(), source.GetString(), static_cast<unsigned>((wait + 999) / 1000));
+    if (wait == 0) {
+      MOBILE_LOG(PRIORITY_WARN, "Log-on of a name of %d bytes from %s not tried: names are at most %d bytes",
+                 user.GetLength(), source.GetString(), CLogonThrottle::kMaxAccountName);
+    } else {
+      MOBILE_LOG(PRIORITY_WARN, "Log-on of '%s' from %s not tried: too many failures (next try in %u s)",
+                 user.GetString(), source.GetString(), static_cast<unsigned>((wait + 999) / 1000));
+    }
     return FALSE;
   }
+  if (wait) {
+    MOBILE_LOG(PRIORITY_WARN, "Log-on of '%s' from %s tried in %u ms: too many failures", user.GetString(),
+               source.GetString(), static_cast<unsigned>(wait));
+    Sleep(static_cast<DWORD>(wait));
+  }
   if (!CheckUserCredentials(user, password, sid)) return FALSE;
-  throttle.Succeeded(user, source);
+  throttle.Succeeded(user, source, GetTickCount64());
   return TRUE;
 }
 

@@ -41,7 +41,7 @@ void ActOnRequests(const CSockZServerSession& session, UINT connection, CWinServ
 
 BOOL FirstByteInTime(const ConnectionRecord& record, LPCTSTR protocol) {
   const SessionPeer& peer = record.peer;
-  if ((peer.local && peer.accountKnown) || peer.administrator || peer.printPeer) return TRUE;
+  if (peer.IsKnown()) return TRUE;
   DWORD seconds = record.policy->GetHTTPDFirstByteTimeout();
   pollfd wait{record.socket, POLLIN, 0};
   if (poll(&wait, 1, static_cast<int>(seconds < 3600 ? seconds * 1000 : 3600000)) > 0) return TRUE;
@@ -60,6 +60,8 @@ void TrovanelDConnectionThread(ConnectionRecord* owned) {
   session.SetWorkFolder(GetServiceWorkDir(record->service->IsConsoleMode()));
   session.SetPeer(record->peer);
   session.SetIdleTimeout(record->policy->GetReceiveTimeout());
+  // A peer of no standing is served for the receive time-out in all: calls now and then keep no place.
+  if (!record->peer.IsKnown()) session.SetLifeTime(record->policy->GetReceiveTimeout());
   session.SetWakeList(record->wakeList);
   CSockAddress localAddress, peerAddress;
   CSockPort localPort, peerPort;

@@ -53,6 +53,13 @@ void FitBudgetsToDescriptorLimit(std::vector<ListenerBudget*> budgets, ULONGLONG
             "%s: %u connections cut to %u to fit the open files limit (%llu, %llu kept for files, %llu a connection)",
             budget->setting.GetString(), budget->connections, fitted, static_cast<unsigned long long>(limit),
             static_cast<unsigned long long>(kReservedDescriptors), static_cast<unsigned long long>(perConnection));
+    ULONGLONG asked = std::max<DWORD>(1, budget->connections);
+    DWORD share = static_cast<DWORD>(std::max<ULONGLONG>(1, ULONGLONG{budget->perSource} * fitted / asked));
+    if (share < budget->perSource) {
+      SVC_LOG(PRIORITY_WARN, "%s: a source's share of %u connections cut to %u with it", budget->setting.GetString(),
+              budget->perSource, share);
+      budget->perSource = share;
+    }
     budget->connections = fitted;
   }
 }

@@ -116,7 +116,7 @@ void CPrintServerTasks::PrintPDF(Shared& shared, UINT connection) {
 }
 
 // One thread waits for the raw port's connections, and each is served on the thread that accepted it.
-BOOL CPrintServerTasks::StartRawPort(UINT mainConnection, const CPeerPolicy& policy, DWORD maxConnections) {
+BOOL CPrintServerTasks::StartRawPort(UINT mainConnection, const CPeerPolicy& policy, const ListenerBudget& limit) {
   Shared& shared = *m_shared;
   const CServiceConfig& config = shared.config;
   if (!config.LPDActivated || !CreateListeningSocket(shared.rawPort, 70, config.Language, mainConnection,
@@ -125,7 +125,7 @@ BOOL CPrintServerTasks::StartRawPort(UINT mainConnection, const CPeerPolicy& pol
   }
   shared.policy = &policy;
   shared.mainConnection = mainConnection;
-  shared.rawPortBudget = std::make_shared<CConnectionBudget>(maxConnections, policy.GetMaxConnectionsPerSource());
+  shared.rawPortBudget = std::make_shared<CConnectionBudget>(limit.connections, limit.perSource);
   shared.rawPortThreads = std::make_unique<CAcceptThreads>(mainConnection, config.Language, kRawPortThreadIdle);
   shared.rawPortThreads->AddListener(shared.rawPort, [&shared](SOCKET socket) { ServeRawConnection(shared, socket); });
   shared.rawPortThreads->Start(1);

@@ -8,8 +8,9 @@
 // the service's other listeners are never held up by them (the log check sleeps between its two reads).
 // The raw port's peers are identified at the accept like the service's other listeners' and take a
 // place in a budget of its own (kRawPortConnections, a share of TrovanelSvcMaxConnectionsPerSource per
-// source); each has TrovanelSvcHTTPDFirstByteTimeout seconds for its first byte and
-// TrovanelSvcReceiveTimeout seconds between two receives.
+// source, strangers held to their part: ConnectionBudget.h); each has TrovanelSvcHTTPDFirstByteTimeout
+// seconds for its first byte, TrovanelSvcReceiveTimeout seconds between two receives, and the bounds of
+// a whole job (LPDRedirect.h).
 // The stop joins every thread: the raw port's connections are woken (their sockets shut down), and a
 // print command still running is ended, its job kept for the next run.
 #pragma once
@@ -20,6 +21,7 @@
 
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
+#include "service/program/DescriptorLimit.h"
 
 class CPDFQueue;
 class CPeerPolicy;
@@ -39,7 +41,7 @@ class CPrintServerTasks {
   // restored jobs; the raw port's listener when activated (TRUE when it listens), its connections within
   // the budget; the checker threads when activated, and the periodic tasks.
   void StartPrinting();
-  BOOL StartRawPort(UINT mainConnection, const CPeerPolicy& policy, DWORD maxConnections);
+  BOOL StartRawPort(UINT mainConnection, const CPeerPolicy& policy, const ListenerBudget& limit);
   void StartCheckers(UINT mainConnection);
   // At the stop event: the raw port takes no connection from now on.
   void StopAccepting();

@@ -180,11 +180,11 @@ void ServeConnection(const ListenerContext& listener, SOCKET socket) {
 
 // The listener's connections go to the accepting threads, with a budget of the listener's own; one that
 // does not listen is left out.
-void AcceptOn(CAcceptThreads& accepting, CSock& socket, ListenerContext listener, DWORD maxConnections,
+void AcceptOn(CAcceptThreads& accepting, CSock& socket, ListenerContext listener, const ListenerBudget& limit,
               void (*serve)(ConnectionRecord*)) {
   if (socket.GetSocket() == INVALID_SOCKET) return;
   listener.wakeList = &accepting.GetWakeList();
-  listener.budget = std::make_shared<CConnectionBudget>(maxConnections, listener.policy->GetMaxConnectionsPerSource());
+  listener.budget = std::make_shared<CConnectionBudget>(limit.connections, limit.perSource);
   listener.serve = serve;
   accepting.AddListener(socket, [listener](SOCKET accepted) { ServeConnection(listener, accepted); });
 }
@@ -217,24 +217,25 @@ DWORD ListenersFailure(CWinService* service) {
   return failures.firstError;
 }
 
-// The connections each listener may hold, within the descriptor limit (raised first).
+// The connections each listener may hold and a source's share, within the descriptor limit (raised first).
 struct ConnectionLimits {
-  DWORD svc = 0;
-  DWORD http = 0;
-  DWORD raw = 0;
+  ListenerBudget svc;
+  ListenerBudget http;
+  ListenerBudget raw;
 };
 
 ConnectionLimits FitConnectionLimits(const CPeerPolicy& policy, const ModuleSwitches& modules,
                                      const CServiceConfig& config) {
   ULONGLONG descriptors = RaiseDescriptorLimit();
-  ListenerBudget svc{"TrovanelSvcMaxConnections", policy.GetMaxConnections()};
-  ListenerBudget http{"TrovanelSvcHTTPDMaxConnections", policy.GetHTTPDMaxConnections()};
-  ListenerBudget raw{"The raw port", CPrintServerTasks::kRawPortConnections};
-  std::vector<ListenerBudget*> listening{&svc};
-  if (modules.mobile) listening.push_back(&http);
-  if (modules.printServer && config.LPDActivated) listening.push_back(&raw);
+  DWORD share = policy.GetMaxConnectionsPerSource();
+  ConnectionLimits limits{{"TrovanelSvcMaxConnections", policy.GetMaxConnections(), share},
+                          {"TrovanelSvcHTTPDMaxConnections", policy.GetHTTPDMaxConnections(), share},
+                          {"The raw port", CPrintServerTasks::kRawPortConnections, share}};
+  std::vector<ListenerBudget*> listening{&limits.svc};
+  if (modules.mobile) listening.push_back(&limits.http);
+  if (modules.printServer && config.LPDActivated) listening.push_back(&limits.raw);
   FitBudgetsToDescriptorLimit(listening, descriptors);
-  return {svc.connections, http.connections, raw.connections};
+  return limits;
 }
 
 // The archive thread with the next connection number, taken here so the threads are numbered in their

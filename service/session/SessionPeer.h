@@ -24,6 +24,9 @@ struct SessionPeer {
   // A print-peer host or an administration host.
   BOOL printPeer = FALSE;
 
+  // A local account, an administrator or a print peer: the others get a short wait for their first
+  // byte and, on the service protocol, a session of bounded life.
+  BOOL IsKnown() const { return (local && accountKnown) || administrator || printPeer; }
   // What the bounds (connection places, log-on failures) count the peer as: "uid <n>" for a local account,
   // kLocalWithoutAccount for every local peer whose account the socket did not name (a peer on this host
   // picks its address anywhere in 127/8), the address of a remote peer.

@@ -92,7 +92,7 @@ BOOL CSockZServerSession::ServerMode(CPDFQueue* pdfQueue, HANDLE stopEvent) {
   m_pdfQueue = pdfQueue;
   m_buffer.reset(new char[SOCKZ_MAX_DATA_SIZE + 1]);
   Log(PRIORITY_INFO, "Starting server mode, waiting for command...");
-  DWORD lastFrame = GetTickCount();
+  DWORD lastFrame = GetTickCount(), start = lastFrame;
   BOOL result = TRUE;
   for (;;) {
     // The stop event is looked at before every receive step, and the step waits at most 10 ms for data:
@@ -100,6 +100,12 @@ BOOL CSockZServerSession::ServerMode(CPDFQueue* pdfQueue, HANDLE stopEvent) {
     // in pieces (a 256 KiB frame takes several steps) waits for nothing but its bytes.
     if (stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0) {
       Log(PRIORITY_INFO, "Stop event has been triggered.");
+      break;
+    }
+    if (m_lifeTime && GetTickCount() - start >= m_lifeTime * 1000u) {
+      m_error.Format("the session's %u seconds are over, the peer %s is dropped", m_lifeTime,
+                     m_access.Peer().Describe().GetString());
+      result = FALSE;
       break;
     }
     int closed = FALSE;

@@ -38,6 +38,8 @@ class CSockZServerSession : public CTrovanelSockZ {
   void SetReadQuota(DWORD bytes) { m_readQuota = bytes; }
   // Seconds without a frame after which the peer is dropped (0: never).
   void SetIdleTimeout(DWORD seconds) { m_idleTimeout = seconds; }
+  // Seconds after the start at which the peer is dropped, busy or not (0: never).
+  void SetLifeTime(DWORD seconds) { m_lifeTime = seconds; }
   // Where the net printer's connection goes for the service's stop to shut it down (none: not woken).
   void SetWakeList(CSocketWakeList* list) { m_wakeList = list; }
 
@@ -168,6 +170,7 @@ class CSockZServerSession : public CTrovanelSockZ {
   HANDLE m_stopEvent = nullptr;
   CPDFQueue* m_pdfQueue = nullptr;
   DWORD m_idleTimeout = 0;
+  DWORD m_lifeTime = 0;
   DWORD m_readQuota = SVC_READ_QUOTA;
   CSessionAccess m_access;
   CLogger* m_log;

@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <poll.h>
 
 #include <atomic>
 #include <filesystem>
@@ -27,15 +28,21 @@ std::string Md5(const std::string& bytes) {
   return std::string(reinterpret_cast<char*>(digest), length);
 }
 
-// The service's raw port: each accepted connection gets its own LPDConnectionThread.
+// The service's raw port: each accepted connection gets its own LPDConnectionThread, with the bounds
+// of the model record.
 class RawPort {
  public:
-  explicit RawPort(HANDLE stopEvent) : m_stop(stopEvent), m_listener(ListenOnLoopback(m_port)) {
-    m_acceptor = std::thread([this] {
+  explicit RawPort(HANDLE stopEvent, const LPDConnectionRecord& model = {})
+      : m_stop(stopEvent), m_listener(ListenOnLoopback(m_port)) {
+    m_acceptor = std::thread([this, model] {
       for (UINT connection = 1;; ++connection) {
         int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
-        m_threads.emplace_back(LPDConnectionThread, new LPDConnectionRecord{connection, fd, m_stop, 9});
+        auto* record = new LPDConnectionRecord(model);
+        record->connection = connection;
+        record->socket = fd;
+        record->stopEvent = m_stop;
+        m_threads.emplace_back(LPDConnectionThread, record);
       }
     });
   }
@@ -169,6 +176,54 @@ TEST_F(LPDRedirectIntegrationTest, AResetOrAStopAbortsTheJobAndNothingIsPrinted)
     close(stopped);
   }
   EXPECT_FALSE(std::filesystem::exists(file)) << "no truncated job is printed";
+}
+
+// Whether the raw port closes the connection while the peer sends one byte every 100 ms (for a minute
+// at most).
+bool ClosedWhileTrickling(int port) {
+  int fd = ConnectTo(port);
+  bool closed = false;
+  for (int i = 0; i < 600 && !closed; ++i) {
+    closed = send(fd, "x", 1, MSG_NOSIGNAL) != 1;
+    pollfd wait{fd, POLLIN, 0};
+    char byte = 0;
+    closed = closed || (poll(&wait, 1, 100) > 0 && recv(fd, &byte, 1, 0) <= 0);
+  }
+  close(fd);
+  return closed;
+}
+
+// Sends the bytes (or as many as the port takes before it closes) and waits for the port's close.
+void SendUntilClosed(int port, const std::string& bytes) {
+  int fd = ConnectTo(port);
+  for (size_t at = 0; at < bytes.size();) {
+    ssize_t sent = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (sent <= 0) break;
+    at += static_cast<size_t>(sent);
+  }
+  shutdown(fd, SHUT_WR);
+  char byte = 0;
+  while (recv(fd, &byte, 1, 0) > 0) {
+  }
+  close(fd);
+}
+
+// A peer trickling a byte now and then keeps its job no longer than the job's time, and one sending on
+// past the job's size is cut there: both jobs are aborted, nothing is printed; a job within both prints.
+TEST_F(LPDRedirectIntegrationTest, AJobPastItsTimeOrItsSizeIsAbortedAndNothingIsPrinted) {
+  std::string file = m_root / "raw.prn";
+  AddLocalPort(file);
+  AddTestPrinter("Raw file", file);
+  ASSERT_TRUE(RegSetHKLMTrovanelSvcLPDRedirectPrinter("Raw file"));
+  LPDConnectionRecord bounds;
+  bounds.jobTimeout = 2;
+  bounds.jobMaxBytes = 100000;
+  RawPort port(m_stop, bounds);
+  EXPECT_TRUE(ClosedWhileTrickling(port.Port()));
+  SendUntilClosed(port.Port(), std::string(300000, 'b'));
+  EXPECT_FALSE(std::filesystem::exists(file)) << "no cut job is printed";
+  SendAndClose(port.Port(), std::string(100000, 'w'));
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(file) == std::string(100000, 'w'); }));
 }
 
 TEST_F(LPDRedirectIntegrationTest, NoRedirectPrinterClosesTheConnectionAtOnce) {

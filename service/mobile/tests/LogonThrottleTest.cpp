@@ -34,7 +34,7 @@ TEST(LogonThrottleTest, FailuresPerAccountAndSourceGrowTheDelay) {
   EXPECT_EQ(6u, throttle.GetFailures("alice", "10.0.0.1"));
   // A success clears its own account and source and takes its try back from the source; the stranger
   // stays held.
-  throttle.Succeeded("alice", "10.0.0.2");
+  throttle.Succeeded("alice", "10.0.0.2", now + 3000);
   EXPECT_EQ(0u, throttle.GetFailures("alice", "10.0.0.2"));
   EXPECT_EQ(0u, throttle.GetSourceFailures("10.0.0.2"));
   EXPECT_EQ(6u, throttle.GetSourceFailures("10.0.0.1"));
@@ -43,27 +43,55 @@ TEST(LogonThrottleTest, FailuresPerAccountAndSourceGrowTheDelay) {
 }
 
 // The same account guessed from many sources: once more sources than the free ones are held for it,
-// every try for it waits, a fresh source's too; one more held source doubles the wait.
-TEST(LogonThrottleTest, ManyHeldSourcesBrakeTheAccountForEveryone) {
+// every try for it is slowed, a fresh source's too (never refused); one more held source doubles the
+// wait, up to the longest slowing. A source that signed the account in before is neither refused nor
+// slowed by the others.
+TEST(LogonThrottleTest, ManyHeldSourcesSlowTheAccountButNeverKeepItsOwnerOut) {
   CLogonThrottle::Limits limits;
   limits.freeHeldSources = 2;
+  limits.maxSlowMs = 1500;
   CLogonThrottle throttle(limits);
   ULONGLONG wait = 0, now = 20000;
   auto hold = [&](const char* source, ULONGLONG at) {
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(throttle.Begin("dave", source, at, wait)) << source << " " << i;
   };
+  ASSERT_TRUE(throttle.Begin("dave", "home", now, wait));
+  throttle.Succeeded("dave", "home", now);
   hold("10.0.0.1", now);
   hold("10.0.0.2", now);
   EXPECT_EQ(2u, throttle.GetHeldSources("dave"));
   EXPECT_TRUE(throttle.Begin("dave", "owner", now, wait));
+  EXPECT_EQ(0u, wait);
   hold("10.0.0.3", now + 10);
-  EXPECT_FALSE(throttle.Begin("dave", "owner", now + 10, wait));
+  EXPECT_TRUE(throttle.Begin("dave", "owner", now + 10, wait));
   EXPECT_EQ(1000u, wait);
   EXPECT_TRUE(throttle.Begin("erin", "owner", now + 10, wait));
-  EXPECT_TRUE(throttle.Begin("dave", "owner", now + 1010, wait));
+  EXPECT_EQ(0u, wait);
+  EXPECT_TRUE(throttle.Begin("dave", "home", now + 10, wait));
+  EXPECT_EQ(0u, wait);
   hold("10.0.0.4", now + 2000);
-  EXPECT_FALSE(throttle.Begin("dave", "fresh", now + 3999, wait));
-  EXPECT_TRUE(throttle.Begin("dave", "fresh", now + 4000, wait));
+  EXPECT_TRUE(throttle.Begin("dave", "fresh", now + 2000, wait));
+  EXPECT_EQ(1500u, wait);
+  // The signed-in source's own failures slow it, where another source's refuse it.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(throttle.Begin("dave", "home", now + 3000, wait));
+  EXPECT_TRUE(throttle.Begin("dave", "home", now + 3000, wait));
+  EXPECT_EQ(1000u, wait);
+  EXPECT_FALSE(throttle.Begin("erin", "home", now + 3000, wait));
+}
+
+// A name longer than any account's (the request body may hold a megabyte) is refused before anything
+// of it is counted; the longest allowed is counted.
+TEST(LogonThrottleTest, ALongNameIsRefusedUncounted) {
+  CLogonThrottle throttle;
+  ULONGLONG wait = 1;
+  std::string longest(CLogonThrottle::kMaxAccountName, 'n');
+  for (size_t length : {size_t{1} << 20, longest.size() + 1}) {
+    EXPECT_FALSE(throttle.Begin(CString(std::string(length, 'n').c_str()), "10.0.0.9", 1000, wait)) << length;
+    EXPECT_EQ(0u, wait);
+  }
+  EXPECT_EQ(0u, throttle.GetSourceFailures("10.0.0.9"));
+  EXPECT_TRUE(throttle.Begin(CString(longest.c_str()), "10.0.0.9", 1000, wait));
+  EXPECT_EQ(1u, throttle.GetFailures(CString(longest.c_str()), "10.0.0.9"));
 }
 
 TEST(LogonThrottleTest, TriesInParallelCountFromTheirStartAndOldCountersAreForgotten) {

@@ -119,4 +119,31 @@ TEST_F(ServiceLimitsTest, NineAccountsWithinTheirSharesLeaveRoomForTheOthers) {
   ExpectCleanEnd();
 }
 
+// A hard limit of 1,024 open files with the HTTP daemon and the raw port on: the budgets are cut (113,
+// 113 and 29 connections) and each source's share with them, so two accounts holding all the idle
+// connections they can leave room for a third account.
+TEST_F(ServiceLimitsTest, SharesAreCutWithTheBudgets) {
+  int http = FreePort(), raw = FreePort();
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "127.0.0.1:" + std::to_string(http));
+  SetServiceSetting("TrovanelSvcLPDActivated", 1u);
+  SetServiceSetting("TrovanelSvcLPDListenAddr", "127.0.0.1:" + std::to_string(raw));
+  SetModuleInstalled("TrovanelMobileInstalled");
+  SetModuleInstalled("TrovanelDInstalled");
+  StartService({"prlimit", "--nofile=1024:1024", "--"});
+  IdlePeers first(m_ports.svc, 64, 10, 60001), second(m_ports.svc, 64, 10, 60002);
+  ASSERT_TRUE(first.WaitHeld() && second.WaitHeld());
+  ProgramRun third = RunProgram({"setpriv", "--reuid=60003", "--regid=60003", "--clear-groups", "/usr/bin/python3",
+                                 SourcePath("service/program/tests/peer/idle_peers.py"), "probe", "127.0.0.1",
+                                 std::to_string(m_ports.svc)});
+  EXPECT_EQ(third.output, "answered\n");
+  EXPECT_EQ(first.Result(), "held 64 closed 57\n");
+  EXPECT_EQ(second.Result(), "held 64 closed 57\n");
+  for (const char* cut : {"TrovanelSvcMaxConnections: a source's share of 64 connections cut to 7 with it",
+                          "TrovanelSvcHTTPDMaxConnections: a source's share of 64 connections cut to 7 with it",
+                          "The raw port: a source's share of 64 connections cut to 7 with it"}) {
+    EXPECT_NE(Log().find(cut), std::string::npos) << cut;
+  }
+  ExpectCleanEnd();
+}
+
 }  // namespace

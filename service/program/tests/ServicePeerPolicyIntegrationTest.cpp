@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -422,6 +423,31 @@ class RemotePeerPolicyServiceTest : public PeerPolicyServiceTest {
     return InPeerNamespace(argv, {std::string("SOCKZ_CLIENT_SOURCE=") + source});
   }
 
+  // The service with the mobile API on every address (its log-on through pam_unix with the options),
+  // reaching the service protocol on loopback; the API's port.
+  int StartMobileService(const std::string& pamOptions = "") {
+    std::filesystem::create_directories(m_root / "etc/pam.d");
+    std::ofstream(m_root / "etc/pam.d/trovanel")
+        << "auth required pam_unix.so" << pamOptions << "\naccount required pam_unix.so\n";
+    SetModuleInstalled("TrovanelMobileInstalled");
+    SetModuleInstalled("TrovanelArchiveInstalled");
+    RegisterEmbeddedArchive();
+    int http = FreePort();
+    SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+    m_ports = ConfigureServicePorts("0.0.0.0");
+    SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
+    m_service.Start({"-c"});
+    EXPECT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+    EXPECT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+    return http;
+  }
+  // More addresses of the remote peers' namespace.
+  void AddPeerAddresses(const std::vector<std::string>& addresses) const {
+    for (const std::string& address : addresses) {
+      ASSERT_EQ(InPeerNamespace({"ip", "addr", "add", address + "/24", "dev", "peer0"}).status, 0) << address;
+    }
+  }
+
   static constexpr const char* kService = "10.77.0.1";
   static constexpr const char* kPrintPeer = "10.77.0.2";
   static constexpr const char* kStranger = "10.77.0.3";
@@ -473,18 +499,7 @@ TEST_F(RemotePeerPolicyServiceTest, ASilentStrangerOfTheHTTPDaemonIsDroppedSoon)
 TEST_F(RemotePeerPolicyServiceTest, AStrangersWrongPasswordsNeverKeepTheOwnerOut) {
   TestAccount owner("r", "remote-owners-pw");
   ASSERT_TRUE(owner.Created());
-  std::filesystem::create_directories(m_root / "etc/pam.d");
-  std::ofstream(m_root / "etc/pam.d/trovanel") << "auth required pam_unix.so\naccount required pam_unix.so\n";
-  SetModuleInstalled("TrovanelMobileInstalled");
-  SetModuleInstalled("TrovanelArchiveInstalled");
-  RegisterEmbeddedArchive();
-  int http = FreePort();
-  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
-  m_ports = ConfigureServicePorts("0.0.0.0");
-  SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
-  m_service.Start({"-c"});
-  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
-  ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+  int http = StartMobileService();
 
   std::string stop = std::filesystem::temp_directory_path() / ("remote-stranger-stop-" + std::to_string(getpid()));
   std::filesystem::remove(stop);
@@ -554,6 +569,169 @@ TEST_F(RemotePeerPolicyServiceTest, APrintPeerPrintsForItsUsersButNeverStopsOrRu
   run = From(kAdministrationHost, {"call", "70", "touch " + Marker() + "|/|1"});
   EXPECT_EQ(run.output, "call 1 OK\n");
   EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(Marker()); }));
+}
+
+// The log-on of an account from loopback (runuser) or from the remote peers' namespace (an address of it).
+std::string LogonRequest(const std::string& user, const std::string& password) {
+  return "{\"username\":\"" + user + "\",\"password\":\"" + password + "\",\"deviceId\":\"d\"}";
+}
+
+// Fifteen strangers' addresses guess an account's password (the last four each once the brake of the
+// sources held before has passed) until the account's brake holds it for every new source for 16 s:
+// its owner still signs in at once from where it signed in before, and, slowed, from a source it never
+// used. A name longer than any account's is not tried.
+TEST_F(RemotePeerPolicyServiceTest, StrangersFromManyAddressesNeverKeepTheOwnerOut) {
+  TestAccount owner("b", "braked-owners-pw");
+  ASSERT_TRUE(owner.Created());
+  int http = StartMobileService(" nodelay");
+  std::string local = "http://127.0.0.1:" + std::to_string(http) + "/tvmobile/login";
+  auto signIn = [&](const std::vector<std::string>& before, const std::string& url) {
+    std::vector<std::string> argv = before;
+    argv.insert(argv.end(), {"curl", "-s", "--max-time", "120", "-H", "Content-Type: application/json", "--data-binary",
+                             LogonRequest(owner.Name(), "braked-owners-pw"), url});
+    return argv;
+  };
+  const std::string signedIn = "\"successToken\":\t1";
+  ASSERT_NE(RunProgram(signIn({"runuser", "-u", owner.Name(), "--"}, local)).output.find(signedIn), std::string::npos);
+  std::vector<std::string> strangers;
+  std::string sources;
+  for (int i = 20; i < 35; ++i) strangers.push_back("10.77.0." + std::to_string(i));
+  AddPeerAddresses(strangers);
+  for (const std::string& address : strangers) sources += (sources.empty() ? "" : ",") + address;
+  ProgramRun guesses = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/logon_peer.py"),
+                                        std::to_string(http), "rounds", owner.Name(), "guessed", "4", "11"},
+                                       {std::string("LOGON_PEER_HOST=") + kService, "LOGON_PEER_SOURCES=" + sources});
+  ASSERT_EQ(guesses.status, 0) << guesses.output;
+
+  ProgramRun again = RunProgram(signIn({"runuser", "-u", owner.Name(), "--"}, local));
+  EXPECT_NE(again.output.find(signedIn), std::string::npos) << again.output;
+  std::string url = std::string("http://") + kService + ":" + std::to_string(http) + "/tvmobile/login";
+  std::vector<std::string> fromPrintPeer = signIn({}, url);
+  fromPrintPeer.insert(fromPrintPeer.begin() + 1, {"--interface", kPrintPeer});
+  ProgramRun elsewhere = InPeerNamespace(fromPrintPeer);
+  EXPECT_NE(elsewhere.output.find(signedIn), std::string::npos) << elsewhere.output;
+  EXPECT_TRUE(LogHolds("Log-on of '" + owner.Name() + "' from " + kPrintPeer + " tried in "));
+  EXPECT_EQ(ServiceLog().find("Log-on of '" + owner.Name() + "' from uid "), std::string::npos);
+
+  std::vector<std::string> longName{"curl", "-s", "--max-time", "60", "--interface", kStranger, "-H",
+                                    "Content-Type: application/json", "--data-binary",
+                                    LogonRequest(std::string(300, 'n'), "guessed"), url};
+  EXPECT_NE(InPeerNamespace(longName).output.find("\"successToken\":\t2"), std::string::npos);
+  EXPECT_TRUE(LogHolds(std::string("Log-on of a name of 300 bytes from ") + kStranger + " not tried"));
+}
+
+// A stranger calling the service protocol every second is dropped once its session is as old as the
+// receive time-out; a print peer calling alike is served throughout.
+TEST_F(RemotePeerPolicyServiceTest, AStrangersSessionEndsAtTheReceiveTimeoutHoweverBusy) {
+  SetServiceSetting("TrovanelSvcReceiveTimeout", 3u);
+  StartService("0.0.0.0");
+  std::vector<std::string> steps{"call", "9"};
+  for (int i = 0; i < 6; ++i) steps.insert(steps.end(), {"--", "wait", "1", "--", "call", "9"});
+  auto answered = [](const std::string& output) {
+    size_t count = 0;
+    for (size_t at = 0; (at = output.find("call 1 4.7.0220", at)) != std::string::npos; ++at) ++count;
+    return count;
+  };
+  ProgramRun stranger = From(kStranger, steps);
+  EXPECT_LT(answered(stranger.output), 7u) << stranger.output;
+  EXPECT_TRUE(LogHolds(std::string("the session's 3 seconds are over, the peer ") + kStranger + ":"));
+  EXPECT_EQ(answered(From(kPrintPeer, steps).output), 7u);
+}
+
+// Strangers of one network (four addresses of 10.77.0.0/24) take every place they are given on each
+// listener and hold it: a service-protocol call, an HTTP request never ended, a raw job of one byte.
+// Root, a local account and a listed host are served on each all the same.
+TEST_F(RemotePeerPolicyServiceTest, StrangersOfOneNetworkKeepNoOneElseOut) {
+  const std::vector<std::string> holders{"10.77.0.10", "10.77.0.11", "10.77.0.12", "10.77.0.13"};
+  AddPeerAddresses(holders);
+  int http = FreePort(), raw = FreePort();
+  SetModuleInstalled("TrovanelMobileInstalled");
+  SetModuleInstalled("TrovanelDInstalled");
+  SetServiceSetting("TrovanelSvcMaxConnections", 40u);
+  SetServiceSetting("TrovanelSvcHTTPDMaxConnections", 40u);
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+  SetServiceSetting("TrovanelSvcLPDActivated", 1u);
+  SetServiceSetting("TrovanelSvcLPDListenAddr", "0.0.0.0:" + std::to_string(raw));
+  SetServiceSetting("TrovanelSvcLPDRedirectPrinter", "Shared");
+  StartService("0.0.0.0");
+  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+  ASSERT_TRUE(WaitUntil([&] { return m_service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }));
+  const std::string arrival = "a connection's just arrived on";
+  auto arrivals = [&] {
+    std::string log = ServiceLog();
+    size_t count = 0;
+    for (size_t at = 0; (at = log.find(arrival, at)) != std::string::npos; ++at) ++count;
+    return count;
+  };
+  size_t before = arrivals();
+  struct Holder {
+    int port;
+    const char* first;
+    std::string marker;
+    ProgramRun run;
+  } held[] = {{m_ports.svc, "010000000100000000000000000000000000000009000000"},
+              {http, "474554202f20485454502f312e300d0a"},
+              {raw, "78"}};
+  std::string sources;
+  for (const std::string& address : holders) sources += (sources.empty() ? "" : ",") + address;
+  std::vector<std::thread> holding;
+  for (Holder& holder : held) {
+    holder.marker = std::filesystem::temp_directory_path() /
+                    ("strangers-held-" + std::to_string(getpid()) + "-" + std::to_string(holder.port));
+    std::filesystem::remove(holder.marker);
+    holding.emplace_back([&, sources] {
+      holder.run = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), "hold",
+                                    kService, std::to_string(holder.port), "256", "40", holder.marker},
+                                   {"IDLE_PEERS_SOURCES=" + sources, std::string("IDLE_PEERS_SEND=") + holder.first});
+    });
+  }
+  for (const Holder& holder : held) {
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(holder.marker); }, std::chrono::minutes(2)));
+  }
+  // Every held connection has been accepted (and given its place or refused).
+  EXPECT_TRUE(WaitUntil([&] { return arrivals() >= before + 3 * 256; }, std::chrono::minutes(2))) << arrivals();
+
+  struct Peer {
+    const char* name;
+    std::string host;
+    std::string source;
+    std::function<ProgramRun(std::vector<std::string>)> run;
+  } peers[] = {
+      {"root", "127.0.0.1", "127.0.0.1", [](std::vector<std::string> argv) { return RunProgram(argv); }},
+      {"nobody", "127.0.0.1", "127.0.0.1",
+       [](std::vector<std::string> argv) {
+         argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+         return RunProgram(argv);
+       }},
+      {"print peer", kService, kPrintPeer,
+       [this](std::vector<std::string> argv) {
+         return InPeerNamespace(argv, {std::string("IDLE_PEERS_SOURCES=") + kPrintPeer});
+       }},
+  };
+  auto idlePeers = [](const std::string& mode, const std::string& host, int port) {
+    return std::vector<std::string>{"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), mode,
+                                    host, std::to_string(port)};
+  };
+  // The HTTP requests first: the held ones end at the daemon's 30 s request deadline.
+  for (const Peer& peer : peers) {
+    ProgramRun page = peer.run({"curl", "-s", "-o", "/dev/null", "-m", "20", "-w", "%{http_code}", "--interface",
+                                peer.source, "http://" + peer.host + ":" + std::to_string(http) + "/"});
+    EXPECT_NE(page.output, "000") << peer.name;
+  }
+  for (const Peer& peer : peers) EXPECT_EQ(peer.run(idlePeers("probe", peer.host, m_ports.svc)).output, "answered\n") << peer.name;
+  for (const Peer& peer : peers) {
+    std::string job = std::string("the job of ") + peer.name;
+    std::vector<std::string> send = idlePeers("send", peer.host, raw);
+    send.push_back(job);
+    EXPECT_EQ(peer.run(send).output, "sent\n") << peer.name;
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(Printed()) == job; })) << peer.name;
+  }
+  for (std::thread& thread : holding) thread.join();
+  for (const Holder& holder : held) {
+    EXPECT_EQ(holder.run.output.rfind("held 256 ", 0), 0u) << holder.run.output;
+    std::filesystem::remove(holder.marker);
+  }
+  EXPECT_NE(ServiceLog().find("10.77.0.0/24 has "), std::string::npos);
 }
 
 }  // namespace

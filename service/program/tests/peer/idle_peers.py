@@ -8,7 +8,15 @@ Usage:
   idle_peers.py probe HOST PORT
       one connection asking the version (command 9 of the framed protocol): prints "answered" (a reply
       frame), "refused" (closed without one) or "silent" (nothing within 60 s)
+  idle_peers.py send HOST PORT TEXT
+      one raw job: sends TEXT; prints "refused" when the service closes the connection within 3 s, else
+      closes its sending, waits for the service's close and prints "sent"
+
+IDLE_PEERS_SOURCES (addresses separated by commas) are bound in turn before connecting; IDLE_PEERS_SEND
+(hexadecimal) is sent by each held connection once it is made.
 """
+import os
+import select
 import socket
 import struct
 import sys
@@ -26,16 +34,33 @@ def closed_by_peer(conn):
         return True
 
 
+SOURCES = [a for a in os.environ.get("IDLE_PEERS_SOURCES", "").split(",") if a]
+
+
+def connect(host, port, index=0, timeout=10):
+    conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    conn.settimeout(timeout)
+    if SOURCES:
+        conn.bind((SOURCES[index % len(SOURCES)], 0))
+    try:
+        conn.connect((host, port))
+    except OSError:
+        conn.close()
+        raise
+    return conn
+
+
 def hold(host, port, count, seconds, marker):
+    first = bytes.fromhex(os.environ.get("IDLE_PEERS_SEND", ""))
     held = []
-    for _ in range(count):
-        conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        conn.settimeout(10)
+    for index in range(count):
         try:
-            conn.connect((host, port))
+            conn = connect(host, port, index)
             held.append(conn)
+            if first:
+                conn.sendall(first)
         except OSError:
-            conn.close()
+            pass
     open(marker, "w").close()
     time.sleep(seconds)
     closed = sum(closed_by_peer(conn) for conn in held)
@@ -43,7 +68,7 @@ def hold(host, port, count, seconds, marker):
 
 
 def probe(host, port):
-    conn = socket.create_connection((host, port), timeout=60)
+    conn = connect(host, port, timeout=60)
     conn.sendall(struct.pack("<6I", 1, 1, 0, 0, 0, 9))
     try:
         print("answered" if len(conn.recv(24)) > 0 else "refused")
@@ -53,10 +78,26 @@ def probe(host, port):
         print("refused")
 
 
+def send(host, port, text):
+    conn = connect(host, port, timeout=60)
+    try:
+        conn.sendall(text.encode())
+        if select.select([conn], [], [], 3)[0] and conn.recv(1) == b"":
+            print("refused")
+            return
+        conn.shutdown(socket.SHUT_WR)
+        conn.recv(1)
+        print("sent")
+    except OSError:
+        print("refused")
+
+
 def main():
     mode, host, port = sys.argv[1], sys.argv[2], int(sys.argv[3])
     if mode == "hold":
         hold(host, port, int(sys.argv[4]), float(sys.argv[5]), sys.argv[6])
+    elif mode == "send":
+        send(host, port, sys.argv[4])
     else:
         probe(host, port)
 
