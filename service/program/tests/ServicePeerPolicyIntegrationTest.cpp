@@ -669,9 +669,9 @@ TEST_F(RemotePeerPolicyServiceTest, StrangersOfOneNetworkKeepNoOneElseOut) {
     const char* first;
     std::string marker;
     ProgramRun run;
-  } held[] = {{m_ports.svc, "010000000100000000000000000000000000000009000000"},
-              {http, "474554202f20485454502f312e300d0a"},
-              {raw, "78"}};
+  } held[] = {{m_ports.svc, "010000000100000000000000000000000000000009000000", {}, {}},
+              {http, "474554202f20485454502f312e300d0a", {}, {}},
+              {raw, "78", {}, {}}};
   std::string sources;
   for (const std::string& address : holders) sources += (sources.empty() ? "" : ",") + address;
   std::vector<std::thread> holding;
