@@ -5,10 +5,9 @@
 // - known peers (local accounts, listed hosts, and every local peer whose socket named no account as
 //   the one source SessionPeer::kLocalWithoutAccount) each have the share of a source;
 // - strangers (remote peers of no listed host) together hold at most a quarter of the listener, and
-//   each source of them a few connections (at
-//   most a quarter of the strangers' part); a
-//   remote stranger's source is its address prefix (/24, IPv6 /64), since one peer holds many
-//   addresses of its network.
+//   each source of them a few connections (at most a quarter of the strangers' part); a remote
+//   stranger's source is its address prefix (/24, IPv6 /64), since one peer holds many addresses of
+//   its network.
 // So strangers never keep a known peer or an administrator out. A share is at most a quarter of the
 // listener. A refusal is worth one log line per source and second, however many connections the source
 // throws at the listener.
