@@ -333,12 +333,9 @@ BOOL CWinService::WaitForState(SC_HANDLE service, DWORD wanted, const char* noRe
   printf("\n");
   fflush(stdout);
   // One line for each listener that did not open, say.
-  error.TrimRight('\n');
-  for (int start = 0; start <= error.GetLength();) {
-    int end = error.Find('\n', start);
-    if (end < 0) end = error.GetLength();
-    fprintf(stderr, "Error:%s\n", error.Mid(start, end - start).GetString());
-    start = end + 1;
+  int position = 0;
+  for (CString line = error.Tokenize("\n", position); position >= 0; line = error.Tokenize("\n", position)) {
+    fprintf(stderr, "Error:%s\n", line.GetString());
   }
   return FALSE;
 }
