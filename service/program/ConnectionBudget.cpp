@@ -47,7 +47,7 @@ void CConnectionBudget::CPlace::AwaitRequest(SOCKET socket) {
   if (m_budget) m_budget->SetAwaiting(m_id, socket);
 }
 
-void CConnectionBudget::CPlace::RequestReceived() { AwaitRequest(INVALID_SOCKET); }
+BOOL CConnectionBudget::CPlace::RequestReceived() { return !m_budget || m_budget->SetAwaiting(m_id, INVALID_SOCKET); }
 
 BOOL CConnectionBudget::CPlace::Evicted() const { return m_budget && m_budget->IsEvicted(m_id); }
 
@@ -161,16 +161,18 @@ void CConnectionBudget::Give(ULONGLONG id) {
   m_holders.erase(holder);
 }
 
-void CConnectionBudget::SetAwaiting(ULONGLONG id, SOCKET socket) {
+BOOL CConnectionBudget::SetAwaiting(ULONGLONG id, SOCKET socket) {
   std::lock_guard<std::mutex> guard(m_lock);
   auto holder = m_holders.find(id);
-  if (holder == m_holders.end() || holder->second.evicted || holder->second.claim.kind != PeerKind::Stranger) return;
+  if (holder == m_holders.end() || holder->second.evicted) return FALSE;
+  if (holder->second.claim.kind != PeerKind::Stranger) return TRUE;
   holder->second.awaiting = socket;
   if (socket == INVALID_SOCKET) {
     m_awaiting.erase(id);
   } else {
     m_awaiting.insert(id);
   }
+  return TRUE;
 }
 
 BOOL CConnectionBudget::IsEvicted(ULONGLONG id) const {

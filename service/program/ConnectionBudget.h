@@ -69,7 +69,8 @@ class CConnectionBudget {
     // Until RequestReceived (or Release), a stranger's place may go to a newcomer: the budget then shuts
     // the socket down. The socket stays open until then.
     void AwaitRequest(SOCKET socket);
-    void RequestReceived();
+    // FALSE when the place went to a newcomer before.
+    BOOL RequestReceived();
     BOOL Evicted() const;
     // Gives the place back for one of the peer (the client a PROXY line names); FALSE when the budget
     // has none for it (the place is then empty). connection is the number of the connection's lines.
@@ -129,7 +130,8 @@ class CConnectionBudget {
   BOOL Evict(const CString* source);
   // Adds the claim's place to the counts, or takes it off.
   void Count(const Claim& claim, BOOL add);
-  void SetAwaiting(ULONGLONG id, SOCKET socket);
+  // FALSE when the place went to a newcomer.
+  BOOL SetAwaiting(ULONGLONG id, SOCKET socket);
   BOOL IsEvicted(ULONGLONG id) const;
 
   // In descriptors, as the counts: the listener's total, what all but administrators may hold, what all

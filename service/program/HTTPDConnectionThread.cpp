@@ -102,7 +102,7 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   server.SetWakeList(record->wakeList);
   // A stranger's place may go to a newcomer until its request has come whole.
   record->place.AwaitRequest(record->socket);
-  server.SetRequestArrived([&record] { record->place.RequestReceived(); });
+  server.SetRequestArrived([&record] { return record->place.RequestReceived(); });
   SessionPeer client;
   BOOL accepted = FirstByteInTime(*record, "HTTP") && IdentifyHTTPPeer(server, *record, client);
   server.SetPeer(client);
@@ -121,7 +121,7 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
     SVC_LOG(PRIORITY_INFO, "[%u] HTTP connection from %s closed: its place went to a newer connection before a whole "
             "request came", record->connection, client.Describe().GetString());
   }
-  // Before the close: an evicted place's socket is shut down by the budget.
+  // Given back before the socket closes: while the place awaits a request, the budget may shut it down.
   record->place.Release();
   wakeEntry.Release();
   server.Close();

@@ -213,6 +213,7 @@ TEST(ConnectionBudget, StrangersPlacesAwaitingARequestGoToNewcomersAndOneAddress
       // A taken place's socket is shut down: its peer reads the end; the others stay open.
       char byte = 0;
       EXPECT_EQ(recv(peerEnds[i], &byte, 1, MSG_DONTWAIT), places[i].Evicted() ? 0 : -1) << "arrival " << i;
+      EXPECT_EQ(places[i].RequestReceived(), !places[i].Evicted()) << "arrival " << i;
       places[i].Release();
       close(sockets[i]);
       close(peerEnds[i]);

@@ -126,13 +126,8 @@ def slow(host, port, text, go):
         time.sleep(0.05)
     try:
         conn.sendall(data[-1:])
-        reply = b""
-        while True:
-            part = conn.recv(65536)
-            if not part:
-                break
-            reply += part
-        print(reply.decode(errors="replace"), flush=True)
+        with conn.makefile("rb") as reply:
+            print(reply.read().decode(errors="replace"), flush=True)
     except OSError as error:
         print("failed: %s" % error, flush=True)
 
