@@ -55,13 +55,22 @@ void CHTTPSessions::RemoveById(const CString& sessionId) {
   if (index >= 0) RemoveAt(index);
 }
 
-BOOL CHTTPSessions::CopyById(const CString& sessionId, BOOL touch, CHTTPSession& copy) {
+BOOL CHTTPSessions::CopyById(const CString& sessionId, BOOL touch, const CString& usedFrom, CHTTPSession& copy) {
   std::lock_guard<std::recursive_mutex> held(m_lock);
   INT_PTR index = FindById(sessionId);
   if (index < 0) return FALSE;
   if (touch) GetAt(index).Touch();
+  if (!usedFrom.IsEmpty()) GetAt(index).m_usedFrom = usedFrom;
   copy = GetAt(index);
   return TRUE;
+}
+
+BOOL CHTTPSessions::IsUsedFrom(const CString& source) {
+  std::lock_guard<std::recursive_mutex> held(m_lock);
+  for (INT_PTR i = 0; i < GetSize(); ++i) {
+    if (GetAt(i).m_usedFrom == source) return TRUE;
+  }
+  return FALSE;
 }
 
 void CHTTPSessions::AddActivity(const CString& sessionId, LPCTSTR request, int successToken, LPCTSTR message) {

@@ -38,6 +38,8 @@ class CHTTPSession {
   CString m_userName;
   CString m_deviceOS;
   CString m_deviceId;
+  // The source (SessionPeer::Source) of the latest request that came with the session's id.
+  CString m_usedFrom;
   DWORD m_registerId = 0;
   WORD m_languageId = HTTP_SESSION_NO_LANGUAGE;
   CPrinterArray m_printers;
@@ -56,8 +58,11 @@ class CHTTPSessions : public CArray<CHTTPSession> {
   INT_PTR FindBySid(const CString& sid) const;
   // Removes the record with the id when it is still there.
   void RemoveById(const CString& sessionId);
-  // A copy of the record with the id, touched first when asked; FALSE when none has it.
-  BOOL CopyById(const CString& sessionId, BOOL touch, CHTTPSession& copy);
+  // A copy of the record with the id, touched first when asked, used from the source (none: empty);
+  // FALSE when none has it.
+  BOOL CopyById(const CString& sessionId, BOOL touch, const CString& usedFrom, CHTTPSession& copy);
+  // TRUE when a request of a session came from the source last.
+  BOOL IsUsedFrom(const CString& source);
   // Appends the activity to the record with the id when it is still there.
   void AddActivity(const CString& sessionId, LPCTSTR request, int successToken, LPCTSTR message);
 

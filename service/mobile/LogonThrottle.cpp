@@ -92,10 +92,22 @@ void CLogonThrottle::Succeeded(const CString& account, const CString& source, UL
   m_pairs.erase(pair);
   auto found = m_sources.find(sourceKey);
   if (found != m_sources.end() && --found->second.failures == 0) m_sources.erase(found);
-  if (m_signedIn.find(pair) == m_signedIn.end() && m_signedIn.size() >= m_limits.maxEntries) {
-    MakeRoom(m_signedIn, nowMs, m_limits.signedInForgetMs);
+  Remember(m_signedIn, pair, nowMs);
+  Remember(m_signedInSources, sourceKey, nowMs);
+}
+
+void CLogonThrottle::Remember(Table& table, const CString& key, ULONGLONG nowMs) {
+  if (table.find(key) == table.end() && table.size() >= m_limits.maxEntries) {
+    MakeRoom(table, nowMs, m_limits.signedInForgetMs);
   }
-  m_signedIn[pair].last = nowMs;
+  table[key].last = nowMs;
+}
+
+BOOL CLogonThrottle::HasSignedIn(const CString& source, ULONGLONG nowMs) const {
+  CString key = Key(source);
+  std::lock_guard<std::mutex> held(m_lock);
+  auto found = m_signedInSources.find(key);
+  return found != m_signedInSources.end() && nowMs - found->second.last < m_limits.signedInForgetMs;
 }
 
 DWORD CLogonThrottle::Failures(const Table& table, const CString& key) {

@@ -49,6 +49,8 @@ class CLogonThrottle {
   // kMaxAccountName).
   BOOL Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs);
   void Succeeded(const CString& account, const CString& source, ULONGLONG nowMs);
+  // TRUE when the source signed an account in within the time a sign-in is remembered.
+  BOOL HasSignedIn(const CString& source, ULONGLONG nowMs) const;
   DWORD GetFailures(const CString& account, const CString& source) const;
   DWORD GetSourceFailures(const CString& source) const;
   // The sources whose failures for the account are beyond the free ones.
@@ -69,6 +71,8 @@ class CLogonThrottle {
   ULONGLONG Left(const Table& table, const CString& key, ULONGLONG nowMs) const;
   ULONGLONG BrakeLeft(const CString& accountKey, ULONGLONG nowMs) const;
   BOOL SignedInBefore(const CString& pairKey, ULONGLONG nowMs) const;
+  // Notes a sign-in (now) under the key, making room first.
+  void Remember(Table& table, const CString& key, ULONGLONG nowMs);
   // The counter after one more failure.
   DWORD Count(Table& table, const CString& key, ULONGLONG nowMs);
   // Makes room for a new entry: entries older than the age go, then the oldest while it is full.
@@ -81,6 +85,7 @@ class CLogonThrottle {
   Table m_sources;
   // Per account: how many sources are held for it (failures), and when the latest became held.
   Table m_accounts;
-  // The pairs whose source signed the account in, and when it last did.
+  // The pairs whose source signed the account in, and the sources that signed any in, and when they last did.
   Table m_signedIn;
+  Table m_signedInSources;
 };

@@ -53,6 +53,7 @@ BOOL CSockHTTPServerTrovanel::HandleRequest() {
       {"/api", Gate::kStatistics, &CSockHTTPServerTrovanel::HandleAPIRequest},
       {"/trovanelstats", Gate::kNone, &CSockHTTPServerTrovanel::HandleStatsRequest},
   };
+  if (m_requestArrived && !m_requestArrived()) return TRUE;
   UINT id = GetConnectionId();
   const CString& url = m_request.m_urlPath;
   MOBILE_LOG(PRIORITY_INFO, "[%u] Requesting on '%s'...", id, url.GetString());

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/net/SockHTTPServer.h"
@@ -45,6 +46,9 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   // 290 KB JPEG gave a 2.5 MB PDF), a spreadsheet's pages grow likewise.
   ULONGLONG ConvertedLimitBytes() const { return UploadLimitBytes() * CONVERTED_PDF_UPLOAD_FACTOR; }
   void SetPeer(const SessionPeer& peer) { m_peer = peer; }
+  // Called once the request has come whole, before it is answered; FALSE: the connection lost its place
+  // meanwhile, and the request is not answered.
+  void SetRequestArrived(std::function<BOOL()> arrived) { m_requestArrived = std::move(arrived); }
   BOOL IsAdministrationGateOpen() const { return m_adminGate; }
 
   // The image converter and Office converter of the whole run, kept by the service's start-up.
@@ -165,6 +169,7 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
   DWORD m_uploadLimit = 2;
   BOOL m_adminGate = FALSE;
   SessionPeer m_peer;
+  std::function<BOOL()> m_requestArrived;
   CSocketWakeList* m_wakeList = nullptr;
   CSocketWakeList::Entry m_printServiceEntry;
   // The upload being printed (fileprint only).

@@ -64,10 +64,11 @@ BOOL ParseJSonBody(const char* body, unsigned length, CJSon& json, unsigned& sta
   return FALSE;
 }
 
-// A copy of the session of the id, touched; FALSE with successToken 2 and message 114 (default
-// language) when no session has it.
-BOOL FindSession(const CString& sessionId, CHTTPSession& session, int& token, CString& message) {
-  if (CHTTPSessions::Instance().CopyById(sessionId, TRUE, session)) return TRUE;
+// A copy of the session of the id, touched and used from the peer's source; FALSE with successToken 2
+// and message 114 (default language) when no session has it.
+BOOL FindSession(const CString& sessionId, const SessionPeer& peer, CHTTPSession& session, int& token,
+                 CString& message) {
+  if (CHTTPSessions::Instance().CopyById(sessionId, TRUE, peer.Source(), session)) return TRUE;
   token = 2;
   message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 114, MaskSessionId(sessionId).GetString());
   return FALSE;
@@ -258,6 +259,7 @@ BOOL CSockHTTPServerTrovanel::HandleLoginRequest(const CString& request, const C
     if (index >= 0) {
       CHTTPSession& found = sessions[index];
       found.Touch();
+      found.m_usedFrom = m_peer.Source();
       found.m_deviceOS = os;
       found.m_deviceId = deviceId;
       found.m_languageId = language;
@@ -265,6 +267,7 @@ BOOL CSockHTTPServerTrovanel::HandleLoginRequest(const CString& request, const C
       session = found;
     } else {
       session = CHTTPSession(sid, user, os, deviceId, language);
+      session.m_usedFrom = m_peer.Source();
       if (!session.m_sessionId.IsEmpty()) sessions.Add(session);
     }
   }
@@ -347,7 +350,7 @@ BOOL CSockHTTPServerTrovanel::HandleLogoutRequest(const CString& request, const 
   if (user.IsEmpty() || sessionId.IsEmpty()) {
     token = 3;
     message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 113);
-  } else if (!FindSession(sessionId, session, token, message)) {
+  } else if (!FindSession(sessionId, m_peer, session, token, message)) {
   } else if (session.m_userName != user) {
     token = 2;
     message = MobileMessage(session.m_languageId, 115, user.GetString());
@@ -387,7 +390,7 @@ BOOL CSockHTTPServerTrovanel::HandleValidateSessionRequest(const CString& reques
     token = 2;
     message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 113);
     MOBILE_LOG(PRIORITY_ERROR, "%s", message.GetString());
-  } else if (!FindSession(sessionId, session, token, message)) {
+  } else if (!FindSession(sessionId, m_peer, session, token, message)) {
     MOBILE_LOG(PRIORITY_ERROR, "%s", message.GetString());
   } else {
     CHTTPSessions::Instance().AddActivity(sessionId, request, 1, "");
@@ -410,7 +413,7 @@ BOOL CSockHTTPServerTrovanel::HandleVersionRequest(const CString& request, const
   if (sessionId.IsEmpty()) {
     token = 3;
     message = "At least 1 mandatory parameter not provided (e.g: : sessionId, ...";
-  } else if (!CHTTPSessions::Instance().CopyById(sessionId, FALSE, session)) {
+  } else if (!CHTTPSessions::Instance().CopyById(sessionId, FALSE, m_peer.Source(), session)) {
     token = 2;
     message.Format("Invalid session id:'%s'", MaskSessionId(sessionId).GetString());
   } else {
@@ -433,7 +436,7 @@ BOOL CSockHTTPServerTrovanel::HandleListFilesRequest(const CString& request, con
   CString message;
   if (sessionId.IsEmpty()) {
     message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 113);
-  } else if (!FindSession(sessionId, session, token, message)) {
+  } else if (!FindSession(sessionId, m_peer, session, token, message)) {
   } else {
     ServiceClient service(*this);
     CArchiveFileInfosArray files;
@@ -495,7 +498,7 @@ BOOL CSockHTTPServerTrovanel::HandleDeleteFileRequest(const CString& request, co
   UINT number = DecimalNumber(fileId);
   if (sessionId.IsEmpty() || fileId.IsEmpty()) {
     message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 113);
-  } else if (!FindSession(sessionId, session, token, message)) {
+  } else if (!FindSession(sessionId, m_peer, session, token, message)) {
   } else {
     ServiceClient service(*this);
     if (!ConnectPrintService(service.client, message)) {
@@ -606,7 +609,7 @@ BOOL CSockHTTPServerTrovanel::HandleFetchFileRequest(const CString& request, con
     error = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 113);
     return FALSE;
   }
-  if (!CHTTPSessions::Instance().CopyById(sessionId, TRUE, session)) {
+  if (!CHTTPSessions::Instance().CopyById(sessionId, TRUE, m_peer.Source(), session)) {
     status = 404;
     error = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 114, MaskSessionId(sessionId).GetString());
     return FALSE;

@@ -261,7 +261,7 @@ BOOL CSockHTTPServerTrovanel::ProcessFilePrintRequest(const CString& request, un
     return FALSE;
   }
   CHTTPSession session;
-  if (!CHTTPSessions::Instance().CopyById(sessionId, TRUE, session)) {
+  if (!CHTTPSessions::Instance().CopyById(sessionId, TRUE, m_peer.Source(), session)) {
     successToken = 2;
     message = MobileMessage(HTTP_SESSION_NO_LANGUAGE, 114, MaskSessionId(sessionId).GetString());
     return TRUE;

@@ -1,6 +1,7 @@
 #include "service/program/ConnectionBudget.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,25 +28,60 @@ CString AddressPrefix(const CString& address) {
   return FormatString("%s/64", text);
 }
 
+// The count of the key; 0 when the map has none.
+UINT Counted(const std::map<CString, UINT>& counts, const CString& key) {
+  auto found = counts.find(key);
+  return found == counts.end() ? 0 : found->second;
+}
+
+void Step(std::map<CString, UINT>& counts, const CString& key, BOOL add) {
+  UINT& count = counts[key];
+  count = add ? count + CConnectionBudget::kDescriptorsPerConnection
+              : count - CConnectionBudget::kDescriptorsPerConnection;
+  if (count == 0) counts.erase(key);
+}
+
 }  // namespace
 
-CConnectionBudget::CConnectionBudget(DWORD total, DWORD perSource)
+void CConnectionBudget::CPlace::AwaitRequest(SOCKET socket) {
+  if (m_budget) m_budget->SetAwaiting(m_id, socket);
+}
+
+BOOL CConnectionBudget::CPlace::RequestReceived() { return !m_budget || m_budget->SetAwaiting(m_id, INVALID_SOCKET); }
+
+BOOL CConnectionBudget::CPlace::Evicted() const { return m_budget && m_budget->IsEvicted(m_id); }
+
+BOOL CConnectionBudget::CPlace::MoveTo(const SessionPeer& peer, UINT connection) {
+  std::shared_ptr<CConnectionBudget> budget = m_budget;
+  Release();
+  return budget && TakePlace(budget, peer, *this, m_mainConnection, connection);
+}
+
+void CConnectionBudget::CPlace::Release() {
+  if (m_budget) std::exchange(m_budget, nullptr)->Give(m_id);
+}
+
+CConnectionBudget::CConnectionBudget(DWORD total, DWORD perSource, Vouch vouch)
     : m_total(total * kDescriptorsPerConnection),
       m_othersTotal((total - (total >= 2 ? std::max<DWORD>(1, total / 8) : 0)) * kDescriptorsPerConnection),
       m_strangersTotal(std::max<DWORD>(1, total / 4) * kDescriptorsPerConnection),
       m_perSource(std::clamp<DWORD>(perSource, 1, std::max<DWORD>(1, total / 4)) * kDescriptorsPerConnection),
       m_strangerShare(std::clamp<DWORD>(m_strangersTotal / 4, kDescriptorsPerConnection,
-                                        kStrangerConnectionsPerSource * kDescriptorsPerConnection)) {}
+                                        kStrangerConnectionsPerSource * kDescriptorsPerConnection)),
+      m_addressShare(std::max<DWORD>(1, m_strangerShare / kDescriptorsPerConnection / kStrangerAddressPart) *
+                     kDescriptorsPerConnection),
+      m_vouch(std::move(vouch)) {}
 
 BOOL CConnectionBudget::TakePlace(const std::shared_ptr<CConnectionBudget>& budget, const SessionPeer& peer,
                                   CPlace& place, UINT mainConnection, UINT connection) {
-  CString source = SourceOf(peer);
-  PeerKind kind = KindOf(peer);
-  Refusal refusal = budget->Take(source, kind);
+  Claim claim = budget->ClaimOf(peer);
+  ULONGLONG id = 0;
+  Refusal refusal = budget->Take(claim, id);
   if (refusal == Refusal::None) {
-    place = CPlace(budget, source, kind);
+    place = CPlace(budget, id, mainConnection);
     return TRUE;
   }
+  const CString& source = refusal == Refusal::Address ? claim.address : claim.source;
   if (!budget->MayLogRefusal(source, GetTickCount64())) return FALSE;
   if (refusal == Refusal::Listener) {
     SVC_LOG(PRIORITY_WARN, "[%u] %u connections are served already: connection %u is closed", mainConnection,
@@ -54,54 +90,95 @@ BOOL CConnectionBudget::TakePlace(const std::shared_ptr<CConnectionBudget>& budg
     SVC_LOG(PRIORITY_WARN, "[%u] peers of no listed host or account hold their %u connections already: connection %u "
             "from %s is closed", mainConnection, budget->GetStrangersTotal(), connection, source.GetString());
   } else {
+    DWORD share = refusal == Refusal::Address ? budget->GetAddressShare() : budget->GetShare(claim.kind);
     SVC_LOG(PRIORITY_WARN, "[%u] %s has %u connections already: connection %u is closed", mainConnection,
-            source.GetString(), budget->GetShare(kind), connection);
+            source.GetString(), share, connection);
   }
   return FALSE;
 }
 
-CString CConnectionBudget::SourceOf(const SessionPeer& peer) {
-  return KindOf(peer) == PeerKind::Stranger ? AddressPrefix(peer.address) : peer.Source();
+CConnectionBudget::Claim CConnectionBudget::ClaimOf(const SessionPeer& peer) const {
+  if (peer.administrator) return {peer.Source(), PeerKind::Administrator, ""};
+  if (peer.local || peer.printPeer || (m_vouch && m_vouch(peer.address))) return {peer.Source(), PeerKind::Known, ""};
+  return {AddressPrefix(peer.address), PeerKind::Stranger, peer.address};
 }
 
-CConnectionBudget::PeerKind CConnectionBudget::KindOf(const SessionPeer& peer) {
-  if (peer.administrator) return PeerKind::Administrator;
-  return peer.local || peer.printPeer ? PeerKind::Known : PeerKind::Stranger;
-}
-
-CConnectionBudget::Refusal CConnectionBudget::Take(const CString& source, PeerKind kind) {
-  const DWORD one = kDescriptorsPerConnection;
+CConnectionBudget::Refusal CConnectionBudget::Take(const Claim& claim, ULONGLONG& id) {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (m_count + one > m_total) return Refusal::Listener;
-  if (kind == PeerKind::Administrator) {
-    m_count += one;
-    return Refusal::None;
-  }
-  if (m_others + one > m_othersTotal) return Refusal::Listener;
-  if (kind == PeerKind::Stranger && m_strangers + one > m_strangersTotal) return Refusal::Strangers;
-  UINT& taken = m_bySource[source];
-  if (taken + one > (kind == PeerKind::Stranger ? m_strangerShare : m_perSource)) {
-    if (taken == 0) m_bySource.erase(source);
-    return Refusal::Source;
-  }
-  taken += one;
-  m_count += one;
-  m_others += one;
-  if (kind == PeerKind::Stranger) m_strangers += one;
+  Refusal refusal = Admit(claim);
+  if (refusal != Refusal::None) return refusal;
+  Count(claim, TRUE);
+  id = m_nextId++;
+  m_holders[id].claim = claim;
   return Refusal::None;
 }
 
-void CConnectionBudget::Give(const CString& source, PeerKind kind) {
+CConnectionBudget::Refusal CConnectionBudget::Admit(const Claim& claim) {
   const DWORD one = kDescriptorsPerConnection;
+  if (m_count + one > m_total) return Refusal::Listener;
+  if (claim.kind == PeerKind::Administrator) return Refusal::None;
+  if (m_others + one > m_othersTotal) return Refusal::Listener;
+  if (claim.kind == PeerKind::Known) {
+    return Counted(m_bySource, claim.source) + one > m_perSource ? Refusal::Source : Refusal::None;
+  }
+  if (Counted(m_byAddress, claim.address) + one > m_addressShare) return Refusal::Address;
+  if (Counted(m_bySource, claim.source) + one > m_strangerShare && !Evict(&claim.source)) return Refusal::Source;
+  if (m_strangers + one > m_strangersTotal && !Evict(nullptr)) return Refusal::Strangers;
+  return Refusal::None;
+}
+
+BOOL CConnectionBudget::Evict(const CString* source) {
+  for (ULONGLONG id : m_awaiting) {
+    Holder& holder = m_holders[id];
+    if (source && holder.claim.source != *source) continue;
+    shutdown(holder.awaiting, SHUT_RDWR);
+    holder.awaiting = INVALID_SOCKET;
+    holder.evicted = TRUE;
+    m_awaiting.erase(id);
+    Count(holder.claim, FALSE);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CConnectionBudget::Count(const Claim& claim, BOOL add) {
+  const DWORD one = kDescriptorsPerConnection;
+  m_count = add ? m_count + one : m_count - one;
+  if (claim.kind == PeerKind::Administrator) return;
+  m_others = add ? m_others + one : m_others - one;
+  Step(m_bySource, claim.source, add);
+  if (claim.kind != PeerKind::Stranger) return;
+  m_strangers = add ? m_strangers + one : m_strangers - one;
+  Step(m_byAddress, claim.address, add);
+}
+
+void CConnectionBudget::Give(ULONGLONG id) {
   std::lock_guard<std::mutex> guard(m_lock);
-  m_count -= one;
-  if (kind == PeerKind::Administrator) return;
-  m_others -= one;
-  if (kind == PeerKind::Stranger) m_strangers -= one;
-  auto taken = m_bySource.find(source);
-  if (taken == m_bySource.end()) return;
-  taken->second -= one;
-  if (taken->second == 0) m_bySource.erase(taken);
+  auto holder = m_holders.find(id);
+  if (holder == m_holders.end()) return;
+  if (!holder->second.evicted) Count(holder->second.claim, FALSE);
+  m_awaiting.erase(id);
+  m_holders.erase(holder);
+}
+
+BOOL CConnectionBudget::SetAwaiting(ULONGLONG id, SOCKET socket) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto holder = m_holders.find(id);
+  if (holder == m_holders.end() || holder->second.evicted) return FALSE;
+  if (holder->second.claim.kind != PeerKind::Stranger) return TRUE;
+  holder->second.awaiting = socket;
+  if (socket == INVALID_SOCKET) {
+    m_awaiting.erase(id);
+  } else {
+    m_awaiting.insert(id);
+  }
+  return TRUE;
+}
+
+BOOL CConnectionBudget::IsEvicted(ULONGLONG id) const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto holder = m_holders.find(id);
+  return holder != m_holders.end() && holder->second.evicted;
 }
 
 BOOL CConnectionBudget::MayLogRefusal(const CString& source, ULONGLONG now) {
@@ -123,6 +200,5 @@ UINT CConnectionBudget::GetCount() const {
 
 UINT CConnectionBudget::GetCount(const CString& source) const {
   std::lock_guard<std::mutex> guard(m_lock);
-  auto taken = m_bySource.find(source);
-  return taken == m_bySource.end() ? 0 : taken->second / kDescriptorsPerConnection;
+  return Counted(m_bySource, source) / kDescriptorsPerConnection;
 }

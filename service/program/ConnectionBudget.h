@@ -2,15 +2,22 @@
 // a share for each source, so that one source cannot take the places of everyone else. Peers come in
 // three kinds (`PeerKind`):
 // - administrators count toward the total only, and an eighth of it is kept for them alone;
-// - known peers (local accounts, listed hosts, and every local peer whose socket named no account as
-//   the one source SessionPeer::kLocalWithoutAccount) each have the share of a source;
+// - known peers (local accounts, listed hosts, every local peer whose socket named no account as the
+//   one source SessionPeer::kLocalWithoutAccount, and remote peers the listener vouches for, such as a
+//   source that signed an account in to the HTTP daemon, by their address) each have the share of a
+//   source;
 // - strangers (remote peers of no listed host) together hold at most a quarter of the listener, and
 //   each source of them a few connections (at most a quarter of the strangers' part); a remote
 //   stranger's source is its address prefix (/24, IPv6 /64), since one peer holds many addresses of
-//   its network.
+//   its network, and one address holds at most half of its prefix's share.
 // So strangers never keep a known peer or an administrator out. A share is at most a quarter of the
 // listener. A refusal is worth one log line per source and second, however many connections the source
 // throws at the listener.
+//
+// Strangers never keep each other out either: while its connection waits for a whole request
+// (CPlace::AwaitRequest), a stranger's place goes to a stranger who comes when the strangers' part or
+// the prefix's share is full, oldest first; the budget shuts that connection's socket down.
+//
 // The budget counts the descriptors its connections hold (each costs the same number: its socket, the
 // wake list's duplicate, a file or job of its own), so that the totals of all listeners can be held
 // within the process's descriptor limit (DescriptorLimit.h).
@@ -19,62 +26,83 @@
 // and gives it back when it ends. Threads may outlive the main loop, so places share the budget.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+#include "platform/WinSock.h"
 #include "service/session/SessionPeer.h"
 
 class CConnectionBudget {
  public:
-  enum class Refusal { None, Listener, Strangers, Source };
+  enum class Refusal { None, Listener, Strangers, Source, Address };
   enum class PeerKind { Administrator, Known, Stranger };
+  // TRUE for a remote peer of no listed host (by its address) that the listener counts as known.
+  using Vouch = std::function<BOOL(const CString& address)>;
+
+  // What a place is taken for: the source it counts for and, for a stranger, its own address.
+  struct Claim {
+    CString source;
+    PeerKind kind = PeerKind::Known;
+    CString address;
+  };
 
   // A place taken in a budget, given back when it goes.
   class CPlace {
    public:
     CPlace() = default;
-    CPlace(std::shared_ptr<CConnectionBudget> budget, const CString& source, PeerKind kind)
-        : m_budget(std::move(budget)), m_source(source), m_kind(kind) {}
+    CPlace(std::shared_ptr<CConnectionBudget> budget, ULONGLONG id, UINT mainConnection)
+        : m_budget(std::move(budget)), m_id(id), m_mainConnection(mainConnection) {}
     CPlace(const CPlace&) = delete;
     CPlace& operator=(CPlace&& other) noexcept {
       std::swap(m_budget, other.m_budget);
-      std::swap(m_source, other.m_source);
-      std::swap(m_kind, other.m_kind);
+      std::swap(m_id, other.m_id);
+      std::swap(m_mainConnection, other.m_mainConnection);
       return *this;
     }
-    ~CPlace() {
-      if (m_budget) m_budget->Give(m_source, m_kind);
-    }
+    ~CPlace() { Release(); }
+    // Until RequestReceived (or Release), a stranger's place may go to a newcomer: the budget then shuts
+    // the socket down. The socket stays open until then.
+    void AwaitRequest(SOCKET socket);
+    // FALSE when the place went to a newcomer before.
+    BOOL RequestReceived();
+    BOOL Evicted() const;
+    // Gives the place back for one of the peer (the client a PROXY line names); FALSE when the budget
+    // has none for it (the place is then empty). connection is the number of the connection's lines.
+    BOOL MoveTo(const SessionPeer& peer, UINT connection);
+    void Release();
 
    private:
     std::shared_ptr<CConnectionBudget> m_budget;
-    CString m_source;
-    PeerKind m_kind = PeerKind::Known;
+    ULONGLONG m_id = 0;
+    UINT m_mainConnection = 0;
   };
 
   // What a connection holds: its socket, the wake list's duplicate, and a file or job of its own.
   static constexpr DWORD kDescriptorsPerConnection = 3;
   // The connections of one stranger's source (no setting: a stranger is no one the settings name).
   static constexpr DWORD kStrangerConnectionsPerSource = 8;
+  // One address of a stranger's prefix holds at most this part of the prefix's share (a half).
+  static constexpr DWORD kStrangerAddressPart = 2;
 
   // Totals in connections.
-  CConnectionBudget(DWORD total, DWORD perSource);
+  CConnectionBudget(DWORD total, DWORD perSource, Vouch vouch = nullptr);
 
-  // The source a peer counts for: SessionPeer::Source, a remote stranger's address prefix.
-  static CString SourceOf(const SessionPeer& peer);
-  static PeerKind KindOf(const SessionPeer& peer);
+  // The source a peer counts for (SessionPeer::Source, a remote stranger's address prefix) and its kind.
+  Claim ClaimOf(const SessionPeer& peer) const;
   // Takes the place of the peer's connection; FALSE when the listener or the peer's source has no place
   // left (a Warn line, once a second per source). The numbers are those of the listener's and the
   // connection's log lines.
   static BOOL TakePlace(const std::shared_ptr<CConnectionBudget>& budget, const SessionPeer& peer, CPlace& place,
                         UINT mainConnection, UINT connection);
-  // Takes a place for a connection of the source (administrators: none counted); Refusal::None when taken.
-  Refusal Take(const CString& source, PeerKind kind);
-  void Give(const CString& source, PeerKind kind);
+  // Takes a place for the claim (administrators: none counted), its id set; Refusal::None when taken.
+  Refusal Take(const Claim& claim, ULONGLONG& id);
+  void Give(ULONGLONG id);
   // TRUE at most once a second for a source (now: milliseconds of a monotonic clock).
   BOOL MayLogRefusal(const CString& source, ULONGLONG now);
 
@@ -83,11 +111,29 @@ class CConnectionBudget {
   DWORD GetShare(PeerKind kind) const {
     return (kind == PeerKind::Stranger ? m_strangerShare : m_perSource) / kDescriptorsPerConnection;
   }
+  DWORD GetAddressShare() const { return m_addressShare / kDescriptorsPerConnection; }
   DWORD GetStrangersTotal() const { return m_strangersTotal / kDescriptorsPerConnection; }
   UINT GetCount() const;
   UINT GetCount(const CString& source) const;
 
  private:
+  struct Holder {
+    Claim claim;
+    // Set while the place may go to a newcomer.
+    SOCKET awaiting = INVALID_SOCKET;
+    BOOL evicted = FALSE;
+  };
+
+  // Under the lock: the claim's place refused, or taken from the oldest stranger still awaiting a
+  // request (of the claim's source when the source's share is the one full); nothing counted yet.
+  Refusal Admit(const Claim& claim);
+  BOOL Evict(const CString* source);
+  // Adds the claim's place to the counts, or takes it off.
+  void Count(const Claim& claim, BOOL add);
+  // FALSE when the place went to a newcomer.
+  BOOL SetAwaiting(ULONGLONG id, SOCKET socket);
+  BOOL IsEvicted(ULONGLONG id) const;
+
   // In descriptors, as the counts: the listener's total, what all but administrators may hold, what all
   // strangers may hold, and the shares.
   const DWORD m_total;
@@ -95,10 +141,17 @@ class CConnectionBudget {
   const DWORD m_strangersTotal;
   const DWORD m_perSource;
   const DWORD m_strangerShare;
+  const DWORD m_addressShare;
+  const Vouch m_vouch;
   mutable std::mutex m_lock;
   UINT m_count = 0;
   UINT m_others = 0;
   UINT m_strangers = 0;
   std::map<CString, UINT> m_bySource;
+  std::map<CString, UINT> m_byAddress;
+  // The places by id, so the oldest first; the ids of those awaiting a request.
+  std::map<ULONGLONG, Holder> m_holders;
+  std::set<ULONGLONG> m_awaiting;
+  ULONGLONG m_nextId = 1;
   std::map<CString, ULONGLONG> m_lastRefusalLogged;
 };

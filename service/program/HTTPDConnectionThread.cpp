@@ -11,6 +11,8 @@
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/net/SocketWakeList.h"
 #include "platform/SystemTime.h"
+#include "service/mobile/HTTPSession.h"
+#include "service/mobile/LogonThrottle.h"
 #include "service/mobile/SockHTTPServerTrovanel.h"
 #include "service/program/PeerPolicy.h"
 #include "service/program/ServiceConfig.h"
@@ -49,9 +51,10 @@ void RefuseConnection(CSockHTTPServerTrovanel& server) {
   }
 }
 
-// The peer by the policy; through the tunnel, the client its PROXY line names. FALSE when the
-// connection starts with a PROXY line that is refused (answered 400 here).
-BOOL IdentifyHTTPPeer(CSockHTTPServerTrovanel& server, const ConnectionRecord& record, SessionPeer& peer) {
+// The peer by the policy; through the tunnel, the client its PROXY line names, whose place the
+// connection takes then (the tunnel's own place was an administrator's). FALSE when the connection
+// starts with a PROXY line that is refused (answered 400 here), or the client has no place.
+BOOL IdentifyHTTPPeer(CSockHTTPServerTrovanel& server, ConnectionRecord& record, SessionPeer& peer) {
   peer = record.peer;
   in_addr remote{};
   inet_pton(AF_INET, peer.address, &remote);
@@ -62,6 +65,8 @@ BOOL IdentifyHTTPPeer(CSockHTTPServerTrovanel& server, const ConnectionRecord& r
     case CProxyLine::Outcome::Taken:
       peer = record.policy->IdentifyAddress(line.GetSourceAddress(), line.GetSourcePort());
       SVC_LOG(PRIORITY_INFO, "[%u] HTTP client through the tunnel: %s", record.connection, peer.Describe().GetString());
+      if (!record.place.MoveTo(peer, record.connection)) return FALSE;
+      record.place.AwaitRequest(record.socket);
       return TRUE;
     case CProxyLine::Outcome::Refused:
       SVC_LOG(PRIORITY_WARN, "[%u] HTTP connection from %s refused: %s", record.connection, peer.Describe().GetString(),
@@ -77,6 +82,11 @@ BOOL IdentifyHTTPPeer(CSockHTTPServerTrovanel& server, const ConnectionRecord& r
 
 CString GetHTTPDListenHost(const CServiceConfig& config) { return config.GetHTTPDHost(); }
 
+BOOL IsVouchedHTTPSource(const CString& address) {
+  return CLogonThrottle::Instance().HasSignedIn(address, GetTickCount64()) ||
+         CHTTPSessions::Instance().IsUsedFrom(address);
+}
+
 void HTTPDConnectionThread(ConnectionRecord* owned) {
   std::unique_ptr<ConnectionRecord> record(owned);
   CSocketWakeList::Entry wakeEntry = record->wakeList->Add(record->socket);
@@ -90,6 +100,9 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
   server.SetTempPrefix("tvm");
   server.SetWakeList(record->wakeList);
+  // A stranger's place may go to a newcomer until its request has come whole.
+  record->place.AwaitRequest(record->socket);
+  server.SetRequestArrived([&record] { return record->place.RequestReceived(); });
   SessionPeer client;
   BOOL accepted = FirstByteInTime(*record, "HTTP") && IdentifyHTTPPeer(server, *record, client);
   server.SetPeer(client);
@@ -104,6 +117,12 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   if (accepted && !server.ProcessConnection(record->service->GetStopEvent())) {
     SVC_LOG(PRIORITY_ERROR, "[%u] HTTP server error (%s)", record->connection, server.GetErrorText().GetString());
   }
+  if (record->place.Evicted()) {
+    SVC_LOG(PRIORITY_INFO, "[%u] HTTP connection from %s closed: its place went to a newer connection before a whole "
+            "request came", record->connection, client.Describe().GetString());
+  }
+  // Given back before the socket closes: while the place awaits a request, the budget may shut it down.
+  record->place.Release();
   wakeEntry.Release();
   server.Close();
   SVC_LOG(PRIORITY_INFO, "[%u] Ending HTTPD thread - disconnection: local:%s:%u remote:%s:%u (processed in %u ms)",

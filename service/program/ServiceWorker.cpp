@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "commonlibcpp/base/PathUtils.h"
@@ -181,10 +182,10 @@ void ServeConnection(const ListenerContext& listener, SOCKET socket) {
 // The listener's connections go to the accepting threads, with a budget of the listener's own; one that
 // does not listen is left out.
 void AcceptOn(CAcceptThreads& accepting, CSock& socket, ListenerContext listener, const ListenerBudget& limit,
-              void (*serve)(ConnectionRecord*)) {
+              void (*serve)(ConnectionRecord*), CConnectionBudget::Vouch vouch = nullptr) {
   if (socket.GetSocket() == INVALID_SOCKET) return;
   listener.wakeList = &accepting.GetWakeList();
-  listener.budget = std::make_shared<CConnectionBudget>(limit.connections, limit.perSource);
+  listener.budget = std::make_shared<CConnectionBudget>(limit.connections, limit.perSource, std::move(vouch));
   listener.serve = serve;
   accepting.AddListener(socket, [listener](SOCKET accepted) { ServeConnection(listener, accepted); });
 }
@@ -339,7 +340,7 @@ DWORD ServiceWorker(CWinService* service) {
     listener.policy = &policy;
     listener.pdfQueue = pdfQueue;
     AcceptOn(accepting, svc, listener, limits.svc, TrovanelDConnectionThread);
-    AcceptOn(accepting, http, listener, limits.http, HTTPDConnectionThread);
+    AcceptOn(accepting, http, listener, limits.http, HTTPDConnectionThread, IsVouchedHTTPSource);
     accepting.Start(CAcceptThreads::DefaultWaitingCount());
     // Whoever waits for readiness can connect from now on.
     NotifyServiceReady();

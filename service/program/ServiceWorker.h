@@ -75,5 +75,8 @@ void TrovanelDConnectionThread(ConnectionRecord* record);
 // silent connections from anywhere hold no thread for the whole receive time-out.
 BOOL FirstByteInTime(const ConnectionRecord& record, LPCTSTR protocol);
 void HTTPDConnectionThread(ConnectionRecord* record);
+// A remote peer of no listed host that the HTTP daemon's budget counts as known (beyond the strangers'
+// part): a source that signed an account in, or one that a valid session's requests came from.
+BOOL IsVouchedHTTPSource(const CString& address);
 // The host the HTTP listener binds: the host of TrovanelMobileServerHTTPDListenAddr.
 CString GetHTTPDListenHost(const CServiceConfig& config);

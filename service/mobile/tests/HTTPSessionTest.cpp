@@ -62,13 +62,13 @@ TEST(HTTPSessionTest, ActivitiesAndCopiesFollowTheRecordById) {
   sessions.AddActivity(session.m_sessionId, "listfiles", 1, "a~b");
   sessions.AddActivity("no such id", "listfiles", 1, "dropped");
   CHTTPSession copy;
-  ASSERT_TRUE(sessions.CopyById(session.m_sessionId, FALSE, copy));
+  ASSERT_TRUE(sessions.CopyById(session.m_sessionId, FALSE, "", copy));
   ASSERT_EQ(copy.m_activities.GetSize(), 1);
   EXPECT_TRUE(std::regex_match(copy.m_activities[0].str(),
                                std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d~listfiles~1~a~b)")))
       << copy.m_activities[0].str();
   sessions.RemoveById(session.m_sessionId);
-  EXPECT_FALSE(sessions.CopyById(session.m_sessionId, FALSE, copy));
+  EXPECT_FALSE(sessions.CopyById(session.m_sessionId, FALSE, "", copy));
 }
 
 }  // namespace

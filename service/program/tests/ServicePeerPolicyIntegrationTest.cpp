@@ -14,8 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "commonlibcpp/base/MD5Hash.h"
 #include "platform/Registry.h"
@@ -732,6 +735,210 @@ TEST_F(RemotePeerPolicyServiceTest, StrangersOfOneNetworkKeepNoOneElseOut) {
     std::filesystem::remove(holder.marker);
   }
   EXPECT_NE(ServiceLog().find("10.77.0.0/24 has "), std::string::npos);
+}
+
+
+// The HTTP daemon's connection budget under strangers' attacks, from the remote peers' namespace: 100
+// connections, of which 25 for strangers, 6 a /24 and 3 an address. Holders keep their connections
+// open (a request begun, or a TLS connection with nothing sent) and open again each one the service
+// ends; the others' requests are served meanwhile.
+class HTTPDaemonStrangersTest : public RemotePeerPolicyServiceTest {
+ protected:
+  struct Kept {
+    std::string marker;
+    std::string stop;
+    std::thread thread;
+    ProgramRun run;
+  };
+
+  void SetUp() override {
+    RemotePeerPolicyServiceTest::SetUp();
+    SetModuleInstalled("TrovanelMobileInstalled");
+    SetServiceSetting("TrovanelSvcHTTPDMaxConnections", 100u);
+    // Strangers' addresses of other /24s in the peers' namespace.
+    AddPeerAddresses(Fillers());
+    AddPeerAddresses({"10.79.0.2"});
+    ASSERT_EQ(RunProgram({"ip", "route", "add", "10.78.0.0/15", "dev", "svc0"}).status, 0);
+  }
+  void TearDown() override {
+    for (auto& kept : m_kept) Release(*kept);
+    RemotePeerPolicyServiceTest::TearDown();
+  }
+  // One address in each of nine /24s: 27 connections within their addresses' parts, more than the 25.
+  static std::vector<std::string> Fillers() {
+    std::vector<std::string> addresses;
+    for (int network = 1; network <= 9; ++network) addresses.push_back("10.78." + std::to_string(network) + ".2");
+    return addresses;
+  }
+  // Connections the service accepted so far.
+  size_t Arrivals() const {
+    std::string log = ServiceLog();
+    size_t count = 0;
+    for (size_t at = 0; (at = log.find("a connection's just arrived on", at)) != std::string::npos; ++at) ++count;
+    return count;
+  }
+  // count connections from the sources in turn, kept until Release; returns once each was opened and
+  // the service accepted as many.
+  Kept& Keep(const std::vector<std::string>& sources, int port, int count, const std::vector<std::string>& env) {
+    size_t before = Arrivals();
+    auto kept = std::make_unique<Kept>();
+    std::string base = std::filesystem::temp_directory_path() / ("kept-" + std::to_string(getpid()) + "-" +
+                                                                 std::to_string(m_kept.size()));
+    kept->marker = base + ".opened";
+    kept->stop = base + ".stop";
+    std::filesystem::remove(kept->marker);
+    std::filesystem::remove(kept->stop);
+    std::string list;
+    for (const std::string& source : sources) list += (list.empty() ? "" : ",") + source;
+    std::vector<std::string> environment = env;
+    environment.push_back("IDLE_PEERS_SOURCES=" + list);
+    Kept* held = kept.get();
+    kept->thread = std::thread([this, held, port, count, environment] {
+      held->run = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), "keep",
+                                   kService, std::to_string(port), std::to_string(count), held->marker, held->stop},
+                                  environment);
+    });
+    m_kept.push_back(std::move(kept));
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(held->marker); }, std::chrono::minutes(2)));
+    EXPECT_TRUE(WaitUntil([&] { return Arrivals() >= before + static_cast<size_t>(count); }, std::chrono::minutes(2)))
+        << Arrivals();
+    return *held;
+  }
+  static void Release(Kept& kept) {
+    if (!kept.thread.joinable()) return;
+    std::ofstream{kept.stop};
+    kept.thread.join();
+    std::filesystem::remove(kept.marker);
+    std::filesystem::remove(kept.stop);
+  }
+  // The HTTP status of a page asked from a remote source ("000" when nothing came back).
+  std::string PageFrom(const std::string& source, const std::string& url) const {
+    return InPeerNamespace({"curl", "-sk", "-o", "/dev/null", "-m", "20", "-w", "%{http_code}", "--interface", source,
+                            url}).output;
+  }
+  // How many of eight requests got the status.
+  static int Served(const std::function<std::string()>& request, const std::string& status = "200") {
+    int served = 0;
+    for (int i = 0; i < 8; ++i) served += request() == status ? 1 : 0;
+    return served;
+  }
+  std::string Url(const char* scheme, const std::string& host, int port) const {
+    return std::string(scheme) + "://" + host + ":" + std::to_string(port) + "/version";
+  }
+
+  std::vector<std::unique_ptr<Kept>> m_kept;
+};
+
+// TLS connections by the hundred from one remote address through the tunnel: each takes its place as
+// that address (3 of them), so another remote client, a local account and root are served, over the
+// tunnel and, for root, straight to the daemon.
+TEST_F(HTTPDaemonStrangersTest, TunnelConnectionsOfOneAddressKeepNoOneOut) {
+  std::string cert = m_root / "tunnel.pem";
+  ASSERT_EQ(RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-keyout", cert, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"})
+                .status,
+            0);
+  int https = FreePort(), http = FreePort();
+  RegSetHKLMTrovanelSvcMobileServerSSLEnabled(TRUE);
+  RegSetHKLMTrovanelSvcMobileServerSSLCertificate(cert.c_str());
+  RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(("0.0.0.0:" + std::to_string(https)).c_str());
+  RegSetHKLMTrovanelSvcMobileServerHTTPDListenAddr(("127.0.0.1:" + std::to_string(http)).c_str());
+  StartService("0.0.0.0");
+  ASSERT_TRUE(m_service.WaitForPort(https)) << m_service.Output();
+  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+  AddPeerAddresses({"10.77.0.10"});
+  Keep({"10.77.0.10"}, https, 150, {"IDLE_PEERS_TLS=1"});
+
+  EXPECT_EQ(Served([&] { return PageFrom(kStranger, Url("https", kService, https)); }), 8);
+  auto local = [&](std::vector<std::string> before, const std::string& url) {
+    before.insert(before.end(), {"curl", "-sk", "-o", "/dev/null", "-m", "20", "-w", "%{http_code}", url});
+    return RunProgram(before).output;
+  };
+  EXPECT_EQ(Served([&] {
+              return local({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+                           Url("https", "127.0.0.1", https));
+            }), 8);
+  EXPECT_EQ(Served([&] { return local({}, Url("https", "127.0.0.1", https)); }), 8);
+  EXPECT_EQ(Served([&] { return local({}, Url("http", "127.0.0.1", http)); }), 8);
+  EXPECT_NE(ServiceLog().find("HTTP client through the tunnel: 10.77.0.10:"), std::string::npos);
+  EXPECT_NE(ServiceLog().find("10.77.0.10 has 3 connections already"), std::string::npos);
+}
+
+// Without the tunnel: one address holding all it can of its /24 leaves room for the rest of the /24,
+// and strangers of nine /24s filling their part with requests begun leave room for a tenth.
+TEST_F(HTTPDaemonStrangersTest, StrangersKeepNoOtherStrangerOut) {
+  int http = FreePort();
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+  AddPeerAddresses({"10.77.0.10", "10.77.0.11"});
+  StartService("0.0.0.0");
+  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+  const std::vector<std::string> begun{"IDLE_PEERS_SEND=474554202f20485454502f312e300d0a"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> holders;
+    int count;
+    const char* newcomer;
+  } cases[] = {
+      {"one address of the /24", {"10.77.0.10"}, 20, "10.77.0.11"},
+      {"strangers of nine /24s", Fillers(), 60, "10.79.0.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Kept& kept = Keep(c.holders, http, c.count, begun);
+    EXPECT_EQ(Served([&] { return PageFrom(c.newcomer, Url("http", kService, http)); }), 8);
+    Release(kept);
+  }
+  EXPECT_NE(ServiceLog().find("10.77.0.10 has 3 connections already"), std::string::npos);
+  EXPECT_NE(ServiceLog().find("its place went to a newer connection before a whole request came"), std::string::npos);
+}
+
+// A source that signed an account in, and one that a valid session's request came from, count beyond
+// the strangers' part: their requests begun are never given to newcomers, and while strangers fill
+// their part their new connections are served.
+TEST_F(HTTPDaemonStrangersTest, ASignedInSourceAndAValidSessionKeepTheirPlaces) {
+  TestAccount owner("k", "kept-owners-pw");
+  ASSERT_TRUE(owner.Created());
+  const char* signedIn = "10.77.0.5";
+  const char* roaming = "10.77.0.6";
+  AddPeerAddresses({signedIn, roaming});
+  int http = StartMobileService();
+  std::string api = std::string("http://") + kService + ":" + std::to_string(http) + "/tvmobile/";
+  auto post = [&](const char* source, const std::string& request, const std::string& body) {
+    return InPeerNamespace({"curl", "-s", "-m", "60", "--interface", source, "-H", "Content-Type: application/json",
+                            "--data-binary", body, api + request}).output;
+  };
+  std::string login = post(signedIn, "login", LogonRequest(owner.Name(), "kept-owners-pw"));
+  size_t idAt = login.find("\"sessionId\":\t\"");
+  ASSERT_NE(idAt, std::string::npos) << login;
+  idAt += 14;
+  std::string version = "{\"sessionId\":\"" + login.substr(idAt, login.find('"', idAt) - idAt) + "\"}";
+  ASSERT_NE(post(roaming, "version", version).find("\"successToken\":\t1"), std::string::npos);
+
+  // A request of each begun before the strangers come, finished once they fill their part.
+  std::string go = std::filesystem::temp_directory_path() / ("kept-go-" + std::to_string(getpid()));
+  std::filesystem::remove(go);
+  std::string request = "POST /tvmobile/version HTTP/1.0\r\nContent-Type: application/json\r\nContent-Length: " +
+                        std::to_string(version.size()) + "\r\n\r\n" + version;
+  ProgramRun slow[2];
+  std::vector<std::thread> begun;
+  const char* sources[] = {signedIn, roaming};
+  for (int i = 0; i < 2; ++i) {
+    begun.emplace_back([&, i] {
+      slow[i] = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), "slow",
+                                 kService, std::to_string(http), request, go},
+                                {std::string("IDLE_PEERS_SOURCES=") + sources[i]});
+    });
+  }
+  for (const char* source : sources) {
+    EXPECT_TRUE(LogHolds(std::string("starting a new HTTPD thread ") + kService + ":" + std::to_string(http) + " from " +
+                         source + ":"));
+  }
+  Keep(Fillers(), http, 60, {"IDLE_PEERS_SEND=474554202f20485454502f312e300d0a"});
+  for (const char* source : sources) EXPECT_EQ(Served([&] { return PageFrom(source, Url("http", kService, http)); }), 8);
+  std::ofstream{go};
+  for (std::thread& thread : begun) thread.join();
+  std::filesystem::remove(go);
+  for (const ProgramRun& run : slow) EXPECT_NE(run.output.find("\"successToken\":\t1"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -5,6 +5,11 @@ Usage:
   idle_peers.py hold HOST PORT COUNT SECONDS MARKER
       opens COUNT connections that send nothing, creates MARKER once they are all made, holds them for
       SECONDS, then prints "held <opened> closed <closed by the service>"
+  idle_peers.py keep HOST PORT COUNT MARKER STOP
+      keeps COUNT connections open: opens them (creates MARKER once each was opened), then opens again
+      each one the service closes, until STOP exists; prints "opened <connections opened in all>"
+  idle_peers.py slow HOST PORT TEXT GO
+      sends TEXT but its last byte, waits until GO exists, sends the last byte and prints the reply
   idle_peers.py probe HOST PORT
       one connection asking the version (command 9 of the framed protocol): prints "answered" (a reply
       frame), "refused" (closed without one) or "silent" (nothing within 60 s)
@@ -13,11 +18,13 @@ Usage:
       closes its sending, waits for the service's close and prints "sent"
 
 IDLE_PEERS_SOURCES (addresses separated by commas) are bound in turn before connecting; IDLE_PEERS_SEND
-(hexadecimal) is sent by each held connection once it is made.
+(hexadecimal) is sent by each held or kept connection once it is made; with IDLE_PEERS_TLS set, kept
+connections speak TLS (no certificate check).
 """
 import os
 import select
 import socket
+import ssl
 import struct
 import sys
 import time
@@ -67,6 +74,64 @@ def hold(host, port, count, seconds, marker):
     print("held %d closed %d" % (len(held), closed), flush=True)
 
 
+def open_kept(host, port, index, first):
+    conn = connect(host, port, index)
+    if os.environ.get("IDLE_PEERS_TLS"):
+        context = ssl.create_default_context()
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_NONE
+        conn = context.wrap_socket(conn)
+    if first:
+        conn.sendall(first)
+    conn.setblocking(False)
+    return conn
+
+
+def kept_closed(conn):
+    try:
+        return conn.recv(1) == b""
+    except (BlockingIOError, ssl.SSLWantReadError):
+        return False
+    except OSError:
+        return True
+
+
+def keep(host, port, count, marker, stop):
+    first = bytes.fromhex(os.environ.get("IDLE_PEERS_SEND", ""))
+    kept = [None] * count
+    opened = 0
+    while not os.path.exists(stop):
+        for index in range(count):
+            if kept[index] is not None and not kept_closed(kept[index]):
+                continue
+            if kept[index] is not None:
+                kept[index].close()
+                kept[index] = None
+            try:
+                kept[index] = open_kept(host, port, index, first)
+                opened += 1
+            except OSError:
+                pass
+        if not os.path.exists(marker):
+            open(marker, "w").close()
+        time.sleep(0.05)
+    print("opened %d" % opened, flush=True)
+
+
+def slow(host, port, text, go):
+    conn = connect(host, port, timeout=60)
+    data = text.encode()
+    conn.sendall(data[:-1])
+    while not os.path.exists(go):
+        time.sleep(0.05)
+    try:
+        conn.sendall(data[-1:])
+        with conn.makefile("rb") as reply:
+            print(reply.read().decode(errors="replace"), flush=True)
+    except OSError as error:
+        print("failed: %s" % error, flush=True)
+
+
 def probe(host, port):
     conn = connect(host, port, timeout=60)
     conn.sendall(struct.pack("<6I", 1, 1, 0, 0, 0, 9))
@@ -98,6 +163,10 @@ def main():
         hold(host, port, int(sys.argv[4]), float(sys.argv[5]), sys.argv[6])
     elif mode == "send":
         send(host, port, sys.argv[4])
+    elif mode == "keep":
+        keep(host, port, int(sys.argv[4]), sys.argv[5], sys.argv[6])
+    elif mode == "slow":
+        slow(host, port, sys.argv[4], sys.argv[5])
     else:
         probe(host, port)
 
