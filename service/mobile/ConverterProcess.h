@@ -11,10 +11,10 @@
 //
 // A confined run ends whole: an outer child outside the namespaces waits for the first process inside,
 // a waiter of the service's own code whose end the kernel makes the end of every process of the
-// conversion, and the converter is that process's child. At the time limit the outer child kills the
-// first process by its pid and returns only once it is reaped; both children end with their parent
-// (a parent-death signal, which the converter cannot clear on either), so a service that ends leaves
-// no conversion behind.
+// conversion, and the converter is that process's child. At the time limit the service has the outer
+// child kill the first process by its pid, and returns once the outer child has reaped it. Both
+// children end with their parent (a parent-death signal, which the converter cannot clear on either),
+// so a service that ends leaves no conversion behind.
 #pragma once
 
 #include <sys/types.h>
