@@ -14,9 +14,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/tests/WaitUntil.h"
 #include "service/mobile/ConverterConfinement.h"
 #include "service/mobile/ConverterFolder.h"
 
@@ -38,21 +38,9 @@ std::vector<pid_t> ProcessesOf(uid_t uid) {
   return found;
 }
 
-// Whether the uid has at least `count` processes, waiting a while for them.
-bool HasProcesses(uid_t uid, size_t count) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (ProcessesOf(uid).size() < count && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return ProcessesOf(uid).size() >= count;
-}
-
-// Whether no process of the uid remains, waiting a while when `wait`; ends any that remain.
+// Whether no process of the uid remains (waiting for it when `wait`); ends any that remain.
 bool AllEnded(uid_t uid, bool wait) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait ? 30 : 0);
-  while (!ProcessesOf(uid).empty() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  if (wait) WaitUntil([&] { return ProcessesOf(uid).empty(); }, std::chrono::seconds(30));
   std::vector<pid_t> left = ProcessesOf(uid);
   for (pid_t pid : left) kill(pid, SIGKILL);
   return left.empty();
@@ -215,7 +203,7 @@ TEST_F(ConverterProcessTest, AHostileConversionEndsWithTheService) {
   std::string folder;
   in >> uid >> folder;
   ASSERT_GE(uid, CONVERTER_UID_BASE);
-  EXPECT_TRUE(HasProcesses(uid, 16));
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(uid).size() >= 16; }));
   kill(service, SIGKILL);
   waitpid(service, nullptr, 0);
   EXPECT_TRUE(AllEnded(uid, true));
