@@ -22,6 +22,7 @@
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Environment.h"
 #include "platform/Module.h"
+#include "productcommon/common/ConverterUidRange.h"
 #include "productcommon/common/EmbeddedArchive.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/ModuleFlags.h"
@@ -130,6 +131,19 @@ CString LayoutSupportFolder(const CString& installDir) {
   return (slash > 0 ? installDir.Left(slash) : CString()) + "/share/trovanel/support";
 }
 
+// The print service's converters run as uids of a reserved range that no account may hold: those
+// that do are named (conversions never run as them), without failing the installation.
+void WarnOfAccountsInConverterUidRange() {
+  std::vector<CString> accounts = ListAccountsInConverterUidRange();
+  if (accounts.empty()) return;
+  CString names;
+  for (const CString& account : accounts) names += (names.IsEmpty() ? "" : ", ") + account;
+  SetupMessageBox(FormatString("The converters' reserved uid range %u-%u holds %s: conversions never run as "
+                               "these ids, but no account or group should hold one",
+                               CONVERTER_UID_BASE, CONVERTER_UID_BASE + CONVERTER_UID_COUNT - 1, names.GetString()),
+                  TROVANEL_ADM_NAME, MB_ICONWARNING);
+}
+
 }  // namespace
 
 BOOL CTrovanelAdmApp::RunSetupScript(LPCTSTR scriptName, LPCTSTR installDir, LPCTSTR supportDir) {
@@ -232,6 +246,7 @@ void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR su
   }
   if (!written) StepError("%s", "Unable to register the TrovanelMobile settings");
   WriteMobilePamService();
+  WarnOfAccountsInConverterUidRange();
   ADM_LOG(PRIORITY_INFO, Info, "%s", "End of installing TrovanelMobile");
 }
 

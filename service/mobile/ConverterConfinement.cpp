@@ -90,9 +90,12 @@ ConverterStep EnterConverterNamespaces(const ConverterConfinement& confinement) 
   return kConverterReady;
 }
 
-ConverterStep ConfineConverter(const ConverterConfinement& confinement) {
+ConverterStep SealConverterNamespace(const ConverterConfinement& confinement) {
   if (!SealFiles(confinement.folder)) return kFiles;
-  if (!SetLimits()) return kLimits;
+  return SetLimits() ? kConverterReady : kLimits;
+}
+
+ConverterStep ConfineConverter(const ConverterConfinement& confinement) {
   const ConverterAccount& account = confinement.account;
   if (account.switched && (setgroups(0, nullptr) != 0 || setresgid(account.gid, account.gid, account.gid) != 0 ||
                            setresuid(account.uid, account.uid, account.uid) != 0)) {

@@ -1,10 +1,11 @@
-// What the child of a confined conversion does before its exec, in system calls only (the service is
-// threaded). Outside: it enters namespaces of its own (network with only a down loopback, PID, mount,
-// IPC; a user namespace mapping the service's own account when the service is not root). Inside, as
-// the first process of the PID namespace (whose end the kernel makes the end of every process of the
-// conversion): the whole file system read-only and without set-user-id, a /tmp of the conversion's own
-// and an empty /run (no other account's sockets or folders in reach), the conversion's folder writable
-// at its place, a /proc of the namespace, the limits below, the converter's account, no new privileges.
+// What the children of a confined conversion do before the converter's exec, in system calls only (the
+// service is threaded). Outside: the outer child enters namespaces of its own (network with only a down
+// loopback, PID, mount, IPC; a user namespace mapping the service's own account when the service is not
+// root). Inside, the first process of the PID namespace (whose end the kernel makes the end of every
+// process of the conversion): the whole file system read-only and without set-user-id, a /tmp of the
+// conversion's own and an empty /run (no other account's sockets or folders in reach), the
+// conversion's folder writable at its place, a /proc of the namespace, the limits below. Its child,
+// the converter: the converter's account, no new privileges.
 #pragma once
 
 #include <sys/types.h>
@@ -33,4 +34,6 @@ struct ConverterConfinement {
 // In the child outside the namespaces; its next child is the first process inside.
 ConverterStep EnterConverterNamespaces(const ConverterConfinement& confinement);
 // In that first process.
+ConverterStep SealConverterNamespace(const ConverterConfinement& confinement);
+// In the converter, that process's child.
 ConverterStep ConfineConverter(const ConverterConfinement& confinement);

@@ -9,7 +9,6 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "platform/WinError.h"
-#include "service/mobile/ConverterProcess.h"
 #include "service/mobile/UploadFiles.h"
 
 namespace {
@@ -45,6 +44,7 @@ CConverterFolder::~CConverterFolder() {
 }
 
 BOOL CConverterFolder::Create(const CString& source, CString& error) {
+  if (!m_account.Take(error)) return FALSE;
   if (!CreateRequestFolder("/tmp", "trovanel-convert-", m_path)) {
     error = GetLastErrorText();
     return FALSE;

@@ -1,6 +1,6 @@
-// A confined conversion's own folder, "trovanel-convert-XXXXXX" in /tmp: the request's folder lies in
-// the service's private work folder, where the converter's account reaches nothing. The service makes
-// the folder and copies the source (and any file the converter reads) in while the folder is still its
+// A confined conversion's own folder, "trovanel-convert-XXXXXX" in /tmp, and its account (taken first,
+// given back after the folder's removal): the request's folder lies in the service's private work
+// folder, where the converter's account reaches nothing. The service makes the folder and copies the source (and any file the converter reads) in while the folder is still its
 // own, then gives it to the converter's account; it takes the result back without following a link and
 // only when it is a plain file of that account with one link and no larger than a bound; it removes the
 // folder at the end.
@@ -10,6 +10,7 @@
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+#include "service/mobile/ConverterAccount.h"
 
 // A converted PDF is taken back up to this many times the upload limit.
 #define CONVERTED_PDF_UPLOAD_FACTOR 64u
@@ -21,7 +22,8 @@ class CConverterFolder {
   CConverterFolder(const CConverterFolder&) = delete;
   CConverterFolder& operator=(const CConverterFolder&) = delete;
 
-  // Makes the folder and copies `source` into it under its own name; FALSE with the error text.
+  // Takes the account, makes the folder and copies `source` into it under its own name; FALSE with the
+  // error text.
   BOOL Create(const CString& source, CString& error);
   // Writes a file at `relative` (its folders made), before the hand-over; FALSE with the error text.
   BOOL AddFile(const CString& relative, const CString& content, CString& error);
@@ -38,6 +40,7 @@ class CConverterFolder {
  private:
   BOOL MakeFile(const CString& relative, int from, const CString& content, CString& error);
 
+  CConverterAccount m_account;
   CString m_path, m_source;
   int m_folder = -1;
   std::vector<CString> m_made;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,8 @@ struct ChildPlan {
   char* const* envp;
   BOOL confined;
   ConverterConfinement confinement;  // its folder is an unconfined program's working folder too
+  pid_t parent;
+  sigset_t mask;  // the service thread's, which the program gets
   int report;
 };
 
@@ -73,32 +77,78 @@ struct ChildPlan {
   // Every other descriptor of the service ends at the exec (the report's too, which tells the service
   // that the exec happened).
   syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+  sigprocmask(SIG_SETMASK, &plan.mask, nullptr);
   const char* folder = plan.confinement.folder;
   if (folder && *folder && chdir(folder) != 0) Fail(plan, kFolder);
   execve(plan.program, plan.argv, plan.envp);
   Fail(plan, kStart);
 }
 
-// Outside the conversion's namespaces, the child waits for the first process inside (the converter)
-// and ends with its status; when that process ends, every process of the conversion has ended.
-[[noreturn]] void RunConfined(const ChildPlan& plan) {
-  ConverterStep step = EnterConverterNamespaces(plan.confinement);
+// Waits for the child, reaping every other child meanwhile (the namespace's first process is the
+// parent of the orphans); the child's status.
+int WaitForChild(pid_t child) {
+  int status = 127 << 8;
+  for (;;) {
+    int got = 0;
+    pid_t done = waitpid(-1, &got, 0);
+    if (done == child) return got;
+    if (done < 0 && errno != EINTR) return status;
+  }
+}
+
+// The first process of the namespaces: it never runs the converter's code (which could clear its
+// parent-death signal), only waits for its child, the converter, and ends with it. Its parent is
+// outside its PID namespace (getppid() is 0): the parent's pidfd tells whether it ended before the
+// signal was set.
+[[noreturn]] void RunFirstInside(const ChildPlan& plan, int parentFd) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  pollfd parent{parentFd, POLLIN, 0};
+  if (parentFd < 0 || poll(&parent, 1, 0) != 0) _exit(127);
+  close(parentFd);
+  ConverterStep step = SealConverterNamespace(plan.confinement);
   if (step != kConverterReady) Fail(plan, step);
-  pid_t inside = fork();
-  if (inside < 0) Fail(plan, kStart);
-  if (inside == 0) {
+  pid_t converter = fork();
+  if (converter < 0) Fail(plan, kStart);
+  if (converter == 0) {
     step = ConfineConverter(plan.confinement);
     if (step != kConverterReady) Fail(plan, step);
     RunProgram(plan);
   }
   close(plan.report);
+  _exit(static_cast<int>(StatusCode(WaitForChild(converter))));
+}
+
+// Outside the conversion's namespaces, the child waits for the first process inside and ends with
+// its status; when that process ends, every process of the conversion has ended. The service's
+// SIGTERM (at the time limit) has it kill that process by its pid, which stays its own until reaped.
+[[noreturn]] void RunConfined(const ChildPlan& plan) {
+  ConverterStep step = EnterConverterNamespaces(plan.confinement);
+  if (step != kConverterReady) Fail(plan, step);
+  sigset_t waited;
+  sigemptyset(&waited);
+  sigaddset(&waited, SIGTERM);
+  sigaddset(&waited, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &waited, nullptr);
+  int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+  if (self < 0) Fail(plan, kStart);
+  pid_t inside = fork();
+  if (inside < 0) Fail(plan, kStart);
+  if (inside == 0) RunFirstInside(plan, self);
+  close(plan.report);
   int status = 127 << 8;
-  while (waitpid(inside, &status, 0) < 0 && errno == EINTR) {
+  for (int signal = 0; sigwait(&waited, &signal) == 0;) {
+    if (signal == SIGTERM) kill(inside, SIGKILL);
+    pid_t done = waitpid(inside, &status, signal == SIGTERM ? 0 : WNOHANG);
+    if (done == inside || (done < 0 && errno != EINTR)) break;
   }
   _exit(static_cast<int>(StatusCode(status)));
 }
 
+// The child ends with the service's thread that started it; a getppid() other than that thread's
+// process means it ended before the signal was set.
 [[noreturn]] void RunChild(const ChildPlan& plan) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != plan.parent) _exit(127);
   setpgid(0, 0);
   if (plan.confined) RunConfined(plan);
   RunProgram(plan);
@@ -142,9 +192,16 @@ BOOL StartChild(ChildPlan& plan, pid_t& child, CString& error) {
     return FALSE;
   }
   plan.report = report[1];
+  plan.parent = getpid();
+  // SIGTERM waits in the child until it waits for it.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &ending, &plan.mask);
   child = fork();
   if (child == 0) RunChild(plan);
   int forkError = errno;
+  pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
   close(report[1]);
   if (child < 0) {
     close(report[0]);
@@ -167,12 +224,6 @@ BOOL StartChild(ChildPlan& plan, pid_t& child, CString& error) {
 }
 
 }  // namespace
-
-ConverterAccount GetConverterAccount() {
-  if (geteuid() != 0) return {geteuid(), getegid(), FALSE};
-  uid_t own = CONVERTER_UID_BASE + static_cast<uid_t>(gettid()) % CONVERTER_UID_COUNT;
-  return {own, own, TRUE};
-}
 
 std::vector<CString> SplitConverterOptions(const CString& options) {
   std::vector<CString> items = CommandLineToArgv(FormatString("x %s", options.GetString()));
@@ -202,8 +253,12 @@ BOOL RunConverterProcess(const std::vector<CString>& argv, const CString& folder
   ConverterAccount account = confined ? GetConverterAccount() : ConverterAccount{0, 0, FALSE};
   CString uidMap = FormatString("%u %u 1", account.uid, account.uid);
   CString gidMap = FormatString("%u %u 1", account.gid, account.gid);
+  if (account.switched && account.uid == 0) {
+    error = "no converter's account was taken";
+    return FALSE;
+  }
   ChildPlan plan{program, args.data(), confined ? envp.data() : environ, confined,
-                 ConverterConfinement{folder, account, uidMap, gidMap}, -1};
+                 ConverterConfinement{folder, account, uidMap, gidMap}, 0, {}, -1};
   pid_t child = 0;
   if (!StartChild(plan, child, error)) return FALSE;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
@@ -216,7 +271,8 @@ BOOL RunConverterProcess(const std::vector<CString>& argv, const CString& folder
       return FALSE;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      kill(-child, SIGKILL);
+      // A confined run's child returns once every process of the conversion has ended.
+      kill(confined ? child : -child, confined ? SIGTERM : SIGKILL);
       waitpid(child, &status, 0);
       error = FormatString("killed after %u seconds", limitSeconds);
       return FALSE;

@@ -6,8 +6,15 @@
 // A confined run (every converter a document reaches) cannot reach another conversion: it has
 // namespaces of its own (ConverterConfinement.h: no network, its processes ended with it, only its
 // folder writable, limits), no new privileges, a small environment of its own, and, when the service
-// runs as root, an account of its own (`GetConverterAccount`). A service that is not root makes the
+// runs as root, an account of its own (ConverterAccount.h). A service that is not root makes the
 // namespaces in a user namespace, and when the kernel allows none the converter is not started.
+//
+// A confined run ends whole: an outer child outside the namespaces waits for the first process inside,
+// a waiter of the service's own code whose end the kernel makes the end of every process of the
+// conversion, and the converter is that process's child. At the time limit the service has the outer
+// child kill the first process by its pid, and returns once the outer child has reaped it. Both
+// children end with their parent (a parent-death signal, which the converter cannot clear on either),
+// so a service that ends leaves no conversion behind.
 #pragma once
 
 #include <sys/types.h>
@@ -16,23 +23,9 @@
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+#include "service/mobile/ConverterAccount.h"
 
 #define CONVERTER_TIME_LIMIT_SECONDS 120u
-// The uids of confined converters when the service runs as root: the installation reserves
-// CONVERTER_UID_COUNT uids from CONVERTER_UID_BASE (no account has one), one for each thread id.
-#define CONVERTER_UID_BASE 0x70000000u
-#define CONVERTER_UID_COUNT 4194304u
-
-// Who confined converters run as: when the service runs as root, the uid (and group) of the calling
-// thread's id in the reserved range, which no other conversion has while this one runs (a conversion
-// runs on one thread: its folder's hand-over, its converters and the take-back); else the service's
-// own account (switched FALSE).
-struct ConverterAccount {
-  uid_t uid;
-  gid_t gid;
-  BOOL switched;
-};
-ConverterAccount GetConverterAccount();
 
 // "-a b" and "c" of a command line's arguments, Windows-style splitting.
 std::vector<CString> SplitConverterOptions(const CString& options);

@@ -14,6 +14,7 @@
 #include "commonlibcpp/base/Registry.h"
 #include "commonlibcpp/base/StoredValue.h"
 #include "console/setup/tests/SetupFixture.h"
+#include "productcommon/common/ConverterUidRange.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
 
@@ -100,6 +101,23 @@ TEST_F(SetupCommandLineTest, TheMobileServerGetsItsPamServiceAndAnEditedOneIsKep
   ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelMobile", "1"}, &output), 0) << output << AdmLog();
   EXPECT_EQ(ReadFileBytes(service), "auth required pam_unix.so\n");
   EXPECT_NE(AdmLog().find("already exists: kept"), std::string::npos);
+}
+
+// An account holding a uid of the converters' reserved range is named by the mobile module's
+// installation, which still succeeds.
+TEST_F(SetupCommandLineTest, TheMobileServerNamesAnAccountInTheConvertersUidRange) {
+  if (geteuid() != 0) GTEST_SKIP() << "accounts are made by root only";
+  std::string name = "tvs" + std::to_string(getpid()), uid = std::to_string(CONVERTER_UID_BASE + CONVERTER_UID_COUNT - 1);
+  ASSERT_EQ(Run({"useradd", "-M", "-N", "-l", "-s", "/usr/sbin/nologin", "-u", uid, name}), 0);
+  std::string output;
+  int status = Adm({"-install", m_install, m_support, "-registerTrovanelMobile", "1"}, &output);
+  Run({"userdel", name});
+  EXPECT_EQ(status, 0) << output << AdmLog();
+  EXPECT_NE(output.find("TrovanelAdm: The converters' reserved uid range 1879048192-1883242495 holds "),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("user '" + name + "' (uid " + uid + ")"), std::string::npos) << output;
+  EXPECT_NE(AdmLog().find("MessageBox[TrovanelAdm]: The converters' reserved uid range"), std::string::npos);
 }
 
 // The whole line is checked before anything is done: a refused argument leaves everything as it was,

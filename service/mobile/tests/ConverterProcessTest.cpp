@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/tests/WaitUntil.h"
 #include "service/mobile/ConverterConfinement.h"
 #include "service/mobile/ConverterFolder.h"
 
@@ -22,6 +27,29 @@ std::string ReadAll(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The processes of a real uid, every PID namespace below the test's included.
+std::vector<pid_t> ProcessesOf(uid_t uid) {
+  std::vector<pid_t> found;
+  FILE* list = popen(("pgrep -U " + std::to_string(uid)).c_str(), "r");
+  for (int pid = 0; list && fscanf(list, "%d", &pid) == 1;) found.push_back(pid);
+  if (list) pclose(list);
+  return found;
+}
+
+// Whether no process of the uid remains (waiting for it when `wait`); ends any that remain.
+bool AllEnded(uid_t uid, bool wait) {
+  if (wait) WaitUntil([&] { return ProcessesOf(uid).empty(); }, std::chrono::seconds(30));
+  std::vector<pid_t> left = ProcessesOf(uid);
+  for (pid_t pid : left) kill(pid, SIGKILL);
+  return left.empty();
+}
+
+// A converter that leaves the conversion's session at once and starts 250 processes in sessions of
+// their own (within the process limit: the shell ends at a fork that fails); `tail` is what it does then.
+std::string Hostile(const std::string& tail) {
+  return "setsid sh -c 'for i in $(seq 250); do setsid sleep 1000 & done; " + tail + "'";
 }
 
 // Whether the kernel gives this account a user namespace (a service that is not root needs one).
@@ -87,14 +115,15 @@ TEST_F(ConverterProcessTest, AConfinedConverterHasAnAccountOfItsOwnWithoutNetwor
 }
 
 // Whoever runs the service, a converter writes nothing but its folder and its own /tmp, sees neither
-// the other conversions' folders in /tmp nor the sockets of /run, is the first process of its own /proc and has
-// the limits; a service that is not root (here nobody) makes its namespaces in a user namespace.
+// the other conversions' folders in /tmp nor the sockets of /run, is the child of the first process of
+// its own /proc and has the limits; a service that is not root (here nobody) makes its namespaces in a
+// user namespace.
 TEST_F(ConverterProcessTest, AConverterWritesOnlyItsFolderAndSeesNoOtherOneWithinLimits) {
   const std::string script =
       "{ echo $$; ulimit -p; ulimit -v; ulimit -f; ulimit -t; ls -A /tmp | sed 's/-.*//'; ls -A /run; "
       "for f in /var/tmp/x-$$ /x-$$ " + m_root.string() + "/x; do (echo > $f) 2>/dev/null && echo $f; done; "
       "} > out.txt; exit 0";
-  const std::string expected = "1\n256\n4194304\n2097152\n120\ntrovanel\n";
+  const std::string expected = "2\n256\n4194304\n2097152\n120\ntrovanel\n";
   CString path;
   if (geteuid() == 0) {
     EXPECT_EQ(Convert(script, path), expected);
@@ -113,6 +142,96 @@ TEST_F(ConverterProcessTest, AConverterWritesOnlyItsFolderAndSeesNoOtherOneWithi
   ASSERT_EQ(waitpid(child, &status, 0), child);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespace for nobody here";
   EXPECT_EQ(status, 0) << "as nobody";
+}
+
+// Hostile converters leave the conversion's session and fill the process limit with processes in
+// sessions of their own: when the run returns, at the time limit as at the converter's end, every
+// process of the conversion has ended, and the next conversion on the thread runs as its uid.
+TEST_F(ConverterProcessTest, AHostileConversionEndsWholeAtItsLimitAndAtItsEnd) {
+  if (geteuid() != 0) GTEST_SKIP() << "the converter's account is taken by root only";
+  const struct {
+    const char* name;
+    std::string script;
+    UINT limit;
+    BOOL ends;
+  } cases[] = {{"at the limit", "exec " + Hostile("exec sleep 1000"), 2, FALSE},
+               {"at its end", "exec " + Hostile("exit 0"), 60, TRUE}};
+  for (const auto& hostile : cases) {
+    uid_t uid = 0;
+    {
+      CConverterFolder work;
+      CString error;
+      ASSERT_TRUE(work.Create((m_root / "in.txt").c_str(), error) && work.HandOver(error)) << error.GetString();
+      uid = GetConverterAccount().uid;
+      DWORD exitCode = 99;
+      EXPECT_EQ(RunConverterProcess({"sh", "-c", hostile.script.c_str()}, work.GetPath(), hostile.limit, TRUE,
+                                    exitCode, error),
+                hostile.ends)
+          << hostile.name << ": " << error.GetString();
+      EXPECT_TRUE(AllEnded(uid, false)) << hostile.name;
+    }
+    CString path;
+    EXPECT_EQ(Convert("id -u > out.txt", path), std::to_string(uid) + "\n") << hostile.name;
+  }
+}
+
+// When the service ends (here a process of the test's, killed while its conversion runs), every
+// process of the conversion ends too.
+TEST_F(ConverterProcessTest, AHostileConversionEndsWithTheService) {
+  if (geteuid() != 0) GTEST_SKIP() << "the converter's account is taken by root only";
+  int told[2];
+  ASSERT_EQ(pipe(told), 0);
+  pid_t service = fork();
+  if (service == 0) {
+    CConverterFolder work;
+    CString error;
+    DWORD exitCode = 0;
+    uid_t uid = work.Create((m_root / "in.txt").c_str(), error) && work.HandOver(error) ? GetConverterAccount().uid : 0;
+    std::string text = std::to_string(uid) + " " + work.GetPath().GetString();
+    (void)!write(told[1], text.data(), text.size());
+    close(told[1]);
+    RunConverterProcess({"sh", "-c", ("exec " + Hostile("exec sleep 1000")).c_str()}, work.GetPath(), 60, TRUE,
+                        exitCode, error);
+    _exit(0);
+  }
+  close(told[1]);
+  char text[4096] = {};
+  ASSERT_GT(read(told[0], text, sizeof text - 1), 0);
+  close(told[0]);
+  std::istringstream in(text);
+  uid_t uid = 0;
+  std::string folder;
+  in >> uid >> folder;
+  ASSERT_GE(uid, CONVERTER_UID_BASE);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(uid).size() >= 16; }));
+  kill(service, SIGKILL);
+  waitpid(service, nullptr, 0);
+  EXPECT_TRUE(AllEnded(uid, true));
+  std::filesystem::remove_all(folder);
+}
+
+// A uid of the range that the account database names, as a user's or as a group's, is never a
+// converter's: the conversion runs as another uid of the range.
+TEST_F(ConverterProcessTest, AUidThatTheAccountDatabaseNamesIsNotAConvertersOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "the converter's account is taken by root only";
+  uid_t own = CONVERTER_UID_BASE + gettid() % CONVERTER_UID_COUNT;
+  std::string name = "tvc" + std::to_string(getpid()), id = std::to_string(own);
+  const struct {
+    std::string add, remove;
+  } holders[] = {{"useradd -M -N -l -s /usr/sbin/nologin -u " + id + " " + name, "userdel " + name},
+                 {"groupadd -g " + id + " " + name, "groupdel " + name}};
+  for (const auto& holder : holders) {
+    ASSERT_EQ(std::system(holder.add.c_str()), 0) << holder.add;
+    CString path;
+    std::istringstream out(Convert("{ id -u; id -g; } > out.txt", path));
+    EXPECT_EQ(std::system(holder.remove.c_str()), 0) << holder.remove;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    out >> uid >> gid;
+    EXPECT_NE(uid, own) << holder.add;
+    EXPECT_EQ(gid, uid) << holder.add;
+    EXPECT_TRUE(uid >= CONVERTER_UID_BASE && uid - CONVERTER_UID_BASE < CONVERTER_UID_COUNT) << uid;
+  }
 }
 
 // A program that does not exist is a start failure with its text, not a run.

@@ -961,6 +961,41 @@ TEST_F(MobilePrintTest, AHostileConverterReachesNoOtherConversion) {
   EXPECT_EQ(ReadFileBytes(m_printed + "/0.pdf"), ReadFileBytes(m_root / "real.pdf"));
 }
 
+// A hostile converter that leaves the conversion's session and starts processes in sessions of their
+// own leaves none of them behind when the service is killed while it runs (a service that stops waits
+// for its conversions, which end whole at their time limit).
+TEST_F(MobilePrintTest, AHostileConversionEndsWithTheService) {
+  std::string spy = SharedScript("office.sh", "echo \"hostile $(id -u)\" > \"$0.who\"\n"
+                                              "exec setsid sh -c 'for i in $(seq 50); do setsid sleep 1000 & done; "
+                                              "exec sleep 1000'\n");
+  ASSERT_NO_FATAL_FAILURE(OpenChannel(spy + ".who"));
+  SetServiceSetting("TrovanelMobileServerLibreOfficePath", spy);
+  std::ofstream(m_root / "attack.docx") << "a hostile document\n";
+  TestAccount account("k", "print-pw");
+  ASSERT_NO_FATAL_FAILURE(StartSignedIn(account));
+  auto processes = [](const std::string& uid) {
+    return std::stoi("0" + RunProgram({"pgrep", "-c", "-U", uid}).output);
+  };
+
+  std::thread printing([&] { Print(m_root / "attack.docx"); });
+  std::smatch seen;
+  std::string heard;
+  bool started = WaitUntil([&] {
+    heard = Heard();
+    return std::regex_search(heard, seen, std::regex("hostile ([0-9]+)\n"));
+  });
+  std::string uid = started ? seen[1].str() : "";
+  bool spawned = started && WaitUntil([&] { return processes(uid) > 50; });
+  kill(m_service.Pid(), SIGKILL);
+  m_service.Stop();
+  printing.join();
+  ASSERT_TRUE(started) << heard << m_service.Output();
+  EXPECT_TRUE(spawned);
+  EXPECT_TRUE(WaitUntil([&] { return processes(uid) == 0; }, std::chrono::seconds(30)));
+  std::istringstream left(RunProgram({"pgrep", "-U", uid}).output);
+  for (pid_t pid = 0; left >> pid;) kill(pid, SIGKILL);
+}
+
 // A photo's page is a lossless PNG of its pixels: its PDF outgrows the upload limit (3 MB here) and
 // still prints, while the take-back's bound stops a converter's gigabyte.
 TEST_F(MobilePrintTest, APhotoWhosePdfOutgrowsTheUploadLimitPrints) {
