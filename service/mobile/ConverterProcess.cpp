@@ -144,11 +144,19 @@ int WaitForChild(pid_t child) {
   _exit(static_cast<int>(StatusCode(status)));
 }
 
+// The service's connections and files are none of the children's to hold while a conversion runs: a
+// peer whose connection the service closed would wait for the conversion's end.
+void CloseServiceDescriptors(int kept) {
+  if (kept > 3) syscall(SYS_close_range, 3u, static_cast<unsigned>(kept - 1), 0u);
+  syscall(SYS_close_range, static_cast<unsigned>(kept + 1), ~0u, 0u);
+}
+
 // The child ends with the service's thread that started it; a getppid() other than that thread's
 // process means it ended before the signal was set.
 [[noreturn]] void RunChild(const ChildPlan& plan) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != plan.parent) _exit(127);
+  CloseServiceDescriptors(plan.report);
   setpgid(0, 0);
   if (plan.confined) RunConfined(plan);
   RunProgram(plan);

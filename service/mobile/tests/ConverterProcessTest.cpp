@@ -1,12 +1,14 @@
 #include "service/mobile/ConverterProcess.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/tests/WaitUntil.h"
@@ -208,6 +211,35 @@ TEST_F(ConverterProcessTest, AHostileConversionEndsWithTheService) {
   waitpid(service, nullptr, 0);
   EXPECT_TRUE(AllEnded(uid, true));
   std::filesystem::remove_all(folder);
+}
+
+// The children of a conversion hold none of the service's descriptors: a connection the service
+// closes while a conversion runs ends for its peer then, not at the conversion's end.
+TEST_F(ConverterProcessTest, AConversionHoldsNoneOfTheServicesDescriptors) {
+  if (geteuid() != 0) GTEST_SKIP() << "the converter's account is taken by root only";
+  int connection[2];
+  ASSERT_EQ(pipe(connection), 0);
+  std::atomic<uid_t> uid{0};
+  std::filesystem::path stop;
+  // The account is the converting thread's own.
+  std::thread conversion([&] {
+    CConverterFolder work;
+    CString error;
+    ASSERT_TRUE(work.Create((m_root / "in.txt").c_str(), error) && work.HandOver(error)) << error.GetString();
+    stop = std::filesystem::path(work.GetPath().GetString()) / "stop";
+    uid = GetConverterAccount().uid;
+    DWORD exitCode = 99;
+    EXPECT_TRUE(RunConverterProcess({"sh", "-c", "while [ ! -e stop ]; do sleep 0.1; done"}, work.GetPath(), 60, TRUE,
+                                    exitCode, error))
+        << error.GetString();
+  });
+  EXPECT_TRUE(WaitUntil([&] { return uid != 0 && !ProcessesOf(uid).empty(); }));
+  close(connection[1]);
+  pollfd peer{connection[0], POLLIN, 0};
+  EXPECT_TRUE(WaitUntil([&] { return poll(&peer, 1, 0) == 1 && (peer.revents & POLLHUP); }, std::chrono::seconds(5)));
+  std::ofstream(stop) << "";
+  conversion.join();
+  close(connection[0]);
 }
 
 // A uid of the range that the account database names, as a user's or as a group's, is never a
