@@ -33,7 +33,7 @@ PortFolder::~PortFolder() {
   if (m_fd >= 0) close(m_fd);
 }
 
-DWORD PortFolder::Open(const CString& path, CString& name) {
+DWORD PortFolder::Open(const CString& path, CString& name, mode_t createMode) {
   std::string text = path.str();
   std::vector<std::string> parts = Components(text);
   if (text.empty() || text[0] != '/' || text.back() == '/' || parts.empty()) return ERROR_INVALID_NAME;
@@ -42,15 +42,21 @@ DWORD PortFolder::Open(const CString& path, CString& name) {
   }
   m_writer = geteuid();
   m_group = getegid();
-  DWORD rc = Enter("/", parts.size() == 1);
-  for (size_t i = 0; rc == ERROR_SUCCESS && i + 1 < parts.size(); ++i) rc = Enter(parts[i].c_str(), i + 2 == parts.size());
+  DWORD rc = Enter("/", parts.size() == 1, 0);
+  for (size_t i = 0; rc == ERROR_SUCCESS && i + 1 < parts.size(); ++i) {
+    rc = Enter(parts[i].c_str(), i + 2 == parts.size(), createMode);
+  }
   if (rc == ERROR_SUCCESS && m_foreign && geteuid() != 0) rc = ERROR_ACCESS_DENIED;
   name = parts.back().c_str();
   return rc;
 }
 
-DWORD PortFolder::Enter(const char* name, bool last) {
-  int next = openat(m_fd >= 0 ? m_fd : AT_FDCWD, name, kLevelFlags);
+DWORD PortFolder::Enter(const char* name, bool last, mode_t createMode) {
+  int at = m_fd >= 0 ? m_fd : AT_FDCWD;
+  int next = openat(at, name, kLevelFlags);
+  if (next < 0 && errno == ENOENT && createMode && (mkdirat(at, name, createMode) == 0 || errno == EEXIST)) {
+    next = openat(at, name, kLevelFlags);
+  }
   if (next < 0) return Win32ErrorFromErrno(errno);
   if (m_fd >= 0) close(m_fd);
   m_fd = next;

@@ -25,8 +25,9 @@ class PortFolder {
 
   // Opens the folder of an absolute file path and checks it; a Win32 code: ERROR_INVALID_NAME for a path
   // that is not absolute or has no file name, a "." or ".." in it; ERROR_ACCESS_DENIED for a link on the
-  // way or a refused folder; ERROR_FILE_NOT_FOUND when a folder is missing. name receives the file's name.
-  DWORD Open(const CString& path, CString& name);
+  // way or a refused folder; ERROR_FILE_NOT_FOUND when a folder is missing, unless createMode is given:
+  // missing folders are then made with it (and checked as any other). name receives the file's name.
+  DWORD Open(const CString& path, CString& name, mode_t createMode = 0);
 
   int Descriptor() const { return m_fd; }
   // Whether the files are written as another account, and which.
@@ -35,7 +36,7 @@ class PortFolder {
   gid_t WriterGroup() const { return m_group; }
 
  private:
-  DWORD Enter(const char* name, bool last);
+  DWORD Enter(const char* name, bool last, mode_t createMode);
   DWORD Check(bool last);
 
   int m_fd = -1;

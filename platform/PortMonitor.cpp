@@ -11,6 +11,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Module.h"
+#include "platform/PortFolder.h"
 #include "platform/Spooler.h"
 #include "platform/SpoolerStore.h"
 #include "platform/WinError.h"
@@ -44,11 +45,18 @@ CString GetText(const BYTE* field, DWORD chars) {
 
 DWORD ErrnoCode() { return Win32ErrorFromErrno(errno); }
 
-// A job file is the spooler's account's alone: a job's document is no other account's to read.
+// A job file is the spooler's account's alone: a job's document is no other account's to read. Its
+// folder (made when missing) is reached without a link and must be no other account's: the jobs of every
+// account land there.
 DWORD OpenAndCopy(const CString& path, const SpoolJob& job) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  PortFolder folder;
+  CString name;
+  DWORD rc = folder.Open(path, name, 0755);
+  if (rc == ERROR_SUCCESS && folder.Foreign()) rc = ERROR_ACCESS_DENIED;
+  if (rc != ERROR_SUCCESS) return rc;
+  int fd = openat(folder.Descriptor(), name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return ErrnoCode();
-  DWORD rc = CopySpoolFile(job.spoolPath, fd);
+  rc = CopySpoolFile(job.spoolPath, fd);
   if (close(fd) != 0 && rc == ERROR_SUCCESS) rc = ErrnoCode();
   return rc;
 }
@@ -166,7 +174,6 @@ class TrovanelPortMonitor : public PortMonitor {
 
   DWORD Deliver(const CString& port, const SpoolJob& job) override {
     CString folder = TrovanelRootPath("var/spool/trovanel/monitor") + "/" + SafeName(port);
-    if (!CreateFolderTree(folder, 0755)) return GetLastError();
     return OpenAndCopy(FormatString("%s/%u.prn", folder.GetString(), job.id), job);
   }
 

@@ -1,6 +1,7 @@
-// Local Port deliveries against another account (nobody, through setpriv) that may write a port's
+// Deliveries into files against another account (nobody, through setpriv) that may write a port's
 // folder: whatever it puts there, root's job never leaves the folder, never goes through a link, and
-// lands in that account's folder with that account's rights only.
+// lands in that account's folder with that account's rights only (Local Port), or not at all when the
+// folder must be root's (the Trovanel Monitor's job folders, in the spool folder open to all).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-class LocalPortTest : public SpoolerFixture {
+class PortFolderTest : public SpoolerFixture {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to play another account";
@@ -57,7 +58,7 @@ class LocalPortTest : public SpoolerFixture {
 
 // What root's AddPort takes: a folder that one account may change is that account's (written with its
 // rights); one that several may change, or a link on the way or at the port, is refused.
-TEST_F(LocalPortTest, AddPortRefusesFoldersSeveralAccountsMayChangeAndLinks) {
+TEST_F(PortFolderTest, AddPortRefusesFoldersSeveralAccountsMayChangeAndLinks) {
   MakeFolder(m_root / "nobody", kNobody, 0755);
   MakeFolder(m_root / "nobody/sub", kNobody, 0700);
   MakeFolder(m_root / "world", 0, 0777);
@@ -93,7 +94,7 @@ TEST_F(LocalPortTest, AddPortRefusesFoldersSeveralAccountsMayChangeAndLinks) {
 
 // Ports in a folder of nobody's, added while nothing was wrong; then nobody (or a mistake of root's) changes
 // the folder before the job comes. Each job fails; root's folder and file stay as they were.
-TEST_F(LocalPortTest, NoDeliveryLeavesTheFolderOrFollowsALink) {
+TEST_F(PortFolderTest, NoDeliveryLeavesTheFolderOrFollowsALink) {
   struct Case {
     const char* port;    // below the folder
     std::string attack;  // a shell command in the folder
@@ -133,7 +134,7 @@ TEST_F(LocalPortTest, NoDeliveryLeavesTheFolderOrFollowsALink) {
 // A port in a folder only nobody may write gets its jobs with nobody's rights: a new file is nobody's, a
 // file of nobody's keeps its owner and mode, a file of root's there is not written. In root's own folder
 // the job is written as before.
-TEST_F(LocalPortTest, AnAccountsFolderIsWrittenWithItsRights) {
+TEST_F(PortFolderTest, AnAccountsFolderIsWrittenWithItsRights) {
   MakeFolder(m_root / "nobody", kNobody, 0700);
   MakeFolder(m_root / "mine", 0, 0700);
   auto plant = [](const std::string& path, uid_t owner, mode_t mode) {
@@ -168,6 +169,32 @@ TEST_F(LocalPortTest, AnAccountsFolderIsWrittenWithItsRights) {
   }
   EXPECT_EQ(PathsBelow(m_root / "nobody"), (std::vector<std::string>{"kept.prn", "new.prn", "roots.prn"}))
       << "no staged file left";
+}
+
+// The spool folder is open to all (sticky): an account may make the monitor's folder, or a port's, first.
+TEST_F(PortFolderTest, TrovanelMonitorJobsGoOnlyIntoFoldersOfRoots) {
+  ASSERT_TRUE(AddPort(nullptr, nullptr, const_cast<LPTSTR>("Trovanel Monitor")));
+  AddTestPrinter("T", "TRVNL1:");
+  AddLocalPort("NUL");
+  AddTestPrinter("Nowhere", "NUL");
+  ASSERT_EQ(PrintRaw("Nowhere", "makes the spool folder"), "");
+  std::string monitor = m_root / "var/spool/trovanel/monitor";
+  const std::string attacks[] = {
+      "mkdir " + monitor + " && ln -s " + m_rootOnly + " " + monitor + "/TRVNL1:",
+      "ln -s " + m_rootOnly + " " + monitor,
+      "mkdir " + monitor,  // its own folder: every account's jobs would be its to read
+  };
+  for (const std::string& attack : attacks) {
+    SCOPED_TRACE(attack);
+    std::filesystem::remove_all(monitor);
+    AsNobody(attack);
+    EXPECT_EQ(PrintRaw("T", "a job"), "EndDocPrinter");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(PathsBelow(m_rootOnly), (std::vector<std::string>{"b", "secret"}));
+  }
+  std::filesystem::remove_all(monitor);
+  EXPECT_EQ(PrintRaw("T", "a job"), "");
+  EXPECT_EQ(PathsBelow(monitor).size(), 2u) << "the port's folder and its job";
 }
 
 }  // namespace
