@@ -1,6 +1,7 @@
-// The folder of a Local Port file, held as a descriptor: each folder from / down is opened without
-// following a link, so a link anywhere on the way (or a folder swapped for one later) is refused, and
-// whatever is done in the folder afterwards happens relative to the folder that was checked.
+// The folder of a port's file (a Local Port, the Trovanel Monitor's job folders), held as a descriptor:
+// each folder from / down is opened without following a link, so a link anywhere on the way (or a folder
+// swapped for one later) is refused, and whatever is done in the folder afterwards happens relative to
+// the folder that was checked.
 //
 // Whose rights a job is written with: a folder that no other account than root (or the caller) may
 // change is written with the caller's own; a folder one other account may change, because it or a
