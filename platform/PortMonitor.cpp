@@ -4,7 +4,6 @@
 #include <netdb.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +11,12 @@
 
 #include "platform/CodePage.h"
 #include "platform/Module.h"
+#include "platform/PortFolder.h"
 #include "platform/Spooler.h"
 #include "platform/SpoolerStore.h"
 #include "platform/WinError.h"
 
+PortMonitor& LocalMonitor();
 PortMonitor& CupsMonitor();
 
 namespace {
@@ -44,87 +45,21 @@ CString GetText(const BYTE* field, DWORD chars) {
 
 DWORD ErrnoCode() { return Win32ErrorFromErrno(errno); }
 
-// A new port file is the spooler's account's alone (0600): a job's document is no other account's to
-// read. A file already there keeps its owner and mode.
-const mode_t kNewPortFileMode = 0600;
-
+// A job file is the spooler's account's alone: a job's document is no other account's to read. Its
+// folder (made when missing) is reached without a link and must be no other account's: the jobs of every
+// account land there.
 DWORD OpenAndCopy(const CString& path, const SpoolJob& job) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewPortFileMode);
+  PortFolder folder;
+  CString name;
+  DWORD rc = folder.Open(path, name, 0755);
+  if (rc == ERROR_SUCCESS && folder.Foreign()) rc = ERROR_ACCESS_DENIED;
+  if (rc != ERROR_SUCCESS) return rc;
+  int fd = openat(folder.Descriptor(), name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return ErrnoCode();
-  DWORD rc = CopySpoolFile(job.spoolPath, fd);
+  rc = CopySpoolFile(job.spoolPath, fd);
   if (close(fd) != 0 && rc == ERROR_SUCCESS) rc = ErrnoCode();
   return rc;
 }
-
-// Output to a file path, or nowhere for "NUL".
-class LocalPortMonitor : public PortMonitor {
- public:
-  const char* Name() const override { return "Local Port"; }
-  const char* DllName() const override { return "localspl.dll"; }
-  const char* PortDescription() const override { return "Local Port"; }
-  DWORD PortType() const override { return PORT_TYPE_WRITE | PORT_TYPE_READ; }
-
-  DWORD Deliver(const CString& port, const SpoolJob& job) override {
-    if (IsNul(port)) return ERROR_SUCCESS;
-    if (port.Left(1) != "/") return ERROR_INVALID_NAME;
-    DWORD rc = ERROR_SUCCESS;
-    return MoveInto(port, job, rc) ? rc : OpenAndCopy(port, job);
-  }
-
-  DWORD Xcv(const CString& port, const CString& command, const BYTE* input, DWORD inputSize, BYTE* output,
-            DWORD outputSize, DWORD* needed, bool administrator) override {
-    if (!port.IsEmpty() || (command != "AddPort" && command != "DeletePort")) {
-      return PortMonitor::Xcv(port, command, input, inputSize, output, outputSize, needed, administrator);
-    }
-    if (!administrator) return ERROR_ACCESS_DENIED;
-    CString name = PortNameOf(input, inputSize, inputSize, 2);
-    if (command == "DeletePort") return DeletePort(name);
-    if (!IsNul(name) && name.Left(1) != "/") return ERROR_INVALID_NAME;
-    return AddStoredPort(name);
-  }
-
- private:
-  static bool IsNul(const CString& port) { return port.CompareNoCase("NUL") == 0 || port.CompareNoCase("NUL:") == 0; }
-
-  // A spool file on the same file system becomes the port file itself (an atomic replacement), when the
-  // port names nothing yet or a plain file whose owner we may give it: no second copy of the data is written.
-  // The spool file keeps its mode 0600 while it is in the spool folder; it takes the port file's owner and
-  // mode under a name of its own beside the port file, through a descriptor opened before, and only then
-  // replaces the port file: a delivery at the same time never finds a port file with a transient 0600 (and
-  // would give it to its own job).
-  static bool MoveInto(const CString& port, const SpoolJob& job, DWORD& rc) {
-    struct stat target{}, spool{};
-    if (stat(job.spoolPath, &spool) != 0) return false;
-    bool exists = lstat(port, &target) == 0;
-    if (!exists && errno != ENOENT) return false;
-    if (exists && (!S_ISREG(target.st_mode) || target.st_nlink != 1 || target.st_dev != spool.st_dev ||
-                   !MayGive(target))) {
-      return false;
-    }
-    int fd = open(job.spoolPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    CString staged = FormatString("%s.%05u.SPL", port.GetString(), job.id);
-    bool moved = rename(job.spoolPath, staged) == 0;
-    if (moved) {
-      bool given = !exists || fchown(fd, target.st_uid, target.st_gid) == 0;
-      given = given && fchmod(fd, exists ? target.st_mode & 07777 : NewFileMode()) == 0;
-      rc = given && rename(staged, port) == 0 ? ERROR_SUCCESS : ErrnoCode();
-      if (rc != ERROR_SUCCESS) unlink(staged);
-    }
-    close(fd);
-    return moved;
-  }
-
-  static bool MayGive(const struct stat& target) {
-    return geteuid() == 0 || (target.st_uid == geteuid() && target.st_gid == getegid());
-  }
-
-  static mode_t NewFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return kNewPortFileMode & ~mask;
-  }
-};
 
 // Raw TCP to HostName:PortNumber of the port.
 class TcpPortMonitor : public PortMonitor {
@@ -239,7 +174,6 @@ class TrovanelPortMonitor : public PortMonitor {
 
   DWORD Deliver(const CString& port, const SpoolJob& job) override {
     CString folder = TrovanelRootPath("var/spool/trovanel/monitor") + "/" + SafeName(port);
-    if (!CreateFolderTree(folder, 0755)) return GetLastError();
     return OpenAndCopy(FormatString("%s/%u.prn", folder.GetString(), job.id), job);
   }
 
@@ -349,10 +283,9 @@ DWORD PortMonitor::AddStoredPort(const CString& port) {
 }
 
 const std::vector<PortMonitor*>& PortMonitors() {
-  static LocalPortMonitor local;
   static TcpPortMonitor tcp;
   static TrovanelPortMonitor trovanel;
-  static const std::vector<PortMonitor*> monitors = {&local, &tcp, &CupsMonitor(), &trovanel};
+  static const std::vector<PortMonitor*> monitors = {&LocalMonitor(), &tcp, &CupsMonitor(), &trovanel};
   return monitors;
 }
 
@@ -378,14 +311,16 @@ PortMonitor* FindPortMonitor(const CString& port, CString& portName) {
 DWORD CopySpoolFile(const CString& spoolPath, int destination) {
   int source = open(spoolPath, O_RDONLY | O_CLOEXEC);
   if (source < 0) return ERROR_SPOOL_FILE_NOT_FOUND;
-  DWORD rc = ERROR_SUCCESS;
+  DWORD rc = CopySpoolData(source, destination);
+  close(source);
+  return rc;
+}
+
+DWORD CopySpoolData(int source, int destination) {
   for (;;) {
     ssize_t sent = sendfile(destination, source, nullptr, 1 << 30);
     if (sent > 0) continue;
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0) rc = ErrnoCode();
-    break;
+    return sent < 0 ? ErrnoCode() : ERROR_SUCCESS;
   }
-  close(source);
-  return rc;
 }

@@ -72,3 +72,5 @@ PortMonitor* FindPortMonitor(const CString& port, CString& portName);
 
 // Streams a file to a descriptor (file or socket); a Win32 code.
 DWORD CopySpoolFile(const CString& spoolPath, int destination);
+// The same from an open file, from its current offset.
+DWORD CopySpoolData(int source, int destination);

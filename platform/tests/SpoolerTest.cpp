@@ -117,10 +117,9 @@ TEST_F(SpoolerTest, JobStepsAndTheirErrors) {
 // Whoever watches the spool folder never sees a job file there opened to others: its mode changes only
 // once it has left the folder, or never when it is copied into a port on another file system.
 TEST_F(SpoolerTest, ASpoolFileIsNeverOpenedToOthersInTheSpoolFolder) {
-  char other[] = "/dev/shm/trovanel-port-XXXXXX";
-  int otherFd = mkstemp(other);
-  ASSERT_GE(otherFd, 0);
-  close(otherFd);
+  char otherFolder[] = "/dev/shm/trovanel-port-XXXXXX";  // another file system, in a folder of root's own
+  ASSERT_NE(mkdtemp(otherFolder), nullptr);
+  std::string other = std::string(otherFolder) + "/other.prn";
   struct Port {
     std::string path;
     mode_t mode;  // of the file there before the job, 0 for none
@@ -157,7 +156,7 @@ TEST_F(SpoolerTest, ASpoolFileIsNeverOpenedToOthersInTheSpoolFolder) {
   char events[4096];
   EXPECT_LE(read(watch, events, sizeof events), 0) << "a spool file's mode or owner changed in the spool folder";
   close(watch);
-  unlink(other);
+  std::filesystem::remove_all(otherFolder);
 }
 
 // Deliveries at once to one port file: each keeps the mode and owner the administrator gave the file,
