@@ -35,6 +35,7 @@ MOBILE = ("tcp", "127.0.0.1", 2880)
 PROTOCOL = ("tcp", "0.0.0.0", 4558)
 DISCOVERY = ("udp", "0.0.0.0", 4558)
 LISTENERS = [RAW, MOBILE, PROTOCOL, DISCOVERY]
+EVERY = "Every listener serves."
 NOBODY = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
 
 # Probes run by the root's python3. `owners`: the uid of each listening socket of the ports given.
@@ -297,16 +298,23 @@ class Checks:
         return self.box.run(["journalctl", "-u", SERVICE, "-o", "cat", "--no-pager"]).stdout
 
 
+def print_apt(done):
+    print("\n".join(line for line in (done.stdout + done.stderr).splitlines() if "Reading database" not in line))
+
+
 def install(checks, deb):
     box = checks.box
-    done = box.run(["apt-get", "install", "-y", "--no-download", deb])
-    print(done.stdout[-2000:], done.stderr[-2000:])
-    checks.expect(done.returncode == 0, f"apt-get install {deb}: exit {done.returncode}")
+    # Offline: the root holds what the package depends on, and its network is its own.
+    done = box.run(["apt-get", "install", "-y", deb])
+    print_apt(done)
+    if not checks.expect(done.returncode == 0, f"apt-get install {deb}: exit {done.returncode}"):
+        return False
     state = box.run(["systemctl", "is-active", SERVICE]).stdout.strip()
     checks.expect(state == "active", f"the installation starts the service: {state}")
     enabled = box.run(["systemctl", "is-enabled", SERVICE]).stdout.strip()
     checks.expect(enabled == "enabled", f"the installation enables the service: {enabled}")
     print(box.run(["systemctl", "cat", SERVICE, *checks.show("TriggeredBy").split()]).stdout)
+    return True
 
 
 def configure_and_restart(checks):
@@ -349,11 +357,13 @@ def held_at_start(checks):
     checks.expect(address in status, f"the status text names {address}: {status!r}")
     checks.wait_served("while the raw port is held", [MOBILE, PROTOCOL, DISCOVERY])
     print(box.run(["systemctl", "status", "--no-pager", "-l", SERVICE]).stdout)
+    complete = checks.journal().count(EVERY)
     box.end(holder)
     checks.wait_served("once the raw port is free", [RAW])
     freed = wait_until(lambda: address not in checks.show("StatusText"))
     checks.expect(freed, f"the status text once the port is free: {checks.show('StatusText')!r}")
-    checks.expect("Every listener serves." in checks.journal(), "the journal says: Every listener serves.")
+    said = wait_until(lambda: checks.journal().count(EVERY) > complete, 60)
+    checks.expect(said, f"the journal says then: {EVERY}")
 
 
 def reinstall_while_squatted(checks, deb):
@@ -364,8 +374,8 @@ def reinstall_while_squatted(checks, deb):
     taken = []
     while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
         taken.append(line)
-    done = box.run(["apt-get", "install", "-y", "--no-download", "--reinstall", deb])
-    print(done.stdout[-2000:], done.stderr[-2000:])
+    done = box.run(["apt-get", "install", "-y", "--reinstall", deb])
+    print_apt(done)
     checks.expect(done.returncode == 0, f"apt-get install --reinstall: exit {done.returncode}")
     checks.wait_served("after the re-installation")
     state = checks.show("ActiveState")
@@ -381,8 +391,10 @@ def reinstall_while_squatted(checks, deb):
 
 def stop(checks):
     box = checks.box
+    wait_until(lambda: checks.show("ActiveState") == "active", 60)
     done = box.run([SERVICE, "-stop"])
     checks.expect(done.returncode == 0, f"TrovanelSvc -stop: exit {done.returncode} {done.stdout}{done.stderr}")
+    wait_until(lambda: checks.show("ActiveState") in ("inactive", "failed"), 60)
     state, result = checks.show("ActiveState"), checks.show("Result")
     checks.expect(state == "inactive" and result == "success", f"stopped: {state}, result {result}")
     left = box.run(["sh", "-c", f"grep -lx {SERVICE} /proc/[0-9]*/comm"]).stdout.split()
@@ -398,12 +410,12 @@ def journal_lines(checks):
 
 def scenarios(box, deb):
     checks = Checks(box)
-    install(checks, deb)
-    configure_and_restart(checks)
-    held_at_start(checks)
-    reinstall_while_squatted(checks, deb)
-    stop(checks)
-    journal_lines(checks)
+    if install(checks, deb):
+        configure_and_restart(checks)
+        held_at_start(checks)
+        reinstall_while_squatted(checks, deb)
+        stop(checks)
+        journal_lines(checks)
     return checks.failures
 
 
@@ -423,6 +435,8 @@ def main():
     if len(debs) != 1:
         print(f"FAIL no single server package in {args.packages}: {debs}")
         return 1
+    # ctest's end of the test takes the container down too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     box = None
     try:
         root = bootstrap(os.path.abspath(args.cache), sorted(set(BASE_PACKAGES + depends_of(debs[0]))))
