@@ -281,10 +281,10 @@ class Checks:
 
     def served_by_root(self, listeners=LISTENERS):
         owners = self.owners(listeners)
-        return all(value == "0" for value in owners.values()), owners
+        return all(owners.get(key_of(listener)) == "0" for listener in listeners), owners
 
     def wait_served(self, what, listeners=LISTENERS):
-        served = wait_until(lambda: self.served_by_root(listeners)[0])
+        served = wait_until(lambda: self.served_by_root(listeners)[0], 60)
         self.expect(served, f"{what}: {', '.join(map(key_of, listeners))} listen as root: "
                             f"{self.served_by_root(listeners)[1]}")
 
@@ -292,7 +292,7 @@ class Checks:
         """The service and the socket units that start it, so that nothing holds its ports."""
         sockets = self.show("TriggeredBy").split()
         self.box.run(["systemctl", "stop", SERVICE, *sockets])
-        return wait_until(lambda: not any(self.owners().values()), 60)
+        return wait_until(lambda: (owners := self.owners()) and not any(owners.values()), 60)
 
     def journal(self):
         return self.box.run(["journalctl", "-u", SERVICE, "-o", "cat", "--no-pager"]).stdout
