@@ -214,9 +214,8 @@ class Container:
                 + (user or []) + arguments)
 
     def run(self, arguments, user=None, timeout=300):
-        done = subprocess.run(self.command(arguments, user), stdin=subprocess.DEVNULL, capture_output=True,
+        return subprocess.run(self.command(arguments, user), stdin=subprocess.DEVNULL, capture_output=True,
                               text=True, timeout=timeout)
-        return done
 
     def python(self, script, *arguments, user=None):
         return self.run(["python3", "-c", script, *map(str, arguments)], user=user)
