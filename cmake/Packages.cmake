@@ -72,6 +72,11 @@ if(TROVANEL_TESTS)
     --out ${packages_out})
   set_tests_properties(InstallComponents DebianPackages PROPERTIES LABELS integration SKIP_RETURN_CODE 77)
   set_tests_properties(DebianPackages PROPERTIES FIXTURES_SETUP trovanel_packages TIMEOUT 2400)
+  # The server package in a booted Debian 12 root (its root kept in the build folder for the next runs).
+  add_test(NAME ServerPackageUnderSystemd COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/cmake/tests/nspawn_test.py
+    --packages ${packages_out} --cache ${CMAKE_BINARY_DIR}/nspawn-root)
+  set_tests_properties(ServerPackageUnderSystemd PROPERTIES LABELS integration SKIP_RETURN_CODE 77 TIMEOUT 1200
+    FIXTURES_REQUIRED trovanel_packages)
   add_test(NAME PrintRoadFromClientPackage COMMAND /usr/bin/python3
     ${PROJECT_SOURCE_DIR}/client/frontends/tsTrovanel/tests/road/print_road.py
     --plugin ${packages_out}/trovanel-client/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/freerdp2/libtrovnl-client.so

@@ -1,0 +1,457 @@
+#!/usr/bin/python3
+"""The server package under a real systemd: a Debian 12 root made by mmdebstrap from Debian's packages
+(systemd, and what the package depends on, so that its installation needs no network) and booted with
+`systemd-nspawn -b` on a private network, the package of the DebianPackages test installed with apt.
+In the booted root: the installation registers, enables and starts the service; a restart serves the
+raw port, the mobile API and the service protocol again; a raw port that another account holds at the
+start is named by `-start` (and its exit status) and by the unit's status text, the others serve, the
+service is not restarted over and over and takes the port once it is free; an upgrade's re-installation
+while another account loops on binding the service's ports leaves every port with root and nothing
+reaches that account; the stop ends the service cleanly. The root is kept under the build folder (one
+per set of packages), each boot runs on a throw-away overlay of it.
+Exit 77 with the reason where this machine cannot boot such a root.
+"""
+import argparse
+import ctypes
+import glob
+import hashlib
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+SUITE = "bookworm"
+# The booted system, and the interpreter of the probes that run inside it.
+BASE_PACKAGES = ["systemd", "systemd-sysv", "python3-minimal"]
+PACKAGES = "/srv/packages"
+SERVICE = "TrovanelSvc"
+SUPPORT = "/usr/share/trovanel/support"
+RAW = ("tcp", "127.0.0.1", 9100)
+MOBILE = ("tcp", "127.0.0.1", 2880)
+PROTOCOL = ("tcp", "0.0.0.0", 4558)
+DISCOVERY = ("udp", "0.0.0.0", 4558)
+LISTENERS = [RAW, MOBILE, PROTOCOL, DISCOVERY]
+EVERY = "Every listener serves."
+NOBODY = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
+
+# Probes run by the root's python3. `owners`: the uid of each listening socket of the ports given.
+OWNERS = r"""
+import sys
+found = {}
+for kind in ("tcp", "tcp6", "udp", "udp6"):
+    for line in open(f"/proc/net/{kind}").read().splitlines()[1:]:
+        fields = line.split()
+        port, state = int(fields[1].split(":")[1], 16), fields[3]
+        if kind.startswith("tcp") and state != "0A":
+            continue
+        found.setdefault(f"{kind[:3]}:{port}", set()).add(int(fields[7]))
+print(" ".join(f"{key}={','.join(map(str, sorted(found.get(key, []))))}" for key in sys.argv[1:]))
+"""
+# A program that holds a listener until it is killed ("holding" once it listens).
+HOLD = r"""
+import socket, sys, time
+kind, host, port = sys.argv[1], sys.argv[2], int(sys.argv[3])
+s = socket.socket(type=socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM)
+s.bind((host, port))
+if kind == "tcp":
+    s.listen()
+print("holding", flush=True)
+while True:
+    time.sleep(3600)
+"""
+# An account that loops on binding the listeners given (kind:host:port): "took ..." for each one it
+# gets, "received ..." for what reaches it, "looping" once every one was tried and refused.
+SQUAT = r"""
+import select, socket, sys
+wanted = [(k, h, int(p)) for k, h, p in (a.split(":") for a in sys.argv[1:])]
+held, said = {}, False
+while True:
+    for kind, host, port in wanted:
+        if (kind, host, port) in held:
+            continue
+        s = socket.socket(type=socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind((host, port))
+        except OSError:
+            s.close()
+            continue
+        if kind == "tcp":
+            s.listen()
+        held[(kind, host, port)] = s
+        print(f"took {kind}:{host}:{port}", flush=True)
+    if not said:
+        print("looping", flush=True)
+        said = True
+    ready = select.select(list(held.values()), [], [], 0.0005)[0]
+    for s in ready:
+        if s.type == socket.SOCK_STREAM:
+            peer = s.accept()[0]
+            peer.settimeout(2)
+            try:
+                data = peer.recv(65536)
+            except OSError:
+                data = b""
+            peer.close()
+        else:
+            data = s.recv(65536)
+        print(f"received on {s.getsockname()}: {data!r}", flush=True)
+"""
+# A client of a TCP listener: connects, sends argv[3], prints what it reads until the peer closes.
+CLIENT = r"""
+import socket, sys
+with socket.create_connection((sys.argv[1], int(sys.argv[2])), timeout=30) as s:
+    s.sendall(sys.argv[3].encode())
+    s.shutdown(socket.SHUT_WR)
+    reply = b""
+    while chunk := s.recv(65536):
+        reply += chunk
+print(reply.decode(errors="replace"))
+"""
+
+
+class Skip(Exception):
+    pass
+
+
+def key_of(listener):
+    return f"{listener[0]}:{listener[2]}"
+
+
+def depends_of(deb):
+    """The first choice of each of the package's dependencies, without versions."""
+    text = subprocess.run(["dpkg-deb", "--field", deb, "Depends"], check=True, capture_output=True,
+                          text=True).stdout
+    return sorted({item.split("|")[0].split("(")[0].strip() for item in text.split(",") if item.strip()})
+
+
+def debian_reachable():
+    try:
+        socket.create_connection(("deb.debian.org", 80), timeout=15).close()
+        return True
+    except OSError:
+        return False
+
+
+def bootstrap(cache, packages):
+    """The root for these packages, made once; roots of other package sets go."""
+    key = hashlib.sha256(" ".join([SUITE] + packages).encode()).hexdigest()[:16]
+    root = os.path.join(cache, key)
+    if os.path.exists(root + ".done"):
+        print(f"root: {root} (kept)")
+        return root
+    if not debian_reachable():
+        raise Skip("deb.debian.org cannot be reached: no network for the bootstrap of the Debian 12 root")
+    shutil.rmtree(cache, ignore_errors=True)
+    os.makedirs(cache)
+    started = time.monotonic()
+    made = subprocess.run(["mmdebstrap", "--variant=minbase", f"--include={','.join(packages)}", SUITE, root],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if made.returncode != 0:
+        shutil.rmtree(root, ignore_errors=True)
+        raise RuntimeError(f"mmdebstrap failed ({made.returncode}):\n{made.stderr[-3000:]}")
+    open(root + ".done", "w").close()
+    print(f"root: {root} made in {time.monotonic() - started:.0f} s")
+    return root
+
+
+def die_with_parent():
+    # The container goes down (SIGTERM: systemd-nspawn powers it off) when the test ends in any way.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+class Container:
+    """A boot of the root on a throw-away overlay; commands run in all of its namespaces (nsenter into
+    its init), as root or as another account."""
+
+    def __init__(self, root, packages, log):
+        self.name = f"trovanel-test-{os.getpid()}"
+        self.log = open(log, "w")
+        self.spawned = []
+        self.leader = 0
+        self.nspawn = subprocess.Popen(
+            ["systemd-nspawn", "--quiet", "-D", root, "-b", "--volatile=overlay", "--private-network",
+             "--register=no", "--keep-unit", "-M", self.name, f"--bind-ro={packages}:{PACKAGES}"],
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True,
+            preexec_fn=die_with_parent)
+
+    def boot(self):
+        deadline = time.monotonic() + 120
+        while not self.leader:
+            if self.nspawn.poll() is not None or time.monotonic() > deadline:
+                raise Skip(f"systemd-nspawn -b does not boot the root here:\n{self.boot_log()}")
+            children = []
+            for task in glob.glob(f"/proc/{self.nspawn.pid}/task/*/children"):
+                children += open(task).read().split()
+            self.leader = next((int(pid) for pid in children if self.comm(pid) == "systemd"), 0)
+            time.sleep(0.1)
+        # Until its manager answers (an empty answer: not yet reachable), then until the boot has ended.
+        state = wait_until(lambda: self.nspawn.poll() is None and self.run(
+            ["systemctl", "is-system-running", "--wait"], timeout=180).stdout.strip())
+        if state not in ("running", "degraded"):
+            raise Skip(f"the booted root does not come up ({state}):\n{self.boot_log()}")
+        if state == "degraded":
+            print("failed units of the boot:", self.run(["systemctl", "--failed", "--no-legend"]).stdout)
+
+    @staticmethod
+    def comm(pid):
+        try:
+            return open(f"/proc/{pid}/comm").read().strip()
+        except OSError:
+            return ""
+
+    def boot_log(self):
+        self.log.flush()
+        return open(self.log.name, errors="replace").read()[-3000:]
+
+    def command(self, arguments, user=None):
+        return (["nsenter", "-t", str(self.leader), "-a", "env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                 "HOME=/root", "LANG=C.UTF-8", "SYSTEMD_PAGER=", "DEBIAN_FRONTEND=noninteractive"]
+                + (user or []) + arguments)
+
+    def run(self, arguments, user=None, timeout=300):
+        return subprocess.run(self.command(arguments, user), stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=timeout)
+
+    def python(self, script, *arguments, user=None):
+        return self.run(["python3", "-c", script, *map(str, arguments)], user=user)
+
+    def spawn(self, script, *arguments, user=None):
+        process = subprocess.Popen(self.command(["python3", "-c", script, *map(str, arguments)], user),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   text=True, start_new_session=True)
+        self.spawned.append(process)
+        return process
+
+    def end(self, process):
+        """Ends a spawned program (its group: nsenter's child keeps it) and returns what it printed."""
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        output = process.communicate()[0]
+        self.spawned.remove(process)
+        return output
+
+    def close(self):
+        for process in list(self.spawned):
+            self.end(process)
+        if self.nspawn.poll() is None:
+            self.nspawn.terminate()
+            try:
+                self.nspawn.wait(90)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.nspawn.pid, signal.SIGKILL)
+                self.nspawn.wait()
+        self.log.close()
+
+
+def wait_until(condition, seconds=120):
+    deadline = time.monotonic() + seconds
+    while not (result := condition()):
+        if time.monotonic() > deadline:
+            return result
+        time.sleep(0.2)
+    return result
+
+
+class Checks:
+    def __init__(self, box):
+        self.box = box
+        self.failures = []
+
+    def expect(self, good, what):
+        print(("ok   " if good else "FAIL ") + what)
+        if not good:
+            self.failures.append(what)
+        return good
+
+    def show(self, prop):
+        return self.box.run(["systemctl", "show", "-p", prop, "--value", SERVICE]).stdout.strip()
+
+    def owners(self, listeners=LISTENERS):
+        """{kind:port: uids of its listening sockets}."""
+        line = self.box.python(OWNERS, *map(key_of, listeners)).stdout.split()
+        return {item.split("=")[0]: item.split("=")[1] for item in line}
+
+    def served_by_root(self, listeners=LISTENERS):
+        owners = self.owners(listeners)
+        return all(owners.get(key_of(listener)) == "0" for listener in listeners), owners
+
+    def wait_served(self, what, listeners=LISTENERS):
+        served = wait_until(lambda: self.served_by_root(listeners)[0], 60)
+        self.expect(served, f"{what}: {', '.join(map(key_of, listeners))} listen as root: "
+                            f"{self.served_by_root(listeners)[1]}")
+
+    def stop_all(self):
+        """The service and the socket units that start it, so that nothing holds its ports."""
+        sockets = self.show("TriggeredBy").split()
+        self.box.run(["systemctl", "stop", SERVICE, *sockets])
+        return wait_until(lambda: (owners := self.owners()) and not any(owners.values()), 60)
+
+    def journal(self):
+        return self.box.run(["journalctl", "-u", SERVICE, "-o", "cat", "--no-pager"]).stdout
+
+
+def print_apt(done):
+    print("\n".join(line for line in (done.stdout + done.stderr).splitlines() if "Reading database" not in line))
+
+
+def install(checks, deb):
+    box = checks.box
+    # Offline: the root holds what the package depends on, and its network is its own.
+    done = box.run(["apt-get", "install", "-y", deb])
+    print_apt(done)
+    if not checks.expect(done.returncode == 0, f"apt-get install {deb}: exit {done.returncode}"):
+        return False
+    state = box.run(["systemctl", "is-active", SERVICE]).stdout.strip()
+    checks.expect(state == "active", f"the installation starts the service: {state}")
+    enabled = box.run(["systemctl", "is-enabled", SERVICE]).stdout.strip()
+    checks.expect(enabled == "enabled", f"the installation enables the service: {enabled}")
+    print(box.run(["systemctl", "cat", SERVICE, *checks.show("TriggeredBy").split()]).stdout)
+    return True
+
+
+def configure_and_restart(checks):
+    """The raw port and the mobile module as the README adds them, then systemd's restart."""
+    box = checks.box
+    out = "/var/spool/trovanel/out/trovanel-file.prn"
+    for step in (["/usr/lib/trovanel/TrovanelFirstRun", SUPPORT, "Trovanel File", out, str(RAW[2])],
+                 ["TrovanelAdm", "-install", "/usr/bin", SUPPORT, "-registerTrovanelMobile", "1",
+                  "-mobileAPIListenAddress", MOBILE[1], "-mobileAPIListenPort", str(MOBILE[2])]):
+        done = box.run(step)
+        checks.expect(done.returncode == 0, f"{step[0]}: exit {done.returncode} {done.stdout}{done.stderr}")
+    before = checks.show("MainPID")
+    done = box.run(["systemctl", "restart", SERVICE])
+    checks.expect(done.returncode == 0 and checks.show("MainPID") not in ("0", before),
+                  f"systemctl restart: exit {done.returncode}, pid {before} -> {checks.show('MainPID')}")
+    checks.wait_served("after the restart")
+    box.python(CLIENT, RAW[1], RAW[2], "Hello from the raw port\f")
+    printed = wait_until(lambda: "Hello from the raw port" in box.run(["cat", out]).stdout)
+    checks.expect(printed, f"a raw job after the restart lands in {out}")
+
+
+def held_at_start(checks):
+    """Another account holds the raw port when the service starts."""
+    box = checks.box
+    checks.expect(checks.stop_all(), f"stopped, nothing listens: {checks.owners()}")
+    holder = box.spawn(HOLD, *RAW, user=NOBODY)
+    checks.expect(holder.stdout.readline().strip() == "holding", "the account holds 127.0.0.1:9100")
+    address = f"{RAW[1]}:{RAW[2]}"
+    start = box.run([SERVICE, "-start"])
+    said = start.stdout + start.stderr
+    print(f"TrovanelSvc -start: exit {start.returncode}\n{said}")
+    checks.expect(address in said and start.returncode != 0,
+                  f"-start names {address} and fails: exit {start.returncode}, {said.strip()!r}")
+    # Settled: serving without the raw port (and saying so), or restarted by systemd again and again.
+    wait_until(lambda: (checks.show("ActiveState") == "active" and address in checks.show("StatusText"))
+               or int(checks.show("NRestarts") or 0) >= 3, 60)
+    restarts = checks.show("NRestarts")
+    checks.expect(restarts == "0", f"no restart while the port is held: NRestarts={restarts}")
+    status = checks.show("StatusText")
+    checks.expect(address in status, f"the status text names {address}: {status!r}")
+    checks.wait_served("while the raw port is held", [MOBILE, PROTOCOL, DISCOVERY])
+    print(box.run(["systemctl", "status", "--no-pager", "-l", SERVICE]).stdout)
+    complete = checks.journal().count(EVERY)
+    box.end(holder)
+    checks.wait_served("once the raw port is free", [RAW])
+    freed = wait_until(lambda: address not in checks.show("StatusText"))
+    checks.expect(freed, f"the status text once the port is free: {checks.show('StatusText')!r}")
+    said = wait_until(lambda: checks.journal().count(EVERY) > complete, 60)
+    checks.expect(said, f"the journal says then: {EVERY}")
+
+
+def reinstall_while_squatted(checks, deb):
+    """An upgrade's re-installation while another account loops on binding every port of the service."""
+    box = checks.box
+    checks.wait_served("before the re-installation")
+    squatter = box.spawn(SQUAT, *(":".join(map(str, listener)) for listener in LISTENERS), user=NOBODY)
+    taken = []
+    while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
+        taken.append(line)
+    done = box.run(["apt-get", "install", "-y", "--reinstall", deb])
+    print_apt(done)
+    checks.expect(done.returncode == 0, f"apt-get install --reinstall: exit {done.returncode}")
+    checks.wait_served("after the re-installation")
+    state = checks.show("ActiveState")
+    checks.expect(state == "active", f"the service serves after the re-installation: {state}")
+    logon = json.dumps({"username": "alice", "password": "Alice-Mobile-Pw"})
+    request = (f"POST /tvmobile/login HTTP/1.0\r\nHost: {MOBILE[1]}\r\nContent-Type: application/json\r\n"
+               f"Content-Length: {len(logon)}\r\n\r\n{logon}")
+    reply = box.python(CLIENT, MOBILE[1], MOBILE[2], request)
+    print(f"a mobile log-on after the re-installation: {reply.stdout.strip()[:200]} {reply.stderr.strip()}")
+    taken += box.end(squatter).splitlines()
+    checks.expect(not taken, f"the account got nothing: {taken}")
+
+
+def stop(checks):
+    box = checks.box
+    wait_until(lambda: checks.show("ActiveState") == "active", 60)
+    done = box.run([SERVICE, "-stop"])
+    checks.expect(done.returncode == 0, f"TrovanelSvc -stop: exit {done.returncode} {done.stdout}{done.stderr}")
+    wait_until(lambda: checks.show("ActiveState") in ("inactive", "failed"), 60)
+    state, result = checks.show("ActiveState"), checks.show("Result")
+    checks.expect(state == "inactive" and result == "success", f"stopped: {state}, result {result}")
+    left = box.run(["sh", "-c", f"grep -lx {SERVICE} /proc/[0-9]*/comm"]).stdout.split()
+    checks.expect(not left, f"no process of the service is left: {left}")
+
+
+def journal_lines(checks):
+    journal = checks.journal()
+    escaped = [line for line in journal.splitlines() if "\\n" in line]
+    checks.expect(not escaped, f"journal entries are lines: {escaped[:3]}")
+    print("the service's journal:\n" + journal[-6000:])
+
+
+def scenarios(box, deb):
+    checks = Checks(box)
+    if install(checks, deb):
+        configure_and_restart(checks)
+        held_at_start(checks)
+        reinstall_while_squatted(checks, deb)
+        stop(checks)
+        journal_lines(checks)
+    return checks.failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--packages", required=True, help="the folder of the packages (DebianPackages')")
+    parser.add_argument("--cache", required=True, help="where the bootstrapped root is kept")
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        print("skipped: booting a root with systemd-nspawn needs root")
+        return 77
+    for program in ("systemd-nspawn", "mmdebstrap", "nsenter", "dpkg-deb"):
+        if not shutil.which(program):
+            print(f"skipped: {program} is not installed (deps/debian-packages.txt)")
+            return 77
+    debs = glob.glob(os.path.join(args.packages, "trovanel-server_*.deb"))
+    if len(debs) != 1:
+        print(f"FAIL no single server package in {args.packages}: {debs}")
+        return 1
+    # ctest's end of the test takes the container down too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    box = None
+    try:
+        root = bootstrap(os.path.abspath(args.cache), sorted(set(BASE_PACKAGES + depends_of(debs[0]))))
+        box = Container(root, os.path.abspath(args.packages), os.path.join(args.cache, "boot.log"))
+        box.boot()
+        failures = scenarios(box, f"{PACKAGES}/{os.path.basename(debs[0])}")
+    except Skip as reason:
+        print(f"skipped: {reason}")
+        return 77
+    finally:
+        if box:
+            box.close()
+    for failure in failures:
+        print("FAIL", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
