@@ -344,6 +344,9 @@ DWORD ServiceWorker(CWinService* service) {
     accepting.Start(CAcceptThreads::DefaultWaitingCount());
     // Whoever waits for readiness can connect from now on.
     NotifyServiceReady();
+    // What a console run's caller waits for before it tells anyone to connect.
+    printf("Every listener serves.\n");
+    fflush(stdout);
   }
   ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
   SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");
