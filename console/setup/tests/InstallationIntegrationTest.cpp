@@ -347,6 +347,16 @@ class FirstRunTest : public InstallLayoutTest {
     m_pid = -1;
     return true;
   }
+  // The mobile port of the root's settings moved as the README says: the mobile module's installation again.
+  testing::AssertionResult MoveMobilePort(const std::string& port) {
+    std::string bin = m_prefix + "/bin", installed;
+    if (Run({bin + "/TrovanelAdm", "-install", bin, m_prefix + "/share/trovanel/support", "-registerTrovanelMobile",
+             "1", "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", port},
+            &installed) == 0) {
+      return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << installed << AdmLog();
+  }
   // The commands to try, once the filter has written them whole (up to their last line).
   std::string Commands() {
     const std::string last = "Stop the service with ESC or Ctrl-C.\n";
@@ -460,17 +470,13 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
 
 // ./run.sh's commands to try name what the service reports in its start lines: after the mobile port was
 // changed in the root (the mobile module's installation again, as the README says), a later run names the
-// new port, not the first run's variable; a second run, refused while one serves, prints none.
+// new port, not the first run's variable; a second run, refused while one serves, prints none and says why.
 TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
   Start();
   ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
   Interrupt();
-  std::string bin = m_prefix + "/bin", moved = std::to_string(FreePort()), installed;
-  ASSERT_EQ(Run({bin + "/TrovanelAdm", "-install", bin, m_prefix + "/share/trovanel/support", "-registerTrovanelMobile",
-                 "1", "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", moved},
-                &installed),
-            0)
-      << installed << AdmLog();
+  std::string moved = std::to_string(FreePort());
+  ASSERT_TRUE(MoveMobilePort(moved));
 
   fs::remove(m_root / "first-run.out");
   Start();  // TROVANEL_MOBILE_PORT still names the first run's port
@@ -495,12 +501,8 @@ TEST_F(FirstRunTest, ALaterRunWithoutItsMobileListenerPrintsNoCommandsAndSaysWhy
   ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
   Interrupt();
   ClosedPort held;
-  std::string bin = m_prefix + "/bin", port = std::to_string(held.Port()), installed;
-  ASSERT_EQ(Run({bin + "/TrovanelAdm", "-install", bin, m_prefix + "/share/trovanel/support", "-registerTrovanelMobile",
-                 "1", "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", port},
-                &installed),
-            0)
-      << installed << AdmLog();
+  std::string port = std::to_string(held.Port());
+  ASSERT_TRUE(MoveMobilePort(port));
 
   fs::remove(m_root / "first-run.out");
   Start();
@@ -516,7 +518,9 @@ TEST_F(FirstRunTest, ALaterRunWithoutItsMobileListenerPrintsNoCommandsAndSaysWhy
   EXPECT_EQ(output.find("Every listener serves."), std::string::npos) << output;
   EXPECT_NE(output.find(missing), std::string::npos) << output;
   // A run that ended says so in its exit status.
-  if (m_pid <= 0) EXPECT_NE(m_status, 0) << output;
+  if (m_pid <= 0) {
+    EXPECT_NE(m_status, 0) << output;
+  }
 }
 
 // The first run (the setup, the service it starts and stops, the foreground service) and then a console
