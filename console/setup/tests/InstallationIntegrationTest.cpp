@@ -318,7 +318,9 @@ class FirstRunTest : public InstallLayoutTest {
   void Start() {
     m_pid = fork();
     if (m_pid == 0) {
+      // A process group of its own, without the terminal's keyboard (its group is not the foreground one).
       setpgid(0, 0);
+      dup2(open("/dev/null", O_RDONLY), 0);
       int fd = open((m_root / "first-run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
