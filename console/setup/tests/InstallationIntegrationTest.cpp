@@ -304,8 +304,9 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
 namespace {
 
 // ./run.sh's run of an installed prefix (cmake/first-run.sh) in the test's root, as a child whose
-// output goes to a file, interrupted as a user would (Ctrl-C). HOME lies outside the root and no
-// variable names a folder inside it: whatever a program would write for its caller lands in HOME.
+// output goes to a file, interrupted as a user would (Ctrl-C: SIGINT to the run's process group, as a
+// terminal sends it). HOME lies outside the root and no variable names a folder inside it: whatever a
+// program would write for its caller lands in HOME.
 class FirstRunTest : public InstallLayoutTest {
  protected:
   void TearDown() override {
@@ -317,6 +318,9 @@ class FirstRunTest : public InstallLayoutTest {
   void Start() {
     m_pid = fork();
     if (m_pid == 0) {
+      // A process group of its own, without the terminal's keyboard (its group is not the foreground one).
+      setpgid(0, 0);
+      dup2(open("/dev/null", O_RDONLY), 0);
       int fd = open((m_root / "first-run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
@@ -330,12 +334,40 @@ class FirstRunTest : public InstallLayoutTest {
       _exit(127);
     }
   }
+  // Ctrl-C, and the run's end: the script's, which waits for the service and its filter.
   void Interrupt() {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGINT);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
+    kill(-m_pid, SIGINT);
+    waitpid(m_pid, nullptr, 0);
     m_pid = -1;
+  }
+  // Whether the run has ended by itself; its exit status in m_status.
+  bool Ended() {
+    int status = 0;
+    if (m_pid <= 0 || waitpid(m_pid, &status, WNOHANG) != m_pid) return m_pid <= 0;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    m_pid = -1;
+    return true;
+  }
+  // The mobile port of the root's settings moved as the README says: the mobile module's installation again.
+  testing::AssertionResult MoveMobilePort(const std::string& port) {
+    std::string bin = m_prefix + "/bin", installed;
+    if (Run({bin + "/TrovanelAdm", "-install", bin, m_prefix + "/share/trovanel/support", "-registerTrovanelMobile",
+             "1", "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", port},
+            &installed) == 0) {
+      return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << installed << AdmLog();
+  }
+  // The commands to try, once the filter has written them whole (up to their last line).
+  std::string Commands() {
+    const std::string last = "Stop the service with ESC or Ctrl-C.\n";
+    std::string output;
+    bool whole = WaitUntil([&] {
+      output = Output();
+      return output.find(last, output.find("Try it from another terminal")) != std::string::npos;
+    });
+    return whole ? output.substr(output.find("Try it from another terminal")) : "(none in)\n" + output;
   }
   // The caller's variables of a run by hand: HOME outside the root (the service's child environment
   // drops XDG_CONFIG_HOME).
@@ -380,6 +412,7 @@ class FirstRunTest : public InstallLayoutTest {
   }
 
   pid_t m_pid = -1;
+  int m_status = -1;
   int m_raw = FreePort();
   std::string m_out = m_root / "var/spool/trovanel/out/trovanel-file.prn";
   std::string m_log = m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log";
@@ -401,7 +434,7 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   // printer could write after the real one.
   std::string rawListening = "'LPD socket' now listening on tcp:127.0.0.1:" + std::to_string(m_raw) + ".";
   ASSERT_TRUE(WaitUntil([&] { return Output().find(rawListening) != std::string::npos && Accepts(m_http); })) << Output();
-  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }));
+  ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
 
   std::string raw = "Hello from the raw port\f";
   SendRaw(m_raw, raw);
@@ -439,24 +472,17 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
 
 // ./run.sh's commands to try name what the service reports in its start lines: after the mobile port was
 // changed in the root (the mobile module's installation again, as the README says), a later run names the
-// new port, not the first run's variable; a second run, refused while one serves, prints none.
+// new port, not the first run's variable; a second run, refused while one serves, prints none and says why.
 TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
   Start();
-  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }))
-      << Output();
+  ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
   Interrupt();
-  std::string bin = m_prefix + "/bin", moved = std::to_string(FreePort()), installed;
-  ASSERT_EQ(Run({bin + "/TrovanelAdm", "-install", bin, m_prefix + "/share/trovanel/support", "-registerTrovanelMobile",
-                 "1", "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", moved},
-                &installed),
-            0)
-      << installed << AdmLog();
+  std::string moved = std::to_string(FreePort());
+  ASSERT_TRUE(MoveMobilePort(moved));
 
   fs::remove(m_root / "first-run.out");
   Start();  // TROVANEL_MOBILE_PORT still names the first run's port
-  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }))
-      << Output();
-  std::string output = Output(), commands = output.substr(output.find("Try it from another terminal"));
+  std::string commands = Commands();
   EXPECT_NE(commands.find("http://127.0.0.1:" + moved + "/tvmobile/login"), std::string::npos) << commands;
   EXPECT_EQ(commands.find(":" + std::to_string(m_http) + "/"), std::string::npos) << commands;
   EXPECT_NE(commands.find("/dev/tcp/127.0.0.1/" + std::to_string(m_raw)), std::string::npos) << commands;
@@ -465,6 +491,38 @@ TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
   ProgramRun refused = RunProgram({TROVANEL_FIRST_RUN, m_prefix});
   EXPECT_NE(refused.status, 0) << refused.output;
   EXPECT_EQ(refused.output.find("Try it"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("Service 'TrovanelSvc' already runs in this root (pid "), std::string::npos)
+      << refused.output;
+}
+
+// A later run whose mobile port another program holds (moved there as the README says) prints no
+// commands to try, whether the service then ends or serves without that listener, and names the
+// listener with its address; a run that ends says so in its exit status.
+TEST_F(FirstRunTest, ALaterRunWithoutItsMobileListenerPrintsNoCommandsAndSaysWhy) {
+  Start();
+  ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
+  Interrupt();
+  ClosedPort held;
+  std::string port = std::to_string(held.Port());
+  ASSERT_TRUE(MoveMobilePort(port));
+
+  fs::remove(m_root / "first-run.out");
+  Start();
+  std::string missing = "'HTTPD socket' (the mobile API) did not open: 127.0.0.1:" + port +
+                        " is already in use by another program";
+  // Either the run ends, or it serves the others: the service-protocol listener opens last.
+  ASSERT_TRUE(WaitUntil([&] {
+    return Ended() || (Output().find(missing) != std::string::npos &&
+                       Output().find("'TrovanelD socket' now listening on tcp:") != std::string::npos);
+  })) << Output();
+  std::string output = Output();
+  EXPECT_EQ(output.find("Try it"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Every listener serves."), std::string::npos) << output;
+  EXPECT_NE(output.find(missing), std::string::npos) << output;
+  // A run that ended says so in its exit status.
+  if (m_pid <= 0) {
+    EXPECT_NE(m_status, 0) << output;
+  }
 }
 
 // The first run (the setup, the service it starts and stops, the foreground service) and then a console
@@ -473,8 +531,7 @@ TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
 TEST_F(FirstRunTest, TheFirstRunAndAConsoleRunByHandWriteNothingOutsideTheRoot) {
   std::set<std::string> installed = FilesBelow(m_prefix);
   Start();
-  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }))
-      << Output();
+  ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
   Interrupt();
   std::string started = "Starting main loop";
   size_t firstRun = ReadFileBytes(m_log).size();
