@@ -130,6 +130,55 @@ TEST_F(ServiceInstanceLockTest, AnotherAccountsDescriptorOfAnEarlierLockFileKeep
   EXPECT_EQ(InChild([path] { return BecomeNobody() && open(path.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1; }), 0);
 }
 
+// A run of either release keeps a new one out and its lock file in place: this release's fcntl lock
+// (which takes flock too), and the flock alone of the previous release, whose service left the file
+// 0644. The holder is named as a run that the control manager cannot stop.
+TEST_F(ServiceInstanceLockTest, ARunOfEitherReleaseKeepsANewOneOutAndItsFileInPlace) {
+  struct {
+    const char* kind;
+    mode_t mode;  // 0: this release's own run
+  } kinds[] = {
+      {"this release's run", 0},
+      {"the previous release's run in the foreground", 0600},
+      {"the previous release's service", 0644},
+  };
+  std::string path = LockPath();
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    std::filesystem::remove_all(m_root / "run");
+    mode_t mode = k.mode;
+    Holder run([path, mode] {
+      if (mode == 0) return TakeLock(TRUE);
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      int fd = open(path.c_str(), O_RDWR | O_CREAT, mode);
+      return fd >= 0 && fchmod(fd, mode) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+    });
+    ASSERT_GT(run.Pid(), 0);
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    pid_t pid = run.Pid();
+    EXPECT_EQ(InChild([pid] {
+                ServiceInstance holder;
+                if (LockServiceInstance(kName, FALSE, holder) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
+                return holder.pid == pid ? 0 : 2;
+              }),
+              0);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the held file was replaced";
+    EXPECT_EQ(InChild([path] {
+                int fd = open(path.c_str(), O_RDONLY);
+                return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1;
+              }),
+              0)
+        << "a run of the previous release would not be kept out";
+    EXPECT_EQ(std::string(GetForegroundRunText(kName).GetString()),
+              "TrovanelSvc runs in the foreground (pid " + std::to_string(pid) +
+                  "): it stops with ESC or Ctrl-C in its terminal");
+    run.End();
+    EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+  }
+}
+
 // Only the root's owner takes the lock, and only in a run folder no other account may write.
 TEST_F(ServiceInstanceLockTest, OnlyTheRootsOwnerTakesItInAFolderOfItsOwn) {
   chmod(m_root.Path().c_str(), 0755);
