@@ -61,6 +61,15 @@ int TakeLock(BOOL foreground) {
   return LockServiceInstance(kName, foreground, holder) ? 0 : static_cast<int>(GetLastError() % 250 + 1);
 }
 
+// A run in a child: 0 when it is refused as a second run naming the holder.
+int RefusedNaming(pid_t holder) {
+  return InChild([holder] {
+    ServiceInstance named;
+    if (LockServiceInstance(kName, FALSE, named) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
+    return named.pid == holder ? 0 : 2;
+  });
+}
+
 class ServiceInstanceLockTest : public ::testing::Test {
  protected:
   std::string LockPath() const { return m_root / "run/trovanel/TrovanelSvc.lock"; }
@@ -80,12 +89,7 @@ TEST_F(ServiceInstanceLockTest, TheHolderIsReadFromTheLockNeverFromAStaleText) {
   EXPECT_EQ(std::string(GetForegroundRunText(kName).GetString()),
             "TrovanelSvc runs in the foreground (pid " + std::to_string(first.Pid()) +
                 "): it stops with ESC or Ctrl-C in its terminal");
-  EXPECT_EQ(InChild([&] {
-              ServiceInstance holder;
-              if (LockServiceInstance(kName, FALSE, holder) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
-              return holder.pid == first.Pid() ? 0 : 2;
-            }),
-            0);
+  EXPECT_EQ(RefusedNaming(first.Pid()), 0);
   first.End();
   // Its text stays behind; nobody holds the lock.
   EXPECT_EQ(QueryServiceInstance(kName).pid, 0);
@@ -157,12 +161,7 @@ TEST_F(ServiceInstanceLockTest, ARunOfEitherReleaseKeepsANewOneOutAndItsFileInPl
     struct stat before{}, after{};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     pid_t pid = run.Pid();
-    EXPECT_EQ(InChild([pid] {
-                ServiceInstance holder;
-                if (LockServiceInstance(kName, FALSE, holder) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
-                return holder.pid == pid ? 0 : 2;
-              }),
-              0);
+    EXPECT_EQ(RefusedNaming(pid), 0);
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the held file was replaced";
     EXPECT_EQ(InChild([path] {
