@@ -183,7 +183,8 @@ TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo)
 }
 
 // The setup runs again on a machine whose service runs: a started service is restarted, a run in the
-// foreground (./run.sh's) is left running; every run exits 0 and says which.
+// foreground (./run.sh's) is left running and the service starts once it ends; every run exits 0 and
+// says which.
 TEST_F(InstallationTest, InstallingTwiceWhileTheServiceRunsSucceedsBothTimes) {
   std::vector<std::string> install{"-install", m_install, m_support, "-registerTrovanelS", "1"};
   std::string output;
@@ -209,6 +210,35 @@ TEST_F(InstallationTest, InstallingTwiceWhileTheServiceRunsSucceedsBothTimes) {
   EXPECT_TRUE(Connects(m_ports.svc));
   foreground.Stop();
   EXPECT_EQ(foreground.ExitStatus(), 0) << foreground.Output();
+  // The service starts once the run has ended.
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(m_root / "run/trovanel/TrovanelSvc.pid") && Connects(m_ports.svc); }));
+  ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
+}
+
+// A run of the previous release (its console run, or its service, which left the lock file 0644) holds
+// the root's lock and the ports while the package's setup runs, twice: the service is registered, the
+// run named and left running, the setup succeeds, and the service starts once that run ends.
+TEST_F(InstallationTest, ARunOfThePreviousReleaseIsLeftRunningAndTheServiceStartsOnceItEnds) {
+  std::vector<std::string> install{"-install", m_install, m_support, "-registerTrovanelS", "1"};
+  std::string pidFile = m_root / "run/trovanel/TrovanelSvc.pid", output;
+  for (mode_t mode : {0600, 0644}) {
+    SCOPED_TRACE(mode);
+    PreviousReleaseRun previous(mode, {m_ports.svc});
+    ASSERT_GT(previous.Pid(), 0);
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
+      EXPECT_NE(output.find("installed"), std::string::npos) << output;
+      EXPECT_NE(output.find("runs in the foreground (pid " + std::to_string(previous.Pid()) + ")"), std::string::npos)
+          << output;
+      EXPECT_NE(output.find("left running; the service starts once that run ends"), std::string::npos) << output;
+      EXPECT_EQ(output.find("already in use"), std::string::npos) << output;
+    }
+    EXPECT_FALSE(fs::exists(pidFile));
+    previous.End();
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(pidFile) && Connects(m_ports.svc); })) << AdmLog();
+    ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
+    EXPECT_FALSE(Connects(m_ports.svc));
+  }
 }
 
 TEST_F(InstallationTest, MobileWithoutArchiveIsWarnedAndStoredValuesWorkOnAFreshRoot) {
