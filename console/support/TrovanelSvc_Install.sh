@@ -2,7 +2,9 @@
 # Registers the print service of the installation folder and starts it. A service that runs already
 # is restarted on the program just registered; a run in the foreground (TrovanelSvc -c) of the root's
 # owner, which the service control cannot stop, is left running. Either way the script says which; a
-# start that fails, or a foreground run of another account, fails the installation.
+# start that fails, or a foreground run of another account, fails the installation. A service that
+# started without a listener (another program holds its port) is said, naming it, and does not fail
+# the installation: the service serves with the others and tries it again.
 set -e
 . "$(dirname "$0")/TrovanelSetup.sh"
 trovanel_service -install
@@ -33,5 +35,8 @@ if [ -n "$pid" ]; then
   echo "TrovanelSvc already runs in the foreground (pid $pid), which the service control cannot stop: left running"
   exit 0
 fi
-trovanel_service -start
+trovanel_service -start "the service serves without it and tries it again"
+case "$trovanel_output" in *"the service serves without it and tries it again"*)
+  echo "TrovanelSvc serves without a listener that did not open (named above) and tries it again" ;;
+esac
 [ -n "$restarted" ] && echo "TrovanelSvc restarted" || echo "TrovanelSvc started"
