@@ -7,6 +7,7 @@
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,13 @@
 namespace {
 
 std::mutex g_lock;
-std::vector<int> g_passed;
+// The passed sockets not handed out yet, with their names.
+std::vector<std::pair<int, std::string>> g_passed;
+// The name prefix of a socket the service handed to systemd's store: passed back beside the socket
+// unit's own socket of the same address once that unit holds the port.
+const char kHeld[] = "held-";
+
+bool IsHeld(const std::string& name) { return name.compare(0, sizeof(kHeld) - 1, kHeld) == 0; }
 
 bool BoundTo(int fd, const ListenerAddress& wanted) {
   int type = 0;
@@ -80,21 +87,47 @@ long FindDescriptorHolder(const std::string& target) {
 
 void TakePassedListeners() {
   std::lock_guard<std::mutex> guard(g_lock);
-  int count = sd_listen_fds(1);
-  for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + count; ++fd) g_passed.push_back(fd);
+  char** names = nullptr;
+  int count = sd_listen_fds_with_names(1, &names);
+  for (int i = 0; i < count; ++i) {
+    g_passed.emplace_back(SD_LISTEN_FDS_START + i, names && names[i] ? names[i] : "");
+    if (names) free(names[i]);
+  }
+  free(names);
 }
 
 int ClaimPassedListener(const ListenerAddress& wanted) {
   std::lock_guard<std::mutex> guard(g_lock);
-  for (auto it = g_passed.begin(); it != g_passed.end(); ++it) {
-    if (!BoundTo(*it, wanted)) continue;
-    int fd = *it;
+  // A socket unit's own socket first: the one of the store is the service's, held over its restart.
+  auto it = std::find_if(g_passed.begin(), g_passed.end(),
+                         [&](const auto& passed) { return !IsHeld(passed.second) && BoundTo(passed.first, wanted); });
+  if (it == g_passed.end()) {
+    it = std::find_if(g_passed.begin(), g_passed.end(), [&](const auto& passed) { return BoundTo(passed.first, wanted); });
+  }
+  if (it != g_passed.end()) {
+    int fd = it->first;
     g_passed.erase(it);
     // The service manager sets it on every socket; on UDP it would let any account share the port.
     if (wanted.type == SOCK_DGRAM) SetOption(fd, SO_REUSEADDR, 0);
     return fd;
   }
   return -1;
+}
+
+void ReleaseUnclaimedListeners() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  for (const auto& [fd, name] : g_passed) {
+    // Left in the store, it would take its share of the port's connections with no one to accept them.
+    if (IsHeld(name)) sd_notifyf(0, "FDSTOREREMOVE=1\nFDNAME=%s", name.c_str());
+    close(fd);
+  }
+  g_passed.clear();
+}
+
+BOOL HoldInServiceManager(int fd, const CString& name) {
+  if (!getenv("NOTIFY_SOCKET")) return FALSE;
+  std::string state = std::string("FDSTORE=1\nFDNAME=") + kHeld + name.GetString();
+  return sd_pid_notify_with_fds(0, 0, state.c_str(), &fd, 1) > 0 ? TRUE : FALSE;
 }
 
 int BindListener(const ListenerAddress& wanted) {

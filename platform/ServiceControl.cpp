@@ -742,14 +742,15 @@ BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& soc
   WriteTextFile(UnitFile(name), BuildServiceUnitText(display, path, wanted));
   Systemctl({"daemon-reload"});
   if (wanted.empty()) return TRUE;
-  std::vector<CString> enable{"enable"};
+  std::vector<CString> enable{"enable", "--quiet"};
   enable.insert(enable.end(), wanted.begin(), wanted.end());
   Systemctl(enable);
   // systemd refuses to start a socket unit while its service runs: a changed one takes effect at the
   // service's next start, which starts (or restarts) its sockets first.
   if (SystemdStatus(name).dwCurrentState != SERVICE_STOPPED) return TRUE;
   for (const CString& unit : changed) Systemctl({"stop", unit});
-  std::vector<CString> start{"start"};
+  // One that cannot bind (another program holds its port) is said by the service, which binds it later.
+  std::vector<CString> start{"start", "--quiet", "--no-block"};
   start.insert(start.end(), wanted.begin(), wanted.end());
   Systemctl(start);
   return TRUE;
@@ -769,6 +770,8 @@ CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const 
        << "ExecStart=" << (binaryPathName ? binaryPathName : "") << "\nRestart=on-failure\n"
        // A refused configuration or a run lock held by another run: a restart mends neither.
        << "RestartPreventExitStatus=3\n"
+       // Where a listener that opened late waits over the service's restart (platform/ListenerSockets.h).
+       << "FileDescriptorStoreMax=8\n"
        // systemd's soft limit of 1,024 open files cannot hold a service's thousands of connections.
        << "LimitNOFILE=65536\n\n"
        << "[Install]\nWantedBy=multi-user.target\n";

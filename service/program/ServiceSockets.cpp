@@ -58,6 +58,8 @@ struct Listeners {
   std::map<std::string, CString> missing;
   // The open ones, by descriptor, with their short names: what a restart passes on.
   std::map<SOCKET, CString> open;
+  // Those the service bound itself after they had been missing.
+  std::map<SOCKET, CString> late;
 };
 
 Listeners& TheListeners() {
@@ -126,7 +128,7 @@ BOOL CreateListener(CSock& socket, const CString& name, UINT nameMessage, int ty
   Listeners& listeners = TheListeners();
   {
     std::lock_guard<std::mutex> guard(listeners.lock);
-    listeners.missing.erase(name.GetString());
+    if (listeners.missing.erase(name.GetString())) listeners.late[fd] = ListenerShortName(nameMessage);
     listeners.open[fd] = ListenerShortName(nameMessage);
   }
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 74, connection, host, port));
@@ -167,6 +169,15 @@ void CloseListener(CSock& socket) {
   }
   listeners.open.erase(socket.GetSocket());
   socket.Close();
+}
+
+BOOL HoldLateListenersInServiceManager() {
+  Listeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> guard(listeners.lock);
+  BOOL held = FALSE;
+  for (const auto& [fd, name] : listeners.late) held = HoldInServiceManager(static_cast<int>(fd), name) || held;
+  listeners.late.clear();
+  return held;
 }
 
 std::vector<std::pair<int, CString>> GetOpenListeners() {

@@ -37,6 +37,7 @@
 #include "service/program/PrintServerTasks.h"
 #include "service/program/ProgramMain.h"
 #include "service/program/ServiceConfig.h"
+#include "service/program/ServiceRestart.h"
 #include "service/program/WinService.h"
 #include "service/session/ServiceState.h"
 #include "service/tunnel/MobileTunnel.h"
@@ -212,13 +213,18 @@ void PrepareHTTPDaemon() {
 }
 
 // What the run serves without, in its status (systemd's STATUS=, the stand-in's report) for whoever
-// started it; once the set is complete, the line a console run's caller waits for.
+// started it; once the set is complete, the line a console run's caller waits for. Under systemd a set
+// completed late restarts, so that systemd's socket units hold every port from then on.
 void ReportListeners(CWinService* service) {
   CString missing = GetMissingListenersText();
   service->SetStatusText(missing.IsEmpty() ? CString() : "Running without " + missing);
   if (!missing.IsEmpty()) return;
   printf("Every listener serves.\n");
   fflush(stdout);
+  if (!service->IsConsoleMode() && HoldLateListenersInServiceManager()) {
+    SVC_LOG(PRIORITY_INFO, "%s", "Restarting: systemd's socket units take the listeners that opened late");
+    RequestServiceRestart(service);
+  }
 }
 
 // The listeners that did not open at the start, tried again until they open: each entry opens its
@@ -398,6 +404,7 @@ DWORD ServiceWorker(CWinService* service) {
     return TRUE;
   };
   if (!openSVC()) missing.Add(openSVC);
+  ReleaseUnclaimedListeners();
   // Whoever waits for readiness can connect from now on, to the listeners that are open.
   NotifyServiceReady();
   ReportListeners(service);

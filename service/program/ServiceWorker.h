@@ -58,6 +58,9 @@ void CloseListener(CSock& socket);
 // The listeners the settings ask for, as systemd's socket units hold them (named as the sockets a
 // restart passes on: svc, discovery, raw, mobile).
 std::vector<ServiceSocket> GetListenerSockets();
+// Under systemd: the listeners that opened late go to systemd's store (platform/ListenerSockets.h); TRUE
+// when one did, and a restart then has systemd's socket units hold them.
+BOOL HoldLateListenersInServiceManager();
 // The open listeners with their names, for a restart to pass on.
 std::vector<std::pair<int, CString>> GetOpenListeners();
 // Answers one datagram of the discovery socket when the policy lets it.
