@@ -57,6 +57,9 @@ ProgramRun RunServiceErrors(const std::vector<std::string>& arguments) {
   return RunProgram(argv);
 }
 
+// The service's standard error with its output (ServiceProcess keeps the output alone).
+const std::vector<std::string> kWithErrors{"sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+
 class ProgramTest : public ::testing::Test {
  protected:
   TempRoot m_root;
@@ -229,7 +232,7 @@ TEST_F(ProgramTest, StartWithoutAListenerNamesItWithItsAddressAndExitsFour) {
         << start.output;
     EXPECT_EQ(RunService({"-stop"}).status, 0);
     ServiceProcess console;
-    console.Start({"-c"});
+    console.Start({"-c"}, {}, kWithErrors);
     std::string said = std::string(c.listener) + address + " is already in use by another program; served without it";
     EXPECT_TRUE(WaitUntil([&] { return console.Output().find(said) != std::string::npos; })) << console.Output();
     EXPECT_TRUE(WaitUntil([&] { return console.Output().find("Starting main loop") != std::string::npos ||
@@ -449,7 +452,7 @@ TEST_F(ProgramTest, ARunWithoutAListenerIsReadyAndItsStatusNamesIt) {
                      std::to_string(taken.Port()) + " is already in use by another program";
   NotifySocket notify(m_root / "notify.sock");
   ServiceProcess service;
-  service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")});
+  service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")}, kWithErrors);
   std::string said = notify.WaitFor("STATUS=Running without ");
   EXPECT_NE(said.find("READY=1"), std::string::npos) << said << service.Output();
   EXPECT_NE(said.find("STATUS=Running without " + line), std::string::npos) << said;
@@ -587,7 +590,7 @@ TEST_F(ProgramTest, APortHeldByAnotherAccountAtTheStartIsNamedAndTakenOnceFree) 
     OtherAccountPort holder(c.type, port, false);
     ASSERT_TRUE(holder.Held());
     ServiceProcess service;
-    service.Start({"-c"});
+    service.Start({"-c"}, {}, kWithErrors);
     std::string named = c.line + std::to_string(port) + " is already in use by another program (pid " +
                         std::to_string(holder.Pid()) + ", uid 65534); served without it, tried again\n";
     ASSERT_TRUE(WaitUntil([&] { return service.Output().find(named) != std::string::npos; })) << service.Output();
