@@ -405,9 +405,9 @@ DWORD ServiceWorker(CWinService* service) {
   };
   if (!openSVC()) missing.Add(openSVC);
   ReleaseUnclaimedListeners();
-  // Whoever waits for readiness can connect from now on, to the listeners that are open.
-  NotifyServiceReady();
+  // The status first: whoever waits for readiness reads what is missing as soon as it may connect.
   ReportListeners(service);
+  NotifyServiceReady();
   ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
   SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");
   while (WaitForSingleObject(stopEvent, 0) != WAIT_OBJECT_0) {
