@@ -453,9 +453,10 @@ TEST_F(ProgramTest, ARunWithoutAListenerIsReadyAndItsStatusNamesIt) {
   NotifySocket notify(m_root / "notify.sock");
   ServiceProcess service;
   service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")}, kWithErrors);
-  std::string said = notify.WaitFor("STATUS=Running without ");
+  // The status comes before READY=1: whoever waits for readiness reads what is missing.
+  std::string said = notify.WaitFor("READY=1");
   EXPECT_NE(said.find("READY=1"), std::string::npos) << said << service.Output();
-  EXPECT_NE(said.find("STATUS=Running without " + line), std::string::npos) << said;
+  EXPECT_LT(said.find("STATUS=Running without " + line), said.find("READY=1")) << said;
   EXPECT_NE(service.Output().find(line + "; served without it, tried again\n"), std::string::npos) << service.Output();
   service.Stop();
   EXPECT_EQ(service.ExitStatus(), 0) << service.Output();
