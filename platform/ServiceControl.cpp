@@ -276,13 +276,23 @@ SERVICE_STATUS StandInStatus(const CString& name) {
   return status;
 }
 
+// systemd's activating and deactivating states (a restart under way among them) are pending states that
+// a stop ends, never a stopped service that a start would find running a moment later.
 SERVICE_STATUS SystemdStatus(const CString& name) {
   SERVICE_STATUS status;
   status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-  bool active = Systemctl({"is-active", "--quiet", name + ".service"}) == 0;
-  status.dwCurrentState = active ? SERVICE_RUNNING : SERVICE_STOPPED;
-  status.dwControlsAccepted = active ? SERVICE_ACCEPT_STOP : 0;
-  if (!active) ApplyForegroundRun(name, status);
+  CString state = SystemctlOutput({"is-active", name + ".service"}).SpanExcluding("\n");
+  if (state == "active") {
+    status.dwCurrentState = SERVICE_RUNNING;
+  } else if (state == "activating" || state == "reloading") {
+    status.dwCurrentState = SERVICE_START_PENDING;
+  } else if (state == "deactivating") {
+    status.dwCurrentState = SERVICE_STOP_PENDING;
+  } else {
+    status.dwCurrentState = SERVICE_STOPPED;
+  }
+  status.dwControlsAccepted = status.dwCurrentState == SERVICE_STOPPED ? 0 : SERVICE_ACCEPT_STOP;
+  if (status.dwCurrentState == SERVICE_STOPPED) ApplyForegroundRun(name, status);
   return status;
 }
 
@@ -553,7 +563,9 @@ BOOL StartService(SC_HANDLE handle, DWORD, LPCTSTR*) {
   ServiceHandle* service = AsService(handle);
   if (!service) return FALSE;
   if (IsSystemdRunning()) {
-    if (SystemdStatus(service->name).dwCurrentState != SERVICE_STOPPED) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+    // A stop under way is waited for by systemctl, which then starts the service.
+    DWORD state = SystemdStatus(service->name).dwCurrentState;
+    if (state != SERVICE_STOPPED && state != SERVICE_STOP_PENDING) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
     // Waits for READY=1 of the notify unit, or for its failure.
     return Systemctl({"start", service->name + ".service"}) == 0 ? TRUE : Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
   }
