@@ -111,7 +111,17 @@ BOOL ReportEvent(HANDLE eventLog, WORD type, WORD category, DWORD eventId, void*
                      std::to_string(category) + '\t' + std::to_string(eventId) + '\t' + joined + '\n';
   std::lock_guard<std::mutex> lock(g_eventLogMutex);
   openlog(source->Name().c_str(), LOG_PID, LOG_USER);
-  syslog(SyslogPriority(type), "%s", joined.c_str());
+  // The journal shows a message per line: each line of the strings is one message, never escaped.
+  for (WORD i = 0; i < numStrings; ++i) {
+    std::string text = strings && strings[i] ? strings[i] : "";
+    for (size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+      end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string part = text.substr(start, end - start);
+      if (!part.empty() && part.back() == '\r') part.pop_back();
+      if (!part.empty()) syslog(SyslogPriority(type), "%s", part.c_str());
+    }
+  }
   closelog();
   AppendLine(line);
   return TRUE;

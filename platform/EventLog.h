@@ -1,4 +1,5 @@
-// The event log: each entry goes to syslog(3) under the source as ident, and as one line to
+// The event log: each entry goes to syslog(3) under the source as ident (a message for each non-empty
+// line of its strings, so that the journal shows lines), and as one line to
 // $TROVANEL_ROOT/var/log/trovanel/events.log:
 //   YYYY/MM/DD HH:MM:SS<TAB>TYPE<TAB>source<TAB>category<TAB>event id<TAB>strings
 // TYPE is ERROR, WARNING, INFORMATION, AUDIT_SUCCESS or AUDIT_FAILURE; the insertion strings are

@@ -1,5 +1,6 @@
 #include "platform/ServiceControl.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -52,7 +54,29 @@ CString RunFile(const CString& name, const char* suffix) {
   return TrovanelRootPath("run/trovanel") + "/" + name + suffix;
 }
 
-CString UnitFile(const CString& name) { return TrovanelRootPath("etc/systemd/system") + "/" + name + ".service"; }
+CString UnitFolder() { return TrovanelRootPath("etc/systemd/system"); }
+
+CString UnitFile(const CString& name) { return UnitFolder() + "/" + name + ".service"; }
+
+CString SocketUnitName(const CString& service, const CString& listener) { return service + "-" + listener + ".socket"; }
+
+// The socket units of the service that lie in the unit folder.
+std::vector<CString> SocketUnitsOnDisk(const CString& service) {
+  std::vector<CString> units;
+  std::string prefix = std::string(service.GetString()) + "-", suffix = ".socket";
+  DIR* folder = opendir(UnitFolder());
+  if (!folder) return units;
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      units.emplace_back(name.c_str());
+    }
+  }
+  closedir(folder);
+  std::sort(units.begin(), units.end(), [](const CString& a, const CString& b) { return strcmp(a, b) < 0; });
+  return units;
+}
 
 // An open key of the service, or the Win32 error of the open (ERROR_SERVICE_DOES_NOT_EXIST when absent).
 LONG OpenServiceKey(const CString& name, REGSAM access, HKEY* key) {
@@ -137,6 +161,38 @@ int Systemctl(std::vector<CString> arguments) {
   return static_cast<int>(code);
 }
 
+CString ReadTextFile(const CString& path) {
+  std::ifstream in(path.GetString());
+  std::stringstream text;
+  text << in.rdbuf();
+  return CString(text.str().c_str());
+}
+
+// What systemctl with the arguments prints ("" when it could not run).
+CString SystemctlOutput(const std::vector<CString>& arguments) {
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return "";
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(output[1], 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    std::vector<char*> argv{const_cast<char*>("systemctl")};
+    for (const CString& argument : arguments) argv.push_back(const_cast<char*>(argument.GetString()));
+    argv.push_back(nullptr);
+    execvp("systemctl", argv.data());
+    _exit(127);
+  }
+  close(output[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t count = 0;
+  while (child > 0 && (count = read(output[0], buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(count));
+  close(output[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return CString(text.c_str());
+}
+
 BOOL WriteTextFile(const CString& path, const CString& text) {
   CString temporary = path + ".new";
   {
@@ -175,11 +231,11 @@ SERVICE_STATUS ReadReportedStatus(const CString& name, bool& ready) {
   return status;
 }
 
-// The exit text of a stopped service follows the report's line.
-BOOL WriteReportedStatus(const CString& name, const SERVICE_STATUS& status, bool ready, const CString& exitText = "") {
+// The exit text of a stopped service, or the status text of a running one, follows the report's line.
+BOOL WriteReportedStatus(const CString& name, const SERVICE_STATUS& status, bool ready, const CString& stateText = "") {
   CString text = FormatString("%u %u %u %u %u %d\n", status.dwCurrentState, status.dwWin32ExitCode, status.dwCheckPoint,
                               status.dwWaitHint, status.dwControlsAccepted, ready ? 1 : 0);
-  if (status.dwCurrentState == SERVICE_STOPPED) text += exitText;
+  if (status.dwCurrentState == SERVICE_STOPPED || status.dwCurrentState == SERVICE_RUNNING) text += stateText;
   return WriteTextFile(RunFile(name, ".status"), text);
 }
 
@@ -220,13 +276,23 @@ SERVICE_STATUS StandInStatus(const CString& name) {
   return status;
 }
 
+// systemd's activating and deactivating states (a restart under way among them) are pending states that
+// a stop ends, never a stopped service that a start would find running a moment later.
 SERVICE_STATUS SystemdStatus(const CString& name) {
   SERVICE_STATUS status;
   status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-  bool active = Systemctl({"is-active", "--quiet", name + ".service"}) == 0;
-  status.dwCurrentState = active ? SERVICE_RUNNING : SERVICE_STOPPED;
-  status.dwControlsAccepted = active ? SERVICE_ACCEPT_STOP : 0;
-  if (!active) ApplyForegroundRun(name, status);
+  CString state = SystemctlOutput({"is-active", name + ".service"}).SpanExcluding("\n");
+  if (state == "active") {
+    status.dwCurrentState = SERVICE_RUNNING;
+  } else if (state == "activating" || state == "reloading") {
+    status.dwCurrentState = SERVICE_START_PENDING;
+  } else if (state == "deactivating") {
+    status.dwCurrentState = SERVICE_STOP_PENDING;
+  } else {
+    status.dwCurrentState = SERVICE_STOPPED;
+  }
+  status.dwControlsAccepted = status.dwCurrentState == SERVICE_STOPPED ? 0 : SERVICE_ACCEPT_STOP;
+  if (status.dwCurrentState == SERVICE_STOPPED) ApplyForegroundRun(name, status);
   return status;
 }
 
@@ -288,8 +354,15 @@ struct DispatcherState {
   SERVICE_STATUS last;  // the last report, written again with the ready mark
   bool ready = false;
   CString exitText;  // why the service stops, kept with its SERVICE_STOPPED report
+  CString statusText;  // what a running service says of itself ("" for "Running")
 };
 DispatcherState g_dispatcher;
+
+// The text that goes with the report: why it stopped, or what the running service says.
+CString StateText(const SERVICE_STATUS& status) {
+  if (status.dwCurrentState == SERVICE_STOPPED) return g_dispatcher.exitText;
+  return g_dispatcher.statusText.IsEmpty() ? CString() : g_dispatcher.statusText + "\n";
+}
 
 // The errno that a Win32 or Winsock error number stands for (EIO when none maps onto it).
 int ErrnoOf(DWORD code) {
@@ -309,14 +382,15 @@ const char* StatusText(DWORD state) {
   }
 }
 
-void NotifySystemd(const SERVICE_STATUS& status, const CString& exitText) {
+void NotifySystemd(const SERVICE_STATUS& status, const CString& exitText, const CString& statusText) {
   if (status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != 0) {
     // A failed run: systemd shows the error with the unit's state (its first line of exit text).
     CString why = exitText.IsEmpty() ? FormatString("error %u", status.dwWin32ExitCode) : exitText.SpanExcluding("\n");
     sd_notifyf(0, "STATUS=Failed (%s)\nERRNO=%d", why.GetString(), ErrnoOf(status.dwWin32ExitCode));
     return;
   }
-  sd_notifyf(0, "STATUS=%s", StatusText(status.dwCurrentState));
+  bool running = status.dwCurrentState == SERVICE_RUNNING && !statusText.IsEmpty();
+  sd_notifyf(0, "STATUS=%s", running ? statusText.GetString() : StatusText(status.dwCurrentState));
   if (status.dwCurrentState == SERVICE_STOP_PENDING) sd_notify(0, "STOPPING=1");
   if (status.dwCurrentState != SERVICE_RUNNING && status.dwCurrentState != SERVICE_STOPPED && status.dwWaitHint) {
     sd_notifyf(0, "EXTEND_TIMEOUT_USEC=%llu", static_cast<unsigned long long>(status.dwWaitHint) * 1000u);
@@ -393,7 +467,7 @@ SC_HANDLE CreateService(SC_HANDLE manager, LPCTSTR serviceName, LPCTSTR displayN
   }
   if (IsSystemdRunning()) {
     CreateFolderTree(TrovanelRootPath("etc/systemd/system"));
-    WriteTextFile(UnitFile(serviceName), BuildServiceUnitText(displayName, binaryPathName));
+    WriteTextFile(UnitFile(serviceName), BuildServiceUnitText(displayName, binaryPathName, SocketUnitsOnDisk(serviceName)));
     Systemctl({"daemon-reload"});
     if (startType == SERVICE_AUTO_START) Systemctl({"enable", CString(serviceName) + ".service"});
   }
@@ -414,7 +488,7 @@ BOOL ChangeServiceConfig(SC_HANDLE handle, DWORD serviceType, DWORD startType, D
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) return Fail(status);
   if (IsSystemdRunning()) {
-    WriteTextFile(UnitFile(service->name), BuildServiceUnitText(display, path));
+    WriteTextFile(UnitFile(service->name), BuildServiceUnitText(display, path, SocketUnitsOnDisk(service->name)));
     Systemctl({"daemon-reload"});
   }
   return TRUE;
@@ -474,6 +548,10 @@ BOOL DeleteService(SC_HANDLE handle) {
   if (status != ERROR_SUCCESS) return Fail(status == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_MARKED_FOR_DELETE : status);
   if (IsSystemdRunning()) {
     Systemctl({"disable", service->name + ".service"});
+    for (const CString& unit : SocketUnitsOnDisk(service->name)) {
+      Systemctl({"disable", "--now", unit});
+      unlink(UnitFolder() + "/" + unit);
+    }
     unlink(UnitFile(service->name));
     Systemctl({"daemon-reload"});
   }
@@ -485,7 +563,9 @@ BOOL StartService(SC_HANDLE handle, DWORD, LPCTSTR*) {
   ServiceHandle* service = AsService(handle);
   if (!service) return FALSE;
   if (IsSystemdRunning()) {
-    if (SystemdStatus(service->name).dwCurrentState != SERVICE_STOPPED) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+    // A stop under way is waited for by systemctl, which then starts the service.
+    DWORD state = SystemdStatus(service->name).dwCurrentState;
+    if (state != SERVICE_STOPPED && state != SERVICE_STOP_PENDING) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
     // Waits for READY=1 of the notify unit, or for its failure.
     return Systemctl({"start", service->name + ".service"}) == 0 ? TRUE : Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
   }
@@ -581,11 +661,11 @@ SERVICE_STATUS_HANDLE RegisterServiceCtrlHandler(LPCTSTR serviceName, LPHANDLER_
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
   if (handle != &g_dispatcher || !status) return Fail(ERROR_INVALID_HANDLE);
   std::lock_guard<std::mutex> guard(g_dispatcher.lock);
-  NotifySystemd(*status, g_dispatcher.exitText);
+  NotifySystemd(*status, g_dispatcher.exitText, g_dispatcher.statusText);
   g_dispatcher.last = *status;
   if (!g_dispatcher.standIn) return TRUE;
   const CString& name = g_dispatcher.name;
-  if (!WriteReportedStatus(name, *status, g_dispatcher.ready, g_dispatcher.exitText)) return FALSE;
+  if (!WriteReportedStatus(name, *status, g_dispatcher.ready, StateText(*status))) return FALSE;
   if (status->dwCurrentState == SERVICE_STOPPED && ReadPid(name) == getpid()) unlink(RunFile(name, ".pid"));
   return TRUE;
 }
@@ -610,13 +690,100 @@ void NotifyServiceReady() {
   sd_notify(0, "READY=1");
   std::lock_guard<std::mutex> guard(g_dispatcher.lock);
   g_dispatcher.ready = true;
-  if (g_dispatcher.standIn) WriteReportedStatus(g_dispatcher.name, g_dispatcher.last, true);
+  if (g_dispatcher.standIn) WriteReportedStatus(g_dispatcher.name, g_dispatcher.last, true, StateText(g_dispatcher.last));
 }
 
-CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName) {
+void SetServiceStatusText(SERVICE_STATUS_HANDLE handle, LPCTSTR text) {
+  if (handle != &g_dispatcher) return;
+  std::lock_guard<std::mutex> guard(g_dispatcher.lock);
+  g_dispatcher.statusText = text ? text : "";
+  if (g_dispatcher.last.dwCurrentState != SERVICE_RUNNING) return;
+  NotifySystemd(g_dispatcher.last, g_dispatcher.exitText, g_dispatcher.statusText);
+  if (g_dispatcher.standIn) {
+    WriteReportedStatus(g_dispatcher.name, g_dispatcher.last, g_dispatcher.ready, StateText(g_dispatcher.last));
+  }
+}
+
+CString QueryServiceStatusText(SC_HANDLE handle) {
+  ServiceHandle* service = AsService(handle);
+  if (!service) return "";
+  if (IsSystemdRunning()) {
+    CString text = SystemctlOutput({"show", "-p", "StatusText", "--value", service->name + ".service"});
+    return text.SpanExcluding("\n");
+  }
+  bool ready = false;
+  SERVICE_STATUS status = ReadReportedStatus(service->name, ready);
+  return status.dwCurrentState == SERVICE_RUNNING ? ReadExitText(service->name).SpanExcluding("\n") : CString();
+}
+
+CString BuildSocketUnitText(LPCTSTR serviceName, const ServiceSocket& socket) {
   std::ostringstream text;
-  text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n\n[Service]\nType=notify\n"
+  text << "[Unit]\nDescription=" << serviceName << " listener " << socket.name.GetString() << "\n\n[Socket]\n"
+       << (socket.datagram ? "ListenDatagram=" : "ListenStream=") << socket.address.GetString() << "\n"
+       // The service's own sockets of the port join it: none of another account can.
+       << "ReusePort=yes\nFileDescriptorName=" << socket.name.GetString() << "\nService=" << serviceName
+       << ".service\n\n[Install]\nWantedBy=sockets.target\n";
+  return CString(text.str().c_str());
+}
+
+BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& sockets) {
+  ServiceHandle* service = AsService(handle);
+  if (!service) return FALSE;
+  if (!IsSystemdRunning()) return TRUE;
+  const CString& name = service->name;
+  std::vector<CString> wanted, changed;
+  for (const ServiceSocket& socket : sockets) {
+    CString unit = SocketUnitName(name, socket.name), path = UnitFolder() + "/" + unit;
+    CString text = BuildSocketUnitText(name, socket);
+    wanted.push_back(unit);
+    if (ReadTextFile(path) == text) continue;
+    if (!WriteTextFile(path, text)) return FALSE;
+    changed.push_back(unit);
+  }
+  for (const CString& unit : SocketUnitsOnDisk(name)) {
+    if (std::find(wanted.begin(), wanted.end(), unit) != wanted.end()) continue;
+    // A listener removed or moved: its socket unit goes.
+    Systemctl({"disable", "--now", unit});
+    unlink(UnitFolder() + "/" + unit);
+  }
+  HKEY key = nullptr;
+  LONG status = OpenServiceKey(name, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) return Fail(status);
+  CString display = ReadString(key, "DisplayName"), path = ReadString(key, "ImagePath");
+  RegCloseKey(key);
+  WriteTextFile(UnitFile(name), BuildServiceUnitText(display, path, wanted));
+  Systemctl({"daemon-reload"});
+  if (wanted.empty()) return TRUE;
+  std::vector<CString> enable{"enable", "--quiet"};
+  enable.insert(enable.end(), wanted.begin(), wanted.end());
+  Systemctl(enable);
+  // systemd refuses to start a socket unit while its service runs: a changed one takes effect at the
+  // service's next start, which starts (or restarts) its sockets first.
+  if (SystemdStatus(name).dwCurrentState != SERVICE_STOPPED) return TRUE;
+  for (const CString& unit : changed) Systemctl({"stop", unit});
+  // One that cannot bind (another program holds its port) is said by the service, which binds it later.
+  std::vector<CString> start{"start", "--quiet", "--no-block"};
+  start.insert(start.end(), wanted.begin(), wanted.end());
+  Systemctl(start);
+  return TRUE;
+}
+
+CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const std::vector<CString>& sockets) {
+  std::ostringstream text;
+  text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n";
+  // Wanted, not required: a socket that cannot bind keeps the service from none of the others.
+  for (const char* dependency : {"Wants=", "After="}) {
+    if (sockets.empty()) break;
+    text << dependency;
+    for (size_t i = 0; i < sockets.size(); ++i) text << (i ? " " : "") << sockets[i].GetString();
+    text << "\n";
+  }
+  text << "\n[Service]\nType=notify\n"
        << "ExecStart=" << (binaryPathName ? binaryPathName : "") << "\nRestart=on-failure\n"
+       // A refused configuration or a run lock held by another run: a restart mends neither.
+       << "RestartPreventExitStatus=3\n"
+       // Where a listener that opened late waits over the service's restart (platform/ListenerSockets.h).
+       << "FileDescriptorStoreMax=8\n"
        // systemd's soft limit of 1,024 open files cannot hold a service's thousands of connections.
        << "LimitNOFILE=65536\n\n"
        << "[Install]\nWantedBy=multi-user.target\n";

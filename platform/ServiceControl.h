@@ -17,6 +17,8 @@
 // serves.
 #pragma once
 
+#include <vector>
+
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
@@ -121,7 +123,28 @@ void NotifyServiceReady();
 // QueryServiceStatus says SERVICE_RUNNING without accepting the stop control, and StartService is
 // ERROR_SERVICE_ALREADY_RUNNING.
 
-// The unit CreateService writes under systemd: Type=notify, ExecStart the program, Restart=on-failure,
-// LimitNOFILE=65536.
-CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName);
+// What a running service says of itself beside its state ("" for plain running): systemd's STATUS=, the
+// stand-in's report. QueryServiceStatusText reads it back (the unit's StatusText under systemd) while
+// the service runs.
+void SetServiceStatusText(SERVICE_STATUS_HANDLE handle, LPCTSTR text);
+CString QueryServiceStatusText(SC_HANDLE service);
+
+// A listener of the service held by systemd: the socket unit "<service>-<name>.socket" (ListenStream= or
+// ListenDatagram= the address, ReusePort=yes, FileDescriptorName=<name>, Service=<service>.service,
+// WantedBy=sockets.target).
+struct ServiceSocket {
+  CString name;
+  BOOL datagram = FALSE;
+  CString address;  // host:port
+};
+CString BuildSocketUnitText(LPCTSTR serviceName, const ServiceSocket& socket);
+// Under systemd (nothing elsewhere): the service's socket units are these, written, enabled and started
+// (a changed one restarted) while the service does not run; those of listeners no longer asked for are
+// stopped and removed. The service's unit then wants them and starts after them. DeleteService stops
+// and removes them.
+BOOL WriteServiceSockets(SC_HANDLE service, const std::vector<ServiceSocket>& sockets);
+
+// The unit CreateService writes under systemd: Wants= and After= its socket units, Type=notify, ExecStart
+// the program, Restart=on-failure but not after exit status 3 (RestartPreventExitStatus=3), LimitNOFILE=65536.
+CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const std::vector<CString>& sockets = {});
 BOOL IsSystemdRunning();

@@ -3,7 +3,9 @@
 # is restarted on the program just registered; a run in the foreground (TrovanelSvc -c, or a run of the
 # previous release) of the root's owner, which the service control cannot stop, is left running and
 # the service starts once that run ends. Either way the script says which; a start that fails, or a
-# foreground run of another account, fails the installation.
+# foreground run of another account, fails the installation. A service that started without a listener
+# (another program holds its port) is said, naming it, and does not fail the installation: the service
+# serves with the others and tries it again.
 set -e
 . "$(dirname "$0")/TrovanelSetup.sh"
 trovanel_service -install
@@ -43,5 +45,8 @@ if [ -n "$pid" ]; then
     "the service starts once that run ends"
   exit 0
 fi
-trovanel_service -start
+trovanel_service -start "the service serves without it and tries it again"
+case "$trovanel_output" in *"the service serves without it and tries it again"*)
+  echo "TrovanelSvc serves without a listener that did not open (named above) and tries it again" ;;
+esac
 [ -n "$restarted" ] && echo "TrovanelSvc restarted" || echo "TrovanelSvc started"

@@ -108,7 +108,7 @@ void CPrintServerTasks::Stop() {
   for (std::thread& thread : m_threads) thread.join();
   m_threads.clear();
   if (m_shared->rawPortThreads) m_shared->rawPortThreads->Stop();
-  m_shared->rawPort.Close();
+  CloseListener(m_shared->rawPort);
 }
 
 void CPrintServerTasks::PrintPDF(Shared& shared, UINT connection) {

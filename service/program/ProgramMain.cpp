@@ -45,6 +45,10 @@ void WarnIgnoredRunOptions(int argc, char** argv, int consoleOption) {
 
 // The exit code of a bad option or value, as Linux programs have it.
 constexpr int kUsageError = 2;
+// A run that a restart would not mend: refused by the run lock (another run, another account).
+constexpr int kRefused = 3;
+// -start's service runs, but without a listener that did not open.
+constexpr int kWithoutListener = 4;
 
 int UsageError(const CString& text) {
   fprintf(stderr, "%s: %s\n", TROVANEL_SVC_NAME, text.GetString());
@@ -83,9 +87,18 @@ int ParseCommandLine(int argc, char** argv, std::vector<Step>& steps, BOOL& help
     } else if (option.CompareNoCase("uninstall") == 0) {
       steps.push_back([&service] { return service.Uninstall(); });
     } else if (option.CompareNoCase("start") == 0) {
-      steps.push_back([&service] { return service.StartInstalled(); });
+      steps.push_back([&service] {
+        // Under systemd the listeners' socket units as the settings are now, started with the service.
+        service.WriteSockets(GetListenerSockets());
+        return service.StartInstalled();
+      });
     } else if (option.CompareNoCase("stop") == 0) {
-      steps.push_back([&service] { return service.StopInstalled(); });
+      steps.push_back([&service] {
+        BOOL stopped = service.StopInstalled();
+        // systemd holds the listeners from now on (it starts a socket unit only while the service is down).
+        service.WriteSockets(GetListenerSockets());
+        return stopped;
+      });
     } else if (option.CompareNoCase("c") == 0) {
       steps.push_back([&service, argc, argv, i] {
         WarnIgnoredRunOptions(argc, argv, i);
@@ -199,6 +212,7 @@ int ProgramMain(int argc, char** argv) {
       return kUsageError;
     }
     RestartIfRequested(argc, argv);
+    if (service.WasRefused()) return kRefused;
     return service.GetExitCode() == 0 ? 0 : 1;
   }
   std::vector<Step> steps;
@@ -212,5 +226,6 @@ int ProgramMain(int argc, char** argv) {
   for (const Step& step : steps) {
     if (!step()) status = 1;
   }
-  return status;
+  if (service.WasRefused()) return kRefused;
+  return status == 0 && service.StartedWithoutEveryListener() ? kWithoutListener : status;
 }

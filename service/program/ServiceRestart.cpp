@@ -9,9 +9,11 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/Event.h"
+#include "platform/ListenerSockets.h"
 #include "platform/Module.h"
 #include "platform/Process.h"
 #include "platform/ServiceControl.h"
+#include "service/program/ServiceWorker.h"
 #include "service/program/WinService.h"
 
 namespace {
@@ -34,8 +36,12 @@ void RequestServiceRestart(CWinService* service) {
   service->RequestStop();
 }
 
+BOOL IsServiceRestartRequested() { return g_restart ? TRUE : FALSE; }
+
 void RestartIfRequested(int argc, char** argv) {
   if (!g_restart.exchange(false)) return;
+  // The next run takes them as passed sockets: no other program can bind a port in between.
+  PassListenersOn(GetOpenListeners());
   CString program = GetModuleFileNameString(nullptr);
   // The same run again: its options (ports, debug) stay those of the first start.
   std::vector<char*> args{const_cast<char*>(program.GetString())};

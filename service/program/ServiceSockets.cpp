@@ -2,16 +2,23 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "commonlibcpp/net/Sock.h"
 #include "platform/CodePage.h"
+#include "platform/ListenerSockets.h"
 #include "platform/SystemTime.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "service/program/PeerPolicy.h"
+#include "service/program/ServiceRestart.h"
 #include "service/program/ServiceWorker.h"
 
 namespace {
@@ -35,61 +42,150 @@ CString ListenerReason(DWORD error, const CString& address) {
   }
 }
 
-// The Part's line in the log; the listener, its address and the reason in the log, on stderr (a console
-// run shows it, and so does systemd's journal) and in the run's failures.
-void ReportListenerFailure(const CString& catalogueLine, const CString& name, UINT nameMessage, LPCTSTR host,
-                           LPCTSTR port, const CSock& socket) {
+// The name the listener's socket is passed on with (the socket unit's FileDescriptorName too).
+const char* ListenerShortName(UINT nameMessage) {
+  switch (nameMessage) {
+    case 69: return "svc";
+    case 70: return "raw";
+    case 71: return "mobile";
+    default: return "discovery";
+  }
+}
+
+struct Listeners {
+  std::mutex lock;
+  // By listener name: "'<name>' (<purpose>) did not open: <host>:<port> <reason>[ (pid N, uid U)]".
+  std::map<std::string, CString> missing;
+  // The open ones, by descriptor, with their short names: what a restart passes on.
+  std::map<SOCKET, CString> open;
+  // Those the service bound itself after they had been missing.
+  std::map<SOCKET, CString> late;
+};
+
+Listeners& TheListeners() {
+  static Listeners listeners;
+  return listeners;
+}
+
+CString HolderText(const ListenerAddress& address) {
+  long pid = 0;
+  unsigned uid = 0;
+  if (!FindListenerHolder(address, pid, uid)) return "";
+  return pid > 0 ? FormatString(" (pid %ld, uid %u)", pid, uid) : FormatString(" (uid %u)", uid);
+}
+
+// The Part's line in the log; the listener, its address, the reason and who holds the port in the log,
+// on stderr (a console run shows it, and so does systemd's journal) and among the missing listeners.
+// Said again only when it changed: the listener is tried again every few seconds.
+void ReportListenerFailure(const CString& catalogueLine, const CString& name, UINT nameMessage,
+                           const CString& address, DWORD error, const CString& holder) {
+  CString text = FormatString("'%s' (%s) did not open: %s%s", name.GetString(), ListenerPurpose(nameMessage),
+                              ListenerReason(error, address).GetString(), holder.GetString());
+  Listeners& listeners = TheListeners();
+  {
+    std::lock_guard<std::mutex> guard(listeners.lock);
+    CString& known = listeners.missing[name.GetString()];
+    if (known == text) return;
+    known = text;
+  }
   SVC_LOG(PRIORITY_ERROR, "%s", catalogueLine.GetString());
-  DWORD error = socket.GetStatus() ? socket.GetStatus() : static_cast<DWORD>(WSAEADDRINUSE);
-  CString text = FormatString("'%s' (%s) did not open: %s", name.GetString(), ListenerPurpose(nameMessage),
-                              ListenerReason(error, FormatString("%s:%s", host, port)).GetString());
-  SVC_LOG(PRIORITY_ERROR, "%s", text.GetString());
-  fprintf(stderr, "%s\n", text.GetString());
+  SVC_LOG(PRIORITY_ERROR, "%s; served without it, tried again", text.GetString());
+  fprintf(stderr, "%s; served without it, tried again\n", text.GetString());
   fflush(stderr);
-  ListenerFailures& failures = GetListenerFailures();
-  if (!failures.firstError) failures.firstError = error;
-  failures.text += text + "\n";
+}
+
+// A passed socket of the address, or one of the service's own: INVALID_SOCKET with the socket error.
+SOCKET OpenListener(const ListenerAddress& address, DWORD& error) {
+  int fd = ClaimPassedListener(address);
+  if (fd < 0) fd = BindListener(address);
+  if (fd < 0) error = static_cast<DWORD>(WSAErrorFromErrno(errno));
+  return fd < 0 ? INVALID_SOCKET : static_cast<SOCKET>(fd);
+}
+
+BOOL CreateListener(CSock& socket, const CString& name, UINT nameMessage, int type, WORD language, UINT connection,
+                    LPCTSTR host, LPCTSTR port) {
+  socket.SetName(name);
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 72, connection, name.GetString(), host, port));
+  CSockAddress resolved(host, nullptr);
+  ListenerAddress address;
+  address.type = type;
+  DWORD error = WSAEADDRNOTAVAIL;
+  SOCKET fd = INVALID_SOCKET;
+  if (resolved.IsValid()) {
+    address.address = resolved.GetHostIPs().GetAddress(0).in4;
+    address.address.sin_port = CSockPort(port, type == SOCK_STREAM ? "tcp" : "udp").GetNetPort();
+    fd = OpenListener(address, error);
+  }
+  if (fd == INVALID_SOCKET) {
+    CString reason = GetSocketErrorText(static_cast<int>(error));
+    ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host, port,
+                                                                reason.GetString()),
+                          name, nameMessage, FormatString("%s:%s", host, port), error,
+                          error == WSAEADDRINUSE ? HolderText(address) : CString());
+    return FALSE;
+  }
+  socket.Attach(fd, type == SOCK_STREAM, name);
+  Listeners& listeners = TheListeners();
+  {
+    std::lock_guard<std::mutex> guard(listeners.lock);
+    if (listeners.missing.erase(name.GetString())) listeners.late[fd] = ListenerShortName(nameMessage);
+    listeners.open[fd] = ListenerShortName(nameMessage);
+  }
+  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 74, connection, host, port));
+  if (type == SOCK_STREAM) {
+    printf("'%s' now listening on tcp:%s:%s.\n", name.GetString(), host, port);
+    fflush(stdout);
+  }
+  return TRUE;
 }
 
 }  // namespace
 
-ListenerFailures& GetListenerFailures() {
-  static ListenerFailures failures;
-  return failures;
-}
-
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port) {
   CString name = CTrovanelCommon::FormatMessageNoLevel(language, nameMessage);
-  socket.SetName(name);
-  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 72, connection, name.GetString(), host, port));
-  // Reused address: a new run binds at once although connections of the old one linger in TIME_WAIT.
-  if (!socket.CreateServerReuseAddr(CSockAddress(host, nullptr), CSockPort(port, "tcp"))) {
-    ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host, port,
-                                                                socket.GetErrorText().GetString()),
-                          name, nameMessage, host, port, socket);
-    return FALSE;
-  }
-  // A backlog of 5 would leave the peers of a burst (a thousand connecting at once) in their SYN
-  // retries, seconds each: the service's listeners queue as many as the system allows.
-  listen(socket.GetSocket(), SOMAXCONN);
-  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 74, connection, host, port));
-  printf("'%s' now listening on tcp:%s:%s.\n", name.GetString(), host, port);
-  fflush(stdout);
-  return TRUE;
+  return CreateListener(socket, name, nameMessage, SOCK_STREAM, language, connection, host, port);
 }
 
 BOOL CreateDiscoverSocket(LPCTSTR name, CSock& socket, WORD language, UINT connection, LPCTSTR host, LPCTSTR port) {
-  socket.SetName(name);
-  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 72, connection, name, host, port));
-  if (!socket.CreateUDP(CSockAddress(host, nullptr), CSockPort(port, "udp"))) {
-    ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name, host, port,
-                                                                socket.GetErrorText().GetString()),
-                          name, 0, host, port, socket);
-    return FALSE;
+  return CreateListener(socket, name, 0, SOCK_DGRAM, language, connection, host, port);
+}
+
+CString GetMissingListenersText() {
+  Listeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> guard(listeners.lock);
+  CString text;
+  for (const auto& [name, line] : listeners.missing) text += (text.IsEmpty() ? "" : "; ") + line;
+  return text;
+}
+
+void CloseListener(CSock& socket) {
+  Listeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> guard(listeners.lock);
+  if (IsServiceRestartRequested()) {
+    // Open for the next run of the restart, which takes it as a passed socket.
+    socket.Detach(nullptr);
+    return;
   }
-  SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 74, connection, host, port));
-  return TRUE;
+  listeners.open.erase(socket.GetSocket());
+  socket.Close();
+}
+
+BOOL HoldLateListenersInServiceManager() {
+  Listeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> guard(listeners.lock);
+  BOOL held = FALSE;
+  for (const auto& [fd, name] : listeners.late) held = HoldInServiceManager(static_cast<int>(fd), name) || held;
+  listeners.late.clear();
+  return held;
+}
+
+std::vector<std::pair<int, CString>> GetOpenListeners() {
+  Listeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> guard(listeners.lock);
+  std::vector<std::pair<int, CString>> open;
+  for (const auto& [fd, name] : listeners.open) open.emplace_back(static_cast<int>(fd), name);
+  return open;
 }
 
 void ProcessDiscoverRequest(CSock& socket, CPeerPolicy& policy) {

@@ -2,8 +2,11 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "platform/Event.h"
 #include "platform/EventLog.h"
 #include "platform/Handle.h"
+#include "platform/ListenerSockets.h"
 #include "platform/Module.h"
 #include "platform/ServiceControl.h"
 #include "platform/SystemInfo.h"
@@ -33,6 +37,7 @@
 #include "service/program/PrintServerTasks.h"
 #include "service/program/ProgramMain.h"
 #include "service/program/ServiceConfig.h"
+#include "service/program/ServiceRestart.h"
 #include "service/program/WinService.h"
 #include "service/session/ServiceState.h"
 #include "service/tunnel/MobileTunnel.h"
@@ -197,26 +202,52 @@ void MainLoopPass(CSock& discovery, CPeerPolicy& policy) {
   if (poll(&waiting, 1, 50) > 0 && (waiting.revents & POLLIN)) ProcessDiscoverRequest(discovery, policy);
 }
 
-// The HTTP daemon of the mobile module: the image converter of the run, then its listener.
-BOOL StartHTTPDaemon(CSock& http, const CServiceConfig& config, UINT mainConnection) {
+// The HTTP daemon of the mobile module: the image converter of the run, before its listener opens.
+void PrepareHTTPDaemon() {
   CSockHTTPServerTrovanel::SetImageConverterPath(RegGetHKLMTrovanelSvcMobileServerImageConverterPath());
   // Said once here, not at every request: a settings read per request costs the daemon a quarter of its time.
   if (RegGetHKLMTrovanelSvcMobileServerEnableAdminRequests()) {
     SVC_LOG(PRIORITY_WARN, "%s", "TrovanelMobileServerEnableAdminRequests is not applied: administrators are decided "
             "by the administration hosts and accounts");
   }
-  CString port = GetServiceOverrides().httpPort.IsEmpty() ? config.GetHTTPDPort() : GetServiceOverrides().httpPort;
-  return CreateListeningSocket(http, 71, config.Language, mainConnection, GetHTTPDListenHost(config), port);
 }
 
-// A run that did not open every listener its settings ask for has failed: it ends at once, and whoever
-// started it reads which listener did not open, and why.
-DWORD ListenersFailure(CWinService* service) {
-  const ListenerFailures& failures = GetListenerFailures();
-  SVC_LOG(PRIORITY_FATAL, "%s", "The service does not run: a listener that the settings ask for did not open");
-  service->SetExitText(failures.text);
-  return failures.firstError;
+// What the run serves without, in its status (systemd's STATUS=, the stand-in's report) for whoever
+// started it; once the set is complete, the line a console run's caller waits for. Under systemd a set
+// completed late restarts, so that systemd's socket units hold every port from then on.
+void ReportListeners(CWinService* service) {
+  CString missing = GetMissingListenersText();
+  service->SetStatusText(missing.IsEmpty() ? CString() : "Running without " + missing);
+  if (!missing.IsEmpty()) return;
+  printf("Every listener serves.\n");
+  fflush(stdout);
+  if (!service->IsConsoleMode() && HoldLateListenersInServiceManager()) {
+    SVC_LOG(PRIORITY_INFO, "%s", "Restarting: systemd's socket units take the listeners that opened late");
+    RequestServiceRestart(service);
+  }
 }
+
+// The listeners that did not open at the start, tried again until they open: each entry opens its
+// listener and starts serving it (TRUE once it does).
+class CMissingListeners {
+ public:
+  void Add(std::function<BOOL()> open) { m_open.push_back(std::move(open)); }
+  BOOL IsEmpty() const { return m_open.empty(); }
+  // Every few seconds: TRUE when one opened.
+  BOOL Retry() {
+    if (m_open.empty() || GetTickCount64() < m_due) return FALSE;
+    m_due = GetTickCount64() + kRetryPeriod;
+    size_t before = m_open.size();
+    m_open.erase(std::remove_if(m_open.begin(), m_open.end(), [](const std::function<BOOL()>& open) { return open(); }),
+                 m_open.end());
+    return m_open.size() != before;
+  }
+
+ private:
+  static constexpr ULONGLONG kRetryPeriod = 3000;
+  std::vector<std::function<BOOL()>> m_open;
+  ULONGLONG m_due = 0;
+};
 
 // The connections each listener may hold and a source's share, within the descriptor limit (raised first).
 struct ConnectionLimits {
@@ -271,6 +302,18 @@ CString GetServiceLogDir(BOOL /*consoleMode*/) {
 
 UINT NextConnectionNumber() { return g_connectionCounter++; }
 
+std::vector<ServiceSocket> GetListenerSockets() {
+  CServiceConfig config;
+  ModuleSwitches modules = ReadModuleSwitches();
+  std::vector<ServiceSocket> sockets{{"svc", FALSE, config.GetSVCHost() + ":" + config.GetSVCPort()},
+                                     {"discovery", TRUE, config.GetDiscoverDHost() + ":" + config.GetDiscoverDPort()}};
+  if (modules.printServer && config.LPDActivated) {
+    sockets.push_back({"raw", FALSE, config.GetLPDHost() + ":" + config.GetLPDPort()});
+  }
+  if (modules.mobile) sockets.push_back({"mobile", FALSE, GetHTTPDListenHost(config) + ":" + config.GetHTTPDPort()});
+  return sockets;
+}
+
 DWORD GetDumpResourcesUsageInterval() {
   DWORD interval = RegGetHKLMTrovanelSvcDumpResourcesUsageInterval();
   return interval == 0 || interval >= 0x80000000u ? 2147483647u : interval;
@@ -288,7 +331,6 @@ CString GetPDFReaderProgram() {
 
 DWORD ServiceWorker(CWinService* service) {
   CSock::WSAStartup(nullptr, 1, 1, nullptr);
-  DWORD exitCode = 0;
   HANDLE stopEvent = service->GetStopEvent();
   BOOL consoleMode = service->IsConsoleMode();
   PrepareFolders(consoleMode);
@@ -305,6 +347,7 @@ DWORD ServiceWorker(CWinService* service) {
   LogStartLines(dumpInterval, modules, consoleMode, config.Language);
   UINT mainConnection = NextConnectionNumber();
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 133, mainConnection));
+  TakePassedListeners();
 
   CPeerPolicy policy;
   policy.Load();
@@ -317,37 +360,54 @@ DWORD ServiceWorker(CWinService* service) {
   CPDFQueue* pdfQueue = printServer ? printServer->GetPDFQueue() : nullptr;
   std::thread archiveThread;
   if (modules.archive) archiveThread = StartArchiveThread(config, stopEvent);
-  if (printServer) printServer->StartRawPort(mainConnection, policy, limits.raw);
+  CMissingListeners missing;
+  if (printServer && config.LPDActivated && !printServer->StartRawPort(mainConnection, policy, limits.raw)) {
+    missing.Add([&] { return printServer->StartRawPort(mainConnection, policy, limits.raw); });
+  }
   CSock discovery, svc, http;
   if (modules.mobile && CMobileTunnel::IsEnabled())
     CMobileTunnel::Start(CMobileTunnel::GetFolder(consoleMode), GetServiceLogDir(consoleMode));
-  if (modules.mobile) StartHTTPDaemon(http, config, mainConnection);
+  ListenerContext listener;
+  listener.mainConnection = mainConnection;
+  listener.config = &config;
+  listener.service = service;
+  listener.policy = &policy;
+  listener.pdfQueue = pdfQueue;
+  // Each TCP listener has accepting threads of its own, started once it listens (also late).
+  std::deque<CAcceptThreads> accepting;
+  auto serve = [&](CSock& socket, const ListenerBudget& limit, void (*serveConnection)(ConnectionRecord*),
+                   CConnectionBudget::Vouch vouch) {
+    CAcceptThreads& threads = accepting.emplace_back(mainConnection, config.Language, kConnectionThreadIdle);
+    AcceptOn(threads, socket, listener, limit, serveConnection, std::move(vouch));
+    threads.Start(CAcceptThreads::DefaultWaitingCount());
+  };
+  if (modules.mobile) PrepareHTTPDaemon();
+  CString httpPort = GetServiceOverrides().httpPort.IsEmpty() ? config.GetHTTPDPort() : GetServiceOverrides().httpPort;
+  auto openHTTP = [&] {
+    if (!CreateListeningSocket(http, 71, config.Language, mainConnection, GetHTTPDListenHost(config), httpPort)) {
+      return FALSE;
+    }
+    serve(http, limits.http, HTTPDConnectionThread, IsVouchedHTTPSource);
+    return TRUE;
+  };
+  if (modules.mobile && !openHTTP()) missing.Add(openHTTP);
   if (printServer) printServer->StartCheckers(mainConnection);
-  CreateDiscoverSocket("DiscoverD socket", discovery, config.Language, mainConnection, config.GetDiscoverDHost(),
-                       config.GetDiscoverDPort());
+  auto openDiscovery = [&] {
+    return CreateDiscoverSocket("DiscoverD socket", discovery, config.Language, mainConnection,
+                                config.GetDiscoverDHost(), config.GetDiscoverDPort());
+  };
+  if (!openDiscovery()) missing.Add(openDiscovery);
   CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
-  CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort);
-
-  CAcceptThreads accepting(mainConnection, config.Language, kConnectionThreadIdle);
-  if (GetListenerFailures().firstError) {
-    exitCode = ListenersFailure(service);
-    SetEvent(stopEvent);
-  } else {
-    ListenerContext listener;
-    listener.mainConnection = mainConnection;
-    listener.config = &config;
-    listener.service = service;
-    listener.policy = &policy;
-    listener.pdfQueue = pdfQueue;
-    AcceptOn(accepting, svc, listener, limits.svc, TrovanelDConnectionThread);
-    AcceptOn(accepting, http, listener, limits.http, HTTPDConnectionThread, IsVouchedHTTPSource);
-    accepting.Start(CAcceptThreads::DefaultWaitingCount());
-    // Whoever waits for readiness can connect from now on.
-    NotifyServiceReady();
-    // What a console run's caller waits for before it tells anyone to connect.
-    printf("Every listener serves.\n");
-    fflush(stdout);
-  }
+  auto openSVC = [&] {
+    if (!CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort)) return FALSE;
+    serve(svc, limits.svc, TrovanelDConnectionThread, nullptr);
+    return TRUE;
+  };
+  if (!openSVC()) missing.Add(openSVC);
+  ReleaseUnclaimedListeners();
+  // The status first: whoever waits for readiness reads what is missing as soon as it may connect.
+  ReportListeners(service);
+  NotifyServiceReady();
   ULONGLONG dumpDue = GetTickCount64() + dumpInterval * 1000ull, purgeDue = GetTickCount64() + 10000;
   SVC_LOG(PRIORITY_INFO, "%s", "Starting main loop and waiting for events...");
   while (WaitForSingleObject(stopEvent, 0) != WAIT_OBJECT_0) {
@@ -359,24 +419,23 @@ DWORD ServiceWorker(CWinService* service) {
       PurgeInactiveHTTPSessions();
       purgeDue = GetTickCount64() + 10000;
     }
+    if (missing.Retry()) ReportListeners(service);
     MainLoopPass(discovery, policy);
   }
   // No connection is accepted from now on; those being served have the pause below to end.
-  accepting.StopAccepting();
+  for (CAcceptThreads& threads : accepting) threads.StopAccepting();
   if (printServer) printServer->StopAccepting();
 
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 134, mainConnection));
-  // The listeners go first, so that a new run can bind them at once.
-  discovery.Close();
-  svc.Close();
-  http.Close();
+  // The listeners go first, so that a new run can bind them at once (a restart's run has them passed).
+  for (CSock* socket : {&discovery, &svc, &http}) CloseListener(*socket);
   if (archiveThread.joinable()) archiveThread.join();
   if (printServer) printServer->Stop();
   if (CMobileTunnel::IsEnabled()) CMobileTunnel::Stop(CMobileTunnel::GetFolder(consoleMode));
   Sleep(2000);
   // Every connection thread ends and is joined before anything it uses goes.
-  accepting.Stop();
+  for (CAcceptThreads& threads : accepting) threads.Stop();
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 135, mainConnection));
   SetEvent(service->GetStoppedEvent());
-  return exitCode;
+  return 0;
 }

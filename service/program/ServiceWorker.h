@@ -10,7 +10,11 @@
 // the periodic tasks compare their due times at every turn.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "commonlibcpp/log/Logger.h"
+#include "platform/ServiceControl.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
@@ -38,18 +42,27 @@ DWORD GetDumpResourcesUsageInterval();
 // The program of TrovanelSvcPDFReaderCommandLine: the quoted text, or the text before the first blank.
 CString GetPDFReaderProgram();
 
-// The listeners: TRUE when the socket listens (TCP) or is bound (UDP). One that does not is said in the
-// log and on stderr and kept in the run's listener failures.
-struct ListenerFailures {
-  // A line for each: "'<socket name>' (<what it serves>) did not open: <host>:<port> <reason>".
-  CString text;
-  // The socket error of the first (0: every listener opened).
-  DWORD firstError = 0;
-};
-ListenerFailures& GetListenerFailures();
+// The listeners: TRUE when the socket listens (TCP) or is bound (UDP): the socket that the service
+// manager (or the run before a restart) passed for its address, else one the service binds itself
+// (platform/ListenerSockets.h). One that does not open is said in the log and on stderr, with who holds
+// its port when the system tells, and counts among the missing listeners until it opens; the service
+// serves without it and tries it again.
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port);
 BOOL CreateDiscoverSocket(LPCTSTR name, CSock& socket, WORD language, UINT connection, LPCTSTR host, LPCTSTR port);
+// The missing listeners, "; " between them: "'<socket name>' (<what it serves>) did not open: <host>:<port>
+// <reason>"; "" when every listener the run asked for is open.
+CString GetMissingListenersText();
+// At the end of the run; when a restart was asked for, the socket stays open for the next run.
+void CloseListener(CSock& socket);
+// The listeners the settings ask for, as systemd's socket units hold them (named as the sockets a
+// restart passes on: svc, discovery, raw, mobile).
+std::vector<ServiceSocket> GetListenerSockets();
+// Under systemd: the listeners that opened late go to systemd's store (platform/ListenerSockets.h); TRUE
+// when one did, and a restart then has systemd's socket units hold them.
+BOOL HoldLateListenersInServiceManager();
+// The open listeners with their names, for a restart to pass on.
+std::vector<std::pair<int, CString>> GetOpenListeners();
 // Answers one datagram of the discovery socket when the policy lets it.
 void ProcessDiscoverRequest(CSock& socket, CPeerPolicy& policy);
 

@@ -183,6 +183,7 @@ DWORD CWinService::LockInstance(BOOL foreground) {
                       m_serviceName.GetString(), TrovanelRootPath("run/trovanel").GetString(), GetErrorText(error));
   }
   fprintf(stderr, "%s\n", m_exitText.GetString());
+  m_refused = TRUE;
   return error;
 }
 
@@ -322,6 +323,7 @@ BOOL CWinService::WaitForState(SC_HANDLE service, DWORD wanted, const char* noRe
       printf("\n");
       printf(wanted == SERVICE_RUNNING ? "Service '%s' started.\n" : "Service '%s' stopped.\n",
              m_displayName.GetString());
+      if (wanted == SERVICE_RUNNING) SayMissingListeners(service);
       return TRUE;
     } else if (status.dwCurrentState == SERVICE_STOPPED) {
       error = "Service did not start and did not report any error";
@@ -338,6 +340,32 @@ BOOL CWinService::WaitForState(SC_HANDLE service, DWORD wanted, const char* noRe
     fprintf(stderr, "Error:%s\n", line.GetString());
   }
   return FALSE;
+}
+
+void CWinService::SayMissingListeners(SC_HANDLE service) {
+  CString text = QueryServiceStatusText(service);
+  const CString prefix = "Running without ";
+  if (text.Left(prefix.GetLength()) != prefix) return;
+  fflush(stdout);
+  text = text.Mid(prefix.GetLength());
+  for (int start = 0; start < text.GetLength();) {
+    int end = text.Find("; '", start);
+    if (end < 0) end = text.GetLength();
+    fprintf(stderr, "Error:%s; the service serves without it and tries it again\n", text.Mid(start, end - start).GetString());
+    start = end + 2;
+  }
+  m_withoutListener = TRUE;
+}
+
+void CWinService::WriteSockets(const std::vector<ServiceSocket>& sockets) {
+  if (!IsSystemdRunning()) return;
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE service = manager ? OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS) : nullptr;
+  if (service && !WriteServiceSockets(service, sockets)) {
+    fprintf(stderr, "Unable to write the socket units of '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+  }
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
 }
 
 BOOL CWinService::StartInstalled() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <thread>
+#include <vector>
 
 #include "platform/ServiceControl.h"
 #include "platform/String.h"
@@ -49,6 +50,14 @@ class CWinService {
   void RequestStop();
   // Why the run failed, for whoever started the service (lines of text); given before the worker returns.
   void SetExitText(const CString& text) { m_exitText = text; }
+  // What the running service says of itself beside its state, for whoever started it ("" for none).
+  void SetStatusText(const CString& text) { SetServiceStatusText(m_statusHandle, text); }
+  // The run was refused by the instance lock: a restart would not mend it.
+  BOOL WasRefused() const { return m_refused; }
+  // -start's service runs, but without a listener that did not open (each said on stderr).
+  BOOL StartedWithoutEveryListener() const { return m_withoutListener; }
+  // Under systemd: the socket units of the listeners (platform/ServiceControl.h).
+  void WriteSockets(const std::vector<ServiceSocket>& sockets);
 
  private:
   void CreateEvents();
@@ -56,8 +65,10 @@ class CWinService {
   void StartWorker();
   void CloseEvents();
   // The stand-in of the control manager's wait: polls the status every 10 ms, a dot every hundredth poll.
+  // A service that runs without a listener has each missing one said on stderr.
   BOOL WaitForState(SC_HANDLE service, DWORD wanted, const char* noResponse);
   void SetDescription(SC_HANDLE service);
+  void SayMissingListeners(SC_HANDLE service);
   // The root's instance lock (platform/ServiceInstanceLock.h): 0 when held; else the error, said on
   // stderr and kept as the exit text (another run holds the root, naming it; this account is not the
   // root's owner; the run folder is not the owner's alone).
@@ -75,6 +86,8 @@ class CWinService {
   DWORD m_exitCode = 0;
   CString m_exitText;
   BOOL m_consoleMode = FALSE;
+  BOOL m_refused = FALSE;
+  BOOL m_withoutListener = FALSE;
   LPSERVICE_WORKER m_worker;
   std::thread m_workerThread;
 };

@@ -146,8 +146,6 @@ TEST_F(InstallationTest, EachModuleAloneInstallsAndUninstalls) {
 
 TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo) {
   fs::create_directories(m_install + "/$HOME");
-  ClosedPort taken;
-  std::string takenAddress = "127.0.0.1:" + std::to_string(taken.Port());
   struct {
     const char* what;
     std::vector<std::string> arguments;
@@ -169,17 +167,31 @@ TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo)
        {"-install", m_install, m_support, "-registerTrovanelThin", "1", "-addPrinter", "1", m_install, m_support,
         kDriver, "P", "Bogus"},
        "TrovanelAdm: Unknown printer type 'Bogus' (the known types: Thin, PDF, Archive, ThinDirect, ThinMappingDirect)"},
-      // Last: the service's start fails from here on.
-      {"a service whose protocol port is taken", {"-install", m_install, m_support, "-registerTrovanelS", "1"},
-       takenAddress + " is already in use by another program"},
   };
   for (const auto& c : cases) {
-    if (c.shown.find(takenAddress) == 0) RegSetHKLMTrovanelSvcTVDListenAddr(takenAddress.c_str());
     std::string output;
     EXPECT_EQ(Adm(c.arguments, &output), 1) << c.what;
     EXPECT_NE(output.find(c.shown), std::string::npos) << c.what << "\n" << output;
   }
   EXPECT_NE(AdmLog().find("ERROR"), std::string::npos);
+}
+
+// A port of the service that another program holds is named by the installation, which succeeds: the
+// service serves with its other listeners and tries the port again.
+TEST_F(InstallationTest, AServicePortTakenByAnotherProgramIsNamedWithoutFailingTheInstallation) {
+  ClosedPort taken;
+  std::string takenAddress = "127.0.0.1:" + std::to_string(taken.Port());
+  RegSetHKLMTrovanelSvcTVDListenAddr(takenAddress.c_str());
+  std::string output;
+  EXPECT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelS", "1"}, &output), 0) << output << AdmLog();
+  EXPECT_NE(output.find("'TrovanelD socket' (the service protocol) did not open: " + takenAddress +
+                        " is already in use by another program"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("TrovanelSvc serves without a listener that did not open (named above) and tries it again"),
+            std::string::npos)
+      << output;
+  ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
 }
 
 // The setup runs again on a machine whose service runs: a started service is restarted, a run in the

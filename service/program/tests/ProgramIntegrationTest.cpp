@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "platform/WinSock.h"
 #include "platform/ServiceControl.h"
 #include "platform/tests/CupsServer.h"
+#include "platform/tests/OtherAccount.h"
 #include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/Settings.h"
 #include "service/program/tests/support/ServiceProcess.h"
@@ -54,6 +56,9 @@ ProgramRun RunServiceErrors(const std::vector<std::string>& arguments) {
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunProgram(argv);
 }
+
+// The service's standard error with its output (ServiceProcess keeps the output alone).
+const std::vector<std::string> kWithErrors{"sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -197,10 +202,10 @@ TEST_F(ProgramTest, InstallStartStopUninstallThroughTheServiceControl) {
   }
 }
 
-// -start is a success only when every listener the settings ask for opened: with one port taken by
-// another program the started service ends, and -start exits 1 naming the listener, its address and
-// why; no accepting thread of a listener that never opened writes a line.
-TEST_F(ProgramTest, StartFailsNamingTheListenerThatDidNotOpenWithItsAddress) {
+// With a port taken by another program, -start's service serves the other listeners: -start exits 4
+// naming the listener, its address and why, and the console run says it on stderr (tried again, never
+// "Every listener serves."); no accepting thread of a listener that never opened writes a line.
+TEST_F(ProgramTest, StartWithoutAListenerNamesItWithItsAddressAndExitsFour) {
   struct {
     const char* setting;
     const char* listener;
@@ -220,22 +225,27 @@ TEST_F(ProgramTest, StartFailsNamingTheListenerThatDidNotOpenWithItsAddress) {
     SetServiceSetting("TrovanelSvcListenAddr", "127.0.0.1:" + std::to_string(ports.svc));
     SetServiceSetting(c.setting, address);
     ProgramRun start = RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-start"});
-    EXPECT_EQ(start.status, 1) << start.output;
-    EXPECT_EQ(start.output.find("started."), std::string::npos) << start.output;
-    EXPECT_NE(start.output.find("\nError:" + std::string(c.listener) + address + " is already in use by another program\n"),
+    EXPECT_EQ(start.status, 4) << start.output;
+    EXPECT_NE(start.output.find("started."), std::string::npos) << start.output;
+    EXPECT_NE(start.output.find("\nError:" + std::string(c.listener) + address + " is already in use by another program"),
               std::string::npos)
         << start.output;
-    ProgramRun console = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null", ServiceProgram(),
-                                     "-c"});
-    EXPECT_EQ(console.status, 1) << console.output;
-    EXPECT_EQ(console.output, std::string(c.listener) + address + " is already in use by another program\n");
+    EXPECT_EQ(RunService({"-stop"}).status, 0);
+    ServiceProcess console;
+    console.Start({"-c"}, {}, kWithErrors);
+    std::string said = std::string(c.listener) + address + " is already in use by another program; served without it";
+    EXPECT_TRUE(WaitUntil([&] { return console.Output().find(said) != std::string::npos; })) << console.Output();
+    EXPECT_TRUE(WaitUntil([&] { return console.Output().find("Starting main loop") != std::string::npos ||
+                                       ReadFileBytes(log).find("Starting main loop") != std::string::npos; }));
+    console.Stop();
+    EXPECT_EQ(console.Output().find("Every listener serves."), std::string::npos) << console.Output();
     EXPECT_EQ(ReadFileBytes(log).find("An accepting thread cannot wait"), std::string::npos) << ReadFileBytes(log);
   }
   EXPECT_EQ(RunService({"-uninstall"}).status, 0);
 }
 
 // One run of the service per root: a second one, in the console or as the service, is refused before
-// it opens a socket, naming the run that serves; the control manager counts a foreground run as
+// it opens a socket (exit status 3: a restart would not mend it), naming the run that serves; the control manager counts a foreground run as
 // running and cannot stop it.
 TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   ConfigureServicePorts();
@@ -247,7 +257,7 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   int other = FreePort();
   ProgramRun second = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(),
                                   "-portsvc", std::to_string(other), "-c"});
-  EXPECT_EQ(second.status, 1) << second.output;
+  EXPECT_EQ(second.status, 3) << second.output;
   EXPECT_NE(second.output.find(named), std::string::npos) << second.output;
   EXPECT_EQ(second.output.find("Unable to create socket"), std::string::npos) << second.output;
   EXPECT_EQ(second.output.find("foreground mode"), std::string::npos) << second.output;
@@ -278,7 +288,7 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   ASSERT_EQ(RunService({"-start"}).status, 0);
   pid_t pid = static_cast<pid_t>(std::stol(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid")));
   ProgramRun console = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-c"});
-  EXPECT_EQ(console.status, 1);
+  EXPECT_EQ(console.status, 3);
   EXPECT_NE(console.output.find("already runs in this root (pid " + std::to_string(pid) + ")"), std::string::npos)
       << console.output;
   EXPECT_EQ(RunService({"-uninstall"}).status, 0);
@@ -359,7 +369,7 @@ TEST_F(ProgramTest, AnotherAccountNeitherKeepsTheServiceOutNorRunsOnTheRootsSett
 
   ProgramRun console = RunProgram({"timeout", "120", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh",
                                    "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-c"});
-  EXPECT_EQ(console.status, 1) << console.output;
+  EXPECT_EQ(console.status, 3) << console.output;
   EXPECT_NE(console.output.find("Service 'TrovanelSvc' runs only as the owner of its root '" + m_root.Path() +
                                 "' (uid 0), not as uid 65534: not started"),
             std::string::npos)
@@ -465,33 +475,25 @@ TEST_F(ProgramTest, AsAServiceAndInTheConsoleTheLogIsInTheFolderTheSettingShows)
   EXPECT_FALSE(std::filesystem::exists(m_root / "config")) << "written in the caller's configuration folder";
 }
 
-// A run none of whose listeners opens serves nothing: it fails, in the console with each listener's
-// error and the option it ignored on stderr, as a service with systemd's STATUS and ERRNO.
-TEST_F(ProgramTest, ARunWithoutAnyListenerFailsAndSaysWhy) {
+// A run whose protocol listener does not open serves the others: the console says which on stderr, a
+// service run is ready (READY=1) with a status that names what is missing.
+TEST_F(ProgramTest, ARunWithoutAListenerIsReadyAndItsStatusNamesIt) {
   ConfigureServicePorts();
   // The protocol's port stays taken while the test runs.
   ClosedPort taken;
   RegSetHKLMTrovanelSvcTVDListenAddr(("127.0.0.1:" + std::to_string(taken.Port())).c_str());
-  int other = FreePort();
-  // stderr with stdout; the time-out only turns a run that never ends into a failure.
-  ProgramRun console = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-c",
-                                   "-portsvc", std::to_string(other)});
-  EXPECT_EQ(console.status, 1) << console.output;
-  EXPECT_NE(console.output.find("Option '-portsvc' is ignored: it takes effect only before -c\n"), std::string::npos)
-      << console.output;
-  EXPECT_NE(console.output.find("'TrovanelD socket' (the service protocol) did not open: 127.0.0.1:" +
-                                std::to_string(taken.Port()) + " is already in use by another program\n"),
-            std::string::npos)
-      << console.output;
-
+  std::string line = "'TrovanelD socket' (the service protocol) did not open: 127.0.0.1:" +
+                     std::to_string(taken.Port()) + " is already in use by another program";
   NotifySocket notify(m_root / "notify.sock");
   ServiceProcess service;
-  service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")});
-  std::string failed = notify.WaitFor("ERRNO=");
-  EXPECT_NE(failed.find("ERRNO=" + std::to_string(EADDRINUSE)), std::string::npos) << failed << service.Output();
-  EXPECT_EQ(failed.find("READY=1"), std::string::npos) << failed;
+  service.Start({}, {"NOTIFY_SOCKET=" + (m_root / "notify.sock")}, kWithErrors);
+  // The status comes before READY=1: whoever waits for readiness reads what is missing.
+  std::string said = notify.WaitFor("READY=1");
+  EXPECT_NE(said.find("READY=1"), std::string::npos) << said << service.Output();
+  EXPECT_LT(said.find("STATUS=Running without " + line), said.find("READY=1")) << said;
+  EXPECT_NE(service.Output().find(line + "; served without it, tried again\n"), std::string::npos) << service.Output();
   service.Stop();
-  EXPECT_EQ(service.ExitStatus(), 1) << service.Output();
+  EXPECT_EQ(service.ExitStatus(), 0) << service.Output();
 }
 
 // One datagram to the discovery port and what comes back within the time-out ("" for nothing).
@@ -539,19 +541,176 @@ TEST_F(ProgramTest, DiscoveryAnswersOnceASecondAndOnlyDiscoveryRequests) {
   EXPECT_EQ(log.find("not answered"), std::string::npos) << log;
 }
 
-TEST_F(ProgramTest, TheUnitTextPassesSystemdVerify) {
+// Another account (nobody) binding 127.0.0.1:port in a child of its own, as any local program may: once
+// (Hold), or in a loop until it is ended (Squat: every bind it gets is noted, SO_REUSEADDR and
+// SO_REUSEPORT set to share the port where the kernel lets it).
+class OtherAccountPort {
+ public:
+  OtherAccountPort(int type, int port, bool loop) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(ready[0]);
+      if (!BecomeNobody()) _exit(1);
+      char said = 'r';
+      do {
+        int fd = socket(AF_INET, type, 0);
+        int on = 1;
+        if (loop) {
+          setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+          setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on));
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     (type != SOCK_STREAM || listen(fd, 5) == 0);
+        if (bound || said == 'r') {
+          char what = bound ? 't' : 'l';
+          if (write(ready[1], &what, 1) != 1) _exit(2);
+          said = what;
+        }
+        if (bound && !loop) pause();
+        close(fd);
+      } while (loop);
+      _exit(0);
+    }
+    close(ready[1]);
+    m_reader = ready[0];
+    char first = 0;
+    m_held = read(m_reader, &first, 1) == 1 && first == 't';
+  }
+  ~OtherAccountPort() { End(); }
+  OtherAccountPort(const OtherAccountPort&) = delete;
+  OtherAccountPort& operator=(const OtherAccountPort&) = delete;
+  bool Held() const { return m_held; }
+  pid_t Pid() const { return m_pid; }
+  // Ends the child; TRUE when it bound the port (again) since it started looping.
+  bool End() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+      m_pid = 0;
+      char what = 0;
+      while (read(m_reader, &what, 1) == 1) m_took = m_took || what == 't';
+      close(m_reader);
+    }
+    return m_took;
+  }
+
+ private:
+  pid_t m_pid = 0;
+  int m_reader = -1;
+  bool m_held = false;
+  bool m_took = false;
+};
+
+// A port that another account holds at the start does not keep the service down: it serves the other
+// listeners, names the port's holder, and takes the port once it is free.
+TEST_F(ProgramTest, APortHeldByAnotherAccountAtTheStartIsNamedAndTakenOnceFree) {
+  struct {
+    const char* name;
+    int type;
+    const char* line;
+  } cases[] = {
+      {"discovery", SOCK_DGRAM, "'DiscoverD socket' (discovery, UDP) did not open: 127.0.0.1:"},
+      {"protocol", SOCK_STREAM, "'TrovanelD socket' (the service protocol) did not open: 127.0.0.1:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServicePorts ports = ConfigureServicePorts();
+    int port = c.type == SOCK_DGRAM ? ports.discovery : ports.svc;
+    OtherAccountPort holder(c.type, port, false);
+    ASSERT_TRUE(holder.Held());
+    ServiceProcess service;
+    service.Start({"-c"}, {}, kWithErrors);
+    std::string named = c.line + std::to_string(port) + " is already in use by another program (pid " +
+                        std::to_string(holder.Pid()) + ", uid 65534); served without it, tried again\n";
+    ASSERT_TRUE(WaitUntil([&] { return service.Output().find(named) != std::string::npos; })) << service.Output();
+    // The others serve meanwhile.
+    if (c.type == SOCK_DGRAM) {
+      EXPECT_TRUE(service.WaitForPort(ports.svc)) << service.Output();
+    } else {
+      EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}").find("\"reply\""),
+                std::string::npos);
+    }
+    EXPECT_EQ(service.Output().find("Every listener serves."), std::string::npos) << service.Output();
+    holder.End();
+    EXPECT_TRUE(WaitUntil([&] { return service.Output().find("Every listener serves.\n") != std::string::npos; }))
+        << service.Output();
+    if (c.type == SOCK_DGRAM) {
+      EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}").find("\"reply\""),
+                std::string::npos);
+    } else {
+      EXPECT_TRUE(service.WaitForPort(ports.svc)) << service.Output();
+    }
+    service.Stop();
+  }
+}
+
+// The service's own restart passes its listeners on to the next run: another account that loops on
+// binding them meanwhile gets none, and the new run serves them.
+TEST_F(ProgramTest, ARestartLeavesNoWindowForAnotherAccountOnItsPorts) {
+  ServicePorts ports = ConfigureServicePorts();
+  ServiceProcess service;
+  service.Start({"-c"});
+  ASSERT_TRUE(WaitUntil([&] { return service.Output().find("Every listener serves.\n") != std::string::npos; }))
+      << service.Output();
+  OtherAccountPort protocol(SOCK_STREAM, ports.svc, true), discovery(SOCK_DGRAM, ports.discovery, true);
+  EXPECT_FALSE(protocol.Held() || discovery.Held());
+  EXPECT_EQ(RunClient(ports.svc, {"call", "8", "2|0"}).output, "call 1 OK\n");
+  auto runs = [&] {
+    std::string output = service.Output();
+    size_t count = 0;
+    for (size_t at = output.find("Every listener serves."); at != std::string::npos;
+         at = output.find("Every listener serves.", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return runs() == 2; })) << service.Output();
+  EXPECT_FALSE(protocol.End()) << "the account bound the protocol's port";
+  EXPECT_FALSE(discovery.End()) << "the account bound the discovery port";
+  EXPECT_EQ(RunClient(ports.svc, {"call", "9"}).output.rfind("call 1 4.7.0220|", 0), 0u);
+  EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}").find("\"reply\""),
+            std::string::npos);
+  service.Stop();
+}
+
+// The units CreateService and WriteServiceSockets write pass systemd's check: the service wants its
+// socket units (never requires them), is not restarted after exit status 3, and each socket unit holds
+// its listener with ReusePort and the name the service takes it by.
+TEST_F(ProgramTest, TheUnitTextsPassSystemdVerify) {
   std::string folder = m_root / "units";
   std::filesystem::create_directories(folder);
   std::string unit = folder + "/TrovanelSvc.service";
   std::ofstream(unit) << BuildServiceUnitText("TrovanelSvc - Trovanel printing redirection",
-                                              ("\"" + ServiceProgram() + "\"").c_str())
+                                              ("\"" + ServiceProgram() + "\"").c_str(),
+                                              {"TrovanelSvc-svc.socket", "TrovanelSvc-discovery.socket"})
                              .GetString();
   std::string text = ReadFileBytes(unit);
   EXPECT_NE(text.find("Type=notify\n"), std::string::npos);
-  EXPECT_NE(text.find("Restart=on-failure\n"), std::string::npos);
+  EXPECT_NE(text.find("Restart=on-failure\nRestartPreventExitStatus=3\n"), std::string::npos);
   EXPECT_NE(text.find("LimitNOFILE=65536\n"), std::string::npos);
   EXPECT_NE(text.find("Description=TrovanelSvc - Trovanel printing redirection\n"), std::string::npos);
-  ProgramRun verify = RunProgram({"systemd-analyze", "verify", unit}, {"SYSTEMD_LOG_LEVEL=warning"});
+  EXPECT_NE(text.find("Wants=TrovanelSvc-svc.socket TrovanelSvc-discovery.socket\n"
+                      "After=TrovanelSvc-svc.socket TrovanelSvc-discovery.socket\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Requires="), std::string::npos);
+  std::ofstream(folder + "/TrovanelSvc-svc.socket") << BuildSocketUnitText("TrovanelSvc", {"svc", FALSE, "0.0.0.0:4558"});
+  std::ofstream(folder + "/TrovanelSvc-discovery.socket")
+      << BuildSocketUnitText("TrovanelSvc", {"discovery", TRUE, "0.0.0.0:4558"});
+  EXPECT_EQ(ReadFileBytes(folder + "/TrovanelSvc-discovery.socket"),
+            "[Unit]\nDescription=TrovanelSvc listener discovery\n\n[Socket]\nListenDatagram=0.0.0.0:4558\n"
+            "ReusePort=yes\nFileDescriptorName=discovery\nService=TrovanelSvc.service\n\n"
+            "[Install]\nWantedBy=sockets.target\n");
+  EXPECT_NE(ReadFileBytes(folder + "/TrovanelSvc-svc.socket").find("ListenStream=0.0.0.0:4558\n"), std::string::npos);
+  ProgramRun verify = RunProgram({"systemd-analyze", "verify", unit, folder + "/TrovanelSvc-svc.socket",
+                                  folder + "/TrovanelSvc-discovery.socket"},
+                                 {"SYSTEMD_LOG_LEVEL=warning"});
   EXPECT_EQ(verify.status, 0) << verify.output;
 }
 
