@@ -82,7 +82,7 @@ TEST_F(PackageFixture, FailuresExitWithOneAndAreRecorded) {
   EXPECT_EQ(installer.status, 1);
   std::string log = root / "run/TrovanelClientICA-autoexecute.log";
   EXPECT_NE(ReadFileBytes(log).find("No ICA client installation found."), std::string::npos);
-  std::string copy = root / "data/Brevok/TrovanelClientICA/TrovanelClientICA";
+  std::string copy = root / "lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA";
   EXPECT_EQ(installer.err, "TrovanelClientICA: No ICA client installation found.\nTrovanelClientICA: '" + copy +
                                "' returns 1. Check '" + log + "' log file for execution.\n");
   EXPECT_NE(std::string(Read(HKEY_CURRENT_USER, CLIENT_ICA_KEY, "InstallReturnCode").GetString()).find("/TrovanelClientICA' returns 1."),
