@@ -272,7 +272,7 @@ class InstallLayoutTest : public InstallationTest {
 };
 
 TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFor) {
-  for (const std::string& file :
+  for (const char* file :
        {"bin/TrovanelSvc", "bin/TrovanelAdm", "bin/TrovanelTray", "bin/TrovanelClientPackageForICA",
         "lib/" TROVANEL_ARCH "/freerdp2/libtrovnl-client.so", "lib/trovanel/ica/vdTrvnlN.so",
         "share/trovanel/support/TrovanelSvc_Install.sh",
