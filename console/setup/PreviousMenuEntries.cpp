@@ -43,15 +43,19 @@ CString RemoveByName(const CString& path, bool folder) {
 }  // namespace
 
 std::vector<CString> RemovePreviousMenuEntries() {
+  CString server = TrovanelRootPath(kServerFolder);
+  // The entries first, then the folders from the inside out.
+  const struct {
+    CString path;
+    bool folder;
+  } names[] = {{CombinePath(server, kEntries[0]), false},
+               {CombinePath(server, kEntries[1]), false},
+               {server, true},
+               {TrovanelRootPath(kBrevok), true}};
   std::vector<CString> left;
-  for (const char* entry : kEntries) {
-    CString path = CombinePath(TrovanelRootPath(kServerFolder), entry);
-    CString reason = RemoveByName(path, false);
-    if (!reason.IsEmpty()) left.push_back(FormatString("'%s' stays: %s", path.GetString(), reason.GetString()));
-  }
-  for (const char* folder : {kServerFolder, kBrevok}) {
-    CString path = TrovanelRootPath(folder), reason = RemoveByName(path, true);
-    if (!reason.IsEmpty()) left.push_back(FormatString("'%s' stays: %s", path.GetString(), reason.GetString()));
+  for (const auto& name : names) {
+    CString reason = RemoveByName(name.path, name.folder);
+    if (!reason.IsEmpty()) left.push_back(FormatString("'%s' stays: %s", name.path.GetString(), reason.GetString()));
   }
   return left;
 }
