@@ -28,10 +28,12 @@ if [ ! -e "$done_file" ]; then
   : > "$done_file"
 fi
 
-# The commands to try it, from the service itself: the addresses of its start lines ("'<listener>' now
-# listening on tcp:<host>:<port>."), printed once it serves (the service-protocol listener, "TrovanelD",
-# opens last). A run that is refused or ends before prints none. The filter reads the service's standard
-# output and ignores Ctrl-C, which reaches it too, to pass on the service's last lines.
+# The commands to try it, from the service itself: printed when it says "Every listener serves." (each
+# listener its settings ask for is open), with the addresses of its start lines before that ("'<listener>'
+# now listening on tcp:<host>:<port>."). A run that is refused, or that serves without a listener, prints
+# none. The service's standard error joins its output in one pipe, so its lines keep their order and the
+# last ones, which say why a run ended by itself, come last; the filter passes every line on and ignores
+# Ctrl-C, which reaches it too. The script waits for both and ends with the service's exit status.
 address() {
   local at=${1#*now listening on tcp:}
   at=${at%.}
@@ -43,42 +45,42 @@ address() {
   echo "$host $port"
 }
 
+# The whole block in one write, so that no other line lands inside it.
 print_try() {
-  local raw=$1 mobile=$2
-  echo
-  echo "Try it from another terminal (jobs land in $out/trovanel-file.prn):"
+  local raw=$1 mobile=$2 text
+  text=$'\n'"Try it from another terminal (jobs land in $out/trovanel-file.prn):"$'\n'
   if [ -n "$raw" ]; then
     set -- $raw
-    echo "  a raw job:   printf 'Hello from the raw port\f' > /dev/tcp/$1/$2"
+    text+="  a raw job:   printf 'Hello from the raw port\\f' > /dev/tcp/$1/$2"$'\n'
   fi
   if [ -n "$mobile" ]; then
     set -- $mobile
     local url="http://$1:$2"
     case "$1" in *:*) url="http://[$1]:$2" ;; esac
-    cat <<TRY
-  a PDF:       curl -s -H 'Content-Type: application/json' --data-binary \\
-                 '{"username":"<local account>","password":"<its password>","listPrinters":true}' \\
+    text+="  a PDF:       curl -s -H 'Content-Type: application/json' --data-binary \\
+                 '{\"username\":\"<local account>\",\"password\":\"<its password>\",\"listPrinters\":true}' \\
                  $url/tvmobile/login
-               (gives "sessionId" and the "printerId" of 'Trovanel File' in "printerList"), then
+               (gives \"sessionId\" and the \"printerId\" of 'Trovanel File' in \"printerList\"), then
                curl -s -F sessionId=<sessionId> -F printerId=<printerId> -F file=@<file.pdf> \\
                  $url/tvmobile/fileprint
-TRY
+"
   fi
-  echo "  the console: TROVANEL_ROOT=$TROVANEL_ROOT $bin/TrovanelAdm"
-  echo "Stop the service with ESC or Ctrl-C."
+  text+="  the console: TROVANEL_ROOT=$TROVANEL_ROOT $bin/TrovanelAdm"$'\n'
+  text+="Stop the service with ESC or Ctrl-C."$'\n'
+  printf '%s' "$text"
 }
 
 try_commands() {
   trap '' INT
   local line raw= mobile=
-  while IFS= read -r line; do
+  while IFS= read -r line || [ -n "$line" ]; do
     printf '%s\n' "$line"
     case "$line" in
       "'"*"HTTPD"*"' now listening on tcp:"*) mobile=$(address "$line") ;;
       "'"*"LPD"*"' now listening on tcp:"*) raw=$(address "$line") ;;
-      "'"*"TrovanelD"*"' now listening on tcp:"*) print_try "$raw" "$mobile" ;;
+      "Every listener serves.") print_try "$raw" "$mobile" ;;
     esac
   done
 }
 
-exec "$bin/TrovanelSvc" -c > >(try_commands)
+"$bin/TrovanelSvc" -c 2>&1 | try_commands

@@ -1,6 +1,7 @@
 #include "platform/ServiceInstanceLock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -65,13 +66,16 @@ int OpenRunFolder(uid_t owner) {
   return folder;
 }
 
-BOOL TakeLock(int fd, BOOL foreground) {
+// The fcntl lock, and flock on the same descriptor: an earlier release locked the file by flock alone,
+// so each release's run keeps the other's out. FALSE (EAGAIN) when another process holds either; the
+// caller's close drops what was taken.
+BOOL TakeLocks(int fd, BOOL foreground) {
   struct flock lock{};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = kInstanceByte;
   lock.l_len = foreground ? kForegroundByte + 1 : kInstanceByte + 1;
-  return fcntl(fd, F_SETLK, &lock) == 0;
+  return fcntl(fd, F_SETLK, &lock) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 // The name still leads to the open file (no run replaced it meanwhile).
@@ -94,7 +98,7 @@ int ReplaceLockFile(const CString& name, BOOL foreground) {
   int fd = mkostemp(path.GetBuffer(path.GetLength()), O_CLOEXEC);
   path.ReleaseBuffer();
   if (fd < 0) return -1;
-  if (fchmod(fd, 0600) != 0 || !TakeLock(fd, foreground) || rename(path, RunFolder() + "/" + name) != 0) {
+  if (fchmod(fd, 0600) != 0 || !TakeLocks(fd, foreground) || rename(path, RunFolder() + "/" + name) != 0) {
     int error = errno;
     close(fd);
     unlink(path);
@@ -120,16 +124,73 @@ BOOL HeldForWriting(int fd) {
   return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
 }
 
+// The effective uid of a process, -1 when it cannot be read. From its status, not the owner of its
+// /proc folder, which is root for a process that made itself undumpable.
+uid_t EffectiveUid(long pid) {
+  std::ifstream status(FormatString("/proc/%ld/status", pid).GetString());
+  std::string line;
+  while (std::getline(status, line)) {
+    unsigned long real = 0, effective = 0;
+    if (sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) == 2) return static_cast<uid_t>(effective);
+  }
+  return static_cast<uid_t>(-1);
+}
+
+// A flock of the file is a run's (of an earlier release) when only the owner could open the file, or
+// when its holder is of the owner's account: another account may have opened a file left readable, and
+// its flock keeps no run out.
+BOOL FlockOfRun(const struct stat& file, long pid, uid_t owner) {
+  if (file.st_uid == owner && (file.st_mode & 077) == 0) return TRUE;
+  return pid > 0 && EffectiveUid(pid) == owner;
+}
+
+// The holder of the file in /proc/locks, which every account may read: the fcntl write lock of byte 0
+// (byte 1 marks a run in the foreground), else an exclusive flock of a run (one of an earlier release,
+// which marks nothing; the control manager cannot stop it, as it cannot stop a run in the foreground).
+ServiceInstance ReadLocks(const struct stat& file, uid_t owner) {
+  ServiceInstance holder, flocked;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, name, start, end;
+    long pid = 0;
+    if (!(fields >> number >> kind) || kind == "->") continue;  // a request waiting for a lock
+    if (!(fields >> mode >> access >> pid >> name >> start >> end) || access != "WRITE") continue;
+    unsigned high = 0, low = 0;
+    unsigned long node = 0;
+    if (sscanf(name.c_str(), "%x:%x:%lu", &high, &low, &node) != 3 || high != major(file.st_dev) ||
+        low != minor(file.st_dev) || node != file.st_ino) {
+      continue;
+    }
+    if (kind == "FLOCK" && FlockOfRun(file, pid, owner)) flocked = {pid > 0 ? pid : -1, TRUE};
+    if (kind != "POSIX") continue;
+    long first = atol(start.c_str());
+    long last = end == "EOF" ? kForegroundByte : atol(end.c_str());
+    if (first <= kInstanceByte) holder.pid = pid > 0 ? pid : -1;
+    if (first <= kForegroundByte && last >= kForegroundByte) holder.foreground = TRUE;
+  }
+  if (holder.pid == 0) return flocked;
+  return holder;
+}
+
+// Held by flock for another run: none but a run of an earlier release keeps a flock of its own.
+BOOL FlockedByRun(int fd, uid_t owner) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return FALSE;
+  struct stat file{};
+  return fstat(fd, &file) != 0 || ReadLocks(file, owner).pid != 0;
+}
+
 // A lock file of another owner or mode: replaced, unless a run holds it. Its lock is taken first when it
 // can be, so that two runs never both replace it; a lock for reading (of an account that opened the
 // file while others could) keeps no run out.
-int ReplaceFoundFile(int folder, const CString& name, int found, BOOL foreground) {
-  if (HeldForWriting(found)) {
+int ReplaceFoundFile(int folder, const CString& name, int found, uid_t owner, BOOL foreground) {
+  if (HeldForWriting(found) || FlockedByRun(found, owner)) {
     close(found);
     errno = EAGAIN;
     return -1;
   }
-  TakeLock(found, foreground);
+  TakeLocks(found, foreground);
   if (!StillNamed(folder, name, found)) {
     close(found);
     return -2;
@@ -145,8 +206,8 @@ int ReplaceFoundFile(int folder, const CString& name, int found, BOOL foreground
 int LockRound(int folder, const CString& name, uid_t owner, BOOL foreground) {
   int found = openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (found < 0) return RemoveUnlockable(folder, name, errno) ? -2 : -1;
-  if (!IsOwnLockFile(found, owner)) return ReplaceFoundFile(folder, name, found, foreground);
-  if (!TakeLock(found, foreground)) {
+  if (!IsOwnLockFile(found, owner)) return ReplaceFoundFile(folder, name, found, owner, foreground);
+  if (!TakeLocks(found, foreground)) {
     CloseKeepingError(found);
     return -1;
   }
@@ -155,32 +216,6 @@ int LockRound(int folder, const CString& name, uid_t owner, BOOL foreground) {
     return -2;
   }
   return found;
-}
-
-// The holder of byte 0 of the file (dev, inode) in /proc/locks, which every account may read.
-ServiceInstance ReadLocks(dev_t device, ino_t inode) {
-  ServiceInstance holder;
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  while (std::getline(locks, line)) {
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, file, start, end;
-    long pid = 0;
-    if (!(fields >> number >> kind) || kind == "->") continue;  // a request waiting for a lock
-    if (!(fields >> mode >> access >> pid >> file >> start >> end) || kind != "POSIX" || access != "WRITE") continue;
-    unsigned high = 0, low = 0;
-    unsigned long node = 0;
-    if (sscanf(file.c_str(), "%x:%x:%lu", &high, &low, &node) != 3 || high != major(device) || low != minor(device) ||
-        node != inode) {
-      continue;
-    }
-    long first = atol(start.c_str());
-    long last = end == "EOF" ? kForegroundByte : atol(end.c_str());
-    if (first <= kInstanceByte) holder.pid = pid > 0 ? pid : -1;
-    if (first <= kForegroundByte && last >= kForegroundByte) holder.foreground = TRUE;
-  }
-  if (holder.pid == 0) holder.foreground = FALSE;
-  return holder;
 }
 
 }  // namespace
@@ -220,8 +255,12 @@ BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, ServiceInstance& 
 
 ServiceInstance QueryServiceInstance(LPCTSTR serviceName) {
   struct stat info{};
-  if (lstat(RunFolder() + "/" + LockFileName(serviceName), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  return ReadLocks(info.st_dev, info.st_ino);
+  uid_t owner = 0;
+  if (lstat(RunFolder() + "/" + LockFileName(serviceName), &info) != 0 || !S_ISREG(info.st_mode) ||
+      !GetTrovanelRootOwner(owner)) {
+    return {};
+  }
+  return ReadLocks(info, owner);
 }
 
 CString GetForegroundRunText(LPCTSTR serviceName) {

@@ -3,14 +3,18 @@
 // $TROVANEL_ROOT/run/trovanel/<name>.lock before it opens any socket and holds it until its process ends
 // or executes another program.
 //
-// The lock is an fcntl write lock (byte 0; a run in the foreground locks byte 1 too) on a file of the
-// owner's, mode 0600, in a run folder of the owner's that no one else may write: no other account can
-// open the file, so none can wait for the lock or hold it. A lock file of another owner or mode, or
-// something else at its name, is replaced unless a run holds it locked for writing (under the lock of
-// the file found when it can be had, so two runs do not both replace it): a descriptor of the former
-// file, and any lock of it, count for nothing. Who holds the lock is read from the lock itself
-// (/proc/locks), never from a text that a run which has ended left behind; reading it opens nothing, so a
-// reader in the holding process never drops the lock (a close of any descriptor of the file would).
+// The lock is an fcntl write lock (byte 0; a run in the foreground locks byte 1 too) and an exclusive
+// flock, which is how the previous release locked the same file alone, on a file of the owner's, mode
+// 0600, in a run folder of the owner's that no one else may write: no other account can open the file,
+// so none can wait for the lock or hold it. A run is refused while another process holds either lock;
+// a flock counts when only the owner could open the file or its holder is of the owner's account. A
+// lock file of another owner or mode, or something else at its name, is replaced unless a run holds it
+// by either lock (under the locks of the file found when they can be had, so two runs do not both
+// replace it): a descriptor of the former file, and any lock of it, count for nothing. Who holds the
+// lock is read from the locks themselves (/proc/locks), never from a text that a run which has ended
+// left behind; reading it opens nothing, so a reader in the holding process never drops the lock (a
+// close of any descriptor of the file would). A holder by flock alone is a run of the previous release,
+// which marks nothing: it counts as a run in the foreground, which the control manager cannot stop.
 #pragma once
 
 #include <sys/types.h>

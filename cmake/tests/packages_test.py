@@ -7,9 +7,10 @@ listing and control data of both packages (files, names, dependencies, maintaine
 without errors and without warnings but those the README names, and both packages installed into an
 empty root, removed and purged with dpkg --root (the maintainer scripts take DPKG_ROOT, so they run
 outside a chroot, on this machine's libraries): a policy that forbids starting services is honoured,
-the service runs from / without dpkg's variables, the previous release's menu entries go, a removal
-keeps the machine folders and a purge leaves nothing but dpkg's own database. Packages are left in
-<out> for the print road from the client package.
+the service runs from / without dpkg's variables, the previous release's menu entries go, a run of
+the previous release that holds the root leaves the package configured and the service started once it
+ends, a removal keeps the machine folders and a purge leaves nothing but dpkg's own database. Packages
+are left in <out> for the print road from the client package.
 """
 import argparse
 import glob
@@ -196,6 +197,35 @@ def refused_removal(run, debs, root, policy):
     return []
 
 
+def previous_release_run(run, debs, root, env, out):
+    """A run of the previous release (its service's lock file 0644, held by flock alone) holds the root
+    and the service's port when the package is configured again: the configuration names the run and
+    succeeds, and the service starts once that run ends."""
+    rooted = dict(env, TROVANEL_ROOT=root)
+    stop = subprocess.run([os.path.join(root, "usr/bin/TrovanelSvc"), "-stop"], capture_output=True, text=True,
+                          env=rooted)
+    if stop.returncode != 0 or not wait_until(lambda: not service_pid(root)):
+        return [f"the service did not stop: {stop.stdout}{stop.stderr}"]
+    marker = os.path.join(os.path.abspath(out), "previous-release-run.held")
+    peer = os.path.join(os.path.dirname(__file__), "../../service/program/tests/peer/previous_release_run.py")
+    holder = subprocess.Popen(["/usr/bin/python3", peer, os.path.join(root, "run/trovanel/TrovanelSvc.lock"), "644",
+                               marker, "4558"])
+    failures = []
+    try:
+        if not wait_until(lambda: os.path.exists(marker) or holder.poll() is not None) or holder.poll() is not None:
+            return ["the previous release's run could not hold the lock and port 4558"]
+        done = run("-i", debs["trovanel-server"])
+        said = done.stdout + done.stderr
+        if done.returncode != 0 or f"(pid {holder.pid})" not in said or "starts once that run ends" not in said:
+            failures.append("dpkg -i while a run of the previous release holds the root")
+    finally:
+        holder.terminate()
+        holder.wait()
+    if not wait_until(lambda: service_pid(root)):
+        failures.append("the service did not start once the previous release's run had ended")
+    return failures
+
+
 def install_and_purge(debs, out):
     root = os.path.join(os.path.abspath(out), "root")
     admin = os.path.join(root, "var/lib/dpkg")
@@ -255,6 +285,7 @@ def install_and_purge(debs, out):
             inherited = [item for item in environ if item.startswith(("DPKG_", "TEMP=", "TMP="))]
             if inherited or os.readlink(f"/proc/{pid}/cwd") != "/":
                 failures.append(f"the service's environment: {inherited}, folder {os.readlink(f'/proc/{pid}/cwd')}")
+            failures += previous_release_run(run, debs, root, env, out)
         # The mobile module as the README adds it (its PAM service file goes at the purge).
         mobile = subprocess.run([os.path.join(root, "usr/bin/TrovanelAdm"), "-install", os.path.join(root, "usr/bin"),
                                  os.path.join(root, "usr/share/trovanel/support"), "-registerTrovanelMobile", "1",

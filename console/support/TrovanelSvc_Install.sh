@@ -1,8 +1,9 @@
 #!/bin/sh
 # Registers the print service of the installation folder and starts it. A service that runs already
-# is restarted on the program just registered; a run in the foreground (TrovanelSvc -c) of the root's
-# owner, which the service control cannot stop, is left running. Either way the script says which; a
-# start that fails, or a foreground run of another account, fails the installation.
+# is restarted on the program just registered; a run in the foreground (TrovanelSvc -c, or a run of the
+# previous release) of the root's owner, which the service control cannot stop, is left running and
+# the service starts once that run ends. Either way the script says which; a start that fails, or a
+# foreground run of another account, fails the installation.
 set -e
 . "$(dirname "$0")/TrovanelSetup.sh"
 trovanel_service -install
@@ -30,7 +31,16 @@ if [ -n "$pid" ]; then
   holder=$(stat -c %u "/proc/$pid" 2>/dev/null || echo gone)
   [ "$holder" = "$owner" ] ||
     trovanel_fail "the foreground run (pid $pid) is not the root owner's (uid $owner): refused"
-  echo "TrovanelSvc already runs in the foreground (pid $pid), which the service control cannot stop: left running"
+  # One waiter per run, in a session of its own and on no stream of the setup's (dpkg and the setup
+  # wait for those): it starts the service once the run's process has ended.
+  waiting=${TROVANEL_ROOT%/}/run/trovanel/TrovanelSvc.waiting
+  if [ "$(cat "$waiting" 2>/dev/null)" != "$pid" ]; then
+    echo "$pid" >"$waiting"
+    (cd / && setsid -f sh -c 'tail --pid="$1" -f /dev/null; rm -f "$2"; exec "$3" -start' TrovanelSvc-waiter \
+      "$pid" "$waiting" "$install_dir/TrovanelSvc" </dev/null >/dev/null 2>&1)
+  fi
+  echo "TrovanelSvc already runs in the foreground (pid $pid), which the service control cannot stop: left running;" \
+    "the service starts once that run ends"
   exit 0
 fi
 trovanel_service -start

@@ -61,6 +61,15 @@ int TakeLock(BOOL foreground) {
   return LockServiceInstance(kName, foreground, holder) ? 0 : static_cast<int>(GetLastError() % 250 + 1);
 }
 
+// A run in a child: 0 when it is refused as a second run naming the holder.
+int RefusedNaming(pid_t holder) {
+  return InChild([holder] {
+    ServiceInstance named;
+    if (LockServiceInstance(kName, FALSE, named) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
+    return named.pid == holder ? 0 : 2;
+  });
+}
+
 class ServiceInstanceLockTest : public ::testing::Test {
  protected:
   std::string LockPath() const { return m_root / "run/trovanel/TrovanelSvc.lock"; }
@@ -80,12 +89,7 @@ TEST_F(ServiceInstanceLockTest, TheHolderIsReadFromTheLockNeverFromAStaleText) {
   EXPECT_EQ(std::string(GetForegroundRunText(kName).GetString()),
             "TrovanelSvc runs in the foreground (pid " + std::to_string(first.Pid()) +
                 "): it stops with ESC or Ctrl-C in its terminal");
-  EXPECT_EQ(InChild([&] {
-              ServiceInstance holder;
-              if (LockServiceInstance(kName, FALSE, holder) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
-              return holder.pid == first.Pid() ? 0 : 2;
-            }),
-            0);
+  EXPECT_EQ(RefusedNaming(first.Pid()), 0);
   first.End();
   // Its text stays behind; nobody holds the lock.
   EXPECT_EQ(QueryServiceInstance(kName).pid, 0);
@@ -128,6 +132,50 @@ TEST_F(ServiceInstanceLockTest, AnotherAccountsDescriptorOfAnEarlierLockFileKeep
   EXPECT_EQ(file.st_uid, 0u);
   // The file as it is now: no other account opens it.
   EXPECT_EQ(InChild([path] { return BecomeNobody() && open(path.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1; }), 0);
+}
+
+// A run of either release keeps a new one out and its lock file in place: this release's fcntl lock
+// (which takes flock too), and the flock alone of the previous release, whose service left the file
+// 0644. The holder is named as a run that the control manager cannot stop.
+TEST_F(ServiceInstanceLockTest, ARunOfEitherReleaseKeepsANewOneOutAndItsFileInPlace) {
+  struct {
+    const char* kind;
+    mode_t mode;  // 0: this release's own run
+  } kinds[] = {
+      {"this release's run", 0},
+      {"the previous release's run in the foreground", 0600},
+      {"the previous release's service", 0644},
+  };
+  std::string path = LockPath();
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    std::filesystem::remove_all(m_root / "run");
+    mode_t mode = k.mode;
+    Holder run([path, mode] {
+      if (mode == 0) return TakeLock(TRUE);
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      int fd = open(path.c_str(), O_RDWR | O_CREAT, mode);
+      return fd >= 0 && fchmod(fd, mode) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+    });
+    ASSERT_GT(run.Pid(), 0);
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    pid_t pid = run.Pid();
+    EXPECT_EQ(RefusedNaming(pid), 0);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the held file was replaced";
+    EXPECT_EQ(InChild([path] {
+                int fd = open(path.c_str(), O_RDONLY);
+                return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1;
+              }),
+              0)
+        << "a run of the previous release would not be kept out";
+    EXPECT_EQ(std::string(GetForegroundRunText(kName).GetString()),
+              "TrovanelSvc runs in the foreground (pid " + std::to_string(pid) +
+                  "): it stops with ESC or Ctrl-C in its terminal");
+    run.End();
+    EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+  }
 }
 
 // Only the root's owner takes the lock, and only in a run folder no other account may write.

@@ -187,7 +187,8 @@ TEST_F(InstallationTest, FailedStepsAreShownOnStandardErrorAndTheExitCodeSaysSo)
 }
 
 // The setup runs again on a machine whose service runs: a started service is restarted, a run in the
-// foreground (./run.sh's) is left running; every run exits 0 and says which.
+// foreground (./run.sh's) is left running and the service starts once it ends; every run exits 0 and
+// says which.
 TEST_F(InstallationTest, InstallingTwiceWhileTheServiceRunsSucceedsBothTimes) {
   std::vector<std::string> install{"-install", m_install, m_support, "-registerTrovanelS", "1"};
   std::string output;
@@ -213,6 +214,35 @@ TEST_F(InstallationTest, InstallingTwiceWhileTheServiceRunsSucceedsBothTimes) {
   EXPECT_TRUE(Connects(m_ports.svc));
   foreground.Stop();
   EXPECT_EQ(foreground.ExitStatus(), 0) << foreground.Output();
+  // The service starts once the run has ended.
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(m_root / "run/trovanel/TrovanelSvc.pid") && Connects(m_ports.svc); }));
+  ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
+}
+
+// A run of the previous release (its console run, or its service, which left the lock file 0644) holds
+// the root's lock and the ports while the package's setup runs, twice: the service is registered, the
+// run named and left running, the setup succeeds, and the service starts once that run ends.
+TEST_F(InstallationTest, ARunOfThePreviousReleaseIsLeftRunningAndTheServiceStartsOnceItEnds) {
+  std::vector<std::string> install{"-install", m_install, m_support, "-registerTrovanelS", "1"};
+  std::string pidFile = m_root / "run/trovanel/TrovanelSvc.pid", output;
+  for (mode_t mode : {0600, 0644}) {
+    SCOPED_TRACE(mode);
+    PreviousReleaseRun previous(mode, {m_ports.svc});
+    ASSERT_GT(previous.Pid(), 0);
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
+      EXPECT_NE(output.find("installed"), std::string::npos) << output;
+      EXPECT_NE(output.find("runs in the foreground (pid " + std::to_string(previous.Pid()) + ")"), std::string::npos)
+          << output;
+      EXPECT_NE(output.find("left running; the service starts once that run ends"), std::string::npos) << output;
+      EXPECT_EQ(output.find("already in use"), std::string::npos) << output;
+    }
+    EXPECT_FALSE(fs::exists(pidFile));
+    previous.End();
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(pidFile) && Connects(m_ports.svc); })) << AdmLog();
+    ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
+    EXPECT_FALSE(Connects(m_ports.svc));
+  }
 }
 
 TEST_F(InstallationTest, MobileWithoutArchiveIsWarnedAndStoredValuesWorkOnAFreshRoot) {
@@ -362,8 +392,9 @@ TEST_F(InstallLayoutTest, ThePreviousReleasesMenuEntriesAreRemovedThroughNoLink)
 namespace {
 
 // ./run.sh's run of an installed prefix (cmake/first-run.sh) in the test's root, as a child whose
-// output goes to a file, interrupted as a user would (Ctrl-C). HOME lies outside the root and no
-// variable names a folder inside it: whatever a program would write for its caller lands in HOME.
+// output goes to a file, interrupted as a user would (Ctrl-C: SIGINT to the run's process group, as a
+// terminal sends it). HOME lies outside the root and no variable names a folder inside it: whatever a
+// program would write for its caller lands in HOME.
 class FirstRunTest : public InstallLayoutTest {
  protected:
   void TearDown() override {
@@ -375,6 +406,9 @@ class FirstRunTest : public InstallLayoutTest {
   void Start() {
     m_pid = fork();
     if (m_pid == 0) {
+      // A process group of its own, without the terminal's keyboard (its group is not the foreground one).
+      setpgid(0, 0);
+      dup2(open("/dev/null", O_RDONLY), 0);
       int fd = open((m_root / "first-run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
@@ -388,12 +422,40 @@ class FirstRunTest : public InstallLayoutTest {
       _exit(127);
     }
   }
+  // Ctrl-C, and the run's end: the script's, which waits for the service and its filter.
   void Interrupt() {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGINT);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
+    kill(-m_pid, SIGINT);
+    waitpid(m_pid, nullptr, 0);
     m_pid = -1;
+  }
+  // Whether the run has ended by itself; its exit status in m_status.
+  bool Ended() {
+    int status = 0;
+    if (m_pid <= 0 || waitpid(m_pid, &status, WNOHANG) != m_pid) return m_pid <= 0;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    m_pid = -1;
+    return true;
+  }
+  // The mobile port of the root's settings moved as the README says: the mobile module's installation again.
+  testing::AssertionResult MoveMobilePort(const std::string& port) {
+    std::string bin = m_prefix + "/bin", installed;
+    if (Run({bin + "/TrovanelAdm", "-install", bin, m_prefix + "/share/trovanel/support", "-registerTrovanelMobile",
+             "1", "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", port},
+            &installed) == 0) {
+      return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << installed << AdmLog();
+  }
+  // The commands to try, once the filter has written them whole (up to their last line).
+  std::string Commands() {
+    const std::string last = "Stop the service with ESC or Ctrl-C.\n";
+    std::string output;
+    bool whole = WaitUntil([&] {
+      output = Output();
+      return output.find(last, output.find("Try it from another terminal")) != std::string::npos;
+    });
+    return whole ? output.substr(output.find("Try it from another terminal")) : "(none in)\n" + output;
   }
   // The caller's variables of a run by hand: HOME outside the root (the service's child environment
   // drops XDG_CONFIG_HOME).
@@ -438,6 +500,7 @@ class FirstRunTest : public InstallLayoutTest {
   }
 
   pid_t m_pid = -1;
+  int m_status = -1;
   int m_raw = FreePort();
   std::string m_out = m_root / "var/spool/trovanel/out/trovanel-file.prn";
   std::string m_log = m_root / "var/log/trovanel/TrovanelSvcLogDir/TrovanelSvc.log";
@@ -459,7 +522,7 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   // printer could write after the real one.
   std::string rawListening = "'LPD socket' now listening on tcp:127.0.0.1:" + std::to_string(m_raw) + ".";
   ASSERT_TRUE(WaitUntil([&] { return Output().find(rawListening) != std::string::npos && Accepts(m_http); })) << Output();
-  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }));
+  ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
 
   std::string raw = "Hello from the raw port\f";
   SendRaw(m_raw, raw);
@@ -497,24 +560,17 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
 
 // ./run.sh's commands to try name what the service reports in its start lines: after the mobile port was
 // changed in the root (the mobile module's installation again, as the README says), a later run names the
-// new port, not the first run's variable; a second run, refused while one serves, prints none.
+// new port, not the first run's variable; a second run, refused while one serves, prints none and says why.
 TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
   Start();
-  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }))
-      << Output();
+  ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
   Interrupt();
-  std::string bin = m_prefix + "/bin", moved = std::to_string(FreePort()), installed;
-  ASSERT_EQ(Run({bin + "/TrovanelAdm", "-install", bin, m_prefix + "/share/trovanel/support", "-registerTrovanelMobile",
-                 "1", "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", moved},
-                &installed),
-            0)
-      << installed << AdmLog();
+  std::string moved = std::to_string(FreePort());
+  ASSERT_TRUE(MoveMobilePort(moved));
 
   fs::remove(m_root / "first-run.out");
   Start();  // TROVANEL_MOBILE_PORT still names the first run's port
-  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }))
-      << Output();
-  std::string output = Output(), commands = output.substr(output.find("Try it from another terminal"));
+  std::string commands = Commands();
   EXPECT_NE(commands.find("http://127.0.0.1:" + moved + "/tvmobile/login"), std::string::npos) << commands;
   EXPECT_EQ(commands.find(":" + std::to_string(m_http) + "/"), std::string::npos) << commands;
   EXPECT_NE(commands.find("/dev/tcp/127.0.0.1/" + std::to_string(m_raw)), std::string::npos) << commands;
@@ -523,6 +579,38 @@ TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
   ProgramRun refused = RunProgram({TROVANEL_FIRST_RUN, m_prefix});
   EXPECT_NE(refused.status, 0) << refused.output;
   EXPECT_EQ(refused.output.find("Try it"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("Service 'TrovanelSvc' already runs in this root (pid "), std::string::npos)
+      << refused.output;
+}
+
+// A later run whose mobile port another program holds (moved there as the README says) prints no
+// commands to try, whether the service then ends or serves without that listener, and names the
+// listener with its address; a run that ends says so in its exit status.
+TEST_F(FirstRunTest, ALaterRunWithoutItsMobileListenerPrintsNoCommandsAndSaysWhy) {
+  Start();
+  ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
+  Interrupt();
+  ClosedPort held;
+  std::string port = std::to_string(held.Port());
+  ASSERT_TRUE(MoveMobilePort(port));
+
+  fs::remove(m_root / "first-run.out");
+  Start();
+  std::string missing = "'HTTPD socket' (the mobile API) did not open: 127.0.0.1:" + port +
+                        " is already in use by another program";
+  // Either the run ends, or it serves the others: the service-protocol listener opens last.
+  ASSERT_TRUE(WaitUntil([&] {
+    return Ended() || (Output().find(missing) != std::string::npos &&
+                       Output().find("'TrovanelD socket' now listening on tcp:") != std::string::npos);
+  })) << Output();
+  std::string output = Output();
+  EXPECT_EQ(output.find("Try it"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Every listener serves."), std::string::npos) << output;
+  EXPECT_NE(output.find(missing), std::string::npos) << output;
+  // A run that ended says so in its exit status.
+  if (m_pid <= 0) {
+    EXPECT_NE(m_status, 0) << output;
+  }
 }
 
 // The first run (the setup, the service it starts and stops, the foreground service) and then a console
@@ -531,8 +619,7 @@ TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
 TEST_F(FirstRunTest, TheFirstRunAndAConsoleRunByHandWriteNothingOutsideTheRoot) {
   std::set<std::string> installed = FilesBelow(m_prefix);
   Start();
-  ASSERT_TRUE(WaitUntil([this] { return Output().find("Try it from another terminal") != std::string::npos; }))
-      << Output();
+  ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
   Interrupt();
   std::string started = "Starting main loop";
   size_t firstRun = ReadFileBytes(m_log).size();

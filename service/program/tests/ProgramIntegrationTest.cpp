@@ -284,6 +284,40 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   EXPECT_EQ(RunService({"-uninstall"}).status, 0);
 }
 
+// The previous release locked the root by flock alone, and its service left the lock file 0644: while
+// such a run holds the lock and the ports, a console run or a start of this release is refused as a
+// second run, naming it, before any port; the lock file stays the one it holds.
+TEST_F(ProgramTest, ARunOfThePreviousReleaseKeepsThisReleasesRunsOut) {
+  ServicePorts ports = ConfigureServicePorts();
+  ASSERT_EQ(RunService({"-install"}).status, 0);
+  std::string lock = m_root / "run/trovanel/TrovanelSvc.lock";
+  for (mode_t mode : {0600, 0644}) {
+    SCOPED_TRACE(mode);
+    PreviousReleaseRun previous(mode, {ports.svc});
+    ASSERT_GT(previous.Pid(), 0);
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(lock.c_str(), &before), 0);
+    ProgramRun console = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-c"});
+    EXPECT_NE(console.status, 0) << console.output;
+    EXPECT_NE(console.output.find("Service 'TrovanelSvc' already runs in this root (pid " +
+                                  std::to_string(previous.Pid()) + "): not started"),
+              std::string::npos)
+        << console.output;
+    ProgramRun start = RunServiceErrors({"-start"});
+    EXPECT_EQ(start.status, 1);
+    EXPECT_NE(start.output.find("(1056/"), std::string::npos) << start.output;
+    for (const std::string& output : {console.output, start.output}) {
+      EXPECT_EQ(output.find("already in use"), std::string::npos) << output;
+    }
+    ASSERT_EQ(stat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the held lock file was replaced";
+    EXPECT_EQ(RunProgram({"flock", "-n", lock, "true"}).status, 1) << "the previous release's lock was dropped";
+  }
+  EXPECT_EQ(RunService({"-start"}).status, 0);
+  EXPECT_TRUE(Connects(ports.svc));
+  EXPECT_EQ(RunService({"-uninstall"}).status, 0);
+}
+
 // The attacks of another account on root's service (nobody through setpriv; the root is open to others,
 // as "/" is): it opens the lock file that an earlier version left readable and waits in flock and in a lock
 // for reading, and it runs the world-executable TrovanelSvc -c on root's root. Root's service still starts

@@ -79,6 +79,9 @@ class ArchiveFirstRunGuiTest : public ConsoleGuiTest {
     m_output = m_root / ("run-" + std::to_string(++m_runs) + ".out");
     m_pid = fork();
     if (m_pid == 0) {
+      // A process group of its own, as a terminal's job, without the terminal's keyboard.
+      setpgid(0, 0);
+      dup2(open("/dev/null", O_RDONLY), 0);
       int fd = open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
@@ -89,10 +92,10 @@ class ArchiveFirstRunGuiTest : public ConsoleGuiTest {
       _exit(127);
     }
   }
-  // Ctrl-C, as the user stops it.
+  // Ctrl-C, as the user stops it: SIGINT to the run's process group, as a terminal sends it.
   void StopRun() {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGINT);
+    kill(-m_pid, SIGINT);
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
   }

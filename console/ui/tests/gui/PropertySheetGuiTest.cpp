@@ -23,6 +23,7 @@
 #include "productcommon/controls/Hyperlink.h"
 #include "productcommon/settings/ModuleFlags.h"
 #include "productcommon/settings/Settings.h"
+#include "platform/tests/CupsServer.h"
 #include "service/program/tests/support/ServiceProcess.h"
 // Last: it brings Xlib, whose macros (None, Status, Bool) would break the headers above.
 #include "console/ui/tests/gui/ConsoleGuiTest.h"
@@ -39,6 +40,8 @@ class ServiceSheetGuiTest : public ConsoleGuiTest {
   void Start(std::initializer_list<BOOL (*)(BOOL)> modules) {
     for (auto install : modules) ASSERT_TRUE(install(TRUE));
     m_ports = ConfigureServicePorts();
+    // The mobile module's default port may be another test's or program's.
+    SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "127.0.0.1:" + std::to_string(FreePort()));
     m_service.Start({"-c"}, {"CUPS_SERVER=127.0.0.1:1"});
     ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
     m_sheet = std::make_unique<CPSTrovanelAdm>("", nullptr, 0);
@@ -120,7 +123,8 @@ TEST_F(PropertySheetGuiTest, FailedLoadOpensTwoPagesAndCannotApply) {
 TEST_F(ServiceSheetGuiTest, LoadedSheetShowsItsPagesAndTheAboutPage) {
   // The screenshot's first page shows the Ghostscript folder: an installation's, not the build's.
   ASSERT_TRUE(RegSetHKLMTrovanelUSRGSPath("/opt/trovanel/bin/GS"));
-  Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelArchiveInstalled});
+  ASSERT_NO_FATAL_FAILURE(
+      Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelArchiveInstalled}));
   ASSERT_TRUE(m_sheet->Create());
   m_sheet->Show();
   EXPECT_TRUE(m_sheet->FindWindow(ID_APPLY_NOW)->IsEnabled());
@@ -140,8 +144,9 @@ TEST_F(ServiceSheetGuiTest, LoadedSheetShowsItsPagesAndTheAboutPage) {
 // Made as small as it lets itself be, the sheet still gives every control of every page its minimum size
 // (GTK warns of a check box given less), in English and once French's longer texts come.
 TEST_F(ServiceSheetGuiTest, EveryPageFitsTheSmallestSheet) {
-  Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled, RegSetHKLMTrovanelArchiveInstalled,
-         RegSetHKLMTrovanelMobileInstalled, RegSetHKLMTrovanelDInstalled});
+  ASSERT_NO_FATAL_FAILURE(Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled,
+                                 RegSetHKLMTrovanelArchiveInstalled, RegSetHKLMTrovanelMobileInstalled,
+                                 RegSetHKLMTrovanelDInstalled}));
   ASSERT_TRUE(m_sheet->Create());
   m_sheet->Show();
   wxTreebook* book = m_sheet->GetTreebook();
@@ -162,7 +167,7 @@ TEST_F(ServiceSheetGuiTest, EveryPageFitsTheSmallestSheet) {
 // local all the same: its local pages, the printer test and the service's state.
 TEST_F(ServiceSheetGuiTest, ALoopbackServiceIsTheOwnMachinesWithoutComputerName) {
   ScopedEnv computer("COMPUTERNAME", nullptr);
-  Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled});
+  ASSERT_NO_FATAL_FAILURE(Start({RegSetHKLMTrovanelThinInstalled, RegSetHKLMTrovanelSInstalled}));
   ASSERT_TRUE(m_sheet->Create());
   m_sheet->Show();
   wxTreebook* book = m_sheet->GetTreebook();
@@ -191,7 +196,7 @@ TEST_F(ServiceSheetGuiTest, ALoopbackServiceIsTheOwnMachinesWithoutComputerName)
 // A refused setServerConfig is shown and the sheet stays modified; Quit then asks, and No ends it as
 // cancelled with nothing sent.
 TEST_F(ServiceSheetGuiTest, RefusedApplyStaysModifiedAndQuitAsks) {
-  Start({RegSetHKLMTrovanelArchiveInstalled});
+  ASSERT_NO_FATAL_FAILURE(Start({RegSetHKLMTrovanelArchiveInstalled}));
   ASSERT_TRUE(m_sheet->Create());
   // A page's edit: a new secret, which the service cannot store without its installation key.
   auto* password = dynamic_cast<wxTextCtrl*>(m_sheet->FindPage("CPPArchiveServer")->FindWindow(1154));
@@ -232,7 +237,7 @@ TEST_F(ServiceSheetGuiTest, RefusedApplyStaysModifiedAndQuitAsks) {
 // The language setting relabels the open sheet; a move is stored; Apply sends and leaves the sheet
 // unchanged, so Quit closes without a question; after a change Quit's Yes sends and closes.
 TEST_F(ServiceSheetGuiTest, LanguagePositionApplyAndQuit) {
-  Start({RegSetHKLMTrovanelThinInstalled});
+  ASSERT_NO_FATAL_FAILURE(Start({RegSetHKLMTrovanelThinInstalled}));
   ASSERT_TRUE(m_sheet->Create());
   m_sheet->Show();
   Settle(*m_sheet);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,28 @@ bool IdlePeers::WaitHeld() const {
 std::string IdlePeers::Result() {
   if (m_thread.joinable()) m_thread.join();
   return m_run.output;
+}
+
+PreviousReleaseRun::PreviousReleaseRun(mode_t mode, const std::vector<int>& ports) {
+  std::string root = getenv("TROVANEL_ROOT"), marker = root + "/previous-release-run.held";
+  char octal[8];
+  snprintf(octal, sizeof(octal), "%o", static_cast<unsigned>(mode));
+  std::vector<std::string> argv{"/usr/bin/python3", SourcePath("service/program/tests/peer/previous_release_run.py"),
+                                root + "/run/trovanel/TrovanelSvc.lock", octal, marker};
+  for (int port : ports) argv.push_back(std::to_string(port));
+  unlink(marker.c_str());
+  m_pid = Spawn(argv, {}, 2);
+  bool ended = false;
+  WaitUntil([&] { return access(marker.c_str(), F_OK) == 0 || (ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid); });
+  if (ended) m_pid = -1;
+  if (access(marker.c_str(), F_OK) != 0) End();
+}
+
+void PreviousReleaseRun::End() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGTERM);
+  waitpid(m_pid, nullptr, 0);
+  m_pid = -1;
 }
 
 std::vector<std::string> SoftDescriptorLimit(unsigned soft) {

@@ -68,6 +68,22 @@ class ServiceProcess {
   std::string m_output;
 };
 
+// A run of the previous release in the test's root (previous_release_run.py): the run lock file, made
+// with the mode when missing, held by flock alone, and the ports of 127.0.0.1 listened on, until End.
+class PreviousReleaseRun {
+ public:
+  PreviousReleaseRun(mode_t mode, const std::vector<int>& ports);
+  ~PreviousReleaseRun() { End(); }
+  PreviousReleaseRun(const PreviousReleaseRun&) = delete;
+  PreviousReleaseRun& operator=(const PreviousReleaseRun&) = delete;
+  // Its process once it holds all (-1 when it could not).
+  pid_t Pid() const { return m_pid; }
+  void End();
+
+ private:
+  pid_t m_pid = -1;
+};
+
 // Connections that send nothing (idle_peers.py), held in the background for the seconds by the account
 // (uid; 0 is root), COUNT of them to the port of 127.0.0.1.
 class IdlePeers {
