@@ -13,7 +13,7 @@ foreach(component client server)
 endforeach()
 # A short manual page per program (what its --help says), compressed as Debian wants them.
 foreach(page TrovanelTray.1 TrovanelTrayForPlugIn.1 TrovanelClientPackageForICA.1 TrovanelGatewayICA.1
-             TrovanelSvc.8 TrovanelAdm.8)
+             TrovanelSvc.8 TrovanelAdm.8 TrovanelFirstRun.8)
   string(REGEX MATCH "[18]$" section ${page})
   set(component client)
   if(section STREQUAL 8)

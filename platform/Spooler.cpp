@@ -700,7 +700,9 @@ std::vector<ListedJob> PrinterJobs(const PrinterRecord& record, const std::vecto
   }
   CString port;
   if (PortMonitor* monitor = PrinterMonitor(record, port)) {
-    for (const MonitorJob& m : monitor->Jobs(port)) jobs.push_back({m.id, m.document, m.user, m.status, m.submitted});
+    for (const MonitorJob& m : monitor->Jobs(port)) {
+      jobs.push_back({m.id, m.document, m.user, m.status, m.submitted, false, {}});
+    }
   }
   return jobs;
 }

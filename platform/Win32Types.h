@@ -58,7 +58,9 @@ typedef LONG_PTR LRESULT;
 #define FALSE 0
 #endif
 
-// One build with UTF-8 text: _T() leaves its literal unchanged.
+// One build with UTF-8 text: _T() leaves its literal unchanged. It takes the place of wxWidgets' own
+// (a wide literal), which a window's source may have defined first by including wx before this.
+#undef _T
 #define _T(x) x
 #define TEXT(x) x
 

@@ -39,13 +39,17 @@ const char kDriver[] = "vdTrvnlN.so";
 const char kCompatibleDriver[] = "vdDlvneN.so";
 
 // Runs the rest of its arguments with their output in the log file ($1), ending with their exit code.
-// The arguments are never part of the script's text.
+// Their standard error also reaches the caller's (through tee, the exit code handed out on descriptor
+// 3), so that the reason of a failure is seen where the run was started. The arguments are never part
+// of the script's text.
 const char kAutoExecuteScript[] =
     "#!/bin/sh\n"
     "log=\"$1\"; shift\n"
     "echo \"Executing $0\" >\"$log\"\n"
     "echo \"Executing $1 from $(pwd)...\" >>\"$log\"\n"
-    "\"$@\" >>\"$log\" 2>&1\n";
+    "exec 4>&1\n"
+    "status=$({ { \"$@\" 2>&1 >>\"$log\" 3>&- 4>&-; echo $? >&3; } | tee -a \"$log\" >&2 3>&- 4>&-; } 3>&1 1>&4)\n"
+    "exit \"${status:-1}\"\n";
 // Removes the program ($1), its folder when empty, then the script and its own folder.
 const char kAutoRemoveScript[] =
     "#!/bin/sh\n"
@@ -417,6 +421,7 @@ int RunClientPackageInstaller(CString& errorText, int count, const char* const* 
   s_log = factory.GetLogger("net.brevok.Trovanel.TrovanelClientICA");
   int result = ClientPackageInstallerMain(errorText, parser);
   if (result != 0) {
+    SayInstallerFailure(errorText);
     LOG_IF_ENABLED(s_log, PRIORITY_ERROR, "'%s' returns %d.", kBuildName, result);
     CRegistry key(HKEY_CURRENT_USER, CLIENT_ICA_KEY);
     if (!key.Open(TRUE)) {

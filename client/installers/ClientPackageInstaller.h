@@ -3,7 +3,7 @@
 // as modules "Trovanel" and "Delvane", remembers the client folder and registers itself as the package's
 // uninstaller; at uninstallation it removes all of it. In installer mode it first copies itself into a
 // per-machine or per-user folder and runs that copy, through a /bin/sh script given its arguments as a
-// vector, to do the work, ending with its result.
+// vector, to do the work, ending with its result; the copy's standard error reaches the caller's too.
 #pragma once
 
 #include "commonlibcpp/log/Logger.h"
@@ -17,7 +17,8 @@ class CommandLineParser;
 // The options in their order; uninstall and DelvaneCompatibility only for a program not named "_uninstall".
 void DeclareClientPackageOptions(CommandLineParser& parser, BOOL namedUninstaller);
 // The command line checked (the help, or a refusal with exit 2, before anything is written), logging
-// set up, the installer run, a failure recorded as InstallReturnCode; the exit code.
+// set up, the installer run, a failure recorded as InstallReturnCode and said on standard error; the exit
+// code.
 int RunClientPackageInstaller(CString& errorText, int count, const char* const* arguments);
 // The run of the parsed options: 0 on success, non-zero on a failure (in installer mode, the copy's).
 int ClientPackageInstallerMain(CString& errorText, const CommandLineParser& parser);

@@ -4,6 +4,7 @@
 
 #include "client/installers/ExtractResource.h"
 #include "client/installers/IcaClientLocation.h"
+#include "client/installers/InstallerReport.h"
 #include "client/installers/ModuleIni.h"
 #include "client/installers/ModuleRegistry.h"
 #include "client/installers/PrivateFolder.h"
@@ -34,16 +35,16 @@ BOOL StartLogging() {
   return TRUE;
 }
 
-BOOL RunModuleStep(CLogger* log, BOOL remove, const char* channelName) {
+BOOL RunModuleStep(CLogger* log, BOOL remove, const char* channelName, CString& errorText) {
   HKEY root = HKEY_CURRENT_USER;
   BOOL registry = FALSE;
   CString folder = LocateIcaClient(root, registry, log);
   if (folder.IsEmpty()) {
-    if (log) log->Error("No ICA client installation found.");
+    ReportInstallerError(errorText, log, "No ICA client installation found.");
     return FALSE;
   }
   LOG_IF_ENABLED(log, PRIORITY_INFO, "ICA client installation directory:%s", folder.GetString());
-  CInstallerReport report(log);
+  CInstallerReport report(log, &errorText);
   CPrivateFolder temporary("TrovanelGatewayICA");
   CModuleStep step;
   step.moduleName = "Trovanel";
@@ -91,5 +92,8 @@ int GatewayInstallerMain(int count, const char* const* arguments) {
     LOG_IF_ENABLED(log, PRIORITY_INFO, "DelvaneCompatibility: Yes");
     channelName = "DLVNA";
   }
-  return RunModuleStep(log, remove, channelName) ? 0 : 1;
+  CString errorText;
+  if (RunModuleStep(log, remove, channelName, errorText)) return 0;
+  SayInstallerFailure(errorText);
+  return 1;
 }

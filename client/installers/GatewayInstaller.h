@@ -4,5 +4,6 @@
 #pragma once
 
 // The arguments after the program name, checked whole before anything is written: 0 after the help or on
-// success, 2 for a refused command line, 1 on any other failure.
+// success, 2 for a refused command line, 1 on any other failure, whose reason goes to standard error as
+// well as to the log.
 int GatewayInstallerMain(int count, const char* const* arguments);

@@ -1,6 +1,9 @@
 #include "client/installers/InstallerReport.h"
 
 #include <cstdarg>
+#include <cstdio>
+
+#include "commonlibcpp/base/PathUtils.h"
 
 void ReportInstallerError(CString& errorText, CLogger* log, const char* format, ...) {
   va_list args;
@@ -22,4 +25,8 @@ void CInstallerReport::Error(const char* format, ...) {
   } else if (m_log) {
     m_log->Error(text);
   }
+}
+
+void SayInstallerFailure(const CString& reason) {
+  if (!reason.IsEmpty()) std::fprintf(stderr, "%s: %s\n", GetProgramName().GetString(), reason.GetString());
 }

@@ -7,10 +7,10 @@ listing and control data of both packages (files, names, dependencies, maintaine
 without errors and without warnings but those the README names, and both packages installed into an
 empty root, removed and purged with dpkg --root (the maintainer scripts take DPKG_ROOT, so they run
 outside a chroot, on this machine's libraries): a policy that forbids starting services is honoured,
-the service runs from / without dpkg's variables, a run of the previous release that holds the root
-leaves the package configured and the service started once it ends, a removal keeps the machine folders and a purge
-leaves nothing but dpkg's own database. Packages are left in <out> for the print road from the client
-package.
+the service runs from / without dpkg's variables, the previous release's menu entries go, a run of
+the previous release that holds the root leaves the package configured and the service started once it
+ends, a removal keeps the machine folders and a purge leaves nothing but dpkg's own database. Packages
+are left in <out> for the print road from the client package.
 """
 import argparse
 import glob
@@ -31,6 +31,7 @@ CLIENT_FILES = [f"{ADDINS}/libtrovnl-client.so", f"{ADDINS}/libvwTrovanel.so", f
                 "etc/xdg/autostart/trovanel-tray.desktop", "usr/share/doc/trovanel-client/copyright"]
 SERVER_FILES = ["usr/bin/TrovanelSvc", "usr/bin/TrovanelAdm", "usr/lib/trovanel/TrovanelFirstRun",
                 "usr/share/trovanel/support", "usr/share/doc/trovanel-server/copyright"]
+PREVIOUS_ENTRIES = ["Trovanel Administrator.desktop", "Uninstall Trovanel.desktop"]
 # What marks the other side's part.
 CLIENT_ONLY = ["TrovanelTray", "freerdp2", "vdTrvnlN.so", "autostart"]
 SERVER_ONLY = ["TrovanelSvc", "TrovanelAdm", "share/trovanel/support"]
@@ -238,7 +239,14 @@ def install_and_purge(debs, out):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     for name in ("etc/odbc.ini", "etc/odbcinst.ini"):
         open(os.path.join(root, name), "w").close()
+    # The previous release's menu entries, which it wrote below /usr/local, beside a file of another's.
+    previous = os.path.join(root, "usr/local/share/applications/Brevok/Trovanel Server")
+    os.makedirs(previous)
+    open(os.path.join(previous, "notes.txt"), "w").close()
     empty = tree(root)
+    for entry in PREVIOUS_ENTRIES:
+        with open(os.path.join(previous, entry), "w") as desktop:
+            desktop.write("[Desktop Entry]\nType=Application\nExec=TrovanelAdm -uninstall /usr/bin /usr/bin\n")
     home = os.path.join(os.path.abspath(out), "home")
     os.makedirs(home)
     env = dict(os.environ, HOME=home, TEMP="/var/log/trovanel", TMP="/var/log/trovanel")
@@ -263,6 +271,8 @@ def install_and_purge(debs, out):
             return failures + ["dpkg -i failed"]
         if service_pid(root) or programs_of(root):
             failures.append("the service started although policy-rc.d forbids it")
+        if sorted(os.listdir(previous)) != ["notes.txt"]:
+            failures.append(f"the previous release's menu entries after the installation: {os.listdir(previous)}")
         os.remove(policy)
         os.rmdir(os.path.dirname(policy))
         if run("-i", debs["trovanel-server"]).returncode != 0:

@@ -3,11 +3,12 @@
 // jobs of every account land there), so that a first try prints without a printer or a CUPS server.
 // The printer has the product's default driver, installed from the support folder as the setup
 // installs drivers.
-// Arguments: <support folder> <printer name> <file of its port> <raw port number>.
+// Arguments: <support folder> <printer name> <file of its port> <raw port number>, or -h/--help.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Module.h"
@@ -51,9 +52,14 @@ int AddFilePrinter(const char* supportDir, const char* name, const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char usage[] = "usage: TrovanelFirstRun <support folder> <printer name> <absolute file of its port> "
+                       "<raw port number>\n";
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    fputs(usage, stdout);
+    return 0;
+  }
   if (argc != 5 || argv[3][0] != '/' || atoi(argv[4]) <= 0 || atoi(argv[4]) > 65535) {
-    fprintf(stderr, "usage: TrovanelFirstRun <support folder> <printer name> <absolute file of its port> "
-                    "<raw port number>\n");
+    fputs(usage, stderr);
     return 2;
   }
   if (AddFilePrinter(argv[1], argv[2], argv[3]) != 0) return 1;

@@ -374,6 +374,7 @@ void CTrovanelAdmApp::InstallModules(const TSetupRequest& request) {
   }
   if (request.archive || request.thin) CopySupportFile("TrovanelUtil.exe", installDir, supportDir);
   if (request.thin && !request.printers.empty() && !InstallPrinters(request.printers)) return;
+  RemovePreviousReleaseMenuEntries();
   SetStartMenuShortcuts(request.trovanelD, TRUE, supportDir);
   ReportInfoEvent(TROVANEL_ADM_EVENT_SOURCE, ProductStamp("Installation finished for %s-%s[%s]"));
 }
@@ -411,6 +412,7 @@ void CTrovanelAdmApp::RunUninstallation(TSetupRequest& request) {
   // Both folders: an earlier installation may have written the one this run's modules do not name.
   SetStartMenuShortcuts(TRUE, FALSE);
   SetStartMenuShortcuts(FALSE, FALSE);
+  RemovePreviousReleaseMenuEntries();
   LogWhatUninstallKeeps();
   for (LPCTSTR source : {TROVANEL_ADM_EVENT_SOURCE, "Trovanel Monitor", "Trovanel Server Service"}) {
     RemoveEventSource(source);

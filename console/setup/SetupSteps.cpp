@@ -14,6 +14,7 @@
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/base/Registry.h"
+#include "console/setup/PreviousMenuEntries.h"
 #include "console/setup/SetupFiles.h"
 #include "console/setup/SetupLog.h"
 #include "commonlibcpp/base/Shortcuts.h"
@@ -364,4 +365,8 @@ void CTrovanelAdmApp::SetStartMenuShortcuts(BOOL trovanelD, BOOL create, LPCTSTR
       !SetCommonProgramsShortcut("Uninstall Trovanel", program, nullptr, uninstall, folder, create)) {
     StepError("Unable to %s the shortcuts in '%s'", create ? "create" : "remove", folder);
   }
+}
+
+void CTrovanelAdmApp::RemovePreviousReleaseMenuEntries() {
+  for (const CString& left : RemovePreviousMenuEntries()) SetupMessageBox(left, TROVANEL_ADM_NAME, MB_ICONWARNING);
 }

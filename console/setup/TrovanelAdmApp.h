@@ -58,6 +58,9 @@ class CTrovanelAdmApp {
   // The uninstall entry's support folder: the installation's, else (NULL) the install layout's beside
   // the stored programs folder.
   void SetStartMenuShortcuts(BOOL trovanelD, BOOL create, LPCTSTR supportDir = nullptr);
+  // The menu entries the previous release wrote below /usr/local (PreviousMenuEntries.h), by the
+  // installation before it writes its own and by the uninstallation; what stays is warned of.
+  void RemovePreviousReleaseMenuEntries();
 
   // ---- printer drivers and printers
   BOOL InstallPrinterAndDriver(LPCTSTR printerName, LPCTSTR printerType, LPCTSTR supportDir, LPCTSTR driverName,

@@ -74,7 +74,7 @@ std::string NobodysHome(const TempRoot& root) {
   chmod(root.Path().c_str(), 0755);
   std::string home = Home(root, kNobody);
   std::filesystem::create_directories(home);
-  chown(home.c_str(), kNobody, kNobody);
+  EXPECT_EQ(chown(home.c_str(), kNobody, kNobody), 0) << home;
   return home;
 }
 
@@ -365,11 +365,11 @@ TEST(RegistryStore, AForeignOrOddSideFileIsRefusedBeforeTheHiveOpens) {
   const Case cases[] = {
       {"-journal", [&journal](const std::string& path) {
          WriteFile(path, journal);
-         chown(path.c_str(), kNobody, kNobody);
+         ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
        }},
       {"-wal", [](const std::string& path) {
          unlink(path.c_str());
-         symlink("/etc/hostname", path.c_str());
+         ASSERT_EQ(symlink("/etc/hostname", path.c_str()), 0);
        }},
       {"-shm", [](const std::string& path) {
          unlink(path.c_str());
@@ -433,7 +433,9 @@ TEST(RegistryStore, SwappingTheUsersFoldersNeverMakesRootWriteElsewhere) {
     std::filesystem::create_directories(home + "/linkedHive/registry");
     std::filesystem::create_directories(home + "/linkedFolder");
     for (const char* suffix : {"", "-wal", "-shm"}) {
-      symlink((machine + "/machine.db" + suffix).c_str(), (home + "/linkedHive/registry/" + hive + suffix).c_str());
+      if (symlink((machine + "/machine.db" + suffix).c_str(), (home + "/linkedHive/registry/" + hive + suffix).c_str())) {
+        return 1;
+      }
     }
     return symlink(outside.c_str(), (home + "/linkedFolder/registry").c_str());
   }));

@@ -76,7 +76,7 @@ BOOL CPortConfig::AddDynamicHost(LPCTSTR identifier, LPCTSTR host, CString& port
     key.QueryValue("DynamicHostsList", listText);
     key.QueryValue("DynamicHostsTimestamps", timesText);
     std::vector<CString> hosts = Split(listText), times = Split(timesText);
-    CString list = Text(host), stamps = FormatString("%llu", LocalNow());
+    CString list = Text(host), stamps = FormatString("%llu", static_cast<unsigned long long>(LocalNow()));
     bool removed = false;
     for (size_t i = 0; i < hosts.size(); ++i) {
       if (hosts[i].IsEmpty()) continue;
@@ -107,7 +107,8 @@ BOOL CPortConfig::AddDynamicHost(LPCTSTR identifier, LPCTSTR host, CString& port
 }
 
 void CPortConfig::ReleaseIdleDynamicHosts(ULONGLONG now, ULONGLONG idle) {
-  LOG_IF_ENABLED(Log(), PRIORITY_DEBUG, "Removing dynamic hosts for all ports (idle >= %llu sec)...", idle);
+  LOG_IF_ENABLED(Log(), PRIORITY_DEBUG, "Removing dynamic hosts for all ports (idle >= %llu sec)...",
+                 static_cast<unsigned long long>(idle));
   std::lock_guard<std::recursive_mutex> guard(PortsLock());
   CPortArray ports;
   GetMonitorPorts(ports, TROVANEL_MONITOR_NAME);
@@ -135,7 +136,8 @@ void CPortConfig::ReleaseIdleDynamicHosts(ULONGLONG now, ULONGLONG idle) {
         continue;
       }
       ULONGLONG time = std::strtoull(At(times, i), nullptr, 10);
-      LOG_IF_ENABLED(Log(), PRIORITY_DEBUG, " '%s' : comparing %llu to %llu...", hosts[i].GetString(), time + idle, now);
+      LOG_IF_ENABLED(Log(), PRIORITY_DEBUG, " '%s' : comparing %llu to %llu...", hosts[i].GetString(),
+                     static_cast<unsigned long long>(time + idle), static_cast<unsigned long long>(now));
       if (now >= time + idle) {
         LOG_IF_ENABLED(Log(), PRIORITY_INFO, "Removing dynamic host '%s' from port '%s'...", hosts[i].GetString(),
                        port.PortName.GetString());

@@ -138,8 +138,8 @@ TEST_F(ClientEngineTest, FoldersExistenceMovesAndDeletes) {
 
 TEST_F(ClientEngineTest, PathsOutsideTheWorkFolderAreRefused) {
   std::filesystem::create_directories(m_root / "outside");
-  symlink((m_root / "outside").c_str(), Work("link").c_str());
-  symlink((m_root / "outside/none").c_str(), Work("dangling").c_str());
+  ASSERT_EQ(symlink((m_root / "outside").c_str(), Work("link").c_str()), 0);
+  ASSERT_EQ(symlink((m_root / "outside/none").c_str(), Work("dangling").c_str()), 0);
   const std::string denied = "(Access is denied. (5/00000005h))";
   struct Case {
     WORD command;

@@ -69,14 +69,22 @@ TEST_F(PackageFixture, InstallsRegistersAndUninstallsItself) {
   EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(program); }));
 }
 
+// The reason of a failure is said on standard error as well as logged and recorded.
 TEST_F(PackageFixture, FailuresExitWithOneAndAreRecorded) {
-  EXPECT_EQ(Run({"-InstallerMode", "No"}), 1);
+  CapturedRun direct = RunCapturing({program, "-InstallerMode", "No"});
+  EXPECT_EQ(direct.status, 1);
+  EXPECT_EQ(direct.err, "TrovanelClientICA: No ICA client installation found.\n");
   EXPECT_EQ(Read(HKEY_CURRENT_USER, CLIENT_ICA_KEY, "InstallReturnCode"), "No ICA client installation found.");
   EXPECT_EQ(Run({"-IsLocalAdmin"}), 0);
-  // Installer mode ends with its copy's run, which finds no client.
-  EXPECT_EQ(Run({}), 1);
-  EXPECT_NE(ReadFileBytes(root / "run/TrovanelClientICA-autoexecute.log").find("No ICA client installation found."),
-            std::string::npos);
+  // Installer mode ends with its copy's run, which finds no client: the copy's reason reaches the
+  // caller's standard error before the installer's own line.
+  CapturedRun installer = RunCapturing({program});
+  EXPECT_EQ(installer.status, 1);
+  std::string log = root / "run/TrovanelClientICA-autoexecute.log";
+  EXPECT_NE(ReadFileBytes(log).find("No ICA client installation found."), std::string::npos);
+  std::string copy = root / "lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA";
+  EXPECT_EQ(installer.err, "TrovanelClientICA: No ICA client installation found.\nTrovanelClientICA: '" + copy +
+                               "' returns 1. Check '" + log + "' log file for execution.\n");
   EXPECT_NE(std::string(Read(HKEY_CURRENT_USER, CLIENT_ICA_KEY, "InstallReturnCode").GetString()).find("/TrovanelClientICA' returns 1."),
             std::string::npos);
 }

@@ -56,7 +56,8 @@ TEST_F(GatewayFixture, RegistryClientKeyNamingAnotherDriverIsOverwritten) {
   EXPECT_EQ(ReadFileBytes(client + "/vdTrvnlG.so"), ReadFileBytes(TROVANEL_GATEWAY_DRIVER));
 }
 
-// A refused command line and the help end before anything is written; a failed run ends with 1.
+// A refused command line and the help end before anything is written; a failed run ends with 1 and
+// says why on standard error.
 TEST_F(GatewayFixture, RefusalsExitWithTwoHelpWithZero) {
   std::vector<std::string> before = PathsBelow(root.Path());
   CapturedRun refused = RunCapturing({TROVANEL_GATEWAY_INSTALLER, "-uninstall", "Yes"});
@@ -67,7 +68,9 @@ TEST_F(GatewayFixture, RefusalsExitWithTwoHelpWithZero) {
   EXPECT_NE(help.out.find("    -delvanecompat        : Set VC Name for Delvane compatibility\n"), std::string::npos) << help.out;
   EXPECT_EQ(Run({"--delvane-compat"}), 2);
   EXPECT_EQ(PathsBelow(root.Path()), before);
-  EXPECT_EQ(Run({}), 1);  // no ICA client
+  CapturedRun failed = RunCapturing({TROVANEL_GATEWAY_INSTALLER});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "TrovanelGatewayICA: No ICA client installation found.\n");
   // The log goes to the user's private folder.
   EXPECT_NE(ReadFileBytes(root / "run/TrovanelClient/TrovanelGatewayICA.log").find("No ICA client installation found."),
             std::string::npos);

@@ -109,7 +109,9 @@ TEST_F(SockZPeerTest, GetFileStopsAtItsBoundAndRemovesThePartialFile) {
     EXPECT_FALSE(m_sock.GetFile(Path("partial.bin").c_str(), c.remote, &bytes, &wire, c.bound)) << c.remote;
     EXPECT_EQ(c.error, m_sock.GetLastError()) << c.remote;
     EXPECT_FALSE(std::ifstream(Path("partial.bin")).good()) << c.remote;
-    if (c.bound.maxBytes) EXPECT_LE(bytes, c.bound.maxBytes);
+    if (c.bound.maxBytes) {
+      EXPECT_LE(bytes, c.bound.maxBytes);
+    }
   }
   EXPECT_EQ(2u, Frames(SOCKZ_CMD_CLOSE_FILE).size());
   // A file within its bound comes whole.

@@ -155,7 +155,9 @@ TEST(ConsoleMessagesTableTest, EachLanguageCoversItsRows) {
     EXPECT_EQ(row.index == 6 || row.index == 20, row.italian != nullptr) << row.index;
   }
   for (int index = 0; index <= 633; ++index) {
-    if (IsSpanishRow(index)) EXPECT_NE(nullptr, FindRow(index)) << index;
+    if (IsSpanishRow(index)) {
+      EXPECT_NE(nullptr, FindRow(index)) << index;
+    }
   }
 }
 

@@ -32,6 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kDriver[] = "Lexmark C524 PS3(Trovanel-FR)";
+// The previous release wrote the server's menu entries below /usr/local, whatever its programs' prefix.
+const char kPreviousMenu[] = "usr/local/share/applications/Brevok";
+const char* const kPreviousEntries[] = {"Trovanel Administrator.desktop", "Uninstall Trovanel.desktop"};
+const char kPreviousEntry[] = "[Desktop Entry]\nType=Application\nExec=TrovanelAdm -uninstall /usr/bin /usr/bin\n";
 
 class InstallationTest : public SetupFixture {
  protected:
@@ -310,7 +314,7 @@ class InstallLayoutTest : public InstallationTest {
 };
 
 TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFor) {
-  for (const std::string& file :
+  for (const char* file :
        {"bin/TrovanelSvc", "bin/TrovanelAdm", "bin/TrovanelTray", "bin/TrovanelClientPackageForICA",
         "lib/" TROVANEL_ARCH "/freerdp2/libtrovnl-client.so", "lib/trovanel/ica/vdTrvnlN.so",
         "share/trovanel/support/TrovanelSvc_Install.sh",
@@ -320,12 +324,22 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
   ProgramRun version = RunProgram({m_prefix + "/bin/TrovanelSvc", "-v"});
   EXPECT_EQ(version.output.rfind("TrovanelSvc version 4.7", 0), 0u) << version.output;
 
+  // The previous release's entries go by name (an unrelated file beside them stays), so that the menu
+  // shows each entry once, and the uninstallation leaves none.
+  std::string previous = Folder(std::string(kPreviousMenu) + "/Trovanel Server");
+  for (const char* entry : kPreviousEntries) WriteText(previous + "/" + entry, kPreviousEntry);
+  WriteText(previous + "/notes.txt", "not the product's\n");
   std::string bin = m_prefix + "/bin", support = m_prefix + "/share/trovanel/support", output;
   ASSERT_EQ(Run({bin + "/TrovanelAdm", "-install", bin, support, "-registerTrovanelS", "1", "-registerTrovanelThin",
                  "1", "-addPrinter", "1", bin, support, kDriver, "Trovanel Thin", "Thin"},
                 &output),
             0)
       << output << AdmLog();
+  std::vector<std::string> kept{"Trovanel Server", "Trovanel Server/notes.txt"};
+  EXPECT_EQ(PathsBelow(m_root / kPreviousMenu), kept) << output;
+  for (const char* entry : kPreviousEntries) {
+    EXPECT_TRUE(fs::exists(m_prefix + "/share/applications/Brevok/Trovanel Server/" + entry)) << entry;
+  }
   EXPECT_TRUE(PrinterExists("Trovanel Thin")) << "the driver folder of the installed support folder";
   EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\TrovanelSvc"));
   // The service started from the prefix finds the logon command the setup registered.
@@ -333,12 +347,56 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
   size_t registered = config.output.find("\"IsRegistered\"");
   ASSERT_NE(registered, std::string::npos) << config.output;
   EXPECT_NE(config.output.substr(registered, 20).find("true"), std::string::npos) << config.output;
+  fs::remove(previous + "/notes.txt");
+  for (const char* entry : kPreviousEntries) WriteText(previous + "/" + entry, kPreviousEntry);
   ASSERT_EQ(Run({bin + "/TrovanelAdm", "-uninstall", bin, support}, &output), 0) << output << AdmLog();
+  EXPECT_FALSE(fs::exists(m_root / kPreviousMenu)) << output;
+  EXPECT_TRUE(fs::is_directory(m_root / "usr/local/share/applications")) << "the menu folder itself stays";
 
   // The client package installer's installer mode copies itself into the programs' folder of its prefix;
   // the copy's run finds no ICA client there, so the installation fails.
   EXPECT_EQ(Run({bin + "/TrovanelClientPackageForICA"}, &output), 1) << output;
   EXPECT_TRUE(fs::exists(m_prefix + "/lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA")) << output;
+}
+
+// Where the previous release's entries were, the setup follows no link and removes nothing from a folder
+// that other accounts may change: each case stays as it was, and the setup says so.
+TEST_F(InstallLayoutTest, ThePreviousReleasesMenuEntriesAreRemovedThroughNoLink) {
+  std::string bin = m_prefix + "/bin", support = m_prefix + "/share/trovanel/support";
+  std::string menu = m_root / kPreviousMenu, serverFolder = std::string(kPreviousMenu) + "/Trovanel Server";
+  fs::path folder = m_root / serverFolder, outside = Folder("outside");
+  for (const char* entry : kPreviousEntries) WriteText(outside / entry, kPreviousEntry);
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"the folder a link",
+       [&] {
+         Folder(kPreviousMenu);
+         fs::create_directory_symlink(outside, folder);
+       }},
+      {"each entry a link",
+       [&] {
+         Folder(serverFolder);
+         for (const char* entry : kPreviousEntries) fs::create_symlink(outside / entry, folder / entry);
+       }},
+      {"a folder every account may change",
+       [&] {
+         chmod(Folder(serverFolder).c_str(), 0777);
+         for (const char* entry : kPreviousEntries) WriteText(folder / entry, kPreviousEntry);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    std::vector<std::string> before = PathsBelow(menu);
+    std::string output;
+    EXPECT_EQ(Run({bin + "/TrovanelAdm", "-uninstall", bin, support}, &output), 0) << c.what << output << AdmLog();
+    EXPECT_EQ(PathsBelow(menu), before) << c.what;
+    EXPECT_EQ(PathsBelow(outside), (std::vector<std::string>{kPreviousEntries[0], kPreviousEntries[1]})) << c.what;
+    EXPECT_NE(output.find("TrovanelAdm: '" + (folder / kPreviousEntries[0]).string() + "' stays: "), std::string::npos)
+        << c.what << output;
+    fs::remove_all(menu);
+  }
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ TEST_F(SetupCommandLineTest, ProgramsAndSourcedFilesOthersMayChangeAreNotRunAndL
 
   // The programs folder belongs to another account, which put its own TrovanelSvc there.
   chmod(m_root.Path().c_str(), 0711);
-  chown(m_install.c_str(), 65534, 65534);
+  ASSERT_EQ(chown(m_install.c_str(), 65534, 65534), 0);
   std::string output;
   ASSERT_EQ(Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
                  "printf '%s' \"$0\" > \"$1\" && chmod 0755 \"$1\"", planted, m_install + "/TrovanelSvc"},
@@ -281,7 +281,7 @@ TEST_F(SetupCommandLineTest, ProgramsAndSourcedFilesOthersMayChangeAreNotRunAndL
   EXPECT_EQ(CTrovanelCommon::IsTrovanelSInstalled(), 0u);
   fs::remove(m_install + "/TrovanelSvc");
   fs::remove(marker);
-  chown(m_install.c_str(), 0, 0);
+  ASSERT_EQ(chown(m_install.c_str(), 0, 0), 0);
 
   // A TrovanelSetup.sh others may write.
   std::string setup = m_support + "/TrovanelSetup.sh";

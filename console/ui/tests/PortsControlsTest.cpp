@@ -24,6 +24,17 @@ CString Row(const CListCells& cells, int item) {
   return text;
 }
 
+// A port record with the fields a case names, the others as a new record has them.
+TPort Port(const char* name, int type, const char* description = "", const char* hosts = "", const char* printer = "") {
+  TPort port;
+  port.PortName = name;
+  port.PortType = type;
+  port.Description = description;
+  port.RemoteHost = hosts;
+  port.RemotePrinter = printer;
+  return port;
+}
+
 std::vector<CString> Texts(const CComboModel& model) {
   std::vector<CString> texts;
   for (int i = 0; i < model.GetCount(); ++i) texts.push_back(model.GetEntry(i).text);
@@ -74,7 +85,12 @@ TEST(PortsControlsTest, PrintersListKeepsItsColumnNumbersWithoutThePortColumn) {
   }
 
   CPrinterArray list;
-  list.Add(TPrinter{"Q", "comment", "where", "drv"});
+  TPrinter printer;
+  printer.PrinterName = "Q";
+  printer.Comment = "comment";
+  printer.Location = "where";
+  printer.DriverName = "drv";
+  list.Add(printer);
   CListCells cells;
   CListCtrlPrinters::InitCells(cells, 9, TRUE);
   CListCtrlPrinters::AppendCells(cells, list);
@@ -87,22 +103,25 @@ TEST(PortsControlsTest, PortBoxEntriesAndTheChosenPortByItsRecord) {
     TPort port;
     const char* text;
   };
-  TPort dynamic{"TRV2:", "d", "", 6, "h9", "", FALSE, FALSE, FALSE, TRUE, "ID-7"};
+  TPort dynamic = Port("TRV2:", 6, "d", "h9"), archived = Port("TRV5:", 8);
+  dynamic.DynamicHosting = TRUE;
+  dynamic.DynamicIdentifier = "ID-7";
+  archived.Archived = TRUE;
   for (const Case& c : {
-           Case{TPort{"TRV1:", "desc", "", 4, "h1,h2", "HP"}, "TRV1: HP (h1,h2/desc) {TrovanelD}"},
+           Case{Port("TRV1:", 4, "desc", "h1,h2", "HP"), "TRV1: HP (h1,h2/desc) {TrovanelD}"},
            // The identifier stands for the hosts; the '/' follows the hosts text all the same.
            Case{dynamic, "TRV2: (ID-7/d) {TrovanelS}"},
-           Case{TPort{"TRV3:", "desc", "", 1}, "TRV3: (desc) {TrovanelThin}"},
-           Case{TPort{"TRV4:", "", "", 1}, "TRV4: {TrovanelThin}"},
-           Case{TPort{"TRV5:", "", "", 8, "", "", FALSE, TRUE}, "TRV5: {TrovanelArchive} - Archived"},
+           Case{Port("TRV3:", 1, "desc"), "TRV3: (desc) {TrovanelThin}"},
+           Case{Port("TRV4:", 1), "TRV4: {TrovanelThin}"},
+           Case{archived, "TRV5: {TrovanelArchive} - Archived"},
        }) {
     EXPECT_EQ(CString(c.text), CComboBoxPortName::EntryText(c.port));
   }
 
   // Sorted as the box shows them; a name with a blank is read back whole with its own type.
   CPortArray ports;
-  ports.Add(TPort{"b port", "", "", 9});
-  ports.Add(TPort{"A", "", "", 1});
+  ports.Add(Port("b port", 9));
+  ports.Add(Port("A", 1));
   BOOL direct = FALSE;
   CComboModel model = CComboBoxPortName::Entries(ports, "b port", &direct);
   EXPECT_EQ((std::vector<CString>{"A {TrovanelThin}", "b port {TrovanelThinDirect}"}), Texts(model));
@@ -230,7 +249,9 @@ TEST(PortsControlsTest, BandwidthEntryRefusesTheTablesSeparatorsAndNonNumbers) {
     DWORD value = 0;
     CString refusal = CPortBandwidthSettingsDlg::CheckEntry(c.label, c.subnet, c.mask, c.bandwidth, value);
     EXPECT_EQ(c.accepted, refusal.IsEmpty()) << c.label << " " << c.subnet << " " << c.mask << " " << c.bandwidth;
-    if (c.accepted) EXPECT_EQ(c.value, value);
+    if (c.accepted) {
+      EXPECT_EQ(c.value, value);
+    }
   }
   EXPECT_FALSE(CPortBandwidthSettingsDlg::IsOkEnabled("Paris", ""));
   EXPECT_TRUE(CPortBandwidthSettingsDlg::IsOkEnabled("Paris", "10.0.0.0"));

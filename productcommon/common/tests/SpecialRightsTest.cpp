@@ -66,8 +66,12 @@ TEST(SubnetEntries, ParseAndMatch) {
   for (const Case& c : cases) {
     DWORD subnet = 0, mask = 0;
     ASSERT_EQ(c.parses, CTrovanelCommon::ParseSubnet(c.entry, subnet, mask) == TRUE) << c.entry;
-    if (c.inside) EXPECT_TRUE(CTrovanelCommon::IsInSubnet(Ip(c.inside), subnet, mask)) << c.entry << " " << c.inside;
-    if (c.outside) EXPECT_FALSE(CTrovanelCommon::IsInSubnet(Ip(c.outside), subnet, mask)) << c.entry << " " << c.outside;
+    if (c.inside) {
+      EXPECT_TRUE(CTrovanelCommon::IsInSubnet(Ip(c.inside), subnet, mask)) << c.entry << " " << c.inside;
+    }
+    if (c.outside) {
+      EXPECT_FALSE(CTrovanelCommon::IsInSubnet(Ip(c.outside), subnet, mask)) << c.entry << " " << c.outside;
+    }
   }
   DWORD address = 0, mask = 0;
   ASSERT_TRUE(CTrovanelCommon::ParseSubnet("10.0.0.0/8", address, mask));

@@ -456,7 +456,9 @@ TEST_F(ProgramTest, AsAServiceAndInTheConsoleTheLogIsInTheFolderTheSettingShows)
   for (const Run& run :
        {Run{"service", {}, ""}, Run{"console", {"-c"}, ""}, Run{"stored", {"-c"}, m_root / "kept"}}) {
     SCOPED_TRACE(run.name);
-    if (!run.stored.empty()) ASSERT_TRUE(RegSetHKLMTrovanelSvcLogDir(run.stored.c_str()));
+    if (!run.stored.empty()) {
+      ASSERT_TRUE(RegSetHKLMTrovanelSvcLogDir(run.stored.c_str()));
+    }
     std::string shown = RegGetHKLMTrovanelSvcLogDir().GetString();
     // A service manager's socket, which the service needs.
     std::string socket = m_root / (std::string(run.name) + ".sock");
@@ -527,7 +529,9 @@ TEST_F(ProgramTest, DiscoveryAnswersOnceASecondAndOnlyDiscoveryRequests) {
   // A second request from the same address within the second gets no answer (a busy machine may
   // bring it later: then the answer is due).
   std::string repeat = Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}", 1);
-  if (!repeat.empty()) EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::seconds(1)) << repeat;
+  if (!repeat.empty()) {
+    EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::seconds(1)) << repeat;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   // Neither an unknown request (its text is never echoed) nor a datagram that is no JSON is answered.
   EXPECT_EQ(Discover(ports.discovery, "{\"request\":\"<script>\",\"version\":1}", 1), "");

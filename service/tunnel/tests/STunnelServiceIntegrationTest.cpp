@@ -135,10 +135,14 @@ TEST_F(STunnelServiceTest, AConfigurationNoOneElseMayTouchOrNoProcess) {
     const char* listen;
     const char* reason;
   } cases[] = {
-      {"folder of another account", [&] { chown(folder.c_str(), kNobody, kNobody); }, "127.0.0.1:1",
+      {"folder of another account", [&] { ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0); }, "127.0.0.1:1",
        "may be written by another account"},
-      {"group-writable folder", [&] { chown(folder.c_str(), 0, 0), chmod(folder.c_str(), 0770); }, "127.0.0.1:1",
-       "may be written by another account"},
+      {"group-writable folder",
+       [&] {
+         ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+         ASSERT_EQ(chmod(folder.c_str(), 0770), 0);
+       },
+       "127.0.0.1:1", "may be written by another account"},
       {"line break in a value", [&] { chmod(folder.c_str(), 0700); }, "127.0.0.1:1\r\nexec = /bin/sh",
        "a value holds a line break"},
   };
