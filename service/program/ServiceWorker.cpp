@@ -2,11 +2,9 @@
 
 #include <poll.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -33,6 +31,7 @@
 #include "service/mobile/SockHTTPServerTrovanel.h"
 #include "service/program/AcceptThreads.h"
 #include "service/program/DescriptorLimit.h"
+#include "service/program/MissingListeners.h"
 #include "service/program/PeerPolicy.h"
 #include "service/program/PrintServerTasks.h"
 #include "service/program/ProgramMain.h"
@@ -226,28 +225,6 @@ void ReportListeners(CWinService* service) {
     RequestServiceRestart(service);
   }
 }
-
-// The listeners that did not open at the start, tried again until they open: each entry opens its
-// listener and starts serving it (TRUE once it does).
-class CMissingListeners {
- public:
-  void Add(std::function<BOOL()> open) { m_open.push_back(std::move(open)); }
-  BOOL IsEmpty() const { return m_open.empty(); }
-  // Every few seconds: TRUE when one opened.
-  BOOL Retry() {
-    if (m_open.empty() || GetTickCount64() < m_due) return FALSE;
-    m_due = GetTickCount64() + kRetryPeriod;
-    size_t before = m_open.size();
-    m_open.erase(std::remove_if(m_open.begin(), m_open.end(), [](const std::function<BOOL()>& open) { return open(); }),
-                 m_open.end());
-    return m_open.size() != before;
-  }
-
- private:
-  static constexpr ULONGLONG kRetryPeriod = 3000;
-  std::vector<std::function<BOOL()>> m_open;
-  ULONGLONG m_due = 0;
-};
 
 // The connections each listener may hold and a source's share, within the descriptor limit (raised first).
 struct ConnectionLimits {
