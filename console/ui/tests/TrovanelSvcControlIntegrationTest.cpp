@@ -2,10 +2,13 @@
 // installed in the test's root as a service of the service control stand-in.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
 #include "console/ui/TrovanelSvcControl.h"
+#include "platform/ServiceControl.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/Settings.h"
@@ -22,6 +25,16 @@ class TrovanelSvcControlTest : public ::testing::Test {
     CTrovanelSvcControl::EState state = CTrovanelSvcControl::QueryState(TRUE);
     WaitUntil([&] { return (state = CTrovanelSvcControl::QueryState(TRUE)) == awaited; });
     return state;
+  }
+
+  static bool Ended() {
+    SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
+    SC_HANDLE service = OpenService(manager, "TrovanelSvc", SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status;
+    bool ended = service && QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOPPED;
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return ended;
   }
 
   TempRoot m_root;
@@ -77,15 +90,25 @@ TEST_F(TrovanelSvcControlTest, AForegroundRunCountsAsRunningAndAFailedStartIsRep
   }
   ASSERT_EQ(Control::StateStopped, WaitFor(Control::StateStopped));
 
-  // The protocol's port taken: the started service ends at once with the socket's error.
+  // The protocol's port taken: the started service serves without it, which is no failed start.
   ClosedPort taken;
   RegSetHKLMTrovanelSvcTVDListenAddr(("127.0.0.1:" + std::to_string(taken.Port())).c_str());
   ASSERT_TRUE(Control::StartOrStop("localhost", error)) << error.GetString();
-  for (int i = 0; i < 600 && !Control::StartFailure(TRUE, error); ++i) {
+  ASSERT_EQ(Control::StateRunning, WaitFor(Control::StateRunning));
+  EXPECT_FALSE(Control::StartFailure(TRUE, error)) << error.GetString();
+  ASSERT_TRUE(Control::StartOrStop("localhost", error)) << error.GetString();
+  // The page counts a service that is stopping as stopped; the next start waits for its process's end.
+  ASSERT_TRUE(WaitUntil(Ended));
+
+  // A root of another account's: the started service ends at once, refused, and the page says why.
+  const char* root = getenv("TROVANEL_ROOT");
+  ASSERT_EQ(0, chown(root, 65534, 65534));
+  BOOL started = Control::StartOrStop("localhost", error);
+  for (int i = 0; started && i < 600 && !Control::StartFailure(TRUE, error); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_EQ(0, error.Find("Unable to start service 'TrovanelSvc' (")) << error.GetString();
-  EXPECT_NE(-1, error.Find("(10048/")) << error.GetString();
+  ASSERT_EQ(0, chown(root, 0, 0));
+  EXPECT_EQ(0, error.Find("Unable to start service 'TrovanelSvc' (Access is denied.")) << error.GetString();
 }
 
 }  // namespace
