@@ -762,7 +762,8 @@ BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& soc
   if (SystemdStatus(name).dwCurrentState != SERVICE_STOPPED) return TRUE;
   for (const CString& unit : changed) Systemctl({"stop", unit});
   // One that cannot bind (another program holds its port) is said by the service, which binds it later.
-  std::vector<CString> start{"start", "--quiet", "--no-block"};
+  // Waited for: whoever holds the ports meanwhile lets them go once the units hold them.
+  std::vector<CString> start{"start", "--quiet"};
   start.insert(start.end(), wanted.begin(), wanted.end());
   Systemctl(start);
   return TRUE;

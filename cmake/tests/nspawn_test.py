@@ -81,7 +81,13 @@ while True:
             s.close()
             continue
         if kind == "tcp":
-            s.listen()
+            try:
+                s.listen()
+            except OSError:
+                # Bound while the port was free, beaten to the listen: a window all the same.
+                print(f"raced {kind}:{host}:{port}", flush=True)
+                s.close()
+                continue
         held[(kind, host, port)] = s
         print(f"took {kind}:{host}:{port}", flush=True)
     if not said:
@@ -369,6 +375,9 @@ def reinstall_while_squatted(checks, deb):
     """An upgrade's re-installation while another account loops on binding every port of the service."""
     box = checks.box
     checks.wait_served("before the re-installation")
+    sockets = checks.show("TriggeredBy").split()
+    states = box.run(["systemctl", "is-active", *sockets]).stdout.split()
+    print(f"socket units before the re-installation: {dict(zip(sockets, states))}")
     squatter = box.spawn(SQUAT, *(":".join(map(str, listener)) for listener in LISTENERS), user=NOBODY)
     taken = []
     while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
@@ -379,6 +388,9 @@ def reinstall_while_squatted(checks, deb):
     checks.wait_served("after the re-installation")
     state = checks.show("ActiveState")
     checks.expect(state == "active", f"the service serves after the re-installation: {state}")
+    # The unit that could not bind at the start holds its port from the re-installation's stop on.
+    states = box.run(["systemctl", "is-active", *sockets]).stdout.split()
+    checks.expect(set(states) == {"active"}, f"every socket unit holds its port: {dict(zip(sockets, states))}")
     logon = json.dumps({"username": "alice", "password": "Alice-Mobile-Pw"})
     request = (f"POST /tvmobile/login HTTP/1.0\r\nHost: {MOBILE[1]}\r\nContent-Type: application/json\r\n"
                f"Content-Length: {len(logon)}\r\n\r\n{logon}")

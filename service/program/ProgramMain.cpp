@@ -9,6 +9,7 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "platform/Module.h"
 #include "platform/Shell.h"
+#include "service/program/ListenerBridge.h"
 #include "service/program/ServiceRestart.h"
 #include "service/program/ServiceWorker.h"
 #include "service/program/WinService.h"
@@ -94,9 +95,12 @@ int ParseCommandLine(int argc, char** argv, std::vector<Step>& steps, BOOL& help
       });
     } else if (option.CompareNoCase("stop") == 0) {
       steps.push_back([&service] {
+        std::vector<ServiceSocket> sockets = GetListenerSockets();
+        // Held here from before the stop until systemd's socket units hold them (it starts a socket unit
+        // only while the service is down).
+        CListenerBridge bridge(sockets);
         BOOL stopped = service.StopInstalled();
-        // systemd holds the listeners from now on (it starts a socket unit only while the service is down).
-        service.WriteSockets(GetListenerSockets());
+        service.WriteSockets(sockets);
         return stopped;
       });
     } else if (option.CompareNoCase("c") == 0) {
