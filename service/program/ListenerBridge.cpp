@@ -3,20 +3,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "commonlibcpp/net/Sock.h"
 #include "platform/ListenerSockets.h"
+#include "service/program/ServiceWorker.h"
 
 CListenerBridge::CListenerBridge(const std::vector<ServiceSocket>& sockets) {
   if (!IsSystemdRunning()) return;
   for (const ServiceSocket& socket : sockets) {
     int colon = socket.address.ReverseFind(':');
-    if (colon < 0) continue;
-    CSockAddress host(socket.address.Left(colon), nullptr);
-    if (!host.IsValid()) continue;
     ListenerAddress wanted;
-    wanted.type = socket.datagram ? SOCK_DGRAM : SOCK_STREAM;
-    wanted.address = host.GetHostIPs().GetAddress(0).in4;
-    wanted.address.sin_port = CSockPort(socket.address.Mid(colon + 1), socket.datagram ? "udp" : "tcp").GetNetPort();
+    if (colon < 0 || !ResolveListenerAddress(socket.address.Left(colon), socket.address.Mid(colon + 1),
+                                             socket.datagram ? SOCK_DGRAM : SOCK_STREAM, wanted)) {
+      continue;
+    }
     // A port that another account holds (or a service bound without SO_REUSEPORT) is not joined.
     int fd = BindListener(wanted);
     if (fd >= 0) m_held.push_back(fd);

@@ -106,16 +106,10 @@ BOOL CreateListener(CSock& socket, const CString& name, UINT nameMessage, int ty
                     LPCTSTR host, LPCTSTR port) {
   socket.SetName(name);
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 72, connection, name.GetString(), host, port));
-  CSockAddress resolved(host, nullptr);
   ListenerAddress address;
-  address.type = type;
   DWORD error = WSAEADDRNOTAVAIL;
   SOCKET fd = INVALID_SOCKET;
-  if (resolved.IsValid()) {
-    address.address = resolved.GetHostIPs().GetAddress(0).in4;
-    address.address.sin_port = CSockPort(port, type == SOCK_STREAM ? "tcp" : "udp").GetNetPort();
-    fd = OpenListener(address, error);
-  }
+  if (ResolveListenerAddress(host, port, type, address)) fd = OpenListener(address, error);
   if (fd == INVALID_SOCKET) {
     CString reason = GetSocketErrorText(static_cast<int>(error));
     ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host, port,
@@ -140,6 +134,15 @@ BOOL CreateListener(CSock& socket, const CString& name, UINT nameMessage, int ty
 }
 
 }  // namespace
+
+BOOL ResolveListenerAddress(LPCTSTR host, LPCTSTR port, int type, ListenerAddress& address) {
+  CSockAddress resolved(host, nullptr);
+  if (!resolved.IsValid()) return FALSE;
+  address.type = type;
+  address.address = resolved.GetHostIPs().GetAddress(0).in4;
+  address.address.sin_port = CSockPort(port, type == SOCK_STREAM ? "tcp" : "udp").GetNetPort();
+  return TRUE;
+}
 
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port) {

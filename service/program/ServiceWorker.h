@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commonlibcpp/log/Logger.h"
+#include "platform/ListenerSockets.h"
 #include "platform/ServiceControl.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -50,6 +51,9 @@ CString GetPDFReaderProgram();
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port);
 BOOL CreateDiscoverSocket(LPCTSTR name, CSock& socket, WORD language, UINT connection, LPCTSTR host, LPCTSTR port);
+// The address of a listener's setting (host and port) for a socket of the type; FALSE when the host
+// resolves to no address.
+BOOL ResolveListenerAddress(LPCTSTR host, LPCTSTR port, int type, ListenerAddress& address);
 // The missing listeners, "; " between them: "'<socket name>' (<what it serves>) did not open: <host>:<port>
 // <reason>"; "" when every listener the run asked for is open.
 CString GetMissingListenersText();
