@@ -351,8 +351,11 @@ pid_t StartDetached(const std::vector<CString>& argv, const CString& name) {
 // Marks the re-execution and asks the service's process for it (SIGHUP): only its own account may.
 BOOL Reexecute(const CString& name, const SERVICE_STATUS& current, LPSERVICE_STATUS status) {
   if (current.dwCurrentState != SERVICE_RUNNING) return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+  pid_t pid = ReadPid(name);
+  if (pid <= 0) return Fail(ERROR_SERVICE_NOT_ACTIVE);
+  if (kill(pid, 0) != 0) return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
   if (!WriteTextFile(RunFile(name, ".restart"), "")) return FALSE;
-  if (kill(ReadPid(name), SIGHUP) != 0) {
+  if (kill(pid, SIGHUP) != 0) {
     int error = errno;
     unlink(RunFile(name, ".restart"));
     return Fail(static_cast<LONG>(Win32ErrorFromErrno(error)));
