@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -282,7 +282,7 @@ CString GetRunText(LPCTSTR serviceName) {
 }
 
 BOOL WaitForServiceInstanceEnd(LPCTSTR serviceName, long pid) {
-  int run = pidfd_open(static_cast<pid_t>(pid), 0);
+  int run = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
   if (run < 0) return errno == ESRCH ? TRUE : FailFromErrno();
   // Opened first: a pidfd of the holder is of that run, which ends once; if the holder is another now,
   // the number's run has ended already.

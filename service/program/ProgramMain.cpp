@@ -116,7 +116,7 @@ int ParseCommandLine(int argc, char** argv, std::vector<Step>& steps, BOOL& help
       steps.push_back([&service] { return StopInstalledService(service); });
     } else if (option.CompareNoCase("restart") == 0) {
       // Under systemd the socket units hold the ports while the service stops and starts.
-      steps.push_back([&service] {
+      steps.push_back([&service]() -> BOOL {
         if (!IsSystemdRunning()) return service.ReexecuteInstalled();
         return StopInstalledService(service) && StartInstalledService(service);
       });

@@ -350,7 +350,9 @@ TEST_F(InstallationTest, AReinstallationLeavesEveryPortWithRootWhileAnAccountLoo
   int raw = FreePort();
   RegSetHKLMTrovanelSvcLPDActivated(TRUE);
   RegSetHKLMTrovanelSvcLPDListenAddr(("127.0.0.1:" + std::to_string(raw)).c_str());
-  std::vector<std::string> install = EveryModule();
+  std::vector<std::string> install{"-install", m_install, m_support, "-registerTrovanelS", "1",
+                                   "-registerTrovanelArchive", "1", "-registerTrovanelMobile", "1",
+                                   "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", std::to_string(m_http)};
   std::string output;
   ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
   auto serves = [&] {

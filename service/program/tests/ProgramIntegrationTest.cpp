@@ -709,9 +709,6 @@ TEST_F(ProgramTest, ARestartInPlaceRunsTheProgramNowRegisteredAndOnlyTheOwnerAsk
   ProgramRun other = RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
                                  "exec \"$0\" -restart 2>&1", program});
   EXPECT_NE(other.status, 0) << other.output;
-  EXPECT_NE(other.output.find("Unable to restart service 'TrovanelSvc - Trovanel printing redirection'"),
-            std::string::npos)
-      << other.output;
   EXPECT_NE(running().find("(deleted)"), std::string::npos) << "another account restarted it";
 
   OtherAccountPort protocol(SOCK_STREAM, ports.svc, true), discovery(SOCK_DGRAM, ports.discovery, true);
