@@ -36,6 +36,8 @@ const char kUsage[] =
     "                   -portmob <port>: Mobile listening port for console mode\n"
     "                   -start      : start service\n"
     "                   -stop       : stop service\n"
+    "                   -restart    : restart service (outside systemd in place, keeping its ports)\n"
+    "                   -waitrun <pid>: wait until the run <pid> that holds the root has ended\n"
     "                   -c          : start in console mode\n"
     "                   -ch         : start in console mode (hidden window)\n"
     "                   -v          : display version\n";
