@@ -204,6 +204,9 @@ BOOL WriteTextFile(const CString& path, const CString& text) {
   return TRUE;
 }
 
+// The re-execution asked for and not yet served (SERVICE_CONTROL_REEXECUTE).
+bool ReexecuteAsked(const CString& name) { return access(RunFile(name, ".restart"), F_OK) == 0; }
+
 pid_t ReadPid(const CString& name) {
   std::ifstream in(RunFile(name, ".pid").GetString());
   long pid = 0;
@@ -269,8 +272,9 @@ SERVICE_STATUS StandInStatus(const CString& name) {
     ApplyForegroundRun(name, status);
   } else if (status.dwCurrentState == SERVICE_STOPPED) {
     status.dwCurrentState = SERVICE_STOP_PENDING;
-  } else if (status.dwCurrentState == SERVICE_RUNNING && !ready) {
-    // As systemd's activating state: running only once the service serves.
+  } else if (status.dwCurrentState == SERVICE_RUNNING && (!ready || ReexecuteAsked(name))) {
+    // As systemd's activating state: running only once the service (its new run, after a re-execution)
+    // serves.
     status.dwCurrentState = SERVICE_START_PENDING;
   }
   return status;
@@ -344,6 +348,22 @@ pid_t StartDetached(const std::vector<CString>& argv, const CString& name) {
   return started > 0 ? started : 0;
 }
 
+// Marks the re-execution and asks the service's process for it (SIGHUP): only its own account may.
+BOOL Reexecute(const CString& name, const SERVICE_STATUS& current, LPSERVICE_STATUS status) {
+  if (current.dwCurrentState != SERVICE_RUNNING) return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+  pid_t pid = ReadPid(name);
+  if (pid <= 0) return Fail(ERROR_SERVICE_NOT_ACTIVE);
+  if (kill(pid, 0) != 0) return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
+  if (!WriteTextFile(RunFile(name, ".restart"), "")) return FALSE;
+  if (kill(pid, SIGHUP) != 0) {
+    int error = errno;
+    unlink(RunFile(name, ".restart"));
+    return Fail(static_cast<LONG>(Win32ErrorFromErrno(error)));
+  }
+  if (status) status->dwCurrentState = SERVICE_START_PENDING;
+  return TRUE;
+}
+
 // ---- the running service's side
 
 struct DispatcherState {
@@ -364,12 +384,12 @@ CString StateText(const SERVICE_STATUS& status) {
   return g_dispatcher.statusText.IsEmpty() ? CString() : g_dispatcher.statusText + "\n";
 }
 
-// The errno that a Win32 or Winsock error number stands for (EIO when none maps onto it).
+// The errno that a Win32 or Winsock error number stands for (0 when none maps onto it).
 int ErrnoOf(DWORD code) {
   for (int err = 1; err < 256; ++err) {
     if (static_cast<DWORD>(WSAErrorFromErrno(err)) == code || Win32ErrorFromErrno(err) == code) return err;
   }
-  return EIO;
+  return 0;
 }
 
 const char* StatusText(DWORD state) {
@@ -385,8 +405,13 @@ const char* StatusText(DWORD state) {
 void NotifySystemd(const SERVICE_STATUS& status, const CString& exitText, const CString& statusText) {
   if (status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != 0) {
     // A failed run: systemd shows the error with the unit's state (its first line of exit text).
+    // No ERRNO= for an error that no errno stands for (a held root is no "Input/output error"). The
+    // barrier: systemd has the text before the process ends (it drops a message it reads after).
     CString why = exitText.IsEmpty() ? FormatString("error %u", status.dwWin32ExitCode) : exitText.SpanExcluding("\n");
-    sd_notifyf(0, "STATUS=Failed (%s)\nERRNO=%d", why.GetString(), ErrnoOf(status.dwWin32ExitCode));
+    int error = ErrnoOf(status.dwWin32ExitCode);
+    CString errnoLine = error ? FormatString("\nERRNO=%d", error) : CString();
+    sd_notifyf(0, "STATUS=Failed (%s)%s", why.GetString(), errnoLine.GetString());
+    sd_notify_barrier(0, 5 * 1000 * 1000);
     return;
   }
   bool running = status.dwCurrentState == SERVICE_RUNNING && !statusText.IsEmpty();
@@ -397,20 +422,28 @@ void NotifySystemd(const SERVICE_STATUS& status, const CString& exitText, const 
   }
 }
 
-// Hands SIGTERM to the control handler as the stop control until done is set.
-void WatchStopSignal(const std::atomic<bool>& done) {
+// The signals that carry controls: SIGTERM the stop, and for the stand-in SIGHUP the re-execution.
+sigset_t ControlSignals(bool standIn) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
+  if (standIn) sigaddset(&set, SIGHUP);
+  return set;
+}
+
+// Hands the control signals to the control handler until done is set.
+void WatchStopSignal(const std::atomic<bool>& done, bool standIn) {
+  sigset_t set = ControlSignals(standIn);
   timespec slice{0, 100 * 1000 * 1000};
   while (!done) {
-    if (sigtimedwait(&set, nullptr, &slice) != SIGTERM) continue;
+    int signal = sigtimedwait(&set, nullptr, &slice);
+    if (signal != SIGTERM && signal != SIGHUP) continue;
     LPHANDLER_FUNCTION handler;
     {
       std::lock_guard<std::mutex> guard(g_dispatcher.lock);
       handler = g_dispatcher.handler;
     }
-    if (handler) handler(SERVICE_CONTROL_STOP);
+    if (handler) handler(signal == SIGTERM ? SERVICE_CONTROL_STOP : SERVICE_CONTROL_REEXECUTE);
   }
 }
 
@@ -555,7 +588,7 @@ BOOL DeleteService(SC_HANDLE handle) {
     unlink(UnitFile(service->name));
     Systemctl({"daemon-reload"});
   }
-  for (const char* suffix : {".pid", ".status"}) unlink(RunFile(service->name, suffix));
+  for (const char* suffix : {".pid", ".status", ".restart"}) unlink(RunFile(service->name, suffix));
   return TRUE;
 }
 
@@ -577,6 +610,7 @@ BOOL StartService(SC_HANDLE handle, DWORD, LPCTSTR*) {
   RegCloseKey(key);
   if (argv.empty()) return Fail(ERROR_FILE_NOT_FOUND);
   CreateFolderTree(TrovanelRootPath("run/trovanel"));
+  unlink(RunFile(service->name, ".restart"));  // of a run that ended before it re-executed
   SERVICE_STATUS pending;
   pending.dwCurrentState = SERVICE_START_PENDING;
   if (!WriteReportedStatus(service->name, pending, false)) return FALSE;
@@ -592,9 +626,12 @@ BOOL ControlService(SC_HANDLE handle, DWORD control, LPSERVICE_STATUS status) {
   SERVICE_STATUS current = systemd ? SystemdStatus(service->name) : StandInStatus(service->name);
   if (status) *status = current;
   if (control == SERVICE_CONTROL_INTERROGATE) return TRUE;
-  if (control != SERVICE_CONTROL_STOP) return Fail(ERROR_INVALID_SERVICE_CONTROL);
+  if (control != SERVICE_CONTROL_STOP && (control != SERVICE_CONTROL_REEXECUTE || systemd)) {
+    return Fail(ERROR_INVALID_SERVICE_CONTROL);
+  }
   if (current.dwCurrentState == SERVICE_STOPPED) return Fail(ERROR_SERVICE_NOT_ACTIVE);
   if (!(current.dwControlsAccepted & SERVICE_ACCEPT_STOP)) return Fail(ERROR_INVALID_SERVICE_CONTROL);
+  if (control == SERVICE_CONTROL_REEXECUTE) return Reexecute(service->name, current, status);
   if (systemd) {
     if (Systemctl({"stop", "--no-block", service->name + ".service"}) != 0) return Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
   } else if (kill(ReadPid(service->name), SIGTERM) != 0) {
@@ -631,13 +668,11 @@ BOOL StartServiceCtrlDispatcher(const SERVICE_TABLE_ENTRY* table) {
   }
   // A service that re-executed itself to restart is still the one its pid file names.
   if (standIn) WriteTextFile(RunFile(table[0].lpServiceName, ".pid"), FormatString("%ld\n", static_cast<long>(getpid())));
-  // SIGTERM is the stop control: blocked before any thread of the service starts, taken by the watcher.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
+  // The control signals: blocked before any thread of the service starts, taken by the watcher.
+  sigset_t set = ControlSignals(standIn);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::atomic<bool> done{false};
-  std::thread watcher(WatchStopSignal, std::cref(done));
+  std::thread watcher(WatchStopSignal, std::cref(done), standIn);
   std::thread main([table] {
     LPTSTR argv[] = {table[0].lpServiceName, nullptr};
     table[0].lpServiceProc(1, argv);
@@ -666,7 +701,10 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
   if (!g_dispatcher.standIn) return TRUE;
   const CString& name = g_dispatcher.name;
   if (!WriteReportedStatus(name, *status, g_dispatcher.ready, StateText(*status))) return FALSE;
-  if (status->dwCurrentState == SERVICE_STOPPED && ReadPid(name) == getpid()) unlink(RunFile(name, ".pid"));
+  // A run that re-executes keeps its pid and pid file.
+  if (status->dwCurrentState == SERVICE_STOPPED && ReadPid(name) == getpid() && !ReexecuteAsked(name)) {
+    unlink(RunFile(name, ".pid"));
+  }
   return TRUE;
 }
 
@@ -690,7 +728,9 @@ void NotifyServiceReady() {
   sd_notify(0, "READY=1");
   std::lock_guard<std::mutex> guard(g_dispatcher.lock);
   g_dispatcher.ready = true;
-  if (g_dispatcher.standIn) WriteReportedStatus(g_dispatcher.name, g_dispatcher.last, true, StateText(g_dispatcher.last));
+  if (!g_dispatcher.standIn) return;
+  WriteReportedStatus(g_dispatcher.name, g_dispatcher.last, true, StateText(g_dispatcher.last));
+  unlink(RunFile(g_dispatcher.name, ".restart"));  // a re-execution asked for is served
 }
 
 void SetServiceStatusText(SERVICE_STATUS_HANDLE handle, LPCTSTR text) {

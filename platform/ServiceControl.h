@@ -51,6 +51,12 @@ typedef void (*LPHANDLER_FUNCTION)(DWORD control);
 #define SERVICE_ACCEPT_STOP 1u
 #define SERVICE_CONTROL_STOP 1u
 #define SERVICE_CONTROL_INTERROGATE 4u
+// A control of this system's own (the user-defined range), outside systemd only: the running service
+// replaces itself with the program now registered, its listeners passed on (a re-installation leaves no
+// moment in which its ports are free). The stand-in marks it (<name>.restart beside the pid file) and
+// sends SIGHUP, which the dispatcher hands to the control handler; QueryServiceStatus says
+// SERVICE_START_PENDING from then until the new run serves. Only the service's own account may ask.
+#define SERVICE_CONTROL_REEXECUTE 128u
 
 struct SERVICE_STATUS {
   DWORD dwServiceType = 0;

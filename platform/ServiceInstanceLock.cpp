@@ -1,7 +1,9 @@
 #include "platform/ServiceInstanceLock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -269,4 +271,30 @@ CString GetForegroundRunText(LPCTSTR serviceName) {
   CString pid = holder.pid > 0 ? FormatString(" (pid %ld)", holder.pid) : CString();
   return FormatString("%s runs in the foreground%s: it stops with ESC or Ctrl-C in its terminal", serviceName,
                       pid.GetString());
+}
+
+CString GetRunText(LPCTSTR serviceName) {
+  ServiceInstance holder = QueryServiceInstance(serviceName);
+  if (!holder.pid) return "";
+  if (holder.foreground) return GetForegroundRunText(serviceName);
+  CString pid = holder.pid > 0 ? FormatString(" (pid %ld)", holder.pid) : CString();
+  return FormatString("%s already runs as a service%s", serviceName, pid.GetString());
+}
+
+BOOL WaitForServiceInstanceEnd(LPCTSTR serviceName, long pid) {
+  int run = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  if (run < 0) return errno == ESRCH ? TRUE : FailFromErrno();
+  // Opened first: a pidfd of the holder is of that run, which ends once; if the holder is another now,
+  // the number's run has ended already.
+  BOOL watched = TRUE;
+  if (QueryServiceInstance(serviceName).pid == pid) {
+    pollfd ended{run, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = poll(&ended, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    watched = ready > 0 ? TRUE : FailFromErrno();
+  }
+  close(run);
+  return watched;
 }

@@ -39,3 +39,10 @@ BOOL GetTrovanelRootOwner(uid_t& owner);
 // Why the stop control cannot reach a run in the foreground: "<name> runs in the foreground (pid N): it
 // stops with ESC or Ctrl-C in its terminal"; empty when no foreground run holds the lock.
 CString GetForegroundRunText(LPCTSTR serviceName);
+// The run that holds the lock, named for a start it refuses: the text above for a run in the foreground,
+// else "<name> already runs as a service (pid N)"; empty when none holds it.
+CString GetRunText(LPCTSTR serviceName);
+// Returns once the run that held the lock as pid has ended (at once when that pid holds it no longer: its
+// run has ended, and the number may be another process's by now). The run is watched through a pidfd
+// opened before the holder is checked, never by its number; FALSE (the error set) when it cannot be.
+BOOL WaitForServiceInstanceEnd(LPCTSTR serviceName, long pid);

@@ -8,6 +8,7 @@
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "platform/Module.h"
+#include "platform/ServiceInstanceLock.h"
 #include "platform/Shell.h"
 #include "service/program/ListenerBridge.h"
 #include "service/program/ServiceRestart.h"
@@ -70,6 +71,28 @@ BOOL ParsePort(const char* text, CString& port) {
   return TRUE;
 }
 
+// A pid: digits only, 1 and above; 0 for anything else.
+long ParsePid(const char* text) {
+  if (!text || !*text || strlen(text) > 9 || strspn(text, "0123456789") != strlen(text)) return 0;
+  return strtol(text, nullptr, 10);
+}
+
+BOOL StartInstalledService(CWinService& service) {
+  // Under systemd the listeners' socket units as the settings are now, started with the service.
+  service.WriteSockets(GetListenerSockets());
+  return service.StartInstalled();
+}
+
+BOOL StopInstalledService(CWinService& service) {
+  std::vector<ServiceSocket> sockets = GetListenerSockets();
+  // Held here from before the stop until systemd's socket units hold them (it starts a socket unit
+  // only while the service is down).
+  CListenerBridge bridge(sockets);
+  BOOL stopped = service.StopInstalled();
+  service.WriteSockets(sockets);
+  return stopped;
+}
+
 // One option's work, in the order given; FALSE when it failed.
 using Step = std::function<BOOL()>;
 
@@ -88,26 +111,31 @@ int ParseCommandLine(int argc, char** argv, std::vector<Step>& steps, BOOL& help
     } else if (option.CompareNoCase("uninstall") == 0) {
       steps.push_back([&service] { return service.Uninstall(); });
     } else if (option.CompareNoCase("start") == 0) {
-      steps.push_back([&service] {
-        // Under systemd the listeners' socket units as the settings are now, started with the service.
-        service.WriteSockets(GetListenerSockets());
-        return service.StartInstalled();
-      });
+      steps.push_back([&service] { return StartInstalledService(service); });
     } else if (option.CompareNoCase("stop") == 0) {
-      steps.push_back([&service] {
-        std::vector<ServiceSocket> sockets = GetListenerSockets();
-        // Held here from before the stop until systemd's socket units hold them (it starts a socket unit
-        // only while the service is down).
-        CListenerBridge bridge(sockets);
-        BOOL stopped = service.StopInstalled();
-        service.WriteSockets(sockets);
-        return stopped;
+      steps.push_back([&service] { return StopInstalledService(service); });
+    } else if (option.CompareNoCase("restart") == 0) {
+      // Under systemd the socket units hold the ports while the service stops and starts.
+      steps.push_back([&service]() -> BOOL {
+        if (!IsSystemdRunning()) return service.ReexecuteInstalled();
+        return StopInstalledService(service) && StartInstalledService(service);
+      });
+    } else if (option.CompareNoCase("waitrun") == 0) {
+      const char* value = i + 1 < argc ? argv[++i] : nullptr;
+      long pid = ParsePid(value);
+      if (pid <= 0) {
+        return UsageError(FormatString("option '-waitrun' needs the pid of a run (got '%s')", value ? value : ""));
+      }
+      steps.push_back([pid] {
+        if (WaitForServiceInstanceEnd(GetServiceName(), pid)) return TRUE;
+        fprintf(stderr, "Unable to wait for the run %ld (%s)\n", pid, GetLastErrorText());
+        return FALSE;
       });
     } else if (option.CompareNoCase("c") == 0) {
       steps.push_back([&service, argc, argv, i] {
         WarnIgnoredRunOptions(argc, argv, i);
         BOOL served = service.RunConsole() == 0;
-        RestartIfRequested(argc, argv);
+        RestartIfRequested(service, argc, argv);
         return served;
       });
     } else if (option.CompareNoCase("ch") == 0) {
@@ -185,6 +213,8 @@ void PrintUsage(FILE* stream) {
          "                   -portmob <port>: Mobile listening port for console mode\n"
          "                   -start      : start service\n"
          "                   -stop       : stop service\n"
+         "                   -restart    : restart service (outside systemd in place, keeping its ports)\n"
+         "                   -waitrun <pid>: wait until the run <pid> that holds the root has ended\n"
          "                   -c          : start in console mode\n"
          "                   -ch         : start in console mode (hidden window)\n"
          "                   -v          : display version\n");
@@ -215,7 +245,7 @@ int ProgramMain(int argc, char** argv) {
       PrintUsage(stderr);
       return kUsageError;
     }
-    RestartIfRequested(argc, argv);
+    RestartIfRequested(service, argc, argv);
     if (service.WasRefused()) return kRefused;
     return service.GetExitCode() == 0 ? 0 : 1;
   }

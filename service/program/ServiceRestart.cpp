@@ -38,14 +38,20 @@ void RequestServiceRestart(CWinService* service) {
 
 BOOL IsServiceRestartRequested() { return g_restart ? TRUE : FALSE; }
 
-void RestartIfRequested(int argc, char** argv) {
+void RestartIfRequested(CWinService& service, int argc, char** argv) {
   if (!g_restart.exchange(false)) return;
   // The next run takes them as passed sockets: no other program can bind a port in between.
   PassListenersOn(GetOpenListeners());
-  CString program = GetModuleFileNameString(nullptr);
-  // The same run again: its options (ports, debug) stay those of the first start.
-  std::vector<char*> args{const_cast<char*>(program.GetString())};
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  std::vector<CString> command;
+  if (!service.IsConsoleMode()) command = service.GetRegisteredCommandLine();
+  if (command.empty()) {
+    // The same run again: its options (ports, debug) stay those of the first start.
+    command.push_back(GetModuleFileNameString(nullptr));
+    for (int i = 1; i < argc; ++i) command.emplace_back(argv[i]);
+  }
+  CString program = command.front();
+  std::vector<char*> args;
+  for (const CString& arg : command) args.push_back(const_cast<char*>(arg.GetString()));
   args.push_back(nullptr);
   fflush(stdout);
   execv(program, args.data());

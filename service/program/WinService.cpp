@@ -12,9 +12,11 @@
 #include "platform/Event.h"
 #include "platform/Handle.h"
 #include "platform/Module.h"
+#include "platform/Process.h"
 #include "platform/ServiceInstanceLock.h"
 #include "platform/SystemTime.h"
 #include "platform/WinError.h"
+#include "service/program/ServiceRestart.h"
 
 namespace {
 
@@ -110,6 +112,10 @@ void CWinService::ControlHandler(DWORD control) {
   if (control == SERVICE_CONTROL_STOP) {
     self->ReportStatus(SERVICE_STOP_PENDING, 0, 0);
     self->StopWorker();
+    return;
+  }
+  if (control == SERVICE_CONTROL_REEXECUTE) {
+    RequestServiceRestart(self);
     return;
   }
   self->ReportStatus(self->m_serviceStatus.dwCurrentState, 0, 0);
@@ -379,7 +385,11 @@ BOOL CWinService::StartInstalled() {
   if (!service) {
     fprintf(stderr, "Service '%s' does not exist.\n", m_displayName.GetString());
   } else if (!StartService(service, 0, nullptr)) {
-    fprintf(stderr, "Unable to start service '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+    // Another run holds the root: named as the stop names it; a retry would not mend it.
+    CString run = GetLastError() == ERROR_SERVICE_ALREADY_RUNNING ? GetRunText(m_serviceName) : "";
+    m_refused = run.IsEmpty() ? FALSE : TRUE;
+    fprintf(stderr, "Unable to start service '%s' (%s).\n", m_displayName.GetString(),
+            run.IsEmpty() ? GetLastErrorText() : run.GetString());
   } else {
     printf("Starting service '%s'", m_serviceName.GetString());
     started = WaitForState(service, SERVICE_RUNNING, "Unable to start service. Service did not respond");
@@ -412,6 +422,45 @@ BOOL CWinService::StopInstalled() {
   if (service) CloseServiceHandle(service);
   CloseServiceHandle(manager);
   return stopped;
+}
+
+BOOL CWinService::ReexecuteInstalled() {
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) {
+    fprintf(stderr, "OpenSCManager failed (%s).\n", GetLastErrorText());
+    return FALSE;
+  }
+  SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS);
+  BOOL restarted = FALSE;
+  SERVICE_STATUS status;
+  if (!service) {
+    fprintf(stderr, "Service '%s' does not exist.\n", m_displayName.GetString());
+  } else if (!ControlService(service, SERVICE_CONTROL_REEXECUTE, &status)) {
+    CString foreground = GetLastError() == ERROR_INVALID_SERVICE_CONTROL ? GetForegroundRunText(m_serviceName) : "";
+    fprintf(stderr, "Unable to restart service '%s' (%s).\n", m_displayName.GetString(),
+            foreground.IsEmpty() ? GetLastErrorText() : foreground.GetString());
+  } else {
+    printf("Restarting service '%s'", m_serviceName.GetString());
+    restarted = WaitForState(service, SERVICE_RUNNING, "Unable to restart service. Service did not respond");
+  }
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return restarted;
+}
+
+std::vector<CString> CWinService::GetRegisteredCommandLine() {
+  std::vector<CString> command;
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE service = manager ? OpenService(manager, m_serviceName, SERVICE_QUERY_STATUS) : nullptr;
+  DWORD needed = 0;
+  if (service && !QueryServiceConfig(service, nullptr, 0, &needed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    std::vector<BYTE> buffer(needed);
+    auto* config = reinterpret_cast<LPQUERY_SERVICE_CONFIG>(buffer.data());
+    if (QueryServiceConfig(service, config, needed, &needed)) command = CommandLineToArgv(config->lpBinaryPathName);
+  }
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
+  return command;
 }
 
 BOOL CWinService::QueryStatus(CString& state, CString& error) {

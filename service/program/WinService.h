@@ -36,8 +36,14 @@ class CWinService {
   DWORD GetExitCode() const { return m_exitCode; }
   BOOL Install(BOOL interactive);
   BOOL Uninstall();
+  // A start refused because another run holds the root names that run and counts as refused (exit 3).
   BOOL StartInstalled();
   BOOL StopInstalled();
+  // Outside systemd: the running service re-executes in place on the program now registered, its
+  // listeners kept (SERVICE_CONTROL_REEXECUTE), waited for until the new run serves.
+  BOOL ReexecuteInstalled();
+  // The command line registered for the service (ImagePath), split; empty when none can be read.
+  std::vector<CString> GetRegisteredCommandLine();
   BOOL QueryStatus(CString& state, CString& error);
   void PrintStatus();
   static LPCTSTR GetStateText(DWORD state);

@@ -3,17 +3,21 @@
 // and the failures a user meets shown on standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sched.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <set>
+#include <thread>
 
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/base/Registry.h"
@@ -255,6 +259,126 @@ TEST_F(InstallationTest, ARunOfThePreviousReleaseIsLeftRunningAndTheServiceStart
     ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
     EXPECT_FALSE(Connects(m_ports.svc));
   }
+}
+
+// A process of the test's own at that pid number (clone3's set_tid: root may choose a free one), which
+// waits until it is ended.
+class PidNumberHolder {
+ public:
+  explicit PidNumberHolder(pid_t pid) {
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<uintptr_t>(&pid);
+    args.set_tid_size = 1;
+    long child = syscall(SYS_clone3, &args, sizeof(args));
+    if (child == 0) {
+      for (;;) pause();
+    }
+    m_pid = child > 0 ? static_cast<pid_t>(child) : -1;
+  }
+  ~PidNumberHolder() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  PidNumberHolder(const PidNumberHolder&) = delete;
+  PidNumberHolder& operator=(const PidNumberHolder&) = delete;
+  pid_t Pid() const { return m_pid; }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// The setup's waiter waits for the foreground run itself: another process that holds the run's pid
+// number the moment the run ends keeps the service from starting no longer than that moment.
+TEST_F(InstallationTest, TheWaiterStartsTheServiceWhenAnotherProcessTakesTheRunsPidAtItsEnd) {
+  std::vector<std::string> install{"-install", m_install, m_support, "-registerTrovanelS", "1"};
+  std::string output;
+  ServiceProcess foreground;
+  foreground.Start({"-c"});
+  ASSERT_TRUE(foreground.WaitForPort(m_ports.svc)) << foreground.Output();
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
+    EXPECT_NE(output.find("left running; the service starts once that run ends"), std::string::npos) << output;
+  }
+  pid_t pid = foreground.Pid();
+  foreground.Stop();
+  PidNumberHolder impostor(pid);
+  ASSERT_EQ(impostor.Pid(), pid) << "the run's pid number is taken again";
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(m_root / "run/trovanel/TrovanelSvc.pid") && Connects(m_ports.svc); }))
+      << AdmLog();
+  EXPECT_FALSE(fs::exists(m_root / "run/trovanel/TrovanelSvc.waiting"));
+  ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
+}
+
+// Another account (nobody) loops on binding every listener of the service (bind_loop.py) from the
+// moment it is up until it is ended; End gives what it took or received.
+class ListenerSquatter {
+ public:
+  explicit ListenerSquatter(const std::vector<std::string>& listeners)
+      : m_marker("/tmp/trovanel-squat-" + std::to_string(getpid())) {
+    std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
+                                  SourcePath("service/program/tests/peer/bind_loop.py"), m_marker + ".looping",
+                                  m_marker + ".stop"};
+    argv.insert(argv.end(), listeners.begin(), listeners.end());
+    for (const char* suffix : {".looping", ".stop"}) unlink((m_marker + suffix).c_str());
+    m_thread = std::thread([this, argv] { m_run = RunProgram(argv); });
+  }
+  ~ListenerSquatter() { End(); }
+  ListenerSquatter(const ListenerSquatter&) = delete;
+  ListenerSquatter& operator=(const ListenerSquatter&) = delete;
+  bool WaitLooping() const { return WaitUntil([&] { return fs::exists(m_marker + ".looping"); }); }
+  std::string End() {
+    if (m_thread.joinable()) {
+      std::ofstream(m_marker + ".stop").flush();
+      m_thread.join();
+      for (const char* suffix : {".looping", ".stop"}) unlink((m_marker + suffix).c_str());
+    }
+    return m_run.output;
+  }
+
+ private:
+  std::string m_marker;
+  ProgramRun m_run;
+  std::thread m_thread;
+};
+
+// Outside systemd a re-installation restarts the running service in place, its listeners kept: an
+// account that loops on binding every port meanwhile gets none, and a mobile log-on sent after it
+// reaches root's service.
+TEST_F(InstallationTest, AReinstallationLeavesEveryPortWithRootWhileAnAccountLoopsOnBindingThem) {
+  int raw = FreePort();
+  RegSetHKLMTrovanelSvcLPDActivated(TRUE);
+  RegSetHKLMTrovanelSvcLPDListenAddr(("127.0.0.1:" + std::to_string(raw)).c_str());
+  std::vector<std::string> install{"-install", m_install, m_support, "-registerTrovanelS", "1",
+                                   "-registerTrovanelArchive", "1", "-registerTrovanelMobile", "1",
+                                   "-mobileAPIListenAddress", "127.0.0.1", "-mobileAPIListenPort", std::to_string(m_http)};
+  std::string output;
+  ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
+  auto serves = [&] {
+    return RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                       "http://127.0.0.1:" + std::to_string(m_http) + "/version"})
+               .output == "200" &&
+           Connects(m_ports.svc) && Connects(raw);
+  };
+  ASSERT_TRUE(WaitUntil(serves)) << AdmLog();
+  pid_t pid = static_cast<pid_t>(std::atoi(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid").c_str()));
+  std::string host = "127.0.0.1:";
+  ListenerSquatter squatter({"tcp:" + host + std::to_string(m_ports.svc), "udp:" + host + std::to_string(m_ports.discovery),
+                             "tcp:" + host + std::to_string(m_http), "tcp:" + host + std::to_string(raw)});
+  ASSERT_TRUE(squatter.WaitLooping());
+  ASSERT_EQ(Adm(install, &output), 0) << output << AdmLog();
+  EXPECT_NE(output.find("TrovanelSvc restarted"), std::string::npos) << output;
+  EXPECT_EQ(output.find("did not open"), std::string::npos) << output;
+  std::string logon = "{\"username\":\"alice\",\"password\":\"Alice-Mobile-Pw\",\"deviceId\":\"d\",\"lang\":\"en\"}";
+  ProgramRun reply = RunProgram({"curl", "-s", "-H", "Content-Type: application/json", "--data-binary", logon,
+                                 "http://127.0.0.1:" + std::to_string(m_http) + "/tvmobile/login"});
+  EXPECT_NE(reply.output.find("\"successToken\""), std::string::npos) << reply.output;
+  EXPECT_EQ(squatter.End(), "") << "the account took a port or received a peer's bytes";
+  EXPECT_TRUE(serves());
+  EXPECT_EQ(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid"), std::to_string(pid) + "\n")
+      << "the service re-executed in place";
+  ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
 }
 
 TEST_F(InstallationTest, MobileWithoutArchiveIsWarnedAndStoredValuesWorkOnAFreshRoot) {

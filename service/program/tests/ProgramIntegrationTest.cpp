@@ -36,6 +36,8 @@ const char kUsage[] =
     "                   -portmob <port>: Mobile listening port for console mode\n"
     "                   -start      : start service\n"
     "                   -stop       : stop service\n"
+    "                   -restart    : restart service (outside systemd in place, keeping its ports)\n"
+    "                   -waitrun <pid>: wait until the run <pid> that holds the root has ended\n"
     "                   -c          : start in console mode\n"
     "                   -ch         : start in console mode (hidden window)\n"
     "                   -v          : display version\n";
@@ -167,12 +169,11 @@ TEST_F(ProgramTest, InstallStartStopUninstallThroughTheServiceControl) {
   EXPECT_EQ(kill(pid, 0), 0);
   ServiceProcess waiter;
   ASSERT_TRUE(waiter.WaitForPort(ports.svc));
+  // A second start is refused naming the service's run (exit 3: a retry would not mend it).
   ProgramRun again = RunServiceErrors({"-start"});
-  EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.output.find("Unable to start service 'TrovanelSvc - Trovanel printing redirection' (An instance of "
-                              "the service is already running."),
-            std::string::npos)
-      << again.output;
+  EXPECT_EQ(again.status, 3);
+  EXPECT_EQ(again.output, "Unable to start service 'TrovanelSvc - Trovanel printing redirection' (TrovanelSvc already "
+                          "runs as a service (pid " + std::to_string(pid) + ")).\n");
 
   auto begin = std::chrono::steady_clock::now();
   ProgramRun stop = RunService({"-stop"});
@@ -272,15 +273,15 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   EXPECT_EQ(status.dwControlsAccepted, 0u);
   CloseServiceHandle(service);
   CloseServiceHandle(manager);
+  // The start and the stop name the foreground run and say how it stops; the refused start exits 3.
+  std::string foreground = "(TrovanelSvc runs in the foreground (pid " + std::to_string(first.Pid()) +
+                           "): it stops with ESC or Ctrl-C in its terminal).\n";
   ProgramRun start = RunServiceErrors({"-start"});
-  EXPECT_EQ(start.status, 1);
-  EXPECT_NE(start.output.find("(1056/"), std::string::npos) << start.output;
-  // The stop names the foreground run and says how it stops.
+  EXPECT_EQ(start.status, 3);
+  EXPECT_EQ(start.output, "Unable to start service 'TrovanelSvc - Trovanel printing redirection' " + foreground);
   ProgramRun stop = RunServiceErrors({"-stop"});
   EXPECT_EQ(stop.status, 1);
-  EXPECT_EQ(stop.output, "Unable to stop service 'TrovanelSvc - Trovanel printing redirection' (TrovanelSvc runs in the "
-                         "foreground (pid " + std::to_string(first.Pid()) +
-                             "): it stops with ESC or Ctrl-C in its terminal).\n");
+  EXPECT_EQ(stop.output, "Unable to stop service 'TrovanelSvc - Trovanel printing redirection' " + foreground);
   EXPECT_TRUE(Connects(port)) << "the foreground run goes on";
   first.Stop();
 
@@ -314,8 +315,10 @@ TEST_F(ProgramTest, ARunOfThePreviousReleaseKeepsThisReleasesRunsOut) {
               std::string::npos)
         << console.output;
     ProgramRun start = RunServiceErrors({"-start"});
-    EXPECT_EQ(start.status, 1);
-    EXPECT_NE(start.output.find("(1056/"), std::string::npos) << start.output;
+    EXPECT_EQ(start.status, 3);
+    EXPECT_NE(start.output.find("(TrovanelSvc runs in the foreground (pid " + std::to_string(previous.Pid()) + ")"),
+              std::string::npos)
+        << start.output;
     for (const std::string& output : {console.output, start.output}) {
       EXPECT_EQ(output.find("already in use"), std::string::npos) << output;
     }
@@ -681,6 +684,53 @@ TEST_F(ProgramTest, ARestartLeavesNoWindowForAnotherAccountOnItsPorts) {
   EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}").find("\"reply\""),
             std::string::npos);
   service.Stop();
+}
+
+// -restart outside systemd: the service re-executes in place (same pid, its ports kept) on the program
+// now at the registered path, also when the running one's file was replaced as a package upgrade
+// replaces it (the running program is then a deleted file); another account may not ask for it.
+TEST_F(ProgramTest, ARestartInPlaceRunsTheProgramNowRegisteredAndOnlyTheOwnerAsksForIt) {
+  ServicePorts ports = ConfigureServicePorts();
+  std::string program = m_root / "opt/TrovanelSvc";
+  std::filesystem::create_directories(m_root / "opt");
+  std::filesystem::copy_file(ServiceProgram(), program);
+  ASSERT_EQ(RunProgram({program, "-install"}).status, 0);
+  ASSERT_EQ(RunProgram({program, "-start"}).status, 0);
+  pid_t pid = static_cast<pid_t>(std::stol(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid")));
+  ASSERT_TRUE(WaitUntil([&] { return Connects(ports.svc); }));
+  // The upgrade: a new file put in the old one's place.
+  std::filesystem::copy_file(ServiceProgram(), program + ".new");
+  std::filesystem::rename(program + ".new", program);
+  auto running = [pid] {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+  };
+  EXPECT_NE(running().find("(deleted)"), std::string::npos) << running();
+
+  ASSERT_EQ(chmod(m_root.Path().c_str(), 0755), 0);
+  ProgramRun other = RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                                 "exec \"$0\" -restart 2>&1", program});
+  EXPECT_NE(other.status, 0) << other.output;
+  EXPECT_NE(running().find("(deleted)"), std::string::npos) << "another account restarted it";
+
+  OtherAccountPort protocol(SOCK_STREAM, ports.svc, true), discovery(SOCK_DGRAM, ports.discovery, true);
+  ProgramRun restart = RunProgram({"sh", "-c", "exec \"$0\" -restart 2>&1", program});
+  EXPECT_EQ(restart.status, 0) << restart.output;
+  EXPECT_EQ(restart.output.rfind("Restarting service 'TrovanelSvc'.", 0), 0u) << restart.output;
+  EXPECT_NE(restart.output.find("\nService 'TrovanelSvc - Trovanel printing redirection' started.\n"), std::string::npos)
+      << restart.output;
+  EXPECT_EQ(running(), program);
+  EXPECT_EQ(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid"), std::to_string(pid) + "\n");
+  EXPECT_FALSE(protocol.End()) << "the account bound the protocol's port";
+  EXPECT_FALSE(discovery.End()) << "the account bound the discovery port";
+  EXPECT_EQ(RunClient(ports.svc, {"call", "9"}).output.rfind("call 1 4.7.0220|", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(m_root / "run/trovanel/TrovanelSvc.restart"));
+
+  EXPECT_EQ(RunProgram({program, "-stop"}).status, 0);
+  ProgramRun stopped = RunProgram({"sh", "-c", "exec \"$0\" -restart 2>&1", program});
+  EXPECT_EQ(stopped.status, 1) << stopped.output;
+  EXPECT_NE(stopped.output.find("(The service has not been started."), std::string::npos) << stopped.output;
+  EXPECT_EQ(RunProgram({program, "-uninstall"}).status, 0);
 }
 
 // The units CreateService and WriteServiceSockets write pass systemd's check: the service wants its
