@@ -201,12 +201,11 @@ TEST_F(PeerPolicyServiceTest, AFifoAtALocalPortsNameFailsItsJobsAndHoldsNoThread
   ASSERT_EQ(failed.size(), 9u) << nobodys.output;
   ASSERT_EQ(printed.size(), 2u) << roots.output;
   failed.push_back(printed[0]);
-  const char reason[] = ",0:unable to end doc win printer (Access is denied.";
+  const char reason[] = ",0:unable to end doc win printer (EndDocPrinter: Access is denied. (5/00000005h)),";
   for (const std::string& line : failed) EXPECT_NE(line.find(reason), std::string::npos) << line;
   EXPECT_EQ(printed[1].substr(printed[1].rfind(' ') + 1), "1:,1:,1:,1:") << printed[1];
   EXPECT_EQ(Md5Hex(PrintedBytes(200000)), printed[1].substr(9, 32));
-  EXPECT_NE(ServiceLog().find("ServerMode/EndDocPrinter (unable to end doc win printer (Access is denied."),
-            std::string::npos);
+  EXPECT_TRUE(LogHolds("ServerMode/EndDocPrinter (unable to end doc win printer (EndDocPrinter: Access is denied."));
   EXPECT_GE(m_service.Stop(), 0.0) << "the stop hangs";
   EXPECT_EQ(m_service.ExitStatus(), 0);
 }
