@@ -79,13 +79,13 @@ class LocalPortMonitor : public PortMonitor {
   }
 
   // Into a port file that is missing or plain and ours to give, the job is staged and replaces it
-  // atomically; into anything else (a device, a file with other links, a file we may not give) it is
-  // written in place. A link at the port is never followed.
+  // atomically; into a device, a file with other links or a file we may not give it is written in place.
+  // Anything else is refused: a link is never followed, and a FIFO or a socket would hold the delivery.
   static DWORD Write(const PortFolder& folder, const CString& name, const SpoolJob& job, int source) {
     struct stat target{};
     bool exists = fstatat(folder.Descriptor(), name, &target, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return ErrnoCode();
-    if (exists && S_ISLNK(target.st_mode)) return ERROR_ACCESS_DENIED;
+    if (exists && !TakesJobs(target)) return ERROR_ACCESS_DENIED;
     if (exists && (!S_ISREG(target.st_mode) || target.st_nlink != 1 || !MayGive(folder, target))) {
       return CopyInPlace(folder.Descriptor(), name, source);
     }
@@ -96,12 +96,29 @@ class LocalPortMonitor : public PortMonitor {
     return folder.Writer() == 0 || (target.st_uid == folder.Writer() && target.st_gid == folder.WriterGroup());
   }
 
+  // A plain file, or a character device (/dev/null, a printer's device such as /dev/usb/lp0).
+  static bool TakesJobs(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode); }
+
+  // Opened without blocking: a FIFO put there since it was looked at would hold open() until a reader
+  // came.
   static DWORD CopyInPlace(int dir, const CString& name, int source) {
-    int fd = openat(dir, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openat(dir, name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return ErrnoCode();
-    DWORD rc = CopySpoolData(source, fd);
+    DWORD rc = PrepareInPlace(fd);
+    if (rc == ERROR_SUCCESS) rc = CopySpoolData(source, fd, kPortStallMilliseconds);
     if (close(fd) != 0 && rc == ERROR_SUCCESS) rc = ErrnoCode();
     return rc;
+  }
+
+  // What was opened must take jobs as well. A device stays non-blocking, so that a job it takes nothing
+  // of ends at the stall bound; a plain file is emptied only now and written blocking.
+  static DWORD PrepareInPlace(int fd) {
+    struct stat opened{};
+    if (fstat(fd, &opened) != 0) return ErrnoCode();
+    if (!TakesJobs(opened)) return ERROR_ACCESS_DENIED;
+    if (S_ISCHR(opened.st_mode)) return ERROR_SUCCESS;
+    bool blocking = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    return blocking && ftruncate(fd, 0) == 0 ? ERROR_SUCCESS : ErrnoCode();
   }
 
   // The job takes the former file's owner and mode (or those of a new file) under a name of its own

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "platform/CodePage.h"
+#include "platform/Deadline.h"
 #include "platform/Module.h"
 #include "platform/PortFolder.h"
 #include "platform/Spooler.h"
@@ -316,11 +318,19 @@ DWORD CopySpoolFile(const CString& spoolPath, int destination) {
   return rc;
 }
 
-DWORD CopySpoolData(int source, int destination) {
+DWORD CopySpoolData(int source, int destination, DWORD stallMilliseconds) {
+  CDeadline stall(stallMilliseconds);
   for (;;) {
     ssize_t sent = sendfile(destination, source, nullptr, 1 << 30);
-    if (sent > 0) continue;
-    if (sent < 0 && errno == EINTR) continue;
+    if (sent > 0) stall = CDeadline(stallMilliseconds);
+    if (sent > 0 || (sent < 0 && errno == EINTR)) continue;
+    if (sent < 0 && errno == EAGAIN && stallMilliseconds != INFINITE) {
+      // The bound is the loop's, not poll's: a device may say it is ready and still take nothing.
+      if (stall.HasPassed()) return ERROR_TIMEOUT;
+      pollfd ready{destination, POLLOUT, 0};
+      poll(&ready, 1, static_cast<int>(stall.RemainingMilliseconds()));
+      continue;
+    }
     return sent < 0 ? ErrnoCode() : ERROR_SUCCESS;
   }
 }

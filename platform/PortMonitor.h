@@ -70,7 +70,12 @@ PortMonitor* FindMonitor(const CString& name);
 // The monitor of a port, and the port's name as the monitor keeps it; NULL when no monitor has it.
 PortMonitor* FindPortMonitor(const CString& port, CString& portName);
 
+// The longest a device port may take no byte of a job before the job fails (ERROR_TIMEOUT): a printer
+// off line or jammed holds its writer for as long as it stays so.
+const DWORD kPortStallMilliseconds = 30000;
+
 // Streams a file to a descriptor (file or socket); a Win32 code.
 DWORD CopySpoolFile(const CString& spoolPath, int destination);
-// The same from an open file, from its current offset.
-DWORD CopySpoolData(int source, int destination);
+// The same from an open file, from its current offset. A destination opened O_NONBLOCK is waited for
+// while it takes nothing, stallMilliseconds at most since it last took a byte.
+DWORD CopySpoolData(int source, int destination, DWORD stallMilliseconds = INFINITE);

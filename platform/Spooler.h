@@ -6,7 +6,8 @@
 // Monitors:
 // - "Local Port": the port name is an absolute file path, or "NUL" (the data is dropped). The file's
 //   folder is reached without a link and written with the rights of the one account that may change it,
-//   or the port is refused (PortFolder.h).
+//   or the port is refused (PortFolder.h). Only a plain file or a character device takes a job; a
+//   device that takes no byte for kPortStallMilliseconds (PortMonitor.h) fails it.
 // - "Standard TCP/IP Port": raw TCP to the port's HostName and PortNumber; ports are added and read
 //   through XcvData ("AddPort" with PORT_DATA_1, "DeletePort" with DELETE_PORT_DATA_1,
 //   "GetConfigInfo" answering PORT_DATA_1).

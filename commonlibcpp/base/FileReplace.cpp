@@ -1,6 +1,7 @@
 #include "commonlibcpp/base/FileReplace.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +18,27 @@ BOOL FailWith(int error) {
 }
 
 // The permissions the new file takes.
-mode_t ChosenMode(const char* path, int mode) {
+mode_t ChosenMode(int folder, const char* name, int mode) {
   if (mode != FILE_REPLACE_KEEP_MODE) return static_cast<mode_t>(mode) & 07777;
   struct stat existing;
-  if (stat(path, &existing) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 07777;
+  if (fstatat(folder, name, &existing, 0) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 07777;
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
+}
+
+// A new file "<name>.XXXXXX" of a free name beside the file (0600), as mkostemp makes one.
+int CreateTemporary(int folder, const char* name, CString& temporary) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int tries = 0; tries < 100; ++tries) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random))) return -1;
+    temporary = CString(name) + ".";
+    for (unsigned char r : random) temporary += kLetters[r % (sizeof(kLetters) - 1)];
+    int fd = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -39,10 +54,13 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 BOOL WriteFileReplacing(const char* path, std::string_view bytes, int mode) {
-  mode_t chosen = ChosenMode(path, mode);
-  CString temporary = CString(path) + ".XXXXXX";
-  int fd = mkostemp(temporary.GetBuffer(), O_CLOEXEC);
-  temporary.ReleaseBuffer();
+  return WriteFileReplacingAt(AT_FDCWD, path, bytes, mode);
+}
+
+BOOL WriteFileReplacingAt(int folder, const char* name, std::string_view bytes, int mode) {
+  mode_t chosen = ChosenMode(folder, name, mode);
+  CString temporary;
+  int fd = CreateTemporary(folder, name, temporary);
   if (fd < 0) return FailWith(errno);
   bool written = fchmod(fd, chosen) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
   int error = errno;
@@ -50,9 +68,9 @@ BOOL WriteFileReplacing(const char* path, std::string_view bytes, int mode) {
     written = false;
     error = errno;
   }
-  if (written && rename(temporary, path) == 0) return TRUE;
+  if (written && renameat(folder, temporary, folder, name) == 0) return TRUE;
   if (written) error = errno;
-  unlink(temporary);
+  unlinkat(folder, temporary, 0);
   return FailWith(error);
 }
 

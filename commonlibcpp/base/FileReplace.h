@@ -15,6 +15,9 @@
 // bits such as 0600 that the new file has before its first byte). FALSE with the last error set when
 // the file cannot be written; the target is then unchanged.
 BOOL WriteFileReplacing(const char* path, std::string_view bytes, int mode);
+// The same for the file of that name in the folder of the descriptor (or AT_FDCWD): the new file is
+// made and renamed relative to it, never through a link at its name.
+BOOL WriteFileReplacingAt(int folder, const char* name, std::string_view bytes, int mode);
 
 // Reads a whole regular file of at most maxBytes bytes. FALSE with the last error set when it cannot be
 // read, or ERROR_FILE_TOO_LARGE when it is larger.

@@ -6,6 +6,8 @@
 
 #include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "platform/FileSystemUser.h"
+#include "platform/PortFolder.h"
 #include "platform/Process.h"
 #include "platform/WinError.h"
 
@@ -48,11 +50,21 @@ BOOL CShellLink::Create(LPCTSTR linkPath) {
 
 BOOL CShellLink::Save() {
   if (!m_link) return FALSE;
-  CString folder = GetPathPart(m_linkPath, 0);
-  if (!DirectoryExists(folder) && !CreateDirectoryTree(folder)) return FALSE;
+  PortFolder folder;
+  CString name;
+  DWORD rc = folder.Open(m_linkPath, name, 0755);
+  if (rc != ERROR_SUCCESS) {
+    SetLastError(rc);
+    return FALSE;
+  }
+  FileSystemUser writer(folder.Writer(), folder.WriterGroup());
+  if (!writer) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   CString text = m_link->ToText();
-  return WriteFileReplacing(m_linkPath, std::string_view(text.GetString(), static_cast<size_t>(text.GetLength())),
-                            0644);
+  return WriteFileReplacingAt(folder.Descriptor(), name,
+                              std::string_view(text.GetString(), static_cast<size_t>(text.GetLength())), 0644);
 }
 
 BOOL CShellLink::Load() {

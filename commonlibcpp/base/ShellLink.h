@@ -1,7 +1,9 @@
 // One shortcut as a freedesktop .desktop file (the freedesktop Desktop Entry format): the target and its
 // arguments are the Exec line (target first), the working folder Path, the description Comment, the
 // icon Icon (its index X-Trovanel-IconIndex) and the show command X-Trovanel-ShowCommand; Name is the
-// file's name without ".desktop". Files are written whole (a new file renamed over the old, 0644).
+// file's name without ".desktop". Files are written whole (a new file renamed over the old, 0644),
+// relative to their folder as PortFolder opens and checks it: no link is followed on the way or at the
+// file, and a folder one other account may change is written with that account's rights.
 #pragma once
 
 #include <memory>
@@ -19,7 +21,8 @@ class CShellLink {
 
   // An empty shortcut for the file; there is no component system to start, so it always succeeds.
   BOOL Create(LPCTSTR linkPath);
-  // Writes the file, creating its missing folders (0755).
+  // Writes the file, creating its missing folders (0755); ERROR_ACCESS_DENIED for a link on the way or a
+  // folder PortFolder refuses.
   BOOL Save();
   // Reads the file; FALSE when it cannot be read or is not a desktop entry.
   BOOL Load();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -169,6 +170,37 @@ TEST_F(PortFolderTest, AnAccountsFolderIsWrittenWithItsRights) {
   }
   EXPECT_EQ(PathsBelow(m_root / "nobody"), (std::vector<std::string>{"kept.prn", "new.prn", "roots.prn"}))
       << "no staged file left";
+}
+
+// What nobody puts at a port's name in its folder in place of a file: a FIFO (an open() for writing waits
+// for a reader without end), a socket, a link to its FIFO. Each job fails at once with its reason and
+// nothing is left beside them; a device port and a port of root's folder print as before.
+TEST_F(PortFolderTest, APortThatIsNoFileOrDeviceFailsItsJobAtOnce) {
+  std::string folder = m_root / "nobody";
+  MakeFolder(folder, kNobody, 0755);
+  const std::string ports[] = {"fifo.prn", "link.prn", "socket.prn"};
+  for (const std::string& port : ports) {
+    AddLocalPort(folder + "/" + port);
+    AddTestPrinter(port, folder + "/" + port);
+  }
+  AsNobody("cd " + folder + " && mkfifo fifo.prn && ln -s fifo.prn link.prn && "
+           "python3 -c \"import socket; socket.socket(socket.AF_UNIX).bind('socket.prn')\"");
+  for (const std::string& port : ports) {
+    EXPECT_EQ(PrintRaw(port, "a job"), "EndDocPrinter") << port;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << port;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"fifo.prn", "link.prn", "socket.prn"}));
+  MakeFolder(m_root / "mine", 0, 0700);
+  AddLocalPort(m_root / "mine/out.prn");
+  AddTestPrinter("Mine", m_root / "mine/out.prn");
+  AddLocalPort("/dev/null");
+  AddTestPrinter("Null", "/dev/null");
+  EXPECT_EQ(PrintRaw("Mine", "root's job"), "");
+  EXPECT_EQ(ReadFileBytes(m_root / "mine/out.prn"), "root's job");
+  EXPECT_EQ(PrintRaw("Null", SomeBytes(300000)), "");
 }
 
 // The spool folder is open to all (sticky): an account may make the monitor's folder, or a port's, first.

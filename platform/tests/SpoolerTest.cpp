@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "platform/Accounts.h"
+#include "platform/PortMonitor.h"
 #include "platform/SpoolerStore.h"
 #include "platform/WinError.h"
 #include "platform/tests/SpoolerFixture.h"
@@ -74,6 +78,23 @@ TEST_F(SpoolerTest, RawJobToLocalPortFileAndNul) {
   EXPECT_EQ(RegQueryValueEx(key, "Port", nullptr, &type, reinterpret_cast<LPBYTE>(port), &size), ERROR_SUCCESS);
   EXPECT_STREQ(port, m_out.c_str());
   RegCloseKey(key);
+}
+
+// A device that takes nothing (a terminal whose other side reads nothing, as a printer off line) fails
+// its job once it has taken no byte for the stall bound: the delivery never waits on it without end.
+TEST_F(SpoolerTest, ADeviceThatTakesNothingFailsItsJobAtTheStallBound) {
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  std::string device = ptsname(terminal);
+  AddLocalPort(device);
+  AddTestPrinter("Terminal", device);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(PrintRaw("Terminal", SomeBytes(1 << 20)), "EndDocPrinter");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kPortStallMilliseconds));
+  close(terminal);
 }
 
 TEST_F(SpoolerTest, JobStepsAndTheirErrors) {

@@ -1,12 +1,18 @@
 // Shortcuts as .desktop files in the XDG folders of the test's own root.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "commonlibcpp/base/ShellLink.h"
 #include "commonlibcpp/base/Shortcuts.h"
 #include "commonlibcpp/base/ShellFolders.h"
 #include "console/setup/tests/SetupFixture.h"
+#include "platform/WinError.h"
 
 namespace {
 
@@ -66,6 +72,34 @@ TEST_F(ShortcutsTest, CreatedLinksAreValidDesktopEntriesAndRemovalPrunesOnlyEmpt
   ASSERT_TRUE(SetUserProgramsShortcut("One", nullptr, nullptr, nullptr, "Brevok\\Keep", FALSE));
   EXPECT_FALSE(fs::exists(GetSpecialFolderPath(CSIDL_PROGRAMS).GetString() + std::string("/Brevok/Keep")));
   EXPECT_TRUE(fs::exists(GetSpecialFolderPath(CSIDL_PROGRAMS).GetString() + std::string("/Brevok/notes.txt")));
+}
+
+// An account that may change a folder on the menu's way (nobody's here) puts its link there to a folder
+// of root's: the entry is refused and nothing lands in the link's target, whether the link stands for
+// the entry's folder or for a folder above it.
+TEST_F(ShortcutsTest, AMenuEntryIsNeverWrittenThroughALink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give folders to another account";
+  std::string applications = "usr/local/share/applications", rootOnly = Folder("root-only");
+  ASSERT_EQ(chmod(rootOnly.c_str(), 0700), 0);
+  fs::create_directory(rootOnly + "/Trovanel Server");
+  const struct {
+    std::string nobodys, link;
+    std::string target;
+  } cases[] = {
+      {applications + "/Brevok", applications + "/Brevok/Trovanel Server", rootOnly + "/Trovanel Server"},
+      {applications, applications + "/Brevok", rootOnly},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::remove_all(m_root / applications);
+    ASSERT_EQ(chown(Folder(c.nobodys).c_str(), 65534, 65534), 0);
+    fs::create_directory_symlink(c.target, m_root / c.link);
+    ASSERT_EQ(lchown((m_root / c.link).c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(SetCommonProgramsShortcut("Trovanel Administrator", "/opt/trovanel/TrovanelAdm", nullptr, nullptr,
+                                           "Brevok\\Trovanel Server", TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(PathsBelow(rootOnly), (std::vector<std::string>{"Trovanel Server"}));
+  }
 }
 
 TEST_F(ShortcutsTest, LinkPropertiesSurviveTheFileAndItsQuoting) {

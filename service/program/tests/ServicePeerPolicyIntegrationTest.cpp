@@ -174,6 +174,42 @@ TEST_F(PeerPolicyServiceTest, ASecondAccountOnLoopbackIsRefusedWhatIsNotItsOwn) 
   EXPECT_EQ(Md5Hex(PrintedBytes(200000)), lines[1].substr(9, 32));
 }
 
+// nobody puts a FIFO at the name of a Local Port in its own folder (the port's jobs are written with its
+// rights). Every job to that printer, nobody's and root's, fails at once with its reason instead of
+// holding a service thread in open() without end; root's job to another printer prints meanwhile, and the
+// stop ends the service.
+TEST_F(PeerPolicyServiceTest, AFifoAtALocalPortsNameFailsItsJobsAndHoldsNoThread) {
+  ASSERT_EQ(chmod(m_root.Path().c_str(), 0711), 0);
+  std::string folder = m_root / "nobody", fifo = folder + "/fifo.prn";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  AddLocalPort(fifo);
+  AddTestPrinter("Fifo", fifo);
+  ASSERT_EQ(RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "mkfifo", fifo}).status, 0);
+  StartService();
+  std::vector<std::string> steps;
+  for (int job = 0; job < 9; ++job) steps.insert(steps.end(), {"rawprint", "Fifo", "nobody", "1000", "--"});
+  steps.pop_back();
+  ProgramRun nobodys;
+  std::thread jobs([&] { nobodys = RunClientAs(kNobody, m_ports.svc, steps); });
+  ProgramRun roots =
+      RunClient(m_ports.svc, {"rawprint", "Fifo", "root", "1000", "--", "rawprint", "Shared", "root", "200000"});
+  jobs.join();
+  ASSERT_EQ(nobodys.status, 0) << nobodys.output;
+  ASSERT_EQ(roots.status, 0) << roots.output;
+  std::vector<std::string> failed = Lines(nobodys.output), printed = Lines(roots.output);
+  ASSERT_EQ(failed.size(), 9u) << nobodys.output;
+  ASSERT_EQ(printed.size(), 2u) << roots.output;
+  failed.push_back(printed[0]);
+  const char reason[] = ",0:unable to end doc win printer (EndDocPrinter: Access is denied. (5/00000005h)),";
+  for (const std::string& line : failed) EXPECT_NE(line.find(reason), std::string::npos) << line;
+  EXPECT_EQ(printed[1].substr(printed[1].rfind(' ') + 1), "1:,1:,1:,1:") << printed[1];
+  EXPECT_EQ(Md5Hex(PrintedBytes(200000)), printed[1].substr(9, 32));
+  EXPECT_TRUE(LogHolds("ServerMode/EndDocPrinter (unable to end doc win printer (EndDocPrinter: Access is denied."));
+  EXPECT_GE(m_service.Stop(), 0.0) << "the stop hangs";
+  EXPECT_EQ(m_service.ExitStatus(), 0);
+}
+
 // Peers that close as soon as their requests are sent, while the service is stopped: it accepts them
 // after their sockets have closed, when the kernel names no owner (it says uid 0) for them.
 TEST_F(PeerPolicyServiceTest, APeerThatClosedAtOnceIsNobody) {
