@@ -49,13 +49,13 @@ class RawTerminal {
   termios m_saved{};
 };
 
-// SIGINT and SIGTERM end the console run: blocked before the worker starts, polled by the loop.
+// SIGINT, SIGTERM and SIGHUP (its terminal's hang-up) end the console run: blocked before the worker
+// starts, polled by the loop.
 class StopSignals {
  public:
   StopSignals() {
     sigemptyset(&m_set);
-    sigaddset(&m_set, SIGINT);
-    sigaddset(&m_set, SIGTERM);
+    for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&m_set, stop);
     pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
   }
   ~StopSignals() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }

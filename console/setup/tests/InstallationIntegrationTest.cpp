@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -411,6 +412,8 @@ class FirstRunTest : public InstallLayoutTest {
  protected:
   void TearDown() override {
     Interrupt();
+    // What a failed test left serving in the root (the run's group).
+    if (!LeftInTheRoot().empty()) kill(-m_group, SIGKILL);
     InstallLayoutTest::TearDown();
     std::error_code ignored;
     fs::remove_all(m_home, ignored);
@@ -433,6 +436,7 @@ class FirstRunTest : public InstallLayoutTest {
       execl(TROVANEL_FIRST_RUN, TROVANEL_FIRST_RUN, m_prefix.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    m_group = m_pid;
   }
   // Ctrl-C, and the run's end: the script's, which waits for the service and its filter.
   void Interrupt() {
@@ -485,6 +489,21 @@ class FirstRunTest : public InstallLayoutTest {
     return RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "cat", file}).status == 0;
   }
   std::string Output() const { return ReadFileBytes(m_root / "first-run.out"); }
+  // The processes of the root, the script's and the service's (their environment names it), one
+  // "<pid> <command>" line each.
+  std::string LeftInTheRoot() const {
+    std::string variable = "TROVANEL_ROOT=" + m_root.Path(), left;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::string pid = entry.path().filename();
+      if (pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == getpid()) continue;
+      std::string environment = ReadFileBytes(entry.path() / "environ");
+      if (environment.find(variable + '\0') == std::string::npos && !environment.ends_with(variable)) continue;
+      std::string command = ReadFileBytes(entry.path() / "cmdline");
+      std::replace(command.begin(), command.end(), '\0', ' ');
+      left += pid + " " + command + "\n";
+    }
+    return left;
+  }
   static bool Accepts(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -512,6 +531,7 @@ class FirstRunTest : public InstallLayoutTest {
   }
 
   pid_t m_pid = -1;
+  pid_t m_group = -1;
   int m_status = -1;
   int m_raw = FreePort();
   std::string m_out = m_root / "var/spool/trovanel/out/trovanel-file.prn";
@@ -568,6 +588,24 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   EXPECT_FALSE(NobodyReads(m_out)) << "the file printer's output";
   ASSERT_NE(ReadFileBytes(m_log), "");
   EXPECT_FALSE(NobodyReads(m_log)) << "the service's log";
+}
+
+// A supervisor's TERM, INT or HUP to the script's pid alone ends the service with it: the service stops
+// (the filter passes its last lines on), no process of the root is left, and the script ends with the
+// service's status, that of a stop.
+TEST_F(FirstRunTest, ASignalToTheScriptAloneEndsTheServiceWithIt) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove(m_root / "first-run.out");
+    Start();
+    ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
+    kill(m_pid, signal);
+    EXPECT_TRUE(WaitUntil([this] { return Ended(); })) << Output();
+    EXPECT_EQ(m_status, 0) << Output();
+    EXPECT_EQ(LeftInTheRoot(), "") << Output();
+    EXPECT_NE(Output().find("Foreground mode for 'TrovanelSvc' stopped.\n"), std::string::npos) << Output();
+    if (m_pid > 0 || !LeftInTheRoot().empty()) return;  // TearDown ends what is left
+  }
 }
 
 // ./run.sh's commands to try name what the service reports in its start lines: after the mobile port was
