@@ -360,6 +360,47 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
   EXPECT_TRUE(fs::exists(m_prefix + "/lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA")) << output;
 }
 
+// Every program of the installation refuses what it does not take naming it, with exit 2, on standard
+// error only. (TrovanelSvc skips a word that is no option: ProgramTest.VersionAndUsageTexts.)
+TEST_F(InstallLayoutTest, EveryProgramNamesTheOptionOrArgumentItRefuses) {
+  struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* text;
+  } cases[] = {
+      {"bin/TrovanelSvc", {"--bogus"}, "TrovanelSvc: unknown option '--bogus'\n"},
+      {"bin/TrovanelAdm", {"--bogus"}, "TrovanelAdm: bad option '--bogus'\n"},
+      {"bin/TrovanelAdm", {"-v", "extra"}, "TrovanelAdm: '-v' takes no other argument\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"--bogus"}, "TrovanelFirstRun: unknown option '--bogus'\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"-h", "extra"}, "TrovanelFirstRun: '-h' takes no other argument\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"/s", "p", "/p.prn", "9100", "extra"},
+       "TrovanelFirstRun: unexpected argument 'extra'\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"/s", "p", "/p.prn"},
+       "TrovanelFirstRun: missing argument <raw port number>\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"/s", "p", "p.prn", "9100"},
+       "TrovanelFirstRun: the port file 'p.prn' is not an absolute path\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"/s", "p", "/p.prn", "65536"},
+       "TrovanelFirstRun: the raw port '65536' is not a number from 1 to 65535\n"},
+      {"bin/TrovanelTray", {"--bogus"}, "TrovanelTray: unknown option 'bogus'\n"},
+      {"bin/TrovanelTray", {"extra"}, "TrovanelTray: too many arguments 'extra'\n"},
+      {"bin/TrovanelTrayForPlugIn", {"--bogus"}, "TrovanelTrayForPlugIn: unknown option 'bogus'\n"},
+      {"bin/TrovanelTrayForPlugIn", {"extra"}, "TrovanelTrayForPlugIn: too many arguments 'extra'\n"},
+      {"bin/TrovanelGatewayICA", {"--bogus"}, "TrovanelGatewayICA: unknown option 'bogus'\n"},
+      {"bin/TrovanelGatewayICA", {"-uninstall", "extra"}, "TrovanelGatewayICA: too many arguments 'extra'\n"},
+      {"bin/TrovanelClientPackageForICA", {"--bogus"}, "TrovanelClientPackageForICA: unknown option 'bogus'\n"},
+      {"bin/TrovanelClientPackageForICA", {"-uninstall", "extra"},
+       "TrovanelClientPackageForICA: too many arguments 'extra'\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{m_prefix + "/" + c.program};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    CapturedRun run = RunCapturing(argv);
+    EXPECT_EQ(run.status, 2) << c.text << run.err;
+    EXPECT_EQ(run.err.rfind(c.text, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "") << c.text;
+  }
+}
+
 // Where the previous release's entries were, the setup follows no link and removes nothing from a folder
 // that other accounts may change: each case stays as it was, and the setup says so.
 TEST_F(InstallLayoutTest, ThePreviousReleasesMenuEntriesAreRemovedThroughNoLink) {
