@@ -58,7 +58,12 @@ class StopSignals {
     for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&m_set, stop);
     pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
   }
-  ~StopSignals() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+  ~StopSignals() {
+    // One that came while the run stopped asked for what is done: taken, so that it does not end the process.
+    while (Pending()) {
+    }
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+  }
   BOOL Pending() const {
     timespec now{0, 0};
     return sigtimedwait(&m_set, nullptr, &now) > 0;

@@ -631,16 +631,20 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   EXPECT_FALSE(NobodyReads(m_log)) << "the service's log";
 }
 
-// A supervisor's TERM, INT or HUP to the script's pid alone ends the service with it: the service stops
-// (the filter passes its last lines on), no process of the root is left, and the script ends with the
-// service's status, that of a stop.
-TEST_F(FirstRunTest, ASignalToTheScriptAloneEndsTheServiceWithIt) {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
+// A supervisor's TERM, INT or HUP to the script's pid alone ends the service with it, as Ctrl-C (SIGINT to
+// the whole group: the service has it too) does: the service stops (the filter passes its last lines
+// on), no process of the root is left, and the script ends with the service's status, that of a stop.
+TEST_F(FirstRunTest, ASignalToTheScriptAloneOrCtrlCEndsTheServiceWithIt) {
+  struct {
+    int signal;
+    bool group;
+  } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGINT, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.group ? " to the group" : " to the script"));
     fs::remove(m_root / "first-run.out");
     Start();
     ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
-    kill(m_pid, signal);
+    kill(c.group ? -m_pid : m_pid, c.signal);
     EXPECT_TRUE(WaitUntil([this] { return Ended(); })) << Output();
     EXPECT_EQ(m_status, 0) << Output();
     EXPECT_EQ(LeftInTheRoot(), "") << Output();
