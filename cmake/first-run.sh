@@ -83,4 +83,27 @@ try_commands() {
   done
 }
 
-"$bin/TrovanelSvc" -c 2>&1 | try_commands
+# The service runs in the background, so that the script's trap runs while it serves (bash runs a trap
+# only once the foreground command has ended): a TERM, INT or HUP to the script alone (a supervisor's
+# kill) stops the service with TERM, its stop (a background command starts with INT ignored), and the
+# script waits on until it has ended. Its terminal stays its input, for ESC.
+service= stopping=
+stop() {
+  stopping=1
+  if [ -n "$service" ]; then kill -TERM "$service" 2>/dev/null || :; fi
+}
+trap stop TERM INT HUP
+exec {filter}> >(try_commands)
+filter_pid=$!
+"$bin/TrovanelSvc" -c <&0 >&"$filter" 2>&1 &
+service=$!
+exec {filter}>&-
+if [ -n "$stopping" ]; then stop; fi
+while :; do
+  stopping= status=0
+  wait "$service" || status=$?
+  # A wait that a trapped signal ended is waited again: bash keeps an ended child's status for that.
+  [ -n "$stopping" ] || break
+done
+wait "$filter_pid" || :
+exit "$status"

@@ -2,6 +2,7 @@
 
 #include <syslog.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -110,7 +111,9 @@ BOOL ReportEvent(HANDLE eventLog, WORD type, WORD category, DWORD eventId, void*
   std::string line = std::string(stamp) + '\t' + TypeName(type) + '\t' + source->Name() + '\t' +
                      std::to_string(category) + '\t' + std::to_string(eventId) + '\t' + joined + '\n';
   std::lock_guard<std::mutex> lock(g_eventLogMutex);
-  openlog(source->Name().c_str(), LOG_PID, LOG_USER);
+  // The identifier is the running program's name (a plug-in's is its host's): journald takes an
+  // identifier up to the first space, and the source's names hold spaces. The source opens each message.
+  openlog(program_invocation_short_name, LOG_PID, LOG_USER);
   // The journal shows a message per line: each line of the strings is one message, never escaped.
   for (WORD i = 0; i < numStrings; ++i) {
     std::string text = strings && strings[i] ? strings[i] : "";
@@ -119,7 +122,7 @@ BOOL ReportEvent(HANDLE eventLog, WORD type, WORD category, DWORD eventId, void*
       if (end == std::string::npos) end = text.size();
       std::string part = text.substr(start, end - start);
       if (!part.empty() && part.back() == '\r') part.pop_back();
-      if (!part.empty()) syslog(SyslogPriority(type), "%s", part.c_str());
+      if (!part.empty()) syslog(SyslogPriority(type), "%s: %s", source->Name().c_str(), part.c_str());
     }
   }
   closelog();

@@ -1,6 +1,6 @@
-// The event log: each entry goes to syslog(3) under the source as ident (a message for each non-empty
-// line of its strings, so that the journal shows lines), and as one line to
-// $TROVANEL_ROOT/var/log/trovanel/events.log:
+// The event log: each entry goes to syslog(3) under the program's name as ident, a message
+// "<source>: <line>" for each non-empty line of its strings (so that the journal shows lines), and as
+// one line to $TROVANEL_ROOT/var/log/trovanel/events.log:
 //   YYYY/MM/DD HH:MM:SS<TAB>TYPE<TAB>source<TAB>category<TAB>event id<TAB>strings
 // TYPE is ERROR, WARNING, INFORMATION, AUDIT_SUCCESS or AUDIT_FAILURE; the insertion strings are
 // joined with "|", and backslash, CR, LF, tab and '|' in them are written \\ \r \n \t \|.

@@ -13,6 +13,7 @@
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Module.h"
 #include "platform/Spooler.h"
+#include "platform/String.h"
 #include "platform/WinError.h"
 #include "productcommon/common/PortConfig.h"
 #include "productcommon/settings/Settings.h"
@@ -49,17 +50,36 @@ int AddFilePrinter(const char* supportDir, const char* name, const char* file) {
   return 0;
 }
 
+bool IsHelp(const char* argument) { return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0; }
+
+// Why the line is refused, naming what it does not take; "" when it is taken.
+CString Refusal(int argc, char** argv) {
+  const char* const arguments[] = {"support folder", "printer name", "absolute file of its port", "raw port number"};
+  for (int i = 1; i < argc; ++i) {
+    if (IsHelp(argv[i])) return FormatString("'%s' takes no other argument", argv[i]);
+    if (argv[i][0] == '-') return FormatString("unknown option '%s'", argv[i]);
+  }
+  if (argc > 5) return FormatString("unexpected argument '%s'", argv[5]);
+  if (argc < 5) return FormatString("missing argument <%s>", arguments[argc - 1]);
+  if (argv[3][0] != '/') return FormatString("the port file '%s' is not an absolute path", argv[3]);
+  if (atoi(argv[4]) <= 0 || atoi(argv[4]) > 65535) {
+    return FormatString("the raw port '%s' is not a number from 1 to 65535", argv[4]);
+  }
+  return CString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char usage[] = "usage: TrovanelFirstRun <support folder> <printer name> <absolute file of its port> "
                        "<raw port number>\n";
-  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+  if (argc == 2 && IsHelp(argv[1])) {
     fputs(usage, stdout);
     return 0;
   }
-  if (argc != 5 || argv[3][0] != '/' || atoi(argv[4]) <= 0 || atoi(argv[4]) > 65535) {
-    fputs(usage, stderr);
+  CString refusal = Refusal(argc, argv);
+  if (!refusal.IsEmpty()) {
+    fprintf(stderr, "TrovanelFirstRun: %s\n%s", refusal.GetString(), usage);
     return 2;
   }
   if (AddFilePrinter(argv[1], argv[2], argv[3]) != 0) return 1;

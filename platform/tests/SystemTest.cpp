@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
+#include <vector>
 
 #include "platform/CriticalSection.h"
 #include "platform/DebugOutput.h"
@@ -213,6 +222,56 @@ TEST(EventLog, OneEscapedLinePerEntry) {
   EXPECT_NE(log.find("\tINFORMATION\tApp\t0\t1\tstarted\n"), std::string::npos) << log;
   EXPECT_EQ(RegisterEventSource("otherhost", "App"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_NETPATH));
+}
+
+// What syslog(3) sends, read from a socket the test binds at the log's path: a child reports the event
+// in a mount namespace of its own whose /dev is the test's folder, so the machine's log sees nothing.
+TEST(EventLog, SyslogIdentifierIsTheProgramsNameAndTheSourceOpensEachMessage) {
+  TempRoot root;
+  std::string dev = root / "dev";
+  std::filesystem::create_directory(dev);
+  int log = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/log", dev.c_str());
+  ASSERT_EQ(bind(log, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
+  pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(dev.c_str(), "/dev", nullptr, MS_BIND, nullptr) != 0) {
+      _exit(77);
+    }
+    HANDLE source = RegisterEventSource(nullptr, "Trovanel Administrator");
+    const char* strings[] = {"line one\r\nline two"};
+    _exit(source && ReportEvent(source, EVENTLOG_ERROR_TYPE, 0, 2, nullptr, 1, 0, strings, nullptr) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for this account";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  char program[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
+  std::string name = std::filesystem::path(program).filename();
+  // RFC 3164: <priority>Mmm dd hh:mm:ss tag[pid]: message; journald reads the tag up to the first space.
+  std::regex line(R"(<(\d+)>[A-Z][a-z]{2} [ \d]\d \d\d:\d\d:\d\d (\S+)\[(\d+)\]: (.*))");
+  std::vector<std::string> messages;
+  char datagram[2048];
+  for (ssize_t n; (n = recv(log, datagram, sizeof datagram, MSG_DONTWAIT)) > 0;) {
+    std::string text(datagram, static_cast<size_t>(n));
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(text, parts, line)) << text;
+    EXPECT_EQ(parts[1], "11") << text;  // user, error
+    EXPECT_EQ(parts[2], name) << text;
+    EXPECT_EQ(parts[3], std::to_string(child)) << text;
+    messages.push_back(parts[4]);
+  }
+  close(log);
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"Trovanel Administrator: line one", "Trovanel Administrator: line two"}));
+  // events.log keeps the source in its own field.
+  std::string entry = "\tERROR\tTrovanel Administrator\t0\t2\tline one\\r\\nline two\n";
+  EXPECT_NE(ReadFileBytes(root / "var/log/trovanel/events.log").find(entry), std::string::npos);
 }
 
 TEST(DebugOutput, GoesToTheConfiguredFile) {

@@ -51,16 +51,21 @@ class RawTerminal {
   termios m_saved{};
 };
 
-// SIGINT and SIGTERM end the console run: blocked before the worker starts, polled by the loop.
+// SIGINT, SIGTERM and SIGHUP (its terminal's hang-up) end the console run: blocked before the worker
+// starts, polled by the loop.
 class StopSignals {
  public:
   StopSignals() {
     sigemptyset(&m_set);
-    sigaddset(&m_set, SIGINT);
-    sigaddset(&m_set, SIGTERM);
+    for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&m_set, stop);
     pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
   }
-  ~StopSignals() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+  ~StopSignals() {
+    // One that came while the run stopped asked for what is done: taken, so that it does not end the process.
+    while (Pending()) {
+    }
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+  }
   BOOL Pending() const {
     timespec now{0, 0};
     return sigtimedwait(&m_set, nullptr, &now) > 0;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -483,6 +484,47 @@ TEST_F(InstallLayoutTest, ProgramsModulesAndSupportFolderAreWhereTheyAreLookedFo
   EXPECT_TRUE(fs::exists(m_prefix + "/lib/trovanel/Brevok/TrovanelClientICA/TrovanelClientICA")) << output;
 }
 
+// Every program of the installation refuses what it does not take naming it, with exit 2, on standard
+// error only. (TrovanelSvc skips a word that is no option: ProgramTest.VersionAndUsageTexts.)
+TEST_F(InstallLayoutTest, EveryProgramNamesTheOptionOrArgumentItRefuses) {
+  struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* text;
+  } cases[] = {
+      {"bin/TrovanelSvc", {"--bogus"}, "TrovanelSvc: unknown option '--bogus'\n"},
+      {"bin/TrovanelAdm", {"--bogus"}, "TrovanelAdm: bad option '--bogus'\n"},
+      {"bin/TrovanelAdm", {"-v", "extra"}, "TrovanelAdm: '-v' takes no other argument\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"--bogus"}, "TrovanelFirstRun: unknown option '--bogus'\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"-h", "extra"}, "TrovanelFirstRun: '-h' takes no other argument\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"/s", "p", "/p.prn", "9100", "extra"},
+       "TrovanelFirstRun: unexpected argument 'extra'\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"/s", "p", "/p.prn"},
+       "TrovanelFirstRun: missing argument <raw port number>\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"/s", "p", "p.prn", "9100"},
+       "TrovanelFirstRun: the port file 'p.prn' is not an absolute path\n"},
+      {"lib/trovanel/TrovanelFirstRun", {"/s", "p", "/p.prn", "65536"},
+       "TrovanelFirstRun: the raw port '65536' is not a number from 1 to 65535\n"},
+      {"bin/TrovanelTray", {"--bogus"}, "TrovanelTray: unknown option 'bogus'\n"},
+      {"bin/TrovanelTray", {"extra"}, "TrovanelTray: too many arguments 'extra'\n"},
+      {"bin/TrovanelTrayForPlugIn", {"--bogus"}, "TrovanelTrayForPlugIn: unknown option 'bogus'\n"},
+      {"bin/TrovanelTrayForPlugIn", {"extra"}, "TrovanelTrayForPlugIn: too many arguments 'extra'\n"},
+      {"bin/TrovanelGatewayICA", {"--bogus"}, "TrovanelGatewayICA: unknown option 'bogus'\n"},
+      {"bin/TrovanelGatewayICA", {"-uninstall", "extra"}, "TrovanelGatewayICA: too many arguments 'extra'\n"},
+      {"bin/TrovanelClientPackageForICA", {"--bogus"}, "TrovanelClientPackageForICA: unknown option 'bogus'\n"},
+      {"bin/TrovanelClientPackageForICA", {"-uninstall", "extra"},
+       "TrovanelClientPackageForICA: too many arguments 'extra'\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{m_prefix + "/" + c.program};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    CapturedRun run = RunCapturing(argv);
+    EXPECT_EQ(run.status, 2) << c.text << run.err;
+    EXPECT_EQ(run.err.rfind(c.text, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "") << c.text;
+  }
+}
+
 // Where the previous release's entries were, the setup follows no link and removes nothing from a folder
 // that other accounts may change: each case stays as it was, and the setup says so.
 TEST_F(InstallLayoutTest, ThePreviousReleasesMenuEntriesAreRemovedThroughNoLink) {
@@ -535,6 +577,8 @@ class FirstRunTest : public InstallLayoutTest {
  protected:
   void TearDown() override {
     Interrupt();
+    // What a failed test left serving in the root (the run's group).
+    if (!LeftInTheRoot().empty()) kill(-m_group, SIGKILL);
     InstallLayoutTest::TearDown();
     std::error_code ignored;
     fs::remove_all(m_home, ignored);
@@ -557,6 +601,7 @@ class FirstRunTest : public InstallLayoutTest {
       execl(TROVANEL_FIRST_RUN, TROVANEL_FIRST_RUN, m_prefix.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    m_group = m_pid;
   }
   // Ctrl-C, and the run's end: the script's, which waits for the service and its filter.
   void Interrupt() {
@@ -609,6 +654,21 @@ class FirstRunTest : public InstallLayoutTest {
     return RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "cat", file}).status == 0;
   }
   std::string Output() const { return ReadFileBytes(m_root / "first-run.out"); }
+  // The processes of the root, the script's and the service's (their environment names it), one
+  // "<pid> <command>" line each.
+  std::string LeftInTheRoot() const {
+    std::string variable = "TROVANEL_ROOT=" + m_root.Path(), left;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::string pid = entry.path().filename();
+      if (pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == getpid()) continue;
+      std::string environment = ReadFileBytes(entry.path() / "environ");
+      if (environment.find(variable + '\0') == std::string::npos && !environment.ends_with(variable)) continue;
+      std::string command = ReadFileBytes(entry.path() / "cmdline");
+      std::replace(command.begin(), command.end(), '\0', ' ');
+      left += pid + " " + command + "\n";
+    }
+    return left;
+  }
   static bool Accepts(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -636,6 +696,7 @@ class FirstRunTest : public InstallLayoutTest {
   }
 
   pid_t m_pid = -1;
+  pid_t m_group = -1;
   int m_status = -1;
   int m_raw = FreePort();
   std::string m_out = m_root / "var/spool/trovanel/out/trovanel-file.prn";
@@ -692,6 +753,28 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   EXPECT_FALSE(NobodyReads(m_out)) << "the file printer's output";
   ASSERT_NE(ReadFileBytes(m_log), "");
   EXPECT_FALSE(NobodyReads(m_log)) << "the service's log";
+}
+
+// A supervisor's TERM, INT or HUP to the script's pid alone ends the service with it, as Ctrl-C (SIGINT to
+// the whole group: the service has it too) does: the service stops (the filter passes its last lines
+// on), no process of the root is left, and the script ends with the service's status, that of a stop.
+TEST_F(FirstRunTest, ASignalToTheScriptAloneOrCtrlCEndsTheServiceWithIt) {
+  struct {
+    int signal;
+    bool group;
+  } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGINT, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.group ? " to the group" : " to the script"));
+    fs::remove(m_root / "first-run.out");
+    Start();
+    ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
+    kill(c.group ? -m_pid : m_pid, c.signal);
+    EXPECT_TRUE(WaitUntil([this] { return Ended(); })) << Output();
+    EXPECT_EQ(m_status, 0) << Output();
+    EXPECT_EQ(LeftInTheRoot(), "") << Output();
+    EXPECT_NE(Output().find("Foreground mode for 'TrovanelSvc' stopped.\n"), std::string::npos) << Output();
+    if (m_pid > 0 || !LeftInTheRoot().empty()) return;  // TearDown ends what is left
+  }
 }
 
 // ./run.sh's commands to try name what the service reports in its start lines: after the mobile port was

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -127,16 +128,19 @@ TEST_F(ProgramTest, StartProgramHiddenPassesTheQuotedParameters) {
   EXPECT_EQ(ReadFileBytes(marker), script + "|my file.txt|-v|");
 }
 
-TEST_F(ProgramTest, ConsoleRunStopsOnSigtermAndReleasesItsPorts) {
+// Each of SIGTERM, SIGINT and SIGHUP (a hang-up of its terminal) is the console run's stop.
+TEST_F(ProgramTest, ConsoleRunStopsOnSigtermSigintOrSighupAndReleasesItsPorts) {
   ServicePorts ports = ConfigureServicePorts();
-  for (int run = 0; run < 2; ++run) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
     ServiceProcess service;
     int svc = FreePort();
     service.Start({"-portsvc", std::to_string(svc), "-c"});
     ASSERT_TRUE(service.WaitForPort(svc)) << service.Output();
     // The override replaced the port of the setting only.
     EXPECT_FALSE(Connects(ports.svc));
-    double seconds = service.Stop();
+    double seconds = service.Stop(signal);
+    EXPECT_EQ(service.ExitStatus(), 0);
     // About 2 s (the worker's pause); a stop that hangs gives -1.
     EXPECT_GT(seconds, 1.5);
     std::string output = service.Output();

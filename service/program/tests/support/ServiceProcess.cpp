@@ -239,10 +239,10 @@ bool ServiceProcess::WaitForPort(int port, double seconds, const std::string& ho
   return false;
 }
 
-double ServiceProcess::Stop() {
+double ServiceProcess::Stop(int signal) {
   if (m_pid <= 0) return -1;
   auto start = std::chrono::steady_clock::now();
-  kill(m_pid, SIGTERM);
+  kill(m_pid, signal);
   double seconds = -1;
   int status = 0;
   // The bound only ends a stop that hangs: a loaded machine may take long to join a thousand threads.

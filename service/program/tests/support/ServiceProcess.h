@@ -2,6 +2,7 @@
 // with SIGTERM; and the Python client of the framed protocol.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -55,8 +56,8 @@ class ServiceProcess {
   // TRUE once the port accepts on the host (at most the seconds; by default the hang bound).
   bool WaitForPort(int port, double seconds = std::chrono::duration<double>(kHangBound).count(),
                    const std::string& host = "127.0.0.1") const;
-  // SIGTERM, then the seconds until the process ended (-1 after two minutes: it hangs, and is killed).
-  double Stop();
+  // The signal, then the seconds until the process ended (-1 after two minutes: it hangs, and is killed).
+  double Stop(int signal = SIGTERM);
   // How the stopped process ended: its exit code, or 128 + the signal (an aborting sanitizer: 134).
   int ExitStatus() const { return m_status; }
   std::string Output() const;
