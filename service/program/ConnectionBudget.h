@@ -141,6 +141,7 @@ class CConnectionBudget {
   // The oldest idle place awaiting a request (of the source, when one is given), else the oldest of the
   // claim's own address, goes; FALSE when there is none.
   BOOL Evict(const Claim& claim, const CString* source, ULONGLONG now);
+  // The place goes to a newcomer: its socket is shut down and it counts no longer.
   void TakeAway(ULONGLONG id);
   // Adds the claim's place to the counts, or takes it off.
   void Count(const Claim& claim, BOOL add);
