@@ -79,6 +79,7 @@ BOOL CSockHTTPServer::ProcessConnection(HANDLE stopEvent) {
       HTTP_SERVER_LOG(PRIORITY_DEBUG, "[%u] HTTPServer connection closed by remote host", m_connectionId);
       break;
     }
+    m_lastReceive.store(GetTickCount64(), std::memory_order_relaxed);
     m_request.m_received += static_cast<unsigned>(count);
     BOOL done = FALSE;
     if (!CheckReceived(toReceive, done)) return TRUE;

@@ -10,6 +10,8 @@
 // the owner's stop event ends the wait at once, so a silent or trickling client never holds a thread.
 #pragma once
 
+#include <atomic>
+
 #include "commonlibcpp/net/HTTPFormDecoder.h"
 #include "commonlibcpp/net/HTTPRequest.h"
 #include "commonlibcpp/net/HTTPResponseHeader.h"
@@ -52,6 +54,8 @@ class CSockHTTPServer : public CSock {
   void UseCrLfLineEnds();
   void UseLfLineEnds();
   CHTTPRequest& GetRequest() { return m_request; }
+  // When the last read brought bytes (GetTickCount64; 0 before any), for other threads to read.
+  const std::atomic<ULONGLONG>& GetLastReceive() const { return m_lastReceive; }
 
  protected:
   CString m_tempFolder = "%TEMP%";
@@ -83,6 +87,7 @@ class CSockHTTPServer : public CSock {
   // The received bytes already looked at for the header block's end and faults.
   unsigned m_headerChecked = 0;
   DWORD m_receiveTimeout = HTTP_DEFAULT_RECEIVE_TIMEOUT;
+  std::atomic<ULONGLONG> m_lastReceive{0};
   CString m_terminator = "\r\n\r\n";
   CString m_lineEnd = "\r\n";
 };

@@ -34,6 +34,12 @@ UINT Counted(const std::map<CString, UINT>& counts, const CString& key) {
   return found == counts.end() ? 0 : found->second;
 }
 
+// Bytes came within kArrivingWithin; a stamp later than now came while the budget's lock was taken.
+BOOL Arriving(const std::atomic<ULONGLONG>& lastReceive, ULONGLONG now) {
+  ULONGLONG last = lastReceive.load(std::memory_order_relaxed);
+  return last != 0 && now < last + CConnectionBudget::kArrivingWithin;
+}
+
 void Step(std::map<CString, UINT>& counts, const CString& key, BOOL add) {
   UINT& count = counts[key];
   count = add ? count + CConnectionBudget::kDescriptorsPerConnection
@@ -43,11 +49,13 @@ void Step(std::map<CString, UINT>& counts, const CString& key, BOOL add) {
 
 }  // namespace
 
-void CConnectionBudget::CPlace::AwaitRequest(SOCKET socket) {
-  if (m_budget) m_budget->SetAwaiting(m_id, socket);
+void CConnectionBudget::CPlace::AwaitRequest(SOCKET socket, const std::atomic<ULONGLONG>& lastReceive) {
+  if (m_budget) m_budget->SetAwaiting(m_id, socket, &lastReceive);
 }
 
-BOOL CConnectionBudget::CPlace::RequestReceived() { return !m_budget || m_budget->SetAwaiting(m_id, INVALID_SOCKET); }
+BOOL CConnectionBudget::CPlace::RequestReceived() {
+  return !m_budget || m_budget->SetAwaiting(m_id, INVALID_SOCKET, nullptr);
+}
 
 BOOL CConnectionBudget::CPlace::Evicted() const { return m_budget && m_budget->IsEvicted(m_id); }
 
@@ -76,7 +84,7 @@ BOOL CConnectionBudget::TakePlace(const std::shared_ptr<CConnectionBudget>& budg
                                   CPlace& place, UINT mainConnection, UINT connection) {
   Claim claim = budget->ClaimOf(peer);
   ULONGLONG id = 0;
-  Refusal refusal = budget->Take(claim, id);
+  Refusal refusal = budget->Take(claim, GetTickCount64(), id);
   if (refusal == Refusal::None) {
     place = CPlace(budget, id, mainConnection);
     return TRUE;
@@ -103,9 +111,9 @@ CConnectionBudget::Claim CConnectionBudget::ClaimOf(const SessionPeer& peer) con
   return {AddressPrefix(peer.address), PeerKind::Stranger, peer.address};
 }
 
-CConnectionBudget::Refusal CConnectionBudget::Take(const Claim& claim, ULONGLONG& id) {
+CConnectionBudget::Refusal CConnectionBudget::Take(const Claim& claim, ULONGLONG now, ULONGLONG& id) {
   std::lock_guard<std::mutex> guard(m_lock);
-  Refusal refusal = Admit(claim);
+  Refusal refusal = Admit(claim, now);
   if (refusal != Refusal::None) return refusal;
   Count(claim, TRUE);
   id = m_nextId++;
@@ -113,7 +121,7 @@ CConnectionBudget::Refusal CConnectionBudget::Take(const Claim& claim, ULONGLONG
   return Refusal::None;
 }
 
-CConnectionBudget::Refusal CConnectionBudget::Admit(const Claim& claim) {
+CConnectionBudget::Refusal CConnectionBudget::Admit(const Claim& claim, ULONGLONG now) {
   const DWORD one = kDescriptorsPerConnection;
   if (m_count + one > m_total) return Refusal::Listener;
   if (claim.kind == PeerKind::Administrator) return Refusal::None;
@@ -122,23 +130,37 @@ CConnectionBudget::Refusal CConnectionBudget::Admit(const Claim& claim) {
     return Counted(m_bySource, claim.source) + one > m_perSource ? Refusal::Source : Refusal::None;
   }
   if (Counted(m_byAddress, claim.address) + one > m_addressShare) return Refusal::Address;
-  if (Counted(m_bySource, claim.source) + one > m_strangerShare && !Evict(&claim.source)) return Refusal::Source;
-  if (m_strangers + one > m_strangersTotal && !Evict(nullptr)) return Refusal::Strangers;
+  if (Counted(m_bySource, claim.source) + one > m_strangerShare && !Evict(claim, &claim.source, now)) {
+    return Refusal::Source;
+  }
+  if (m_strangers + one > m_strangersTotal && !Evict(claim, nullptr, now)) return Refusal::Strangers;
   return Refusal::None;
 }
 
-BOOL CConnectionBudget::Evict(const CString* source) {
+BOOL CConnectionBudget::Evict(const Claim& claim, const CString* source, ULONGLONG now) {
+  // Ids start at 1: 0 is none.
+  ULONGLONG own = 0;
   for (ULONGLONG id : m_awaiting) {
-    Holder& holder = m_holders[id];
+    const Holder& holder = m_holders.at(id);
     if (source && holder.claim.source != *source) continue;
-    shutdown(holder.awaiting, SHUT_RDWR);
-    holder.awaiting = INVALID_SOCKET;
-    holder.evicted = TRUE;
-    m_awaiting.erase(id);
-    Count(holder.claim, FALSE);
-    return TRUE;
+    if (!Arriving(*holder.lastReceive, now)) {
+      TakeAway(id);
+      return TRUE;
+    }
+    if (own == 0 && holder.claim.address == claim.address) own = id;
   }
-  return FALSE;
+  if (own != 0) TakeAway(own);
+  return own != 0;
+}
+
+void CConnectionBudget::TakeAway(ULONGLONG id) {
+  Holder& holder = m_holders.at(id);
+  shutdown(holder.awaiting, SHUT_RDWR);
+  holder.awaiting = INVALID_SOCKET;
+  holder.lastReceive = nullptr;
+  holder.evicted = TRUE;
+  m_awaiting.erase(id);
+  Count(holder.claim, FALSE);
 }
 
 void CConnectionBudget::Count(const Claim& claim, BOOL add) {
@@ -161,12 +183,13 @@ void CConnectionBudget::Give(ULONGLONG id) {
   m_holders.erase(holder);
 }
 
-BOOL CConnectionBudget::SetAwaiting(ULONGLONG id, SOCKET socket) {
+BOOL CConnectionBudget::SetAwaiting(ULONGLONG id, SOCKET socket, const std::atomic<ULONGLONG>* lastReceive) {
   std::lock_guard<std::mutex> guard(m_lock);
   auto holder = m_holders.find(id);
   if (holder == m_holders.end() || holder->second.evicted) return FALSE;
   if (holder->second.claim.kind != PeerKind::Stranger) return TRUE;
   holder->second.awaiting = socket;
+  holder->second.lastReceive = lastReceive;
   if (socket == INVALID_SOCKET) {
     m_awaiting.erase(id);
   } else {

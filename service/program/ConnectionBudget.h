@@ -15,8 +15,11 @@
 // throws at the listener.
 //
 // Strangers never keep each other out either: while its connection waits for a whole request
-// (CPlace::AwaitRequest), a stranger's place goes to a stranger who comes when the strangers' part or
-// the prefix's share is full, oldest first; the budget shuts that connection's socket down.
+// (CPlace::AwaitRequest), a stranger's place may go to a stranger who comes when the strangers' part or
+// the prefix's share is full, and the budget shuts that connection's socket down. The place taken is
+// the oldest idle one (nothing received yet, or nothing for kArrivingWithin), else the oldest of the
+// newcomer's own address; a place whose request is arriving goes to no one else. The connection's
+// reader stamps each receive (one atomic store, no lock), the budget reads the stamp when it chooses.
 //
 // The budget counts the descriptors its connections hold (each costs the same number: its socket, the
 // wake list's duplicate, a file or job of its own), so that the totals of all listeners can be held
@@ -26,6 +29,7 @@
 // and gives it back when it ends. Threads may outlive the main loop, so places share the budget.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,8 +71,9 @@ class CConnectionBudget {
     }
     ~CPlace() { Release(); }
     // Until RequestReceived (or Release), a stranger's place may go to a newcomer: the budget then shuts
-    // the socket down. The socket stays open until then.
-    void AwaitRequest(SOCKET socket);
+    // the socket down. lastReceive is when bytes last came on it (GetTickCount64, 0 before any). Both
+    // stay until then.
+    void AwaitRequest(SOCKET socket, const std::atomic<ULONGLONG>& lastReceive);
     // FALSE when the place went to a newcomer before.
     BOOL RequestReceived();
     BOOL Evicted() const;
@@ -89,6 +94,10 @@ class CConnectionBudget {
   static constexpr DWORD kStrangerConnectionsPerSource = 8;
   // One address of a stranger's prefix holds at most this part of the prefix's share (a half).
   static constexpr DWORD kStrangerAddressPart = 2;
+  // A request whose bytes came within this time (ms) is arriving. A client sending its request pauses
+  // for a round trip or a retransmission (TCP's first waits 1 s, the next 2 s); this is the default
+  // first-byte time-out, as long as a stranger may say nothing at all before it is dropped.
+  static constexpr ULONGLONG kArrivingWithin = 5000;
 
   // Totals in connections.
   CConnectionBudget(DWORD total, DWORD perSource, Vouch vouch = nullptr);
@@ -101,7 +110,8 @@ class CConnectionBudget {
   static BOOL TakePlace(const std::shared_ptr<CConnectionBudget>& budget, const SessionPeer& peer, CPlace& place,
                         UINT mainConnection, UINT connection);
   // Takes a place for the claim (administrators: none counted), its id set; Refusal::None when taken.
-  Refusal Take(const Claim& claim, ULONGLONG& id);
+  // now: milliseconds of GetTickCount64, to tell arriving requests from idle ones.
+  Refusal Take(const Claim& claim, ULONGLONG now, ULONGLONG& id);
   void Give(ULONGLONG id);
   // TRUE at most once a second for a source (now: milliseconds of a monotonic clock).
   BOOL MayLogRefusal(const CString& source, ULONGLONG now);
@@ -121,17 +131,22 @@ class CConnectionBudget {
     Claim claim;
     // Set while the place may go to a newcomer.
     SOCKET awaiting = INVALID_SOCKET;
+    const std::atomic<ULONGLONG>* lastReceive = nullptr;
     BOOL evicted = FALSE;
   };
 
-  // Under the lock: the claim's place refused, or taken from the oldest stranger still awaiting a
-  // request (of the claim's source when the source's share is the one full); nothing counted yet.
-  Refusal Admit(const Claim& claim);
-  BOOL Evict(const CString* source);
+  // Under the lock: the claim's place refused, or taken from a stranger still awaiting a request (of
+  // the claim's source when the source's share is the one full); nothing counted yet.
+  Refusal Admit(const Claim& claim, ULONGLONG now);
+  // The oldest idle place awaiting a request (of the source, when one is given), else the oldest of the
+  // claim's own address, goes; FALSE when there is none.
+  BOOL Evict(const Claim& claim, const CString* source, ULONGLONG now);
+  // The place goes to a newcomer: its socket is shut down and it counts no longer.
+  void TakeAway(ULONGLONG id);
   // Adds the claim's place to the counts, or takes it off.
   void Count(const Claim& claim, BOOL add);
   // FALSE when the place went to a newcomer.
-  BOOL SetAwaiting(ULONGLONG id, SOCKET socket);
+  BOOL SetAwaiting(ULONGLONG id, SOCKET socket, const std::atomic<ULONGLONG>* lastReceive);
   BOOL IsEvicted(ULONGLONG id) const;
 
   // In descriptors, as the counts: the listener's total, what all but administrators may hold, what all

@@ -66,7 +66,7 @@ BOOL IdentifyHTTPPeer(CSockHTTPServerTrovanel& server, ConnectionRecord& record,
       peer = record.policy->IdentifyAddress(line.GetSourceAddress(), line.GetSourcePort());
       SVC_LOG(PRIORITY_INFO, "[%u] HTTP client through the tunnel: %s", record.connection, peer.Describe().GetString());
       if (!record.place.MoveTo(peer, record.connection)) return FALSE;
-      record.place.AwaitRequest(record.socket);
+      record.place.AwaitRequest(record.socket, server.GetLastReceive());
       return TRUE;
     case CProxyLine::Outcome::Refused:
       SVC_LOG(PRIORITY_WARN, "[%u] HTTP connection from %s refused: %s", record.connection, peer.Describe().GetString(),
@@ -100,8 +100,9 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
   server.SetTempPrefix("tvm");
   server.SetWakeList(record->wakeList);
-  // A stranger's place may go to a newcomer until its request has come whole.
-  record->place.AwaitRequest(record->socket);
+  // A stranger's place may go to a newcomer until its request has come whole, unless bytes of it are
+  // arriving (the server stamps each receive).
+  record->place.AwaitRequest(record->socket, server.GetLastReceive());
   server.SetRequestArrived([&record] { return record->place.RequestReceived(); });
   SessionPeer client;
   BOOL accepted = FirstByteInTime(*record, "HTTP") && IdentifyHTTPPeer(server, *record, client);

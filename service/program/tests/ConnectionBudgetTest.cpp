@@ -1,14 +1,17 @@
 // A listener's connection budget: its total, each source's share, the strangers' part, their prefixes
 // and addresses, the room kept for administrators, places given back by their holders, strangers'
-// places awaiting a request that go to newcomers, and one refusal line per source and second.
+// places awaiting a request that go to newcomers (idle ones, never one whose request is arriving), and
+// one refusal line per source and second.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/SystemTime.h"
 #include "service/program/ConnectionBudget.h"
 
 namespace {
@@ -31,7 +34,7 @@ Places Play(const std::shared_ptr<CConnectionBudget>& budget, const std::vector<
   Places places;
   for (const Step& step : steps) {
     ULONGLONG id = 0;
-    Refusal refusal = budget->Take({step.source, step.kind, step.address}, id);
+    Refusal refusal = budget->Take({step.source, step.kind, step.address}, GetTickCount64(), id);
     EXPECT_EQ(refusal, step.expected) << step.source << " " << step.address << " after " << places.size();
     if (refusal == Refusal::None) places.push_back(std::make_unique<CConnectionBudget::CPlace>(budget, id, 0));
   }
@@ -58,7 +61,7 @@ TEST(ConnectionBudget, TotalAndShareOfEachSource) {
   places.erase(places.begin());
   EXPECT_EQ(budget->GetCount("10.0.0.1"), 1u);
   ULONGLONG id = 0;
-  EXPECT_EQ(budget->Take({"10.0.0.1", Kind::Known, ""}, id), Refusal::None);
+  EXPECT_EQ(budget->Take({"10.0.0.1", Kind::Known, ""}, GetTickCount64(), id), Refusal::None);
   budget->Give(id);
   places.clear();
   EXPECT_EQ(budget->GetCount(), 0u);
@@ -143,12 +146,17 @@ SessionPeer PeerOf(const std::string& text) {
   return peer;
 }
 
+// What a connection has done when the next one comes: its request came whole (it awaits none), or it
+// awaits one and has sent nothing, nothing for the arriving time, or bytes within it.
+enum class Awaits { No, Silent, Stale, Arriving };
+
 // Connections arrive in order; those that await a request have a socket the budget may shut down when a
 // newcomer takes their place.
 TEST(ConnectionBudget, StrangersPlacesAwaitingARequestGoToNewcomersAndOneAddressHoldsHalfItsShare) {
+  const ULONGLONG now = 1000000;
   struct Arrival {
     const char* peer;
-    bool awaits;
+    Awaits awaits;
     Refusal expected;
     // The arrival whose place this one takes, -1 for none.
     int takes = -1;
@@ -162,27 +170,45 @@ TEST(ConnectionBudget, StrangersPlacesAwaitingARequestGoToNewcomersAndOneAddress
       // 64 connections: 16 for strangers, 4 a prefix, 2 an address.
       {"one address holds half its prefix's share",
        64,
-       {{"10.1.0.1", false, Refusal::None}, {"10.1.0.1", false, Refusal::None}, {"10.1.0.1", true, Refusal::Address},
-        {"10.1.0.2", false, Refusal::None}, {"10.1.0.3", false, Refusal::None}, {"10.1.0.4", true, Refusal::Source}},
+       {{"10.1.0.1", Awaits::No, Refusal::None}, {"10.1.0.1", Awaits::No, Refusal::None},
+        {"10.1.0.1", Awaits::Silent, Refusal::Address}, {"10.1.0.2", Awaits::No, Refusal::None},
+        {"10.1.0.3", Awaits::No, Refusal::None}, {"10.1.0.4", Awaits::Silent, Refusal::Source}},
        4},
       {"a newcomer of a full prefix takes the oldest place of it that awaits a request",
        64,
-       {{"10.1.0.1", true, Refusal::None}, {"10.1.0.1", true, Refusal::None}, {"10.1.0.2", false, Refusal::None},
-        {"10.1.0.2", true, Refusal::None}, {"10.2.0.1", true, Refusal::None}, {"10.1.0.3", false, Refusal::None, 0},
-        {"10.1.0.3", false, Refusal::None, 1}, {"10.1.0.4", false, Refusal::None, 3},
-        {"10.1.0.4", false, Refusal::Source}},
+       {{"10.1.0.1", Awaits::Silent, Refusal::None}, {"10.1.0.1", Awaits::Silent, Refusal::None},
+        {"10.1.0.2", Awaits::No, Refusal::None}, {"10.1.0.2", Awaits::Silent, Refusal::None},
+        {"10.2.0.1", Awaits::Silent, Refusal::None}, {"10.1.0.3", Awaits::No, Refusal::None, 0},
+        {"10.1.0.3", Awaits::No, Refusal::None, 1}, {"10.1.0.4", Awaits::No, Refusal::None, 3},
+        {"10.1.0.4", Awaits::No, Refusal::Source}},
        5},
       // 16 connections: 4 for strangers, 1 a prefix and an address.
       {"a newcomer takes the oldest stranger's place that awaits a request when the strangers' part is full",
        16,
-       {{"10.1.0.1", false, Refusal::None}, {"10.2.0.1", true, Refusal::None}, {"10.3.0.1", true, Refusal::None},
-        {"10.4.0.1", false, Refusal::None}, {"10.5.0.1", false, Refusal::None, 1}, {"10.6.0.1", true, Refusal::None, 2},
-        {"10.7.0.1", false, Refusal::None, 5}, {"10.8.0.1", false, Refusal::Strangers}},
+       {{"10.1.0.1", Awaits::No, Refusal::None}, {"10.2.0.1", Awaits::Silent, Refusal::None},
+        {"10.3.0.1", Awaits::Silent, Refusal::None}, {"10.4.0.1", Awaits::No, Refusal::None},
+        {"10.5.0.1", Awaits::No, Refusal::None, 1}, {"10.6.0.1", Awaits::Silent, Refusal::None, 2},
+        {"10.7.0.1", Awaits::No, Refusal::None, 5}, {"10.8.0.1", Awaits::No, Refusal::Strangers}},
+       4},
+      {"a newcomer takes an idle place before an older one whose request is arriving, else its own address's oldest",
+       64,
+       {{"10.1.0.1", Awaits::Arriving, Refusal::None}, {"10.1.0.2", Awaits::Stale, Refusal::None},
+        {"10.1.0.2", Awaits::Arriving, Refusal::None}, {"10.1.0.3", Awaits::Arriving, Refusal::None},
+        {"10.1.0.4", Awaits::Arriving, Refusal::None, 1}, {"10.1.0.4", Awaits::Arriving, Refusal::None, 4},
+        {"10.1.0.5", Awaits::No, Refusal::Source}},
+       4},
+      {"with the strangers' part full, idle places go and arriving ones stay",
+       16,
+       {{"10.1.0.1", Awaits::Arriving, Refusal::None}, {"10.2.0.1", Awaits::Silent, Refusal::None},
+        {"10.3.0.1", Awaits::Stale, Refusal::None}, {"10.4.0.1", Awaits::Arriving, Refusal::None},
+        {"10.5.0.1", Awaits::No, Refusal::None, 1}, {"10.6.0.1", Awaits::No, Refusal::None, 2},
+        {"10.7.0.1", Awaits::No, Refusal::Strangers}},
        4},
       {"known peers' places are never taken",
        16,
-       {{"uid 1", true, Refusal::None}, {"10.1.0.1", false, Refusal::None}, {"10.2.0.1", false, Refusal::None},
-        {"10.3.0.1", false, Refusal::None}, {"10.4.0.1", false, Refusal::None}, {"10.5.0.1", false, Refusal::Strangers}},
+       {{"uid 1", Awaits::Silent, Refusal::None}, {"10.1.0.1", Awaits::No, Refusal::None},
+        {"10.2.0.1", Awaits::No, Refusal::None}, {"10.3.0.1", Awaits::No, Refusal::None},
+        {"10.4.0.1", Awaits::No, Refusal::None}, {"10.5.0.1", Awaits::No, Refusal::Strangers}},
        5},
   };
   for (const Scenario& scenario : scenarios) {
@@ -192,10 +218,11 @@ TEST(ConnectionBudget, StrangersPlacesAwaitingARequestGoToNewcomersAndOneAddress
     std::vector<int> peerEnds(scenario.arrivals.size(), -1);
     std::vector<int> sockets(scenario.arrivals.size(), -1);
     std::vector<bool> taken(scenario.arrivals.size(), false);
+    std::vector<std::atomic<ULONGLONG>> stamps(scenario.arrivals.size());
     for (size_t i = 0; i < scenario.arrivals.size(); ++i) {
       const Arrival& arrival = scenario.arrivals[i];
       ULONGLONG id = 0;
-      Refusal refusal = budget->Take(budget->ClaimOf(PeerOf(arrival.peer)), id);
+      Refusal refusal = budget->Take(budget->ClaimOf(PeerOf(arrival.peer)), now, id);
       EXPECT_EQ(refusal, arrival.expected) << "arrival " << i << " of " << arrival.peer;
       if (arrival.takes >= 0) taken[static_cast<size_t>(arrival.takes)] = true;
       for (size_t j = 0; j < i; ++j) EXPECT_EQ(places[j].Evicted(), taken[j]) << "arrival " << j << " after " << i;
@@ -205,7 +232,11 @@ TEST(ConnectionBudget, StrangersPlacesAwaitingARequestGoToNewcomersAndOneAddress
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
       sockets[i] = pair[0];
       peerEnds[i] = pair[1];
-      if (arrival.awaits) places[i].AwaitRequest(pair[0]);
+      if (arrival.awaits == Awaits::No) continue;
+      if (arrival.awaits != Awaits::Silent) {
+        stamps[i] = now - CConnectionBudget::kArrivingWithin + (arrival.awaits == Awaits::Arriving ? 1 : 0);
+      }
+      places[i].AwaitRequest(pair[0], stamps[i]);
     }
     EXPECT_EQ(budget->GetCount(), scenario.heldAtEnd);
     for (size_t i = 0; i < places.size(); ++i) {

@@ -901,30 +901,56 @@ TEST_F(HTTPDaemonStrangersTest, TunnelConnectionsOfOneAddressKeepNoOneOut) {
 }
 
 // Without the tunnel: one address holding all it can of its /24 leaves room for the rest of the /24,
-// and strangers of nine /24s filling their part with requests begun leave room for a tenth.
+// and strangers of nine /24s filling their part with requests begun leave room for a tenth once those
+// requests have stopped arriving.
 TEST_F(HTTPDaemonStrangersTest, StrangersKeepNoOtherStrangerOut) {
   int http = FreePort();
   SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
   AddPeerAddresses({"10.77.0.10", "10.77.0.11"});
   StartService("0.0.0.0");
   ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
-  const std::vector<std::string> begun{"IDLE_PEERS_SEND=474554202f20485454502f312e300d0a"};
+  const std::string begun = "IDLE_PEERS_SEND=474554202f20485454502f312e300d0a";
   struct Case {
     const char* name;
     std::vector<std::string> holders;
     int count;
+    std::vector<std::string> env;
     const char* newcomer;
   } cases[] = {
-      {"one address of the /24", {"10.77.0.10"}, 20, "10.77.0.11"},
-      {"strangers of nine /24s", Fillers(), 60, "10.79.0.2"},
+      {"one address of the /24", {"10.77.0.10"}, 20, {begun}, "10.77.0.11"},
+      // Not opened again: a stranger whose new connections keep sending holds its places.
+      {"strangers of nine /24s", Fillers(), 60, {begun, "IDLE_PEERS_ONCE=1"}, "10.79.0.2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Kept& kept = Keep(c.holders, http, c.count, begun);
-    EXPECT_EQ(Served([&] { return PageFrom(c.newcomer, Url("http", kService, http)); }), 8);
+    Kept& kept = Keep(c.holders, http, c.count, c.env);
+    auto page = [&] { return PageFrom(c.newcomer, Url("http", kService, http)); };
+    EXPECT_TRUE(WaitUntil([&] { return page() == "200"; }));
+    EXPECT_EQ(Served(page), 8);
     Release(kept);
   }
   EXPECT_NE(ServiceLog().find("10.77.0.10 has 3 connections already"), std::string::npos);
+  EXPECT_NE(ServiceLog().find("its place went to a newer connection before a whole request came"), std::string::npos);
+}
+
+// A stranger churning from two addresses of a /24 (connections that send nothing, each one the service
+// ends opened again at once) holds the /24's share: another address of it takes the churner's idle places
+// for its requests, each arriving a byte at a time, and keeps them until they came whole.
+TEST_F(HTTPDaemonStrangersTest, AChurningStrangerTakesNoPlaceOfARequestArriving) {
+  int http = FreePort();
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+  AddPeerAddresses({"10.77.0.10", "10.77.0.11"});
+  StartService("0.0.0.0");
+  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+  Keep({"10.77.0.10", "10.77.0.11"}, http, 12, {});
+  // The status line of a request sent a byte at a time over 2 s.
+  auto dripped = [&] {
+    std::string reply = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"),
+                                         "drip", kService, std::to_string(http), "GET /version HTTP/1.0\r\n\r\n", "2"},
+                                        {std::string("IDLE_PEERS_SOURCES=") + kStranger}).output;
+    return reply.substr(0, reply.find("\r\n"));
+  };
+  EXPECT_EQ(Served(dripped, "HTTP/1.0 200 OK"), 8);
   EXPECT_NE(ServiceLog().find("its place went to a newer connection before a whole request came"), std::string::npos);
 }
 

@@ -10,6 +10,9 @@ Usage:
       each one the service closes, until STOP exists; prints "opened <connections opened in all>"
   idle_peers.py slow HOST PORT TEXT GO
       sends TEXT but its last byte, waits until GO exists, sends the last byte and prints the reply
+  idle_peers.py drip HOST PORT TEXT SECONDS
+      sends TEXT a byte at a time, spread over SECONDS, and prints the reply ("failed: ..." when the
+      service ends the connection before)
   idle_peers.py probe HOST PORT
       one connection asking the version (command 9 of the framed protocol): prints "answered" (a reply
       frame), "refused" (closed without one) or "silent" (nothing within 60 s)
@@ -19,7 +22,8 @@ Usage:
 
 IDLE_PEERS_SOURCES (addresses separated by commas) are bound in turn before connecting; IDLE_PEERS_SEND
 (hexadecimal) is sent by each held or kept connection once it is made; with IDLE_PEERS_TLS set, kept
-connections speak TLS (no certificate check).
+connections speak TLS (no certificate check); with IDLE_PEERS_ONCE set, a kept connection the service
+closes is not opened again.
 """
 import os
 import select
@@ -98,7 +102,9 @@ def kept_closed(conn):
 
 def keep(host, port, count, marker, stop):
     first = bytes.fromhex(os.environ.get("IDLE_PEERS_SEND", ""))
+    once = bool(os.environ.get("IDLE_PEERS_ONCE"))
     kept = [None] * count
+    made = [False] * count
     opened = 0
     while not os.path.exists(stop):
         for index in range(count):
@@ -107,6 +113,9 @@ def keep(host, port, count, marker, stop):
             if kept[index] is not None:
                 kept[index].close()
                 kept[index] = None
+            if once and made[index]:
+                continue
+            made[index] = True
             try:
                 kept[index] = open_kept(host, port, index, first)
                 opened += 1
@@ -128,6 +137,21 @@ def slow(host, port, text, go):
         conn.sendall(data[-1:])
         with conn.makefile("rb") as reply:
             print(reply.read().decode(errors="replace"), flush=True)
+    except OSError as error:
+        print("failed: %s" % error, flush=True)
+
+
+def drip(host, port, text, seconds):
+    conn = connect(host, port, timeout=60)
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    data = text.encode()
+    try:
+        for at in range(len(data)):
+            if at:
+                time.sleep(seconds / (len(data) - 1))
+            conn.sendall(data[at:at + 1])
+        with conn.makefile("rb") as reply:
+            print(reply.read().decode(errors="replace") or "failed: closed", flush=True)
     except OSError as error:
         print("failed: %s" % error, flush=True)
 
@@ -167,6 +191,8 @@ def main():
         keep(host, port, int(sys.argv[4]), sys.argv[5], sys.argv[6])
     elif mode == "slow":
         slow(host, port, sys.argv[4], sys.argv[5])
+    elif mode == "drip":
+        drip(host, port, sys.argv[4], float(sys.argv[5]))
     else:
         probe(host, port)
 
