@@ -127,7 +127,8 @@ int BindSocket(const SocketSpec& spec) {
   }
   socklen_t length = spec.name.any.sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
   // A backlog of 5 would leave the peers of a burst (a thousand connecting at once) in their SYN retries.
-  if (bind(fd, &spec.name.any, length) != 0 || (spec.type == SOCK_STREAM && spec.listens && listen(fd, SOMAXCONN) != 0)) {
+  if (bind(fd, &spec.name.any, length) != 0 ||
+      (spec.type == SOCK_STREAM && spec.listens && listen(fd, SOMAXCONN) != 0)) {
     int error = errno;
     close(fd);
     errno = error;
@@ -182,7 +183,8 @@ BOOL OpenSockets(const ListenerAddress& wanted, bool claim, ListenerSockets& soc
     }
   }
   // A guard of systemd's listens: what it accepts is reset.
-  if (twinFd >= 0 && role == TwinRole::Hold && wanted.type == SOCK_STREAM && GetOption(twinFd, SOL_SOCKET, SO_ACCEPTCONN) == 1) {
+  if (twinFd >= 0 && role == TwinRole::Hold && wanted.type == SOCK_STREAM &&
+      GetOption(twinFd, SOL_SOCKET, SO_ACCEPTCONN) == 1) {
     role = TwinRole::Refuse;
   }
   for (int index : {std::max(mainIndex, twinIndex), std::min(mainIndex, twinIndex)}) {

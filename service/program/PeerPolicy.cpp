@@ -37,7 +37,8 @@ in6_addr DiagAddress(int family, const __be32* words) {
 // listener of the port: only a live socket of the very 4-tuple, still held open by its owner, names it.
 BOOL IsLiveSocketOf(const inet_diag_msg& found, const inet_diag_req_v2& asked) {
   const inet_diag_sockid& id = found.id;
-  in6_addr foundSource = DiagAddress(found.idiag_family, id.idiag_src), foundTarget = DiagAddress(found.idiag_family, id.idiag_dst);
+  in6_addr foundSource = DiagAddress(found.idiag_family, id.idiag_src);
+  in6_addr foundTarget = DiagAddress(found.idiag_family, id.idiag_dst);
   in6_addr askedSource = DiagAddress(asked.sdiag_family, asked.id.idiag_src);
   in6_addr askedTarget = DiagAddress(asked.sdiag_family, asked.id.idiag_dst);
   return (found.idiag_state == TCP_ESTABLISHED || found.idiag_state == TCP_CLOSE_WAIT) && found.idiag_inode != 0 &&

@@ -107,7 +107,8 @@ BOOL OpenListener(const ListenerAddress& address, ListenerSockets& sockets, DWOR
   return FALSE;
 }
 
-// Open (the socket and its twin) are passed on at a restart, and go to systemd's store when late.
+// The open ones (the socket and its twin) are passed on at a restart, and go to systemd's store when they
+// opened late.
 void RegisterListener(Listeners& listeners, const ListenerSockets& sockets, const CString& name, UINT nameMessage,
                       int type) {
   std::vector<SOCKET> descriptors{sockets.socket};
