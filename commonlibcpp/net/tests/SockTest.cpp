@@ -161,26 +161,6 @@ TEST(SockTest, AttachDetachAndNames) {
   EXPECT_TRUE(CSock("none").Close());
 }
 
-TEST(SockTest, UdpDatagramsCarryTheSender) {
-  CSock receiver("receiver");
-  ASSERT_TRUE(receiver.CreateUDP(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
-  CSockAddress bound;
-  CSockPort port;
-  ASSERT_TRUE(receiver.GetSockName(bound, port));
-  CSock sender("sender");
-  ASSERT_TRUE(sender.CreateUDP(CSockAddress(TextToIPv4("0.0.0.0")), CSockPort(USHORT(0))));
-  ASSERT_TRUE(sender.SendTo("ping", 4, nullptr, CSockAddress("127.0.0.1", nullptr), port));
-  char buffer[8];
-  int received = 0;
-  CSockAddress from;
-  CSockPort fromPort;
-  ASSERT_TRUE(receiver.WaitReadable(2, 0));
-  ASSERT_TRUE(receiver.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
-  EXPECT_EQ(4, received);
-  EXPECT_EQ("127.0.0.1", from.GetText(FALSE, 0, 0));
-  EXPECT_NE(0, fromPort.GetPort());
-}
-
 // A dual-stack socket ([::], IPV6_V6ONLY off) of the kernel's own: the peer address the system gives.
 int DualStackSocket(int type, USHORT& port) {
   int fd = socket(AF_INET6, type | SOCK_CLOEXEC, 0);
@@ -199,9 +179,38 @@ int DualStackSocket(int type, USHORT& port) {
   return fd;
 }
 
+// A datagram carries its sender, on an IPv4 socket and on a dual-stack one (which the system gives the
+// IPv4 sender as ::ffff:127.0.0.1) alike, and the answer goes back to it.
+TEST(SockTest, UdpDatagramsCarryTheSender) {
+  USHORT dualPort = 0;
+  CSock ipv4("receiver"), dual(DualStackSocket(SOCK_DGRAM, dualPort), "dual receiver");
+  ASSERT_TRUE(ipv4.CreateUDP(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
+  for (CSock* receiver : {&ipv4, &dual}) {
+    SCOPED_TRACE(receiver->GetName().GetString());
+    CSockAddress bound;
+    CSockPort port;
+    ASSERT_TRUE(receiver->GetSockName(bound, port));
+    CSock sender("sender");
+    ASSERT_TRUE(sender.CreateUDP(CSockAddress(TextToIPv4("0.0.0.0")), CSockPort(USHORT(0))));
+    ASSERT_TRUE(sender.SendTo("ping", 4, nullptr, CSockAddress("127.0.0.1", nullptr), port));
+    char buffer[8];
+    int received = 0;
+    CSockAddress from;
+    CSockPort fromPort;
+    ASSERT_TRUE(receiver->WaitReadable(2, 0));
+    ASSERT_TRUE(receiver->RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
+    EXPECT_EQ(4, received);
+    EXPECT_EQ("127.0.0.1", from.GetText(FALSE, 0, 0));
+    EXPECT_NE(0, fromPort.GetPort());
+    ASSERT_TRUE(receiver->SendTo("pong", 4, nullptr, from, fromPort));
+    ASSERT_TRUE(sender.WaitReadable(2, 0));
+    ASSERT_TRUE(sender.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
+    EXPECT_EQ(std::string(buffer, 4), "pong");
+  }
+}
+
 // Peers of a dual-stack socket: an IPv4 one (::ffff:127.0.0.1 to the system) is read as its IPv4
-// address, by the peer name and by a datagram's sender alike; an IPv6 one keeps its IPv6 text and has no
-// IPv4 address.
+// address, and so is the socket's own name; an IPv6 one keeps its IPv6 text and has no IPv4 address.
 TEST(SockTest, APeerOfADualStackSocketIsReadAsItsIPv4Address) {
   USHORT port = 0;
   CSock listener(DualStackSocket(SOCK_STREAM, port), "dual");
@@ -232,22 +241,6 @@ TEST(SockTest, APeerOfADualStackSocketIsReadAsItsIPv4Address) {
     EXPECT_EQ(address.GetIPv4(), strchr(client, ':') ? INADDR_NONE : TextToIPv4(client));
     close(fd);
   }
-  CSock receiver(DualStackSocket(SOCK_DGRAM, port), "dual udp");
-  CSock sender("sender");
-  ASSERT_TRUE(sender.CreateUDP(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
-  ASSERT_TRUE(sender.SendTo("ping", 4, nullptr, CSockAddress("127.0.0.1", nullptr), CSockPort(port)));
-  char buffer[8];
-  int received = 0;
-  CSockAddress from;
-  CSockPort fromPort;
-  ASSERT_TRUE(receiver.WaitReadable(2, 0));
-  ASSERT_TRUE(receiver.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
-  EXPECT_EQ(from.GetText(FALSE, 0, 0), "127.0.0.1");
-  // The answer to an IPv4 sender goes out of the dual-stack socket.
-  ASSERT_TRUE(receiver.SendTo("pong", 4, nullptr, from, fromPort));
-  ASSERT_TRUE(sender.WaitReadable(2, 0));
-  ASSERT_TRUE(sender.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
-  EXPECT_EQ(std::string(buffer, 4), "pong");
 }
 
 TEST(SockTest, ReadLineEchoesAndEdits) {

@@ -245,7 +245,8 @@ TEST_F(MobileTest, ALogOnToLocalhostOverIPv6ReachesTheServiceAndNoOtherAccount) 
   EXPECT_EQ(reply.code, 200) << reply.body;
   EXPECT_EQ(Token(reply.body), 1) << reply.body;
   EXPECT_EQ(squatter.Captured(), "");
-  EXPECT_NE(Log().find("starting a new HTTPD thread ::1:" + port + " from ::1:"), std::string::npos) << Log();
+  std::string served = "starting a new HTTPD thread ::1:" + port + " from ::1:";
+  EXPECT_TRUE(WaitUntil([&] { return Log().find(served) != std::string::npos; })) << Log();
 }
 
 TEST_F(MobileTest, SessionRequestsAndNoSecretInTheTraceLog) {
