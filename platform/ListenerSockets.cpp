@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
@@ -26,37 +27,228 @@ const char kHeld[] = "held-";
 
 bool IsHeld(const std::string& name) { return name.compare(0, sizeof(kHeld) - 1, kHeld) == 0; }
 
-bool BoundTo(int fd, const ListenerAddress& wanted) {
-  int type = 0;
-  socklen_t length = sizeof(type);
-  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != wanted.type) return false;
-  sockaddr_in bound{};
-  length = sizeof(bound);
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0 || bound.sin_family != AF_INET) return false;
-  return bound.sin_port == wanted.address.sin_port && bound.sin_addr.s_addr == wanted.address.sin_addr.s_addr;
+// One socket of a listener: its type and the address it is bound to.
+union SocketName {
+  sockaddr any;
+  sockaddr_in in4;
+  sockaddr_in6 in6;
+};
+
+struct SocketSpec {
+  int type = SOCK_STREAM;
+  SocketName name{};
+  bool dualStack = false;  // [::] taking IPv4 too (IPV6_V6ONLY off)
+  bool listens = true;     // TCP: a guard never listens
+};
+
+SocketSpec IPv4Spec(const ListenerAddress& wanted) {
+  SocketSpec spec;
+  spec.type = wanted.type;
+  spec.name.in4 = wanted.address;
+  spec.name.in4.sin_family = AF_INET;
+  return spec;
 }
 
-void SetOption(int fd, int option, int value) { setsockopt(fd, SOL_SOCKET, option, &value, sizeof(value)); }
+SocketSpec IPv6Spec(const ListenerAddress& wanted, const in6_addr& address, bool dualStack, bool listens) {
+  SocketSpec spec;
+  spec.type = wanted.type;
+  spec.name.in6.sin6_family = AF_INET6;
+  spec.name.in6.sin6_addr = address;
+  spec.name.in6.sin6_port = wanted.address.sin_port;
+  spec.dualStack = dualStack;
+  spec.listens = listens;
+  return spec;
+}
 
-// The inode of a socket of /proc/net/<table> bound to the address: listening for TCP, any for UDP.
-std::string FindSocketInode(const ListenerAddress& wanted, unsigned& uid) {
-  std::ifstream table(wanted.type == SOCK_STREAM ? "/proc/net/tcp" : "/proc/net/udp");
-  std::string line;
-  std::getline(table, line);
-  while (std::getline(table, line)) {
-    char local[64] = "", state[8] = "";
-    unsigned owner = 0;
-    unsigned long inode = 0;
-    if (sscanf(line.c_str(), " %*s %63s %*s %7s %*s %*s %*s %u %*s %lu", local, state, &owner, &inode) != 4) continue;
-    unsigned long address = 0, port = 0;
-    if (sscanf(local, "%lx:%lx", &address, &port) != 2 || port != ntohs(wanted.address.sin_port)) continue;
-    if (wanted.type == SOCK_STREAM && strcmp(state, "0A") != 0) continue;
-    in_addr_t asked = wanted.address.sin_addr.s_addr;
-    if (address != asked && address != INADDR_ANY && asked != INADDR_ANY) continue;
-    uid = owner;
-    return "socket:[" + std::to_string(inode) + "]";
+// The socket bound to the listener's address: the dual-stack one for the wildcard.
+SocketSpec MainSpec(const ListenerAddress& wanted) {
+  if (GetListenerShape(wanted.address.sin_addr.s_addr) == ListenerShape::Wildcard) {
+    return IPv6Spec(wanted, in6addr_any, true, true);
   }
-  return "";
+  return IPv4Spec(wanted);
+}
+
+// The twin beside the listener's socket (none beside the dual-stack one) and what the service does with it.
+bool TwinSpec(const ListenerAddress& wanted, const SocketSpec& main, SocketSpec& twin, TwinRole& role) {
+  role = wanted.type == SOCK_STREAM ? TwinRole::Serve : TwinRole::Hold;
+  switch (GetListenerShape(wanted.address.sin_addr.s_addr)) {
+    case ListenerShape::Wildcard:
+      if (main.dualStack) return false;
+      twin = IPv6Spec(wanted, in6addr_any, false, true);
+      return true;
+    case ListenerShape::Loopback:
+      twin = IPv6Spec(wanted, in6addr_loopback, false, true);
+      return true;
+    case ListenerShape::Narrowed:
+      twin = IPv6Spec(wanted, in6addr_any, false, false);
+      role = TwinRole::Hold;
+      return true;
+  }
+  return false;
+}
+
+bool SameAddress(const SocketName& bound, const SocketName& wanted) {
+  if (bound.any.sa_family != wanted.any.sa_family) return false;
+  if (bound.any.sa_family == AF_INET) {
+    return bound.in4.sin_port == wanted.in4.sin_port && bound.in4.sin_addr.s_addr == wanted.in4.sin_addr.s_addr;
+  }
+  return bound.any.sa_family == AF_INET6 && bound.in6.sin6_port == wanted.in6.sin6_port &&
+         IN6_ARE_ADDR_EQUAL(&bound.in6.sin6_addr, &wanted.in6.sin6_addr);
+}
+
+int GetOption(int fd, int level, int option) {
+  int value = 0;
+  socklen_t length = sizeof(value);
+  return getsockopt(fd, level, option, &value, &length) == 0 ? value : -1;
+}
+
+bool BoundTo(int fd, const SocketSpec& wanted) {
+  if (GetOption(fd, SOL_SOCKET, SO_TYPE) != wanted.type) return false;
+  SocketName bound{};
+  socklen_t length = sizeof(bound);
+  if (getsockname(fd, &bound.any, &length) != 0 || !SameAddress(bound, wanted.name)) return false;
+  // [::] alone and the dual-stack [::] are two listeners.
+  return bound.any.sa_family != AF_INET6 || !IN6_IS_ADDR_UNSPECIFIED(&bound.in6.sin6_addr) ||
+         GetOption(fd, IPPROTO_IPV6, IPV6_V6ONLY) == (wanted.dualStack ? 0 : 1);
+}
+
+void SetOption(int fd, int level, int option, int value) { setsockopt(fd, level, option, &value, sizeof(value)); }
+
+int BindSocket(const SocketSpec& spec) {
+  int fd = socket(spec.name.any.sa_family, spec.type | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  SetOption(fd, SOL_SOCKET, SO_REUSEPORT, 1);
+  // A new run binds at once although connections of the old one linger in TIME_WAIT; never on a guard.
+  if (spec.type == SOCK_STREAM && spec.listens) SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
+  if (spec.name.any.sa_family == AF_INET6) {
+    SetOption(fd, IPPROTO_IPV6, IPV6_V6ONLY, spec.dualStack ? 0 : 1);
+    // ::1 is held where IPv6 is disabled too (the address is then missing), as the socket unit's FreeBind=yes.
+    if (IN6_IS_ADDR_LOOPBACK(&spec.name.in6.sin6_addr)) SetOption(fd, IPPROTO_IPV6, IPV6_FREEBIND, 1);
+  }
+  socklen_t length = spec.name.any.sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  // A backlog of 5 would leave the peers of a burst (a thousand connecting at once) in their SYN retries.
+  if (bind(fd, &spec.name.any, length) != 0 ||
+      (spec.type == SOCK_STREAM && spec.listens && listen(fd, SOMAXCONN) != 0)) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// The listener's socket bound by the service: where the system has no IPv6, 0.0.0.0 for the wildcard.
+int BindMain(const ListenerAddress& wanted, SocketSpec& main) {
+  int fd = BindSocket(main);
+  if (fd < 0 && errno == EAFNOSUPPORT && main.dualStack) {
+    main = IPv4Spec(wanted);
+    fd = BindSocket(main);
+  }
+  return fd;
+}
+
+// The index of the passed socket for the spec, -1 for none; a socket unit's own first: the one of the
+// store is the service's, held over its restart.
+int FindPassed(const SocketSpec& spec) {
+  int found = -1;
+  for (size_t i = 0; i < g_passed.size(); ++i) {
+    if (!BoundTo(g_passed[i].first, spec)) continue;
+    if (!IsHeld(g_passed[i].second)) return static_cast<int>(i);
+    if (found < 0) found = static_cast<int>(i);
+  }
+  return found;
+}
+
+// The listener's sockets, the passed ones taken when claim is set (the caller holds g_lock then).
+BOOL OpenSockets(const ListenerAddress& wanted, bool claim, ListenerSockets& sockets) {
+  SocketSpec main = MainSpec(wanted), twin;
+  int mainIndex = claim ? FindPassed(main) : -1;
+  if (mainIndex < 0 && claim && main.dualStack) {
+    SocketSpec ipv4 = IPv4Spec(wanted);
+    if ((mainIndex = FindPassed(ipv4)) >= 0) main = ipv4;
+  }
+  int mainFd = mainIndex >= 0 ? g_passed[static_cast<size_t>(mainIndex)].first : BindMain(wanted, main);
+  if (mainFd < 0) return FALSE;
+  TwinRole role = TwinRole::Hold;
+  int twinIndex = -1, twinFd = -1;
+  if (TwinSpec(wanted, main, twin, role)) {
+    twinIndex = claim ? FindPassed(twin) : -1;
+    twinFd = twinIndex >= 0 ? g_passed[static_cast<size_t>(twinIndex)].first : BindSocket(twin);
+    // No IPv6 on this system: nothing to hold there.
+    if (twinFd < 0 && errno != EAFNOSUPPORT) {
+      int error = errno;
+      if (mainIndex < 0) close(mainFd);
+      errno = error;
+      return FALSE;
+    }
+  }
+  // A guard of systemd's listens: what it accepts is reset.
+  if (twinFd >= 0 && role == TwinRole::Hold && wanted.type == SOCK_STREAM &&
+      GetOption(twinFd, SOL_SOCKET, SO_ACCEPTCONN) == 1) {
+    role = TwinRole::Refuse;
+  }
+  for (int index : {std::max(mainIndex, twinIndex), std::min(mainIndex, twinIndex)}) {
+    if (index < 0) continue;
+    // The service manager sets it on every socket; on UDP it would let any account share the port.
+    if (wanted.type == SOCK_DGRAM) SetOption(g_passed[static_cast<size_t>(index)].first, SOL_SOCKET, SO_REUSEADDR, 0);
+    g_passed.erase(g_passed.begin() + index);
+  }
+  sockets = {mainFd, twinFd, role};
+  return TRUE;
+}
+
+// The IPv6 address of a /proc/net/tcp6 line's text (four words as the kernel holds them, in hex).
+bool ParseIPv6(const char* text, in6_addr& address) {
+  unsigned words[4];
+  if (strlen(text) != 32 || sscanf(text, "%8x%8x%8x%8x", &words[0], &words[1], &words[2], &words[3]) != 4) return false;
+  for (int i = 0; i < 4; ++i) address.s6_addr32[i] = words[i];
+  return true;
+}
+
+// Whether a socket bound to the address of a /proc table line is in the way of the listener's sockets.
+bool InTheWay(const ListenerAddress& wanted, bool ipv6, const char* text) {
+  in_addr_t asked = wanted.address.sin_addr.s_addr;
+  unsigned long ipv4 = 0;
+  in6_addr address{};
+  if (ipv6) {
+    if (!ParseIPv6(text, address)) return false;
+    // The loopback twin is ::1; the wildcard's and the guard's are [::], which every IPv6 address meets.
+    if (!IN6_IS_ADDR_V4MAPPED(&address)) {
+      return GetListenerShape(asked) != ListenerShape::Loopback || IN6_IS_ADDR_LOOPBACK(&address) ||
+             IN6_IS_ADDR_UNSPECIFIED(&address);
+    }
+    ipv4 = address.s6_addr32[3];
+  } else if (sscanf(text, "%lx", &ipv4) != 1) {
+    return false;
+  }
+  return ipv4 == asked || ipv4 == INADDR_ANY || asked == INADDR_ANY;
+}
+
+// The inode of a socket of /proc/net/<table> in the listener's way: listening for TCP, any for UDP;
+// another account's before one of the service's own.
+std::string FindSocketInode(const ListenerAddress& wanted, unsigned& uid) {
+  std::string found;
+  for (const char* suffix : {"", "6"}) {
+    std::ifstream table(std::string(wanted.type == SOCK_STREAM ? "/proc/net/tcp" : "/proc/net/udp") + suffix);
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+      char local[64] = "", state[8] = "";
+      unsigned owner = 0;
+      unsigned long inode = 0;
+      if (sscanf(line.c_str(), " %*s %63s %*s %7s %*s %*s %*s %u %*s %lu", local, state, &owner, &inode) != 4) continue;
+      char* colon = strchr(local, ':');
+      if (!colon || strtoul(colon + 1, nullptr, 16) != ntohs(wanted.address.sin_port)) continue;
+      *colon = '\0';
+      if (wanted.type == SOCK_STREAM && strcmp(state, "0A") != 0) continue;
+      if (!InTheWay(wanted, *suffix != '\0', local)) continue;
+      if (!found.empty() && owner == geteuid()) continue;
+      uid = owner;
+      found = "socket:[" + std::to_string(inode) + "]";
+      if (owner != geteuid()) return found;
+    }
+  }
+  return found;
 }
 
 long FindDescriptorHolder(const std::string& target) {
@@ -96,22 +288,14 @@ void TakePassedListeners() {
   free(names);
 }
 
-int ClaimPassedListener(const ListenerAddress& wanted) {
+ListenerShape GetListenerShape(in_addr_t address) {
+  if (address == INADDR_ANY) return ListenerShape::Wildcard;
+  return (ntohl(address) >> 24) == 127 ? ListenerShape::Loopback : ListenerShape::Narrowed;
+}
+
+BOOL OpenListenerSockets(const ListenerAddress& wanted, ListenerSockets& sockets) {
   std::lock_guard<std::mutex> guard(g_lock);
-  // A socket unit's own socket first: the one of the store is the service's, held over its restart.
-  auto it = std::find_if(g_passed.begin(), g_passed.end(),
-                         [&](const auto& passed) { return !IsHeld(passed.second) && BoundTo(passed.first, wanted); });
-  if (it == g_passed.end()) {
-    it = std::find_if(g_passed.begin(), g_passed.end(), [&](const auto& passed) { return BoundTo(passed.first, wanted); });
-  }
-  if (it != g_passed.end()) {
-    int fd = it->first;
-    g_passed.erase(it);
-    // The service manager sets it on every socket; on UDP it would let any account share the port.
-    if (wanted.type == SOCK_DGRAM) SetOption(fd, SO_REUSEADDR, 0);
-    return fd;
-  }
-  return -1;
+  return OpenSockets(wanted, true, sockets);
 }
 
 void ReleaseUnclaimedListeners() {
@@ -130,21 +314,8 @@ BOOL HoldInServiceManager(int fd, const CString& name) {
   return sd_pid_notify_with_fds(0, 0, state.c_str(), &fd, 1) > 0 ? TRUE : FALSE;
 }
 
-int BindListener(const ListenerAddress& wanted) {
-  int fd = socket(AF_INET, wanted.type | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  SetOption(fd, SO_REUSEPORT, 1);
-  // A new run binds at once although connections of the old one linger in TIME_WAIT.
-  if (wanted.type == SOCK_STREAM) SetOption(fd, SO_REUSEADDR, 1);
-  // A backlog of 5 would leave the peers of a burst (a thousand connecting at once) in their SYN retries.
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&wanted.address), sizeof(wanted.address)) != 0 ||
-      (wanted.type == SOCK_STREAM && listen(fd, SOMAXCONN) != 0)) {
-    int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
+BOOL BindListener(const ListenerAddress& wanted, ListenerSockets& sockets) {
+  return OpenSockets(wanted, false, sockets);
 }
 
 BOOL FindListenerHolder(const ListenerAddress& wanted, long& pid, unsigned& uid) {

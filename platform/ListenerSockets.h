@@ -12,6 +12,20 @@
 // port) is bound by the service itself; systemd starts a socket unit only while its service is down, so
 // the service hands that socket to systemd's store and restarts: the store holds the port while the
 // socket unit binds it beside it (same account, reuseport), and the next run takes the socket unit's.
+//
+// Every port is held on both families, so that no other account takes it on the family the setting does
+// not name (a client of "localhost" tries ::1 first). The setting names an IPv4 address:
+// - the wildcard is one dual-stack socket ([::], IPv4 peers as IPv4-mapped addresses, which the net
+//   library reads as their IPv4 ones); where the system has no IPv6 it is 0.0.0.0, and a passed 0.0.0.0
+//   socket gets [::] (IPv6 only) beside it, which serves too;
+// - a loopback address has ::1 beside it (bound even where IPv6 is disabled), which serves too: the
+//   same meaning, the host's own clients;
+// - another address has a guard on [::] (IPv6 only) beside it that never listens: an IPv6 client is
+//   refused at once (and falls back to IPv4), and no other account binds the port on IPv6. Under
+//   systemd the socket unit's guard listens (a unit's sockets always do): the service resets what it
+//   accepts there.
+// A guard never has SO_REUSEADDR (the kernel lets a SO_REUSEADDR socket bind beside one that does not
+// listen); every socket has SO_REUSEPORT. Where socket() gives EAFNOSUPPORT (no IPv6) there is no twin.
 #pragma once
 
 #include <netinet/in.h>
@@ -24,23 +38,41 @@
 
 struct ListenerAddress {
   int type = SOCK_STREAM;  // SOCK_STREAM (listening) or SOCK_DGRAM
-  sockaddr_in address{};   // network order
+  sockaddr_in address{};   // the setting's IPv4 address, network order
+};
+
+// What holds a listener's port on IPv6 (above), by its IPv4 address (network order).
+enum class ListenerShape { Wildcard, Loopback, Narrowed };
+ListenerShape GetListenerShape(in_addr_t address);
+
+// What the service does with a listener's twin: serves it as the listener, resets what it accepts (a
+// guard that listens), or only holds it (a guard that does not, and every UDP twin: never read).
+enum class TwinRole { Hold, Serve, Refuse };
+
+// A listener's sockets: the one bound to its address (the dual-stack socket for the wildcard) and its
+// twin on IPv6, -1 for none.
+struct ListenerSockets {
+  int socket = -1;
+  int twin = -1;
+  TwinRole twinRole = TwinRole::Hold;
 };
 
 // Takes the sockets passed to this process, once; the variables are removed from the environment.
 void TakePassedListeners();
-// The passed socket of the address's type bound to it (handed out once), or -1.
-int ClaimPassedListener(const ListenerAddress& wanted);
+// The listener's sockets: each one passed for it taken (handed out once, matched by type, family and
+// address), the others bound by the service. FALSE with errno when one could not be opened: then none is
+// kept, and the passed ones stay for a later claim.
+BOOL OpenListenerSockets(const ListenerAddress& wanted, ListenerSockets& sockets);
 // After the listeners were opened: the passed sockets that none took are closed (and taken out of the
 // service manager's store).
 void ReleaseUnclaimedListeners();
 // Under systemd: a socket the service bound itself goes to the service manager's store (FDSTORE=1), which
 // holds it over the service's restart and passes it back; FALSE when there is no service manager.
 BOOL HoldInServiceManager(int fd, const CString& name);
-// A socket of the service's own, bound (and listening for TCP); -1 with errno.
-int BindListener(const ListenerAddress& wanted);
-// The process and account that hold a socket bound to the address (a wildcard address counts), as
-// /proc tells; FALSE when none is found.
+// The listener's sockets, the service's own (listening for TCP, a guard never); FALSE with errno.
+BOOL BindListener(const ListenerAddress& wanted, ListenerSockets& sockets);
+// The process and account that hold a socket in the way of the listener's sockets (a wildcard address
+// counts, and IPv6 sockets), as /proc tells, another account's first; FALSE when none is found.
 BOOL FindListenerHolder(const ListenerAddress& wanted, long& pid, unsigned& uid);
 // Just before an execv of this process: the sockets, each with its name, placed at descriptors 3.. and
 // described in the environment as the service manager would, for the next run.

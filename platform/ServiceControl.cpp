@@ -1,5 +1,6 @@
 #include "platform/ServiceControl.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/Handle.h"
+#include "platform/ListenerSockets.h"
 #include "platform/Module.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -756,10 +758,35 @@ CString QueryServiceStatusText(SC_HANDLE handle) {
   return status.dwCurrentState == SERVICE_RUNNING ? ReadExitText(service->name).SpanExcluding("\n") : CString();
 }
 
+namespace {
+
+// The listen lines of a socket unit: the port held on both families, as the service holds it
+// (platform/ListenerSockets.h). systemd takes a bare port for [::] with IPv4 too, or 0.0.0.0 where the
+// system has no IPv6, and skips an IPv6 line there; FreeBind lets ::1 bind where IPv6 is disabled.
+std::string ListenLines(const ServiceSocket& socket) {
+  std::string listen = socket.datagram ? "ListenDatagram=" : "ListenStream=";
+  int colon = socket.address.ReverseFind(':');
+  std::string host = socket.address.Left(colon).GetString(), port = socket.address.Mid(colon + 1).GetString();
+  in_addr address{};
+  if (colon < 0 || inet_pton(AF_INET, host.c_str(), &address) != 1) return listen + socket.address.GetString() + "\n";
+  switch (GetListenerShape(address.s_addr)) {
+    case ListenerShape::Wildcard:
+      return listen + port + "\nBindIPv6Only=both\n";
+    case ListenerShape::Loopback:
+      return listen + socket.address.GetString() + "\n" + listen + "[::1]:" + port + "\nFreeBind=yes\n";
+    case ListenerShape::Narrowed:
+      break;
+  }
+  // The guard: the service resets what it accepts there.
+  return listen + socket.address.GetString() + "\n" + listen + "[::]:" + port + "\nBindIPv6Only=ipv6-only\n";
+}
+
+}  // namespace
+
 CString BuildSocketUnitText(LPCTSTR serviceName, const ServiceSocket& socket) {
   std::ostringstream text;
   text << "[Unit]\nDescription=" << serviceName << " listener " << socket.name.GetString() << "\n\n[Socket]\n"
-       << (socket.datagram ? "ListenDatagram=" : "ListenStream=") << socket.address.GetString() << "\n"
+       << ListenLines(socket)
        // The service's own sockets of the port join it: none of another account can.
        << "ReusePort=yes\nFileDescriptorName=" << socket.name.GetString() << "\nService=" << serviceName
        << ".service\n\n[Install]\nWantedBy=sockets.target\n";

@@ -1,4 +1,5 @@
-// The resolved IPv4 entries of one host, in the resolver's order.
+// The resolved IPv4 entries of one host, in the resolver's order; or the one address of a socket's peer
+// or name, which may be IPv6 (SocketNameEntry).
 #pragma once
 
 #include <netinet/in.h>
@@ -7,12 +8,17 @@
 
 #include "platform/Win32Types.h"
 
-// One 28-byte socket-address record; only its IPv4 layout is used.
+// One 28-byte socket-address record: IPv4, or IPv6 for a socket's name.
 union SOCKADDR_ENTRY {
   sockaddr_in in4;
   sockaddr_in6 in6;
   BYTE raw[28];
 };
+
+// A socket's name as the system gives it (getpeername, getsockname, recvfrom) as one entry: an
+// IPv4-mapped address (an IPv4 peer of a dual-stack socket) becomes that IPv4 address, so that whatever
+// reads a peer sees one form for it; another IPv6 address stays IPv6; another family is the blank entry.
+SOCKADDR_ENTRY SocketNameEntry(const sockaddr_storage& name);
 
 class CHostIPs {
  public:
@@ -23,6 +29,8 @@ class CHostIPs {
   BOOL Resolve(LPCTSTR host, LPCTSTR service);
   // The list becomes the one entry {AF_INET, port (network order), address (network order)}.
   void SetIPv4(ULONG address, USHORT port);
+  // The list becomes the one entry.
+  void SetEntry(const SOCKADDR_ENTRY& entry) { m_entries.assign(1, entry); }
   // Never fails: the blank entry for an empty list (see GetAddress in the .cpp).
   const SOCKADDR_ENTRY& GetAddress(USHORT family, size_t index) const;
   const SOCKADDR_ENTRY& GetAddress(size_t index) const { return GetAddress(0, index); }

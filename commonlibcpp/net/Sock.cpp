@@ -117,6 +117,13 @@ CString EntryText(const SOCKADDR_ENTRY& entry) { return IPv4ToText(entry.in4.sin
 
 int EntryPort(const SOCKADDR_ENTRY& entry) { return ntohs(entry.in4.sin_port); }
 
+// The one place a peer's address is read: IPv4-mapped addresses become IPv4 (SocketNameEntry).
+void SetNameEntry(const sockaddr_storage& name, CSockAddress& address, CSockPort& port) {
+  SOCKADDR_ENTRY entry = SocketNameEntry(name);
+  address.SetEntry(entry);
+  port = CSockPort(ntohs(entry.in4.sin_port));
+}
+
 }  // namespace
 
 CString GetSocketErrorText(int code) {
@@ -497,8 +504,7 @@ BOOL CSock::SendTo(const void* data, int length, int* sent, const CSockAddress& 
 
 BOOL CSock::RecvFrom(void* buffer, int size, int* received, CSockAddress& address, CSockPort& port) {
   SOCK_TRACE("%s RecvFrom", m_name.GetString());
-  sockaddr_in sender;
-  std::memset(&sender, 0, sizeof(sender));
+  sockaddr_storage sender{};
   socklen_t length = sizeof(sender);
   int result = WSASetLastErrorFrom(static_cast<int>(recvfrom(m_socket, buffer, static_cast<size_t>(size > 0 ? size : 0),
                                                              0, reinterpret_cast<sockaddr*>(&sender), &length)));
@@ -508,10 +514,9 @@ BOOL CSock::RecvFrom(void* buffer, int size, int* received, CSockAddress& addres
     return FALSE;
   }
   if (received) *received = result;
-  address.SetIPv4(sender.sin_addr.s_addr);
-  port = CSockPort(ntohs(sender.sin_port));
+  SetNameEntry(sender, address, port);
   SOCK_TRACE("%s RecvFrom receives %d byte(s) (%s:%u)", m_name.GetString(), result,
-             IPv4ToText(sender.sin_addr.s_addr).GetString(), port.GetPort());
+             address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
   return TRUE;
 }
 
@@ -663,15 +668,11 @@ using NameQuery = int (*)(int, sockaddr*, socklen_t*);
 
 // Status code of a peer or local name query, 0 on success.
 int QueryName(NameQuery query, SOCKET socket, CSockAddress& address, CSockPort& port) {
-  sockaddr_in name;
-  std::memset(&name, 0, sizeof(name));
+  sockaddr_storage name{};
   socklen_t length = sizeof(name);
   WSASetLastErrorFrom(query(socket, reinterpret_cast<sockaddr*>(&name), &length));
   int status = WSAGetLastError();
-  if (status == 0) {
-    address.SetIPv4(name.sin_addr.s_addr);
-    port = CSockPort(ntohs(name.sin_port));
-  }
+  if (status == 0) SetNameEntry(name, address, port);
   return status;
 }
 

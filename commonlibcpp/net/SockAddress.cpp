@@ -46,16 +46,25 @@ void CSockAddress::SetIPv4(ULONG address) {
   m_ips.SetIPv4(address, 0);
 }
 
+void CSockAddress::SetEntry(const SOCKADDR_ENTRY& entry) {
+  m_host.Empty();
+  m_ips.SetEntry(entry);
+}
+
 void CSockAddress::SetHostText(LPCTSTR host) { m_host = CString(host).Left(kMaxHostText); }
 
 CString CSockAddress::GetText(BOOL nameLookup, USHORT family, size_t index) const {
   const SOCKADDR_ENTRY& entry = m_ips.GetAddress(family, index);
-  if (entry.in4.sin_family != AF_INET) return CString();
-  if (!nameLookup) return IPv4ToText(entry.in4.sin_addr.s_addr);
+  BOOL ipv6 = entry.in6.sin6_family == AF_INET6;
+  if (entry.in4.sin_family != AF_INET && !ipv6) return CString();
   char name[NI_MAXHOST];
+  if (!nameLookup) {
+    if (!ipv6) return IPv4ToText(entry.in4.sin_addr.s_addr);
+    return inet_ntop(AF_INET6, &entry.in6.sin6_addr, name, sizeof(name)) ? CString(name) : CString();
+  }
   // NI_NAMEREQD: an address without a reverse name gives no text, not its digits.
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&entry.in4), sizeof(entry.in4), name, sizeof(name), nullptr, 0,
-                  NI_NUMERICSERV | NI_NAMEREQD) != 0) {
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(entry.raw), ipv6 ? sizeof(entry.in6) : sizeof(entry.in4), name,
+                  sizeof(name), nullptr, 0, NI_NUMERICSERV | NI_NAMEREQD) != 0) {
     return CString();
   }
   return AnsiToText(name);
@@ -65,7 +74,10 @@ CString CSockAddress::GetHostOrAddressText() const {
   return m_host.IsEmpty() ? GetText(FALSE, 0, 0) : m_host;
 }
 
-ULONG CSockAddress::GetIPv4() const { return m_ips.GetAddress(AF_INET, 0).in4.sin_addr.s_addr; }
+ULONG CSockAddress::GetIPv4() const {
+  const SOCKADDR_ENTRY& entry = m_ips.GetAddress(AF_INET, 0);
+  return entry.in4.sin_family == AF_INET ? entry.in4.sin_addr.s_addr : INADDR_NONE;
+}
 
 BOOL CSockAddress::IsValid() const { return m_ips.GetAddress(0).in4.sin_addr.s_addr != INADDR_NONE; }
 

@@ -1,5 +1,5 @@
-// A host text with its resolved IPv4 entries, and the free functions on 32-bit IPv4 addresses
-// (network byte order).
+// A host text with its resolved IPv4 entries (or a socket's peer, IPv4 or IPv6: SetEntry), and the
+// free functions on 32-bit IPv4 addresses (network byte order).
 #pragma once
 
 #include "commonlibcpp/net/HostIPs.h"
@@ -15,14 +15,18 @@ class CSockAddress {
   explicit CSockAddress(ULONG address);
 
   void SetIPv4(ULONG address);
+  // A socket's peer or name (SocketNameEntry); no host text.
+  void SetEntry(const SOCKADDR_ENTRY& entry);
   void SetHostText(LPCTSTR host);
   const CString& GetHostText() const { return m_host; }
 
-  // The dotted text of an entry, or with nameLookup its host name (empty when there is none);
-  // empty for an entry that is not IPv4.
+  // The dotted text of an entry (the IPv6 text of an IPv6 one), or with nameLookup its host name (empty
+  // when there is none); empty for the blank entry.
   CString GetText(BOOL nameLookup, USHORT family, size_t index) const;
   CString GetHostOrAddressText() const;
+  // INADDR_NONE when the first entry is not IPv4.
   ULONG GetIPv4() const;
+  BOOL IsIPv4() const { return m_ips.GetAddress(0).in4.sin_family == AF_INET; }
   BOOL IsValid() const;
   const CHostIPs& GetHostIPs() const { return m_ips; }
 

@@ -163,7 +163,7 @@ UINT LPDConnectionThread(LPDConnectionRecord* owned) {
   CSockPort localPort, peerPort;
   socket.GetSockName(localAddress, localPort);
   socket.GetPeerName(peerAddress, peerPort);
-  CString local = IPv4ToText(localAddress.GetIPv4()), peer = IPv4ToText(peerAddress.GetIPv4());
+  CString local = localAddress.GetText(FALSE, 0, 0), peer = peerAddress.GetText(FALSE, 0, 0);
   LPD_LOG(PRIORITY_INFO, "%s",
           CTrovanelCommon::FormatMessageNoLevel(record->language, 78, record->connection, local.GetString(),
                                                 localPort.GetPort(), peer.GetString(), peerPort.GetPort()));

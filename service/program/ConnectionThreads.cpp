@@ -67,7 +67,7 @@ void TrovanelDConnectionThread(ConnectionRecord* owned) {
   CSockPort localPort, peerPort;
   session.GetSockName(localAddress, localPort);
   session.GetPeerName(peerAddress, peerPort);
-  CString local = IPv4ToText(localAddress.GetIPv4()), peer = IPv4ToText(peerAddress.GetIPv4());
+  CString local = localAddress.GetText(FALSE, 0, 0), peer = peerAddress.GetText(FALSE, 0, 0);
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 77, record->connection, local.GetString(),
                                                                       localPort.GetPort(), peer.GetString(),
                                                                       peerPort.GetPort()));

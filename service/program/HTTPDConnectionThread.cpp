@@ -112,7 +112,7 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   CSockPort localPort, peerPort;
   server.GetSockName(localAddress, localPort);
   server.GetPeerName(peerAddress, peerPort);
-  CString local = IPv4ToText(localAddress.GetIPv4()), peer = IPv4ToText(peerAddress.GetIPv4());
+  CString local = localAddress.GetText(FALSE, 0, 0), peer = peerAddress.GetText(FALSE, 0, 0);
   SVC_LOG(PRIORITY_INFO, "[%u] starting a new HTTPD thread %s:%u from %s:%u (UploadMaxFileSize:%uMB)",
           record->connection, local.GetString(), localPort.GetPort(), peer.GetString(), peerPort.GetPort(), limit);
   if (accepted && !server.ProcessConnection(record->service->GetStopEvent())) {

@@ -16,8 +16,11 @@ CListenerBridge::CListenerBridge(const std::vector<ServiceSocket>& sockets) {
       continue;
     }
     // A port that another account holds (or a service bound without SO_REUSEPORT) is not joined.
-    int fd = BindListener(wanted);
-    if (fd >= 0) m_held.push_back(fd);
+    ListenerSockets held;
+    if (!BindListener(wanted, held)) continue;
+    for (int fd : {held.socket, held.twin}) {
+      if (fd >= 0) m_held.push_back(fd);
+    }
   }
 }
 

@@ -20,13 +20,39 @@
 
 namespace {
 
+// An address of the kernel's socket record as 16 bytes: an IPv4 one (its first word) as IPv4-mapped, so
+// that an IPv6 socket holding a mapped address compares with the IPv4 address asked.
+in6_addr DiagAddress(int family, const __be32* words) {
+  in6_addr address{};
+  if (family == AF_INET6) {
+    memcpy(&address, words, sizeof(address));
+  } else {
+    address.s6_addr32[2] = htonl(0xFFFF);
+    address.s6_addr32[3] = words[0];
+  }
+  return address;
+}
+
 // The kernel's exact lookup also answers for a time-wait socket (uid 0, inode 0) and falls back to a
 // listener of the port: only a live socket of the very 4-tuple, still held open by its owner, names it.
-BOOL IsLiveSocketOf(const inet_diag_msg& found, const inet_diag_sockid& asked) {
+BOOL IsLiveSocketOf(const inet_diag_msg& found, const inet_diag_req_v2& asked) {
   const inet_diag_sockid& id = found.id;
+  in6_addr foundSource = DiagAddress(found.idiag_family, id.idiag_src);
+  in6_addr foundTarget = DiagAddress(found.idiag_family, id.idiag_dst);
+  in6_addr askedSource = DiagAddress(asked.sdiag_family, asked.id.idiag_src);
+  in6_addr askedTarget = DiagAddress(asked.sdiag_family, asked.id.idiag_dst);
   return (found.idiag_state == TCP_ESTABLISHED || found.idiag_state == TCP_CLOSE_WAIT) && found.idiag_inode != 0 &&
-         id.idiag_sport == asked.idiag_sport && id.idiag_dport == asked.idiag_dport &&
-         id.idiag_src[0] == asked.idiag_src[0] && id.idiag_dst[0] == asked.idiag_dst[0];
+         id.idiag_sport == asked.id.idiag_sport && id.idiag_dport == asked.id.idiag_dport &&
+         IN6_ARE_ADDR_EQUAL(&foundSource, &askedSource) && IN6_ARE_ADDR_EQUAL(&foundTarget, &askedTarget);
+}
+
+// An entry's address into the kernel's record: IPv4 in the first word, IPv6 in all four.
+void SetDiagAddress(const SOCKADDR_ENTRY& entry, __be32* words) {
+  if (entry.in4.sin_family == AF_INET) {
+    words[0] = entry.in4.sin_addr.s_addr;
+  } else {
+    memcpy(words, &entry.in6.sin6_addr, sizeof(entry.in6.sin6_addr));
+  }
 }
 
 }  // namespace
@@ -91,7 +117,7 @@ std::vector<PeerNetwork> CPeerPolicy::LocalNetworks() {
 
 BOOL CPeerPolicy::IsHostAddress(ULONG host) { return IsOwnIPv4Address(htonl(host)); }
 
-BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid) {
+BOOL CPeerPolicy::FindSocketOwner(const SOCKADDR_ENTRY& local, const SOCKADDR_ENTRY& remote, uid_t& uid) {
   int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   if (diag < 0) return FALSE;
   struct {
@@ -101,13 +127,13 @@ BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, U
   message.header.nlmsg_len = sizeof(message);
   message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   message.header.nlmsg_flags = NLM_F_REQUEST;
-  message.request.sdiag_family = AF_INET;
+  message.request.sdiag_family = local.in4.sin_family == AF_INET ? AF_INET : AF_INET6;
   message.request.sdiag_protocol = IPPROTO_TCP;
   message.request.idiag_states = (1u << TCP_ESTABLISHED) | (1u << TCP_CLOSE_WAIT);
-  message.request.id.idiag_sport = localPort;
-  message.request.id.idiag_dport = remotePort;
-  message.request.id.idiag_src[0] = local;
-  message.request.id.idiag_dst[0] = remote;
+  message.request.id.idiag_sport = local.in4.sin_port;
+  message.request.id.idiag_dport = remote.in4.sin_port;
+  SetDiagAddress(local, message.request.id.idiag_src);
+  SetDiagAddress(remote, message.request.id.idiag_dst);
   message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
   message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
@@ -121,7 +147,7 @@ BOOL CPeerPolicy::FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, U
     if (length > 0 && NLMSG_OK(header, static_cast<unsigned>(length)) && header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
         header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
       const auto* socketFound = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-      found = IsLiveSocketOf(*socketFound, message.request.id);
+      found = IsLiveSocketOf(*socketFound, message.request);
       if (found) uid = static_cast<uid_t>(socketFound->idiag_uid);
     }
   }
@@ -159,23 +185,27 @@ BOOL CPeerPolicy::IsAdministratorAccount(uid_t uid, const CString& group) {
 
 SessionPeer CPeerPolicy::Identify(SOCKET socket) const {
   SessionPeer peer;
-  sockaddr_in remote{}, local{};
-  socklen_t remoteLength = sizeof(remote), localLength = sizeof(local);
-  if (getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteLength) != 0 ||
-      getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || remote.sin_family != AF_INET) {
+  sockaddr_storage remoteName{}, localName{};
+  socklen_t remoteLength = sizeof(remoteName), localLength = sizeof(localName);
+  if (getpeername(socket, reinterpret_cast<sockaddr*>(&remoteName), &remoteLength) != 0 ||
+      getsockname(socket, reinterpret_cast<sockaddr*>(&localName), &localLength) != 0) {
     return peer;
   }
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &remote.sin_addr, text, sizeof(text));
-  peer.address = text;
-  peer.port = ntohs(remote.sin_port);
-  ULONG host = ntohl(remote.sin_addr.s_addr);
+  // A dual-stack listener's IPv4 peer is read as its IPv4 address.
+  SOCKADDR_ENTRY remote = SocketNameEntry(remoteName), local = SocketNameEntry(localName);
+  CSockAddress address;
+  address.SetEntry(remote);
+  peer.address = address.GetText(FALSE, 0, 0);
+  if (peer.address.IsEmpty()) return peer;
+  peer.port = ntohs(remote.in4.sin_port);
+  BOOL ipv4 = address.IsIPv4();
+  ULONG host = ntohl(address.GetIPv4());
   // A peer on this host is known by its account, whatever address of the host it came from.
-  peer.local = IsHostAddress(host);
+  peer.local = ipv4 ? IsHostAddress(host) : IsOwnAddress(peer.address);
   if (peer.local) {
     // The other end of our socket is the peer's socket: its local end is our remote one.
     uid_t uid = 0;
-    if (FindSocketOwner(remote.sin_addr.s_addr, remote.sin_port, local.sin_addr.s_addr, local.sin_port, uid)) {
+    if (FindSocketOwner(remote, local, uid)) {
       peer.accountKnown = TRUE;
       peer.uid = uid;
       PeerAccount account = m_accounts.Find(uid, GetTickCount64());
@@ -184,6 +214,8 @@ SessionPeer CPeerPolicy::Identify(SOCKET socket) const {
     }
     return peer;
   }
+  // A remote IPv6 peer is a stranger: the hosts settings name IPv4 networks.
+  if (!ipv4) return peer;
   peer.administrator = IsOnNetworks(host, m_administrationHosts);
   peer.printPeer = peer.administrator || IsOnNetworks(host, m_printPeerHosts);
   return peer;

@@ -1,14 +1,16 @@
 // Who a peer of the print service is, decided once when its connection is accepted (the framed
 // protocol carries no credential, and nothing is added to it):
-// - a peer on this host (a loopback address or any other address of the host) is known by the account that owns its socket, which the kernel's
-//   socket diagnostics (NETLINK_SOCK_DIAG) give, taken only while that socket is connected and open (a
-//   peer that closed at once, or shut its sending down, names no account and has no rights, and every such
-//   peer counts as the one source SessionPeer::kLocalWithoutAccount, never by the address it picked in
-//   127/8); it is an administrator when that
-//   account is root, the service's own, or a member of the administration group;
+// - a peer on this host (a loopback address, ::1, or any other address of the host, IPv4 or IPv6) is
+//   known by the account that owns its socket, which the kernel's socket diagnostics (NETLINK_SOCK_DIAG)
+//   give, taken only while that socket is connected and open (a peer that closed at once, or shut its
+//   sending down, names no account and has no rights, and every such peer counts as the one source
+//   SessionPeer::kLocalWithoutAccount, never by the address it picked in 127/8); it is an administrator
+//   when that account is root, the service's own, or a member of the administration group;
 // - a remote peer is known by its address only: an administrator when the address lies in the
 //   administration hosts, a print peer when it lies in the print-peer hosts (administration hosts are
-//   print peers too); an address of the host itself is never taken for such a host.
+//   print peers too); an address of the host itself is never taken for such a host. A remote IPv6 peer
+//   (a dual-stack listener's) is a stranger: the hosts settings are IPv4. An IPv4 peer of a dual-stack
+//   listener is read as its IPv4 address (SocketNameEntry), as everywhere.
 // The machine settings (rows of the settings table, read at start-up): TrovanelSvcAdministrationGroup
 // (a group name), TrovanelSvcAdministrationHosts and TrovanelSvcPrintPeerHosts (CIDR items,
 // "10.0.0.0/8 192.168.1.7", none by default), TrovanelSvcReceiveTimeout (seconds without a frame before
@@ -26,6 +28,7 @@
 #include <mutex>
 #include <vector>
 
+#include "commonlibcpp/net/HostIPs.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
@@ -69,10 +72,10 @@ class CPeerPolicy {
   static BOOL IsHostAddress(ULONG host);
   // The subnets of the host's interfaces (IPv4), loopback included.
   static std::vector<PeerNetwork> LocalNetworks();
-  // The uid owning the TCP socket whose local end is local:localPort and remote end remote:remotePort
-  // (addresses and ports in network order), from the kernel's socket diagnostics; FALSE unless that
-  // socket is connected and still open (a closed or time-wait socket names no account).
-  static BOOL FindSocketOwner(ULONG local, USHORT localPort, ULONG remote, USHORT remotePort, uid_t& uid);
+  // The uid owning the TCP socket whose local end is local and remote end remote (IPv4 or IPv6, as
+  // SocketNameEntry gives them), from the kernel's socket diagnostics; FALSE unless that socket is
+  // connected and still open (a closed or time-wait socket names no account).
+  static BOOL FindSocketOwner(const SOCKADDR_ENTRY& local, const SOCKADDR_ENTRY& remote, uid_t& uid);
   // root, the service's account, or a member of the group.
   static BOOL IsAdministratorAccount(uid_t uid, const CString& group);
   // The account's name, or the uid's digits when it has none.

@@ -127,7 +127,8 @@ BOOL CPrintServerTasks::StartRawPort(UINT mainConnection, const CPeerPolicy& pol
   shared.mainConnection = mainConnection;
   shared.rawPortBudget = std::make_shared<CConnectionBudget>(limit.connections, limit.perSource);
   shared.rawPortThreads = std::make_unique<CAcceptThreads>(mainConnection, config.Language, kRawPortThreadIdle);
-  shared.rawPortThreads->AddListener(shared.rawPort, [&shared](SOCKET socket) { ServeRawConnection(shared, socket); });
+  AcceptOnListener(*shared.rawPortThreads, shared.rawPort,
+                   [&shared](SOCKET socket) { ServeRawConnection(shared, socket); });
   shared.rawPortThreads->Start(1);
   return TRUE;
 }

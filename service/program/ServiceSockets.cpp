@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/ListenerSockets.h"
 #include "platform/SystemTime.h"
 #include "productcommon/common/TrovanelCommon.h"
+#include "service/program/AcceptThreads.h"
 #include "service/program/PeerPolicy.h"
 #include "service/program/ServiceRestart.h"
 #include "service/program/ServiceWorker.h"
@@ -60,6 +62,10 @@ struct Listeners {
   std::map<SOCKET, CString> open;
   // Those the service bound itself after they had been missing.
   std::map<SOCKET, CString> late;
+  // By the descriptor of its listener: the twin on the other family and what is done with it. A deque:
+  // the accepting threads keep a pointer to a twin they serve.
+  std::deque<CSock> twinSockets;
+  std::map<SOCKET, std::pair<CSock*, TwinRole>> twins;
 };
 
 Listeners& TheListeners() {
@@ -94,12 +100,29 @@ void ReportListenerFailure(const CString& catalogueLine, const CString& name, UI
   fflush(stderr);
 }
 
-// A passed socket of the address, or one of the service's own: INVALID_SOCKET with the socket error.
-SOCKET OpenListener(const ListenerAddress& address, DWORD& error) {
-  int fd = ClaimPassedListener(address);
-  if (fd < 0) fd = BindListener(address);
-  if (fd < 0) error = static_cast<DWORD>(WSAErrorFromErrno(errno));
-  return fd < 0 ? INVALID_SOCKET : static_cast<SOCKET>(fd);
+// The passed sockets of the address, or the service's own: FALSE with the socket error.
+BOOL OpenListener(const ListenerAddress& address, ListenerSockets& sockets, DWORD& error) {
+  if (OpenListenerSockets(address, sockets)) return TRUE;
+  error = static_cast<DWORD>(WSAErrorFromErrno(errno));
+  return FALSE;
+}
+
+// The open ones (the socket and its twin) are passed on at a restart, and go to systemd's store when they
+// opened late.
+void RegisterListener(Listeners& listeners, const ListenerSockets& sockets, const CString& name, UINT nameMessage,
+                      int type) {
+  std::vector<SOCKET> descriptors{sockets.socket};
+  if (sockets.twin >= 0) {
+    CSock& twin = listeners.twinSockets.emplace_back();
+    twin.Attach(sockets.twin, type == SOCK_STREAM && sockets.twinRole != TwinRole::Hold, name);
+    listeners.twins[sockets.socket] = {&twin, sockets.twinRole};
+    descriptors.push_back(sockets.twin);
+  }
+  BOOL late = listeners.missing.erase(name.GetString()) > 0;
+  for (SOCKET fd : descriptors) {
+    if (late) listeners.late[fd] = ListenerShortName(nameMessage);
+    listeners.open[fd] = ListenerShortName(nameMessage);
+  }
 }
 
 BOOL CreateListener(CSock& socket, const CString& name, UINT nameMessage, int type, WORD language, UINT connection,
@@ -108,9 +131,8 @@ BOOL CreateListener(CSock& socket, const CString& name, UINT nameMessage, int ty
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 72, connection, name.GetString(), host, port));
   ListenerAddress address;
   DWORD error = WSAEADDRNOTAVAIL;
-  SOCKET fd = INVALID_SOCKET;
-  if (ResolveListenerAddress(host, port, type, address)) fd = OpenListener(address, error);
-  if (fd == INVALID_SOCKET) {
+  ListenerSockets sockets;
+  if (!ResolveListenerAddress(host, port, type, address) || !OpenListener(address, sockets, error)) {
     CString reason = GetSocketErrorText(static_cast<int>(error));
     ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host, port,
                                                                 reason.GetString()),
@@ -118,12 +140,11 @@ BOOL CreateListener(CSock& socket, const CString& name, UINT nameMessage, int ty
                           error == WSAEADDRINUSE ? HolderText(address) : CString());
     return FALSE;
   }
-  socket.Attach(fd, type == SOCK_STREAM, name);
+  socket.Attach(sockets.socket, type == SOCK_STREAM, name);
   Listeners& listeners = TheListeners();
   {
     std::lock_guard<std::mutex> guard(listeners.lock);
-    if (listeners.missing.erase(name.GetString())) listeners.late[fd] = ListenerShortName(nameMessage);
-    listeners.open[fd] = ListenerShortName(nameMessage);
+    RegisterListener(listeners, sockets, name, nameMessage, type);
   }
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 74, connection, host, port));
   if (type == SOCK_STREAM) {
@@ -165,13 +186,37 @@ CString GetMissingListenersText() {
 void CloseListener(CSock& socket) {
   Listeners& listeners = TheListeners();
   std::lock_guard<std::mutex> guard(listeners.lock);
-  if (IsServiceRestartRequested()) {
-    // Open for the next run of the restart, which takes it as a passed socket.
-    socket.Detach(nullptr);
+  auto twin = listeners.twins.find(socket.GetSocket());
+  CSock* twinSocket = twin == listeners.twins.end() ? nullptr : twin->second.first;
+  if (twinSocket) listeners.twins.erase(twin);
+  for (CSock* closing : {&socket, twinSocket}) {
+    if (!closing) continue;
+    if (IsServiceRestartRequested()) {
+      // Open for the next run of the restart, which takes it as a passed socket.
+      closing->Detach(nullptr);
+      continue;
+    }
+    listeners.open.erase(closing->GetSocket());
+    closing->Close();
+  }
+}
+
+void AcceptOnListener(CAcceptThreads& threads, CSock& listener, const CAcceptThreads::Serve& serve) {
+  threads.AddListener(listener, serve);
+  Listeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> guard(listeners.lock);
+  auto twin = listeners.twins.find(listener.GetSocket());
+  if (twin == listeners.twins.end() || twin->second.second == TwinRole::Hold) return;
+  if (twin->second.second == TwinRole::Serve) {
+    threads.AddListener(*twin->second.first, serve);
     return;
   }
-  listeners.open.erase(socket.GetSocket());
-  socket.Close();
+  // A guard that listens (systemd's): its client is reset, as by a port where nothing listens.
+  threads.AddListener(*twin->second.first, [](SOCKET accepted) {
+    linger reset{1, 0};
+    setsockopt(accepted, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    closesocket(accepted);
+  });
 }
 
 BOOL HoldLateListenersInServiceManager() {
@@ -202,10 +247,12 @@ void ProcessDiscoverRequest(CSock& socket, CPeerPolicy& policy) {
             socket.GetErrorText().GetString());
     return;
   }
-  CString address = IPv4ToText(sender.GetIPv4());
+  CString address = sender.GetText(FALSE, 0, 0);
   SVC_LOG(PRIORITY_INFO, "%u bytes read from %s:%s", static_cast<unsigned>(count), address.GetString(),
           senderPort.GetText("udp").GetString());
-  DiscoveryVerdict verdict = policy.MayAnswerDiscovery(ntohl(sender.GetIPv4()), GetTickCount64());
+  // An IPv6 sender (the dual-stack socket's) is on none of the host's IPv4 networks.
+  DiscoveryVerdict verdict = sender.IsIPv4() ? policy.MayAnswerDiscovery(ntohl(sender.GetIPv4()), GetTickCount64())
+                                             : DiscoveryVerdict::Foreign;
   if (verdict == DiscoveryVerdict::Foreign) {
     SVC_LOG(PRIORITY_WARN, "Discovery request from %s not answered: not a local network", address.GetString());
     return;

@@ -191,7 +191,7 @@ void AcceptOn(CAcceptThreads& accepting, CSock& socket, ListenerContext listener
   listener.wakeList = &accepting.GetWakeList();
   listener.budget = std::make_shared<CConnectionBudget>(limit.connections, limit.perSource, std::move(vouch));
   listener.serve = serve;
-  accepting.AddListener(socket, [listener](SOCKET accepted) { ServeConnection(listener, accepted); });
+  AcceptOnListener(accepting, socket, [listener](SOCKET accepted) { ServeConnection(listener, accepted); });
 }
 
 // Waits up to 50 ms for a discovery datagram and answers it. The TCP listeners have threads of their own

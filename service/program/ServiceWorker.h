@@ -19,6 +19,7 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
+#include "service/program/AcceptThreads.h"
 #include "service/program/ConnectionBudget.h"
 #include "service/session/SessionPeer.h"
 
@@ -57,8 +58,12 @@ BOOL ResolveListenerAddress(LPCTSTR host, LPCTSTR port, int type, ListenerAddres
 // The missing listeners, "; " between them: "'<socket name>' (<what it serves>) did not open: <host>:<port>
 // <reason>"; "" when every listener the run asked for is open.
 CString GetMissingListenersText();
-// At the end of the run; when a restart was asked for, the socket stays open for the next run.
+// At the end of the run, with its twin on the other family (platform/ListenerSockets.h); when a restart was
+// asked for, they stay open for the next run.
 void CloseListener(CSock& socket);
+// The listener's connections go to the threads, and so do its twin's: served as the listener's, or reset
+// (a guard that listens: systemd's); a twin that does not listen is only held.
+void AcceptOnListener(CAcceptThreads& threads, CSock& listener, const CAcceptThreads::Serve& serve);
 // The listeners the settings ask for, as systemd's socket units hold them (named as the sockets a
 // restart passes on: svc, discovery, raw, mobile).
 std::vector<ServiceSocket> GetListenerSockets();

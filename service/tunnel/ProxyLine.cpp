@@ -56,7 +56,10 @@ BOOL CProxyLine::ParseAddress(const CString& text, int family, CString& address)
   unsigned char bytes[sizeof(in6_addr)];
   char canonical[INET6_ADDRSTRLEN] = {};
   // inet_pton takes only the plain forms: dotted quads without leading zeros, IPv6 text without a zone.
-  if (inet_pton(family, text, bytes) != 1 || !inet_ntop(family, bytes, canonical, sizeof(canonical))) return FALSE;
+  if (inet_pton(family, text, bytes) != 1) return FALSE;
+  // A tunnel on a dual-stack socket names an IPv4 client by its IPv4-mapped address: read as IPv4.
+  BOOL mapped = family == AF_INET6 && IN6_IS_ADDR_V4MAPPED(reinterpret_cast<const in6_addr*>(bytes));
+  if (!inet_ntop(mapped ? AF_INET : family, mapped ? bytes + 12 : bytes, canonical, sizeof(canonical))) return FALSE;
   address = canonical;
   return TRUE;
 }

@@ -6,7 +6,8 @@
 // socket belongs to the tunnel's process account (`IsTunnelPeer`). From anyone else a PROXY line is a
 // bad request, never a client address. A connection taken through the tunnel is a remote peer known by
 // the line's source address only, whatever that address is (a loopback source names no local account);
-// after "PROXY UNKNOWN" the client is unknown and has no rights of an address.
+// after "PROXY UNKNOWN" the client is unknown and has no rights of an address. An IPv4-mapped source or
+// destination of a TCP6 line ("::ffff:192.0.2.7") is read as its IPv4 address.
 //
 // No state beyond the fields of the last line read; one object per connection.
 #pragma once

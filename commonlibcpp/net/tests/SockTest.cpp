@@ -1,6 +1,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <thread>
@@ -157,24 +161,86 @@ TEST(SockTest, AttachDetachAndNames) {
   EXPECT_TRUE(CSock("none").Close());
 }
 
+// A dual-stack socket ([::], IPV6_V6ONLY off) of the kernel's own: the peer address the system gives.
+int DualStackSocket(int type, USHORT& port) {
+  int fd = socket(AF_INET6, type | SOCK_CLOEXEC, 0);
+  int off = 0;
+  setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  socklen_t length = sizeof(address);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      (type == SOCK_STREAM && listen(fd, 5) != 0) ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(fd);
+    return -1;
+  }
+  port = ntohs(address.sin6_port);
+  return fd;
+}
+
+// A datagram carries its sender, on an IPv4 socket and on a dual-stack one (which the system gives the
+// IPv4 sender as ::ffff:127.0.0.1) alike, and the answer goes back to it.
 TEST(SockTest, UdpDatagramsCarryTheSender) {
-  CSock receiver("receiver");
-  ASSERT_TRUE(receiver.CreateUDP(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
-  CSockAddress bound;
-  CSockPort port;
-  ASSERT_TRUE(receiver.GetSockName(bound, port));
-  CSock sender("sender");
-  ASSERT_TRUE(sender.CreateUDP(CSockAddress(TextToIPv4("0.0.0.0")), CSockPort(USHORT(0))));
-  ASSERT_TRUE(sender.SendTo("ping", 4, nullptr, CSockAddress("127.0.0.1", nullptr), port));
-  char buffer[8];
-  int received = 0;
-  CSockAddress from;
-  CSockPort fromPort;
-  ASSERT_TRUE(receiver.WaitReadable(2, 0));
-  ASSERT_TRUE(receiver.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
-  EXPECT_EQ(4, received);
-  EXPECT_EQ("127.0.0.1", from.GetText(FALSE, 0, 0));
-  EXPECT_NE(0, fromPort.GetPort());
+  USHORT dualPort = 0;
+  CSock ipv4("receiver"), dual(DualStackSocket(SOCK_DGRAM, dualPort), "dual receiver");
+  ASSERT_TRUE(ipv4.CreateUDP(CSockAddress(TextToIPv4("127.0.0.1")), CSockPort(USHORT(0))));
+  for (CSock* receiver : {&ipv4, &dual}) {
+    SCOPED_TRACE(receiver->GetName().GetString());
+    CSockAddress bound;
+    CSockPort port;
+    ASSERT_TRUE(receiver->GetSockName(bound, port));
+    CSock sender("sender");
+    ASSERT_TRUE(sender.CreateUDP(CSockAddress(TextToIPv4("0.0.0.0")), CSockPort(USHORT(0))));
+    ASSERT_TRUE(sender.SendTo("ping", 4, nullptr, CSockAddress("127.0.0.1", nullptr), port));
+    char buffer[8];
+    int received = 0;
+    CSockAddress from;
+    CSockPort fromPort;
+    ASSERT_TRUE(receiver->WaitReadable(2, 0));
+    ASSERT_TRUE(receiver->RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
+    EXPECT_EQ(4, received);
+    EXPECT_EQ("127.0.0.1", from.GetText(FALSE, 0, 0));
+    EXPECT_NE(0, fromPort.GetPort());
+    ASSERT_TRUE(receiver->SendTo("pong", 4, nullptr, from, fromPort));
+    ASSERT_TRUE(sender.WaitReadable(2, 0));
+    ASSERT_TRUE(sender.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
+    EXPECT_EQ(std::string(buffer, 4), "pong");
+  }
+}
+
+// Peers of a dual-stack socket: an IPv4 one (::ffff:127.0.0.1 to the system) is read as its IPv4
+// address, and so is the socket's own name; an IPv6 one keeps its IPv6 text and has no IPv4 address.
+TEST(SockTest, APeerOfADualStackSocketIsReadAsItsIPv4Address) {
+  USHORT port = 0;
+  CSock listener(DualStackSocket(SOCK_STREAM, port), "dual");
+  ASSERT_NE(listener.GetSocket(), INVALID_SOCKET);
+  for (const char* client : {"127.0.0.1", "::1"}) {
+    SCOPED_TRACE(client);
+    int fd = socket(strchr(client, ':') ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 ipv6{};
+    sockaddr_in ipv4{};
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = ipv4.sin_port = htons(port);
+    ipv4.sin_family = AF_INET;
+    inet_pton(AF_INET6, client, &ipv6.sin6_addr);
+    inet_pton(AF_INET, client, &ipv4.sin_addr);
+    ASSERT_EQ(strchr(client, ':') ? connect(fd, reinterpret_cast<sockaddr*>(&ipv6), sizeof(ipv6))
+                                  : connect(fd, reinterpret_cast<sockaddr*>(&ipv4), sizeof(ipv4)),
+              0);
+    CSock peer;
+    ASSERT_TRUE(listener.Accept(peer, "peer"));
+    CSockAddress address, local;
+    CSockPort peerPort, localPort;
+    ASSERT_TRUE(peer.GetPeerName(address, peerPort));
+    ASSERT_TRUE(peer.GetSockName(local, localPort));
+    EXPECT_EQ(address.GetText(FALSE, 0, 0), client);
+    EXPECT_EQ(local.GetText(FALSE, 0, 0), client);
+    EXPECT_EQ(localPort.GetPort(), port);
+    EXPECT_EQ(address.IsIPv4(), !strchr(client, ':'));
+    EXPECT_EQ(address.GetIPv4(), strchr(client, ':') ? INADDR_NONE : TextToIPv4(client));
+    close(fd);
+  }
 }
 
 TEST(SockTest, ReadLineEchoesAndEdits) {

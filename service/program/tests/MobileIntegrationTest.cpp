@@ -230,6 +230,25 @@ TEST_F(MobileTest, LoginGivesRandomIdsAndTheAdministrationGateFollowsThePeerPoli
   EXPECT_EQ(Field(rootConfig.body, "trovanelServers"), "127.0.0.1:" + std::to_string(m_ports.svc));
 }
 
+// A client of localhost tries ::1 first (curl where the name has both addresses): its log-on reaches the
+// service, and another account that tries to listen there receives nothing (it received the password).
+TEST_F(MobileTest, ALogOnToLocalhostOverIPv6ReachesTheServiceAndNoOtherAccount) {
+  TestAccount alice("l", "Alice-Mobile-Pw");
+  ASSERT_TRUE(alice.Created());
+  Start();
+  OtherAccountCapture squatter("::1", m_http);
+  EXPECT_EQ(squatter.Bind(), "refused");
+  std::string port = std::to_string(m_http);
+  Reply reply = Curl({"--resolve", "localhost:" + port + ":[::1],127.0.0.1", "-H", "Content-Type: application/json",
+                      "--data-binary", "{\"username\":\"" + alice.Name() + "\",\"password\":\"Alice-Mobile-Pw\",\"deviceId\":"
+                      "\"dev-1\",\"lang\":\"en\"}", "http://localhost:" + port + "/tvmobile/login"});
+  EXPECT_EQ(reply.code, 200) << reply.body;
+  EXPECT_EQ(Token(reply.body), 1) << reply.body;
+  EXPECT_EQ(squatter.Captured(), "");
+  std::string served = "starting a new HTTPD thread ::1:" + port + " from ::1:";
+  EXPECT_TRUE(WaitUntil([&] { return Log().find(served) != std::string::npos; })) << Log();
+}
+
 TEST_F(MobileTest, SessionRequestsAndNoSecretInTheTraceLog) {
   TestAccount account("c", "trace-secret-pw");
   ASSERT_TRUE(account.Created());

@@ -77,8 +77,12 @@ class SocketOwnerTest : public ::testing::Test {
   }
   // The owner of the peer's socket, as the service asks for it: the peer's end is the local end.
   BOOL PeerOwner(const sockaddr_in& peer, uid_t& uid) const {
-    return CPeerPolicy::FindSocketOwner(peer.sin_addr.s_addr, peer.sin_port, m_server.sin_addr.s_addr,
-                                        m_server.sin_port, uid);
+    return CPeerPolicy::FindSocketOwner(Entry(peer), Entry(m_server), uid);
+  }
+  static SOCKADDR_ENTRY Entry(const sockaddr_in& address) {
+    SOCKADDR_ENTRY entry{};
+    entry.in4 = address;
+    return entry;
   }
 
   int m_listener = -1, m_client = -1, m_accepted = -1;
@@ -91,8 +95,9 @@ TEST_F(SocketOwnerTest, OnlyALiveSocketOfTheFourTupleNamesItsOwner) {
   EXPECT_EQ(uid, geteuid());
   // No connection of that 4-tuple, but a listener on its local end, which the kernel's lookup falls back to.
   uid = 12345;
-  EXPECT_FALSE(CPeerPolicy::FindSocketOwner(m_server.sin_addr.s_addr, m_server.sin_port, m_peer.sin_addr.s_addr,
-                                            htons(static_cast<USHORT>(ntohs(m_peer.sin_port) + 1)), uid));
+  sockaddr_in other = m_peer;
+  other.sin_port = htons(static_cast<USHORT>(ntohs(m_peer.sin_port) + 1));
+  EXPECT_FALSE(CPeerPolicy::FindSocketOwner(Entry(m_server), Entry(other), uid));
   // A peer that closed at once: its socket lingers without an owner (the kernel says uid 0).
   close(m_client);
   m_client = -1;

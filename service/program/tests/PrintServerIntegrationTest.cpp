@@ -213,6 +213,23 @@ TEST_F(RawPortTest, TheServiceMakesOneJobOfTheStreamAndNoneOfAnEmptyConnection) 
   EXPECT_EQ(Md5(ReadFileBytes(m_root / "q.prn")), Md5(bytes));
 }
 
+// A client of localhost tries ::1 first (as one does where the name has both addresses): its job prints,
+// and another account that tries to listen there gets nothing (it took [::1]:9100 and the job before,
+// and nothing printed).
+TEST_F(RawPortTest, AJobToLocalhostOverIPv6PrintsAndNoOtherAccountGetsIt) {
+  ServiceProcess service;
+  StartService(service);
+  OtherAccountCapture squatter("::1", m_rawPort);
+  EXPECT_EQ(squatter.Bind(), "refused");
+  ProgramRun sent = RunProgram({"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), "send",
+                                "::1,127.0.0.1", std::to_string(m_rawPort), "the job to localhost"});
+  EXPECT_EQ(sent.output, "sent\n");
+  ExpectPrinted(service, "the job to localhost");
+  EXPECT_EQ(squatter.Captured(), "");
+  // Served on ::1, known by its account.
+  EXPECT_NE(Logged(service, m_logs).find("::1:"), std::string::npos) << Logged(service, m_logs);
+}
+
 // One account holds 1,100 raw connections that send nothing, under a soft limit of 1,024 open files:
 // beyond its share they are closed at once, the others after the first-byte time-out, and another
 // peer's job prints meanwhile; the run ends cleanly.

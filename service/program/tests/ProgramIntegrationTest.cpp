@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -552,12 +554,12 @@ TEST_F(ProgramTest, DiscoveryAnswersOnceASecondAndOnlyDiscoveryRequests) {
   EXPECT_EQ(log.find("not answered"), std::string::npos) << log;
 }
 
-// Another account (nobody) binding 127.0.0.1:port in a child of its own, as any local program may: once
-// (Hold), or in a loop until it is ended (Squat: every bind it gets is noted, SO_REUSEADDR and
-// SO_REUSEPORT set to share the port where the kernel lets it).
+// Another account (nobody) binding the address (127.0.0.1, or ::1) and port in a child of its own, as any
+// local program may: once (Hold), or in a loop until it is ended (Squat: every bind it gets is noted,
+// SO_REUSEADDR and SO_REUSEPORT set to share the port where the kernel lets it).
 class OtherAccountPort {
  public:
-  OtherAccountPort(int type, int port, bool loop) {
+  OtherAccountPort(int type, int port, bool loop, const char* host = "127.0.0.1") {
     int ready[2];
     if (pipe(ready) != 0) return;
     m_pid = fork();
@@ -566,17 +568,22 @@ class OtherAccountPort {
       if (!BecomeNobody()) _exit(1);
       char said = 'r';
       do {
-        int fd = socket(AF_INET, type, 0);
+        sockaddr_in6 address{};
+        bool ipv6 = inet_pton(AF_INET6, host, &address.sin6_addr) == 1;
+        int fd = socket(ipv6 ? AF_INET6 : AF_INET, type, 0);
         int on = 1;
         if (loop) {
           setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
           setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on));
         }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(static_cast<uint16_t>(port));
+        sockaddr_in ipv4{};
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ipv4.sin_port = address.sin6_port;
+        bool bound = (ipv6 ? bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address))
+                           : bind(fd, reinterpret_cast<sockaddr*>(&ipv4), sizeof(ipv4))) == 0 &&
                      (type != SOCK_STREAM || listen(fd, 5) == 0);
         if (bound || said == 'r') {
           char what = bound ? 't' : 'l';
@@ -618,22 +625,25 @@ class OtherAccountPort {
   bool m_took = false;
 };
 
-// A port that another account holds at the start does not keep the service down: it serves the other
-// listeners, names the port's holder, and takes the port once it is free.
+// A port that another account holds at the start, on either family, does not keep the service down: it
+// serves the other listeners, names the port's holder, and takes the port once it is free.
 TEST_F(ProgramTest, APortHeldByAnotherAccountAtTheStartIsNamedAndTakenOnceFree) {
   struct {
     const char* name;
     int type;
+    const char* holderAddress;
     const char* line;
   } cases[] = {
-      {"discovery", SOCK_DGRAM, "'DiscoverD socket' (discovery, UDP) did not open: 127.0.0.1:"},
-      {"protocol", SOCK_STREAM, "'TrovanelD socket' (the service protocol) did not open: 127.0.0.1:"},
+      {"discovery", SOCK_DGRAM, "127.0.0.1", "'DiscoverD socket' (discovery, UDP) did not open: 127.0.0.1:"},
+      {"protocol", SOCK_STREAM, "127.0.0.1", "'TrovanelD socket' (the service protocol) did not open: 127.0.0.1:"},
+      {"discovery on ::1", SOCK_DGRAM, "::1", "'DiscoverD socket' (discovery, UDP) did not open: 127.0.0.1:"},
+      {"protocol on ::1", SOCK_STREAM, "::1", "'TrovanelD socket' (the service protocol) did not open: 127.0.0.1:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ServicePorts ports = ConfigureServicePorts();
     int port = c.type == SOCK_DGRAM ? ports.discovery : ports.svc;
-    OtherAccountPort holder(c.type, port, false);
+    OtherAccountPort holder(c.type, port, false, c.holderAddress);
     ASSERT_TRUE(holder.Held());
     ServiceProcess service;
     service.Start({"-c"}, {}, kWithErrors);
@@ -670,7 +680,8 @@ TEST_F(ProgramTest, ARestartLeavesNoWindowForAnotherAccountOnItsPorts) {
   ASSERT_TRUE(WaitUntil([&] { return service.Output().find("Every listener serves.\n") != std::string::npos; }))
       << service.Output();
   OtherAccountPort protocol(SOCK_STREAM, ports.svc, true), discovery(SOCK_DGRAM, ports.discovery, true);
-  EXPECT_FALSE(protocol.Held() || discovery.Held());
+  OtherAccountPort protocolIPv6(SOCK_STREAM, ports.svc, true, "::1"), discoveryIPv6(SOCK_DGRAM, ports.discovery, true, "::1");
+  EXPECT_FALSE(protocol.Held() || discovery.Held() || protocolIPv6.Held() || discoveryIPv6.Held());
   EXPECT_EQ(RunClient(ports.svc, {"call", "8", "2|0"}).output, "call 1 OK\n");
   auto runs = [&] {
     std::string output = service.Output();
@@ -684,6 +695,8 @@ TEST_F(ProgramTest, ARestartLeavesNoWindowForAnotherAccountOnItsPorts) {
   EXPECT_TRUE(WaitUntil([&] { return runs() == 2; })) << service.Output();
   EXPECT_FALSE(protocol.End()) << "the account bound the protocol's port";
   EXPECT_FALSE(discovery.End()) << "the account bound the discovery port";
+  EXPECT_FALSE(protocolIPv6.End()) << "the account bound the protocol's port on ::1";
+  EXPECT_FALSE(discoveryIPv6.End()) << "the account bound the discovery port on ::1";
   EXPECT_EQ(RunClient(ports.svc, {"call", "9"}).output.rfind("call 1 4.7.0220|", 0), 0u);
   EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}").find("\"reply\""),
             std::string::npos);
@@ -737,6 +750,56 @@ TEST_F(ProgramTest, ARestartInPlaceRunsTheProgramNowRegisteredAndOnlyTheOwnerAsk
   EXPECT_EQ(RunProgram({program, "-uninstall"}).status, 0);
 }
 
+// Every port of the service is held on IPv6 too, whatever address the settings narrow it to: another
+// account binds none of them on [::] or ::1, with or without SO_REUSEADDR and SO_REUSEPORT (it took
+// [::]:4558, [::1]:9100 and [::1]:2880 beside the service and received a dual-stack client's log-on).
+TEST_F(ProgramTest, AnotherAccountTakesNoPortOfTheServiceOnIPv6) {
+  int own = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+  // A network of the test's own: loopback with ::1, and an address of the host that is not loopback.
+  ASSERT_EQ(unshare(CLONE_NEWNET), 0) << strerror(errno);
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
+        {"ip", "link", "add", "tv0", "type", "veth", "peer", "name", "tv1"},
+        {"ip", "addr", "add", "10.78.0.1/24", "dev", "tv0"}, {"ip", "link", "set", "tv0", "up"},
+        {"ip", "link", "set", "tv1", "up"}}) {
+    EXPECT_EQ(RunProgram(command).status, 0) << command[3];
+  }
+  SetModuleInstalled("TrovanelDInstalled");
+  SetModuleInstalled("TrovanelMobileInstalled");
+  SetServiceSetting("TrovanelSvcLPDActivated", 1u);
+  // The service's ports on the host ("<port>:tcp" and "<port>:udp") once every listener serves.
+  auto serve = [](ServiceProcess& service, const std::string& host) {
+    ServicePorts ports = ConfigureServicePorts(host);
+    int raw = FreePort(), http = FreePort();
+    SetServiceSetting("TrovanelSvcLPDListenAddr", host + ":" + std::to_string(raw));
+    SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", host + ":" + std::to_string(http));
+    service.Start({"-c"});
+    EXPECT_TRUE(WaitUntil([&] { return service.Output().find("Every listener serves.\n") != std::string::npos; }))
+        << service.Output();
+    return std::vector<std::string>{std::to_string(ports.svc) + ":tcp", std::to_string(ports.discovery) + ":udp",
+                                    std::to_string(raw) + ":tcp", std::to_string(http) + ":tcp"};
+  };
+  for (const char* host : {"127.0.0.1", "0.0.0.0", "10.78.0.1"}) {
+    SCOPED_TRACE(host);
+    ServiceProcess service;
+    EXPECT_EQ(OtherAccountIPv6Binds(serve(service, host)), "");
+    service.Stop();
+    EXPECT_EQ(service.ExitStatus(), 0) << service.Output();
+  }
+  // Where IPv6 is disabled, every listener serves as before (::1 is held all the same).
+  EXPECT_EQ(RunProgram({"sysctl", "-w", "net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.lo.disable_ipv6=1"}).status, 0);
+  for (const char* host : {"127.0.0.1", "0.0.0.0"}) {
+    SCOPED_TRACE(std::string(host) + " without IPv6");
+    ServiceProcess service;
+    std::vector<std::string> ports = serve(service, host);
+    EXPECT_EQ(ProbeService(std::stoi(ports[0])), "answered");
+    service.Stop();
+    EXPECT_EQ(service.ExitStatus(), 0) << service.Output();
+  }
+  setns(own, CLONE_NEWNET);
+  close(own);
+}
+
 // The units CreateService and WriteServiceSockets write pass systemd's check: the service wants its
 // socket units (never requires them), is not restarted after exit status 3, and each socket unit holds
 // its listener with ReusePort and the name the service takes it by.
@@ -758,18 +821,29 @@ TEST_F(ProgramTest, TheUnitTextsPassSystemdVerify) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("Requires="), std::string::npos);
-  std::ofstream(folder + "/TrovanelSvc-svc.socket") << BuildSocketUnitText("TrovanelSvc", {"svc", FALSE, "0.0.0.0:4558"});
-  std::ofstream(folder + "/TrovanelSvc-discovery.socket")
-      << BuildSocketUnitText("TrovanelSvc", {"discovery", TRUE, "0.0.0.0:4558"});
-  EXPECT_EQ(ReadFileBytes(folder + "/TrovanelSvc-discovery.socket"),
-            "[Unit]\nDescription=TrovanelSvc listener discovery\n\n[Socket]\nListenDatagram=0.0.0.0:4558\n"
-            "ReusePort=yes\nFileDescriptorName=discovery\nService=TrovanelSvc.service\n\n"
-            "[Install]\nWantedBy=sockets.target\n");
-  EXPECT_NE(ReadFileBytes(folder + "/TrovanelSvc-svc.socket").find("ListenStream=0.0.0.0:4558\n"), std::string::npos);
-  ProgramRun verify = RunProgram({"systemd-analyze", "verify", unit, folder + "/TrovanelSvc-svc.socket",
-                                  folder + "/TrovanelSvc-discovery.socket"},
-                                 {"SYSTEMD_LOG_LEVEL=warning"});
-  EXPECT_EQ(verify.status, 0) << verify.output;
+  // Each port on both families: the wildcard dual-stack, a loopback address with ::1, another with [::].
+  struct {
+    ServiceSocket socket;
+    const char* lines;
+  } units[] = {
+      {{"svc", FALSE, "0.0.0.0:4558"}, "ListenStream=4558\nBindIPv6Only=both\n"},
+      {{"discovery", TRUE, "0.0.0.0:4558"}, "ListenDatagram=4558\nBindIPv6Only=both\n"},
+      {{"raw", FALSE, "127.0.0.1:9100"}, "ListenStream=127.0.0.1:9100\nListenStream=[::1]:9100\nFreeBind=yes\n"},
+      {{"mobile", FALSE, "192.0.2.5:2880"},
+       "ListenStream=192.0.2.5:2880\nListenStream=[::]:2880\nBindIPv6Only=ipv6-only\n"},
+  };
+  std::vector<std::string> verify{"systemd-analyze", "verify", unit};
+  for (const auto& u : units) {
+    std::string path = folder + "/TrovanelSvc-" + u.socket.name.GetString() + ".socket";
+    std::ofstream(path) << BuildSocketUnitText("TrovanelSvc", u.socket);
+    EXPECT_EQ(ReadFileBytes(path), "[Unit]\nDescription=TrovanelSvc listener " + std::string(u.socket.name.GetString()) +
+                                       "\n\n[Socket]\n" + u.lines + "ReusePort=yes\nFileDescriptorName=" +
+                                       u.socket.name.GetString() + "\nService=TrovanelSvc.service\n\n"
+                                       "[Install]\nWantedBy=sockets.target\n");
+    verify.push_back(path);
+  }
+  ProgramRun verified = RunProgram(verify, {"SYSTEMD_LOG_LEVEL=warning"});
+  EXPECT_EQ(verified.status, 0) << verified.output;
 }
 
 }  // namespace

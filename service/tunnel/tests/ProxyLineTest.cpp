@@ -26,6 +26,8 @@ TEST(ProxyLine, ReadsWellFormedLinesAndRefusesEveryOther) {
       {"PROXY TCP4 192.0.2.7 127.0.0.1 51234 8080\r\n", TRUE, AF_INET, "192.0.2.7", 51234},
       {"PROXY TCP4 10.1.2.3 10.1.2.4 0 65535\r\n", TRUE, AF_INET, "10.1.2.3", 0},
       {"PROXY TCP6 2001:db8:0:0::1 ::1 443 80\r\n", TRUE, AF_INET6, "2001:db8::1", 443},
+      // A tunnel on a dual-stack socket: its IPv4 client as the IPv4 address.
+      {"PROXY TCP6 ::ffff:192.0.2.7 ::ffff:127.0.0.1 443 80\r\n", TRUE, AF_INET6, "192.0.2.7", 443},
       {"PROXY UNKNOWN\r\n", TRUE, AF_UNSPEC, "", 0},
       {"PROXY UNKNOWN anything at all 1 2\r\n", TRUE, AF_UNSPEC, "", 0},
       {"PROXY TCP4 192.0.2.7 127.0.0.1 51234 8080", FALSE, 0, "", 0},          // no CR LF

@@ -20,7 +20,9 @@ Usage:
       one raw job: sends TEXT; prints "refused" when the service closes the connection within 3 s, else
       closes its sending, waits for the service's close and prints "sent"
 
-IDLE_PEERS_SOURCES (addresses separated by commas) are bound in turn before connecting; IDLE_PEERS_SEND
+HOST may be addresses separated by commas, each tried when the one before refuses, as a client of a name
+with addresses of both families does ("::1,127.0.0.1" for localhost). IDLE_PEERS_SOURCES (addresses
+separated by commas) are bound in turn before connecting; IDLE_PEERS_SEND
 (hexadecimal) is sent by each held or kept connection once it is made; with IDLE_PEERS_TLS set, kept
 connections speak TLS (no certificate check); with IDLE_PEERS_ONCE set, a kept connection the service
 closes is not opened again.
@@ -49,16 +51,22 @@ SOURCES = [a for a in os.environ.get("IDLE_PEERS_SOURCES", "").split(",") if a]
 
 
 def connect(host, port, index=0, timeout=10):
-    conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    conn.settimeout(timeout)
-    if SOURCES:
-        conn.bind((SOURCES[index % len(SOURCES)], 0))
-    try:
-        conn.connect((host, port))
-    except OSError:
-        conn.close()
-        raise
-    return conn
+    addresses = host.split(",")
+    for address in addresses:
+        conn = socket.socket(socket.AF_INET6 if ":" in address else socket.AF_INET, socket.SOCK_STREAM)
+        conn.settimeout(timeout)
+        if SOURCES:
+            conn.bind((SOURCES[index % len(SOURCES)], 0))
+        try:
+            conn.connect((address, port))
+            return conn
+        except ConnectionRefusedError:
+            conn.close()
+            if address == addresses[-1]:
+                raise
+        except OSError:
+            conn.close()
+            raise
 
 
 def hold(host, port, count, seconds, marker):

@@ -128,6 +128,45 @@ std::string IdlePeers::Result() {
   return m_run.output;
 }
 
+namespace {
+
+std::vector<std::string> AsNobody(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
+                             SourcePath("service/program/tests/peer/squat_peer.py")});
+  return argv;
+}
+
+}  // namespace
+
+std::string OtherAccountIPv6Binds(const std::vector<std::string>& ports) {
+  std::vector<std::string> argv{"binds"};
+  argv.insert(argv.end(), ports.begin(), ports.end());
+  return RunProgram(AsNobody(argv)).output;
+}
+
+OtherAccountCapture::OtherAccountCapture(const std::string& address, int port)
+    : m_marker("/tmp/trovanel-capture-" + std::to_string(getpid()) + "-" + std::to_string(port)) {
+  unlink(m_marker.c_str());
+  std::vector<std::string> argv = AsNobody({"capture", address, std::to_string(port), m_marker});
+  m_thread = std::thread([this, argv] { m_run = RunProgram(argv); });
+}
+
+OtherAccountCapture::~OtherAccountCapture() {
+  if (m_thread.joinable()) m_thread.join();
+  unlink(m_marker.c_str());
+}
+
+std::string OtherAccountCapture::Bind() const {
+  std::string said;
+  WaitUntil([&] { return !(said = ReadFileBytes(m_marker)).empty(); }, std::chrono::minutes(2));
+  return said;
+}
+
+std::string OtherAccountCapture::Captured() {
+  if (m_thread.joinable()) m_thread.join();
+  return m_run.output;
+}
+
 PreviousReleaseRun::PreviousReleaseRun(mode_t mode, const std::vector<int>& ports) {
   std::string root = getenv("TROVANEL_ROOT"), marker = root + "/previous-release-run.held";
   char octal[8];

@@ -103,6 +103,30 @@ class IdlePeers {
   ProgramRun m_run;
   std::thread m_thread;
 };
+// Another account (nobody) binding the ports on IPv6 (squat_peer.py binds: [::] and ::1, with and
+// without SO_REUSEADDR and SO_REUSEPORT); ports as "<port>:tcp" or "<port>:udp". The lines of the binds
+// the system let through ("bound <address> <port> <type> <options>"), "" when it let none.
+std::string OtherAccountIPv6Binds(const std::vector<std::string>& ports);
+
+// Another account (nobody) listening on the address and port in the background (squat_peer.py capture),
+// as a program that takes a port beside the service would.
+class OtherAccountCapture {
+ public:
+  OtherAccountCapture(const std::string& address, int port);
+  ~OtherAccountCapture();
+  OtherAccountCapture(const OtherAccountCapture&) = delete;
+  OtherAccountCapture& operator=(const OtherAccountCapture&) = delete;
+  // "listening" or "refused" once it tried (two minutes at most).
+  std::string Bind() const;
+  // What the first connection sent it ("" for none, always once refused); waits for its end.
+  std::string Captured();
+
+ private:
+  std::string m_marker;
+  ProgramRun m_run;
+  std::thread m_thread;
+};
+
 // The wrapper of ServiceProcess::Start that runs the service with that soft limit of open files and the
 // hard limit the test has ("prlimit --nofile=<soft>:<hard> --").
 std::vector<std::string> SoftDescriptorLimit(unsigned soft);
