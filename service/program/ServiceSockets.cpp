@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -172,6 +173,14 @@ void CloseListener(CSock& socket) {
   }
   listeners.open.erase(socket.GetSocket());
   socket.Close();
+}
+
+void HoldUntilSocketUnitsBind(const std::vector<CString>& names) {
+  Listeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> guard(listeners.lock);
+  for (const auto& [fd, name] : listeners.open) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) listeners.late[fd] = name;
+  }
 }
 
 BOOL HoldLateListenersInServiceManager() {

@@ -325,6 +325,13 @@ DWORD ServiceWorker(CWinService* service) {
   UINT mainConnection = NextConnectionNumber();
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 133, mainConnection));
   TakePassedListeners();
+  // Under systemd the socket units follow the settings at every start, whoever started the service.
+  std::vector<CString> rewritten;
+  if (!consoleMode) service->WriteSockets(GetListenerSockets(), &rewritten);
+  for (const CString& name : rewritten) {
+    SVC_LOG(PRIORITY_INFO, "Socket unit of '%s' rewritten from the settings: it binds at the restart that follows",
+            name.GetString());
+  }
 
   CPeerPolicy policy;
   policy.Load();
@@ -381,6 +388,7 @@ DWORD ServiceWorker(CWinService* service) {
     return TRUE;
   };
   if (!openSVC()) missing.Add(openSVC);
+  HoldUntilSocketUnitsBind(rewritten);
   ReleaseUnclaimedListeners();
   // The status first: whoever waits for readiness reads what is missing as soon as it may connect.
   ReportListeners(service);

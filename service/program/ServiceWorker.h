@@ -62,6 +62,9 @@ void CloseListener(CSock& socket);
 // The listeners the settings ask for, as systemd's socket units hold them (named as the sockets a
 // restart passes on: svc, discovery, raw, mobile).
 std::vector<ServiceSocket> GetListenerSockets();
+// The open listeners of these names count as opened late: their socket units were rewritten at this
+// start and bind at the next one.
+void HoldUntilSocketUnitsBind(const std::vector<CString>& names);
 // Under systemd: the listeners that opened late go to systemd's store (platform/ListenerSockets.h); TRUE
 // when one did, and a restart then has systemd's socket units hold them.
 BOOL HoldLateListenersInServiceManager();
