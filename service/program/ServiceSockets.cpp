@@ -145,6 +145,12 @@ BOOL ResolveListenerAddress(LPCTSTR host, LPCTSTR port, int type, ListenerAddres
   return TRUE;
 }
 
+BOOL ResolveServiceSocket(const ServiceSocket& socket, ListenerAddress& address) {
+  int colon = socket.address.ReverseFind(':');
+  return colon >= 0 && ResolveListenerAddress(socket.address.Left(colon), socket.address.Mid(colon + 1),
+                                              socket.datagram ? SOCK_DGRAM : SOCK_STREAM, address);
+}
+
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port) {
   CString name = CTrovanelCommon::FormatMessageNoLevel(language, nameMessage);
@@ -175,11 +181,14 @@ void CloseListener(CSock& socket) {
   socket.Close();
 }
 
-void HoldUntilSocketUnitsBind(const std::vector<CString>& names) {
-  Listeners& listeners = TheListeners();
-  std::lock_guard<std::mutex> guard(listeners.lock);
-  for (const auto& [fd, name] : listeners.open) {
-    if (std::find(names.begin(), names.end(), name) != names.end()) listeners.late[fd] = name;
+void HoldPassedListenersOverRestart(const std::vector<ServiceSocket>& sockets, const std::vector<CString>& names) {
+  for (const ServiceSocket& socket : sockets) {
+    ListenerAddress address;
+    if (std::find(names.begin(), names.end(), socket.name) == names.end() || !ResolveServiceSocket(socket, address)) {
+      continue;
+    }
+    int fd = ClaimPassedListener(address);
+    if (fd >= 0) HoldInServiceManager(fd, socket.name);
   }
 }
 
