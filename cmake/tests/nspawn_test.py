@@ -420,6 +420,27 @@ def moved_raw_port(checks):
                                                  (["systemctl", "start", SERVICE], "active")])
 
 
+def rewritten_unit_keeps_its_port(checks):
+    """A socket unit of another text on the same address (an earlier release's) is rewritten at systemd's
+    restart while another account loops on binding its port: the port stays root's throughout."""
+    box = checks.box
+    unit = f"/etc/systemd/system/{SERVICE}-svc.socket"
+    written = box.run(["cat", unit]).stdout
+    box.run(["sh", "-c", f"echo '# an earlier text' >> {unit} && systemctl daemon-reload"])
+    squatter = box.spawn(SQUAT, *(":".join(map(str, listener)) for listener in (PROTOCOL, DISCOVERY)), user=NOBODY)
+    taken = []
+    while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
+        taken.append(line)
+    done = box.run(["systemctl", "restart", SERVICE])
+    checks.expect(done.returncode == 0, f"systemctl restart with an earlier text of the svc unit: exit {done.returncode}")
+    checks.wait_served("after the svc unit's rewrite", [PROTOCOL, DISCOVERY])
+    state = box.run(["systemctl", "is-active", f"{SERVICE}-svc.socket"]).stdout.strip()
+    checks.expect(box.run(["cat", unit]).stdout == written and state == "active",
+                  f"the svc unit is the service's own text again and listens: {state}")
+    taken += box.end(squatter).splitlines()
+    checks.expect(not taken, f"the account got nothing of 4558: {taken}")
+
+
 def ipv6_binds_refused(checks):
     """Another account binds each port of the service on IPv6, beside root's IPv4 listeners."""
     box = checks.box
@@ -548,6 +569,7 @@ def scenarios(box, deb):
         reinstall_while_squatted(checks, deb)
         # Every listener has its socket unit from here on.
         moved_raw_port(checks)
+        rewritten_unit_keeps_its_port(checks)
         ipv6_binds_refused(checks)
         stop(checks)
         refused_start(checks)
