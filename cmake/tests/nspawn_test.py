@@ -524,7 +524,7 @@ def stop(checks):
 
 
 def refused_start(checks):
-    """-start while a run in the foreground holds the root (the service stopped)."""
+    """-start and systemd's start while a run in the foreground holds the root (the service stopped)."""
     box = checks.box
     run = box.spawn(EXEC, SERVICE, "-c")
     up = wait_until(lambda: EVERY in run.stdout.readline() or run.poll() is not None, 60)
@@ -535,8 +535,13 @@ def refused_start(checks):
     said = (start.stdout + start.stderr).strip()
     checks.expect(start.returncode == 3 and f"pid {pid}" in said,
                   f"-start beside the foreground run exits 3 and names pid {pid}: exit {start.returncode}, {said!r}")
+    # systemd's own start (a boot, the setup's waiter): the run refused, and the unit's status says why.
+    done = box.run(["systemctl", "start", SERVICE])
     status = checks.show("StatusText")
-    checks.expect(f"pid {pid}" in status, f"the unit's status names the run (pid {pid}): {status!r}")
+    shown = box.run(["systemctl", "status", "--no-pager", SERVICE]).stdout
+    checks.expect(done.returncode != 0 and f"pid {pid}" in status and "Input/output error" not in shown,
+                  f"systemctl start beside the foreground run fails, the unit's status naming it (pid {pid}): "
+                  f"exit {done.returncode}, {status!r}, {shown!r}")
     box.end(run)
     gone = wait_until(lambda: not box.run(["sh", "-c", f"grep -lx {SERVICE} /proc/[0-9]*/comm"]).stdout.strip())
     checks.expect(gone, "the foreground run ended")
