@@ -747,7 +747,7 @@ BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& soc
   bool removed = false;
   for (const CString& unit : SocketUnitsOnDisk(name)) {
     if (std::find(wanted.begin(), wanted.end(), unit) != wanted.end()) continue;
-    // A listener removed or moved: its socket unit goes.
+    // A listener removed: its socket unit goes.
     Systemctl({"disable", "--now", unit});
     unlink(UnitFolder() + "/" + unit);
     removed = true;
