@@ -793,11 +793,14 @@ CString BuildSocketUnitText(LPCTSTR serviceName, const ServiceSocket& socket) {
   return CString(text.str().c_str());
 }
 
-BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& sockets) {
+BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& sockets, std::vector<CString>* rewritten) {
   ServiceHandle* service = AsService(handle);
   if (!service) return FALSE;
   if (!IsSystemdRunning()) return TRUE;
   const CString& name = service->name;
+  bool stopped = SystemdStatus(name).dwCurrentState == SERVICE_STOPPED;
+  // A running service's sockets are its own to change: it holds their ports meanwhile.
+  if (!stopped && !rewritten) return TRUE;
   std::vector<CString> wanted, changed;
   for (const ServiceSocket& socket : sockets) {
     CString unit = SocketUnitName(name, socket.name), path = UnitFolder() + "/" + unit;
@@ -806,28 +809,35 @@ BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& soc
     if (ReadTextFile(path) == text) continue;
     if (!WriteTextFile(path, text)) return FALSE;
     changed.push_back(unit);
+    if (rewritten) rewritten->push_back(socket.name);
   }
+  bool removed = false;
   for (const CString& unit : SocketUnitsOnDisk(name)) {
     if (std::find(wanted.begin(), wanted.end(), unit) != wanted.end()) continue;
-    // A listener removed or moved: its socket unit goes.
+    // A listener removed: its socket unit goes.
     Systemctl({"disable", "--now", unit});
     unlink(UnitFolder() + "/" + unit);
+    removed = true;
   }
   HKEY key = nullptr;
   LONG status = OpenServiceKey(name, KEY_READ, &key);
   if (status != ERROR_SUCCESS) return Fail(status);
   CString display = ReadString(key, "DisplayName"), path = ReadString(key, "ImagePath");
   RegCloseKey(key);
-  WriteTextFile(UnitFile(name), BuildServiceUnitText(display, path, wanted));
-  Systemctl({"daemon-reload"});
+  CString unitText = BuildServiceUnitText(display, path, wanted);
+  if (!changed.empty() || removed || ReadTextFile(UnitFile(name)) != unitText) {
+    WriteTextFile(UnitFile(name), unitText);
+    Systemctl({"daemon-reload"});
+  }
   if (wanted.empty()) return TRUE;
   std::vector<CString> enable{"enable", "--quiet"};
   enable.insert(enable.end(), wanted.begin(), wanted.end());
   Systemctl(enable);
-  // systemd refuses to start a socket unit while its service runs: a changed one takes effect at the
-  // service's next start, which starts (or restarts) its sockets first.
-  if (SystemdStatus(name).dwCurrentState != SERVICE_STOPPED) return TRUE;
+  // A changed one goes down with its former address (the service's own descriptor of its socket stays
+  // open). systemd starts a socket unit only while its service is down: for a running service the next
+  // start (a restart too) starts it, before the service.
   for (const CString& unit : changed) Systemctl({"stop", unit});
+  if (!stopped) return TRUE;
   // One that cannot bind (another program holds its port) is said by the service, which binds it later.
   // Waited for: whoever holds the ports meanwhile lets them go once the units hold them.
   std::vector<CString> start{"start", "--quiet"};

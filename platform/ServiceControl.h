@@ -144,12 +144,16 @@ struct ServiceSocket {
   CString address;  // host:port
 };
 CString BuildSocketUnitText(LPCTSTR serviceName, const ServiceSocket& socket);
-// Under systemd (nothing elsewhere): the service's socket units are these, written, enabled and started
-// (a changed one restarted) while the service does not run; those of listeners no longer asked for are
-// stopped and removed. The service's unit then wants them and starts after them. DeleteService stops
-// and removes them.
-BOOL WriteServiceSockets(SC_HANDLE service, const std::vector<ServiceSocket>& sockets);
-
+// Under systemd (nothing elsewhere): the service's socket units become these, written and enabled;
+// those of listeners no longer asked for are stopped and removed, and the service's unit then wants them
+// and starts after them. systemd starts a socket unit only while its service is down: for a stopped
+// service every one is started (a changed one restarted). A running service's units are left as they
+// are unless the service itself asks at its start (rewritten given): a changed unit is then stopped (its
+// former address refuses; the service keeps its own descriptor of the socket) and starts at the
+// service's next start, and rewritten gets the names of those listeners, whose ports the service holds
+// until then. DeleteService stops and removes them.
+BOOL WriteServiceSockets(SC_HANDLE service, const std::vector<ServiceSocket>& sockets,
+                         std::vector<CString>* rewritten = nullptr);
 // The unit CreateService writes under systemd: Wants= and After= its socket units, Type=notify, ExecStart
 // the program, Restart=on-failure but not after exit status 3 (RestartPreventExitStatus=3), LimitNOFILE=65536.
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const std::vector<CString>& sockets = {});

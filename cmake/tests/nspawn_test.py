@@ -7,7 +7,11 @@ raw port, the mobile API and the service protocol again; a raw port that another
 start is named by `-start` (and its exit status) and by the unit's status text, the others serve, the
 service is not restarted over and over and takes the port once it is free; an upgrade's re-installation
 while another account loops on binding the service's ports leaves every port with root and nothing
-reaches that account; the stop ends the service cleanly. The root is kept under the build folder (one
+reaches that account; the stop ends the service cleanly. A raw port moved in the settings serves at its
+new address after systemd's restart and after the console's stop and start, and its former address
+refuses; another account's IPv6 binds of the service's ports are refused; a start refused by a run in
+the foreground exits 3 naming the run, as the unit's status does; the event log's lines are found in
+the journal by their programs' names. The root is kept under the build folder (one
 per set of packages), each boot runs on a throw-away overlay of it.
 Exit 77 with the reason where this machine cannot boot such a root.
 """
@@ -17,6 +21,7 @@ import glob
 import hashlib
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -30,6 +35,8 @@ BASE_PACKAGES = ["systemd", "systemd-sysv", "python3-minimal"]
 PACKAGES = "/srv/packages"
 SERVICE = "TrovanelSvc"
 SUPPORT = "/usr/share/trovanel/support"
+# The file port of the raw port's printer.
+OUT = "/var/spool/trovanel/out/trovanel-file.prn"
 RAW = ("tcp", "127.0.0.1", 9100)
 MOBILE = ("tcp", "127.0.0.1", 2880)
 PROTOCOL = ("tcp", "0.0.0.0", 4558)
@@ -107,6 +114,34 @@ while True:
             data = s.recv(65536)
         print(f"received on {s.getsockname()}: {data!r}", flush=True)
 """
+# "refused" or "accepted": a connection to 127.0.0.1:<argv[1]>.
+CONNECT = r"""
+import socket, sys
+try:
+    socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10).close()
+    print("accepted")
+except ConnectionRefusedError:
+    print("refused")
+"""
+# An account's IPv6 binds (kind/host/port; IPv6 alone, with SO_REUSEADDR as a squatter has it): "bound"
+# or the error of each.
+BIND6 = r"""
+import socket, sys
+for item in sys.argv[1:]:
+    kind, host, port = item.split("/")
+    s = socket.socket(socket.AF_INET6, socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM)
+    s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        s.bind((host, int(port)))
+        if kind == "tcp":
+            s.listen()
+        print(f"{item}=bound")
+    except OSError as error:
+        print(f"{item}={error.strerror.replace(' ', '_')}")
+"""
+# Runs argv[1:] in place of the probe's interpreter (its pid stays the spawned one's).
+EXEC = "import os, sys; os.execvp(sys.argv[1], sys.argv[1:])"
 # A client of a TCP listener: connects, sends argv[3], prints what it reads until the peer closes.
 CLIENT = r"""
 import socket, sys
@@ -299,6 +334,11 @@ class Checks:
         self.box.run(["systemctl", "stop", SERVICE, *sockets])
         return wait_until(lambda: (owners := self.owners()) and not any(owners.values()), 60)
 
+    def raw_unit(self):
+        """The raw port's socket unit: its state and where it listens."""
+        unit = f"{SERVICE}-raw.socket"
+        return sorted(self.box.run(["systemctl", "show", "-p", "ActiveState", "-p", "Listen", unit]).stdout.split())
+
     def journal(self):
         return self.box.run(["journalctl", "-u", SERVICE, "-o", "cat", "--no-pager"]).stdout
 
@@ -325,7 +365,7 @@ def install(checks, deb):
 def configure_and_restart(checks):
     """The raw port and the mobile module as the README adds them, then systemd's restart."""
     box = checks.box
-    out = "/var/spool/trovanel/out/trovanel-file.prn"
+    out = OUT
     for step in (["/usr/lib/trovanel/TrovanelFirstRun", SUPPORT, "Trovanel File", out, str(RAW[2])],
                  ["TrovanelAdm", "-install", "/usr/bin", SUPPORT, "-registerTrovanelMobile", "1",
                   "-mobileAPIListenAddress", MOBILE[1], "-mobileAPIListenPort", str(MOBILE[2])]):
@@ -339,6 +379,77 @@ def configure_and_restart(checks):
     box.python(CLIENT, RAW[1], RAW[2], "Hello from the raw port\f")
     printed = wait_until(lambda: "Hello from the raw port" in box.run(["cat", out]).stdout)
     checks.expect(printed, f"a raw job after the restart lands in {out}")
+
+
+def prints(checks, port, text):
+    box = checks.box
+    box.python(CLIENT, RAW[1], port, text + "\f")
+    return wait_until(lambda: text in box.run(["cat", OUT]).stdout, 60)
+
+
+def follows_moved_raw_port(checks, port, moved, restart):
+    """The raw port moved from RAW's to port (moved: True) or back, then the restart's steps run: the
+    service serves the new address and nothing listens at the former one."""
+    box = checks.box
+    new, old = (port, RAW[2]) if moved else (RAW[2], port)
+    step = ["/usr/lib/trovanel/TrovanelFirstRun", SUPPORT, "Trovanel File", OUT, str(new)]
+    done = box.run(step)
+    checks.expect(done.returncode == 0, f"TrovanelFirstRun to {new}: exit {done.returncode} {done.stderr}")
+    for command, state in restart:
+        done = box.run(command)
+        checks.expect(done.returncode == 0, f"{' '.join(command)}: exit {done.returncode} {done.stderr}")
+        checks.expect(wait_until(lambda: checks.show("ActiveState") == state, 60),
+                      f"{' '.join(command)}: {checks.show('ActiveState')}")
+    # The socket unit takes the new address at the service's restart that follows its rewrite.
+    listening = sorted(["ActiveState=active", f"Listen={RAW[1]}:{new}", "(Stream)"])
+    wait_until(lambda: checks.raw_unit() == listening and checks.show("ActiveState") == "active"
+               and not box.run(["systemctl", "list-jobs", "--no-legend"]).stdout.strip(), 60)
+    what = f"{' and '.join(command[1] for command, _ in restart)} after the raw port's move to {new}"
+    checks.expect(checks.raw_unit() == listening, f"{what}: the raw socket unit {checks.raw_unit()}")
+    refused = box.python(CONNECT, old).stdout.strip()
+    checks.expect(refused == "refused", f"{what}: a connection to the former port {old} is {refused}")
+    checks.expect(prints(checks, new, f"Raw job to {new} after {what}"), f"{what}: a raw job to {new} prints")
+    checks.wait_served(what, [("tcp", RAW[1], new), MOBILE, PROTOCOL, DISCOVERY])
+
+
+def moved_raw_port(checks):
+    """systemd's restart, then the console's stop and start (its service control's calls), each after a
+    move of the raw port."""
+    follows_moved_raw_port(checks, 9101, True, [(["systemctl", "restart", SERVICE], "active")])
+    follows_moved_raw_port(checks, 9101, False, [(["systemctl", "stop", "--no-block", SERVICE], "inactive"),
+                                                 (["systemctl", "start", SERVICE], "active")])
+
+
+def rewritten_unit_keeps_its_port(checks):
+    """A socket unit of another text on the same address (an earlier release's) is rewritten at systemd's
+    restart while another account loops on binding its port: the port stays root's throughout."""
+    box = checks.box
+    unit = f"/etc/systemd/system/{SERVICE}-svc.socket"
+    written = box.run(["cat", unit]).stdout
+    box.run(["sh", "-c", f"echo '# an earlier text' >> {unit} && systemctl daemon-reload"])
+    squatter = box.spawn(SQUAT, *(":".join(map(str, listener)) for listener in (PROTOCOL, DISCOVERY)), user=NOBODY)
+    taken = []
+    while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
+        taken.append(line)
+    done = box.run(["systemctl", "restart", SERVICE])
+    checks.expect(done.returncode == 0, f"systemctl restart with an earlier text of the svc unit: exit {done.returncode}")
+    checks.wait_served("after the svc unit's rewrite", [PROTOCOL, DISCOVERY])
+    state = box.run(["systemctl", "is-active", f"{SERVICE}-svc.socket"]).stdout.strip()
+    checks.expect(box.run(["cat", unit]).stdout == written and state == "active",
+                  f"the svc unit is the service's own text again and listens: {state}")
+    taken += box.end(squatter).splitlines()
+    checks.expect(not taken, f"the account got nothing of 4558: {taken}")
+
+
+def ipv6_binds_refused(checks):
+    """Another account binds each port of the service on IPv6, beside root's IPv4 listeners."""
+    box = checks.box
+    checks.wait_served("before the IPv6 binds")
+    checks.expect(box.run(["cat", "/proc/net/if_inet6"]).stdout.strip() != "", "the root has IPv6")
+    wanted = ["tcp/::/4558", "udp/::/4558", f"tcp/::1/{RAW[2]}", f"tcp/::1/{MOBILE[2]}"]
+    said = dict(item.split("=") for item in box.python(BIND6, *wanted, user=NOBODY).stdout.split())
+    for item in wanted:
+        checks.expect(said.get(item) == "Address_already_in_use", f"nobody's bind of {item}: {said.get(item)}")
 
 
 def held_at_start(checks):
@@ -412,6 +523,42 @@ def stop(checks):
     checks.expect(not left, f"no process of the service is left: {left}")
 
 
+def refused_start(checks):
+    """-start and systemd's start while a run in the foreground holds the root (the service stopped)."""
+    box = checks.box
+    run = box.spawn(EXEC, SERVICE, "-c")
+    up = wait_until(lambda: EVERY in run.stdout.readline() or run.poll() is not None, 60)
+    pids = box.run(["sh", "-c", f"grep -lx {SERVICE} /proc/[0-9]*/comm"]).stdout.split()
+    pid = pids[0].split("/")[2] if len(pids) == 1 else "?"
+    checks.expect(up and run.poll() is None and pid != "?", f"a foreground run serves (pid {pid})")
+    start = box.run([SERVICE, "-start"])
+    said = (start.stdout + start.stderr).strip()
+    checks.expect(start.returncode == 3 and f"pid {pid}" in said,
+                  f"-start beside the foreground run exits 3 and names pid {pid}: exit {start.returncode}, {said!r}")
+    # systemd's own start (a boot, the setup's waiter): the run refused, and the unit's status says why.
+    done = box.run(["systemctl", "start", SERVICE])
+    status = checks.show("StatusText")
+    shown = box.run(["systemctl", "status", "--no-pager", SERVICE]).stdout
+    checks.expect(done.returncode != 0 and f"pid {pid}" in status and "Input/output error" not in shown,
+                  f"systemctl start beside the foreground run fails, the unit's status naming it (pid {pid}): "
+                  f"exit {done.returncode}, {status!r}, {shown!r}")
+    box.end(run)
+    gone = wait_until(lambda: not box.run(["sh", "-c", f"grep -lx {SERVICE} /proc/[0-9]*/comm"]).stdout.strip())
+    checks.expect(gone, "the foreground run ended")
+
+
+def journal_identifiers(checks):
+    """The event log's lines under their programs' names; none with a name journald could not read."""
+    box = checks.box
+    for program in (SERVICE, "TrovanelAdm"):
+        lines = box.run(["journalctl", "-t", program, "_TRANSPORT=syslog", "-o", "cat", "--no-pager"]).stdout
+        checks.expect(f"{program} version:" in lines, f"journalctl -t {program} finds its event log lines: "
+                                                      f"{lines[:200]!r}")
+    messages = box.run(["journalctl", "_TRANSPORT=syslog", "-o", "cat", "--no-pager"]).stdout.splitlines()
+    unread = [line for line in messages if re.match(r"[A-Za-z][\w.-]*(?: [\w.-]+)+\[\d+\]: ", line)]
+    checks.expect(not unread, f"no message begins with a name journald could not read: {unread[:3]}")
+
+
 def journal_lines(checks):
     journal = checks.journal()
     escaped = [line for line in journal.splitlines() if "\\n" in line]
@@ -425,8 +572,14 @@ def scenarios(box, deb):
         configure_and_restart(checks)
         held_at_start(checks)
         reinstall_while_squatted(checks, deb)
+        # Every listener has its socket unit from here on.
+        moved_raw_port(checks)
+        rewritten_unit_keeps_its_port(checks)
+        ipv6_binds_refused(checks)
         stop(checks)
+        refused_start(checks)
         journal_lines(checks)
+        journal_identifiers(checks)
     return checks.failures
 
 

@@ -9,12 +9,8 @@
 CListenerBridge::CListenerBridge(const std::vector<ServiceSocket>& sockets) {
   if (!IsSystemdRunning()) return;
   for (const ServiceSocket& socket : sockets) {
-    int colon = socket.address.ReverseFind(':');
     ListenerAddress wanted;
-    if (colon < 0 || !ResolveListenerAddress(socket.address.Left(colon), socket.address.Mid(colon + 1),
-                                             socket.datagram ? SOCK_DGRAM : SOCK_STREAM, wanted)) {
-      continue;
-    }
+    if (!ResolveServiceSocket(socket, wanted)) continue;
     // A port that another account holds (or a service bound without SO_REUSEPORT) is not joined.
     ListenerSockets held;
     if (!BindListener(wanted, held)) continue;

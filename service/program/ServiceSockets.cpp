@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
@@ -165,6 +166,12 @@ BOOL ResolveListenerAddress(LPCTSTR host, LPCTSTR port, int type, ListenerAddres
   return TRUE;
 }
 
+BOOL ResolveServiceSocket(const ServiceSocket& socket, ListenerAddress& address) {
+  int colon = socket.address.ReverseFind(':');
+  return colon >= 0 && ResolveListenerAddress(socket.address.Left(colon), socket.address.Mid(colon + 1),
+                                              socket.datagram ? SOCK_DGRAM : SOCK_STREAM, address);
+}
+
 BOOL CreateListeningSocket(CSock& socket, UINT nameMessage, WORD language, UINT connection, LPCTSTR host,
                            LPCTSTR port) {
   CString name = CTrovanelCommon::FormatMessageNoLevel(language, nameMessage);
@@ -217,6 +224,17 @@ void AcceptOnListener(CAcceptThreads& threads, CSock& listener, const CAcceptThr
     setsockopt(accepted, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
     closesocket(accepted);
   });
+}
+
+void HoldPassedListenersOverRestart(const std::vector<ServiceSocket>& sockets, const std::vector<CString>& names) {
+  for (const ServiceSocket& socket : sockets) {
+    ListenerAddress address;
+    if (std::find(names.begin(), names.end(), socket.name) == names.end() || !ResolveServiceSocket(socket, address)) {
+      continue;
+    }
+    int fd = ClaimPassedListener(address);
+    if (fd >= 0) HoldInServiceManager(fd, socket.name);
+  }
 }
 
 BOOL HoldLateListenersInServiceManager() {

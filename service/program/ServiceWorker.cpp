@@ -226,6 +226,26 @@ void ReportListeners(CWinService* service) {
   }
 }
 
+// Under systemd the socket units follow the settings at every start, whoever started the service. systemd
+// starts a rewritten one (a listener moved, added or changed) only while the service is down: then this
+// run serves nothing and has systemd restart it, which starts the units before the next run. A passed
+// socket of a rewritten unit on an address the settings still name is held in systemd's store over the
+// restart. TRUE when the run restarts.
+BOOL RestartForRewrittenSocketUnits(CWinService* service) {
+  std::vector<ServiceSocket> sockets = GetListenerSockets();
+  std::vector<CString> rewritten;
+  service->WriteSockets(sockets, &rewritten);
+  if (rewritten.empty()) return FALSE;
+  for (const CString& name : rewritten) {
+    SVC_LOG(PRIORITY_INFO, "Restarting: the socket unit of '%s' was rewritten from the settings", name.GetString());
+  }
+  HoldPassedListenersOverRestart(sockets, rewritten);
+  RequestServiceRestart(service);
+  // systemd stops this run as the restart's first step.
+  WaitForSingleObject(service->GetStopEvent(), INFINITE);
+  return TRUE;
+}
+
 // The connections each listener may hold and a source's share, within the descriptor limit (raised first).
 struct ConnectionLimits {
   ListenerBudget svc;
@@ -325,6 +345,7 @@ DWORD ServiceWorker(CWinService* service) {
   UINT mainConnection = NextConnectionNumber();
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(config.Language, 133, mainConnection));
   TakePassedListeners();
+  if (!consoleMode && RestartForRewrittenSocketUnits(service)) return 0;
 
   CPeerPolicy policy;
   policy.Load();

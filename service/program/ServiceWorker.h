@@ -55,6 +55,8 @@ BOOL CreateDiscoverSocket(LPCTSTR name, CSock& socket, WORD language, UINT conne
 // The address of a listener's setting (host and port) for a socket of the type; FALSE when the host
 // resolves to no address.
 BOOL ResolveListenerAddress(LPCTSTR host, LPCTSTR port, int type, ListenerAddress& address);
+// The same for a socket unit's listener ("host:port").
+BOOL ResolveServiceSocket(const ServiceSocket& socket, ListenerAddress& address);
 // The missing listeners, "; " between them: "'<socket name>' (<what it serves>) did not open: <host>:<port>
 // <reason>"; "" when every listener the run asked for is open.
 CString GetMissingListenersText();
@@ -67,6 +69,9 @@ void AcceptOnListener(CAcceptThreads& threads, CSock& listener, const CAcceptThr
 // The listeners the settings ask for, as systemd's socket units hold them (named as the sockets a
 // restart passes on: svc, discovery, raw, mobile).
 std::vector<ServiceSocket> GetListenerSockets();
+// The passed sockets of the listeners of these names that are bound where the settings say go to
+// systemd's store, which holds them over a restart (their socket units were rewritten).
+void HoldPassedListenersOverRestart(const std::vector<ServiceSocket>& sockets, const std::vector<CString>& names);
 // Under systemd: the listeners that opened late go to systemd's store (platform/ListenerSockets.h); TRUE
 // when one did, and a restart then has systemd's socket units hold them.
 BOOL HoldLateListenersInServiceManager();

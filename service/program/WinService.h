@@ -62,8 +62,9 @@ class CWinService {
   BOOL WasRefused() const { return m_refused; }
   // -start's service runs, but without a listener that did not open (each said on stderr).
   BOOL StartedWithoutEveryListener() const { return m_withoutListener; }
-  // Under systemd: the socket units of the listeners (platform/ServiceControl.h).
-  void WriteSockets(const std::vector<ServiceSocket>& sockets);
+  // Under systemd: the socket units of the listeners (platform/ServiceControl.h); rewritten only from the
+  // service's own start.
+  void WriteSockets(const std::vector<ServiceSocket>& sockets, std::vector<CString>* rewritten = nullptr);
 
  private:
   void CreateEvents();
