@@ -298,6 +298,26 @@ BOOL OpenListenerSockets(const ListenerAddress& wanted, ListenerSockets& sockets
   return OpenSockets(wanted, true, sockets);
 }
 
+std::vector<int> ClaimPassedListenerSockets(const ListenerAddress& wanted) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  SocketSpec main = MainSpec(wanted), twin;
+  TwinRole role = TwinRole::Hold;
+  std::vector<SocketSpec> specs{main};
+  // A unit of the earlier shape passes 0.0.0.0 for the wildcard.
+  if (main.dualStack) specs.push_back(IPv4Spec(wanted));
+  for (size_t i = 0, count = specs.size(); i < count; ++i) {
+    if (TwinSpec(wanted, specs[i], twin, role)) specs.push_back(twin);
+  }
+  std::vector<int> claimed;
+  for (const SocketSpec& spec : specs) {
+    int index = FindPassed(spec);
+    if (index < 0) continue;
+    claimed.push_back(g_passed[static_cast<size_t>(index)].first);
+    g_passed.erase(g_passed.begin() + index);
+  }
+  return claimed;
+}
+
 void ReleaseUnclaimedListeners() {
   std::lock_guard<std::mutex> guard(g_lock);
   for (const auto& [fd, name] : g_passed) {

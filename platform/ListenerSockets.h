@@ -63,6 +63,8 @@ void TakePassedListeners();
 // address), the others bound by the service. FALSE with errno when one could not be opened: then none is
 // kept, and the passed ones stay for a later claim.
 BOOL OpenListenerSockets(const ListenerAddress& wanted, ListenerSockets& sockets);
+// The passed sockets bound where the listener's would be (its own and its twin), taken; none is bound.
+std::vector<int> ClaimPassedListenerSockets(const ListenerAddress& wanted);
 // After the listeners were opened: the passed sockets that none took are closed (and taken out of the
 // service manager's store).
 void ReleaseUnclaimedListeners();

@@ -232,8 +232,7 @@ void HoldPassedListenersOverRestart(const std::vector<ServiceSocket>& sockets, c
     if (std::find(names.begin(), names.end(), socket.name) == names.end() || !ResolveServiceSocket(socket, address)) {
       continue;
     }
-    int fd = ClaimPassedListener(address);
-    if (fd >= 0) HoldInServiceManager(fd, socket.name);
+    for (int fd : ClaimPassedListenerSockets(address)) HoldInServiceManager(fd, socket.name);
   }
 }
 
