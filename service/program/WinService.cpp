@@ -404,53 +404,36 @@ BOOL CWinService::StartInstalled() {
   return started;
 }
 
-BOOL CWinService::StopInstalled() {
-  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  if (!manager) {
-    fprintf(stderr, "OpenSCManager failed (%s).\n", GetLastErrorText());
-    return FALSE;
-  }
-  SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS);
-  BOOL stopped = FALSE;
-  SERVICE_STATUS status;
-  if (!service) {
-    fprintf(stderr, "Service '%s' does not exist.\n", m_displayName.GetString());
-  } else if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
-    // A run in the foreground is not the control manager's to stop: the text says which run it is and how.
-    CString foreground = GetLastError() == ERROR_INVALID_SERVICE_CONTROL ? GetForegroundRunText(m_serviceName) : "";
-    fprintf(stderr, "Unable to stop service '%s' (%s).\n", m_displayName.GetString(),
-            foreground.IsEmpty() ? GetLastErrorText() : foreground.GetString());
-  } else {
-    printf("Stopping service '%s'", m_serviceName.GetString());
-    stopped = WaitForState(service, SERVICE_STOPPED, "Unable to stop service. Service did not respond");
-  }
-  if (service) CloseServiceHandle(service);
-  CloseServiceHandle(manager);
-  return stopped;
-}
+BOOL CWinService::StopInstalled() { return ControlInstalled(SERVICE_CONTROL_STOP, SERVICE_STOPPED, "stop", "Stopping"); }
 
 BOOL CWinService::ReexecuteInstalled() {
+  return ControlInstalled(SERVICE_CONTROL_REEXECUTE, SERVICE_RUNNING, "restart", "Restarting");
+}
+
+BOOL CWinService::ControlInstalled(DWORD control, DWORD awaited, const char* verb, const char* progress) {
   SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) {
     fprintf(stderr, "OpenSCManager failed (%s).\n", GetLastErrorText());
     return FALSE;
   }
   SC_HANDLE service = OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS);
-  BOOL restarted = FALSE;
+  BOOL done = FALSE;
   SERVICE_STATUS status;
   if (!service) {
     fprintf(stderr, "Service '%s' does not exist.\n", m_displayName.GetString());
-  } else if (!ControlService(service, SERVICE_CONTROL_REEXECUTE, &status)) {
+  } else if (!ControlService(service, control, &status)) {
+    // A run in the foreground is not the control manager's to control: the text says which run it is and how.
     CString foreground = GetLastError() == ERROR_INVALID_SERVICE_CONTROL ? GetForegroundRunText(m_serviceName) : "";
-    fprintf(stderr, "Unable to restart service '%s' (%s).\n", m_displayName.GetString(),
+    fprintf(stderr, "Unable to %s service '%s' (%s).\n", verb, m_displayName.GetString(),
             foreground.IsEmpty() ? GetLastErrorText() : foreground.GetString());
   } else {
-    printf("Restarting service '%s'", m_serviceName.GetString());
-    restarted = WaitForState(service, SERVICE_RUNNING, "Unable to restart service. Service did not respond");
+    printf("%s service '%s'", progress, m_serviceName.GetString());
+    CString noResponse = FormatString("Unable to %s service. Service did not respond", verb);
+    done = WaitForState(service, awaited, noResponse.GetString());
   }
   if (service) CloseServiceHandle(service);
   CloseServiceHandle(manager);
-  return restarted;
+  return done;
 }
 
 std::vector<CString> CWinService::GetRegisteredCommandLine() {

@@ -74,6 +74,9 @@ class CWinService {
   // The stand-in of the control manager's wait: polls the status every 10 ms, a dot every hundredth poll.
   // A service that runs without a listener has each missing one said on stderr.
   BOOL WaitForState(SC_HANDLE service, DWORD wanted, const char* noResponse);
+  // Sends the control to the installed service and waits for the state it leads to; "Unable to <verb> ..."
+  // and "<progress> service ..." are its texts.
+  BOOL ControlInstalled(DWORD control, DWORD awaited, const char* verb, const char* progress);
   void SetDescription(SC_HANDLE service);
   void SayMissingListeners(SC_HANDLE service);
   // The root's instance lock (platform/ServiceInstanceLock.h): 0 when held; else the error, said on
