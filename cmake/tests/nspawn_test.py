@@ -400,8 +400,9 @@ def follows_moved_raw_port(checks, port, moved, restart):
         checks.expect(done.returncode == 0, f"{' '.join(command)}: exit {done.returncode} {done.stderr}")
         checks.expect(wait_until(lambda: checks.show("ActiveState") == state, 60),
                       f"{' '.join(command)}: {checks.show('ActiveState')}")
-    # The socket unit takes the new address at the service's restart that follows its rewrite.
-    listening = sorted(["ActiveState=active", f"Listen={RAW[1]}:{new}", "(Stream)"])
+    # The socket unit takes the new address (and ::1 beside the loopback one) at the service's restart that
+    # follows its rewrite.
+    listening = sorted(["ActiveState=active", f"Listen={RAW[1]}:{new}", f"Listen=[::1]:{new}", "(Stream)", "(Stream)"])
     wait_until(lambda: checks.raw_unit() == listening and checks.show("ActiveState") == "active"
                and not box.run(["systemctl", "list-jobs", "--no-legend"]).stdout.strip(), 60)
     what = f"{' and '.join(command[1] for command, _ in restart)} after the raw port's move to {new}"
