@@ -147,7 +147,7 @@ int BindMain(const ListenerAddress& wanted, SocketSpec& main) {
   return fd;
 }
 
-// The index of the passed socket for the spec, -1 for none; a socket unit's own first: the one of the
+// The index of the passed socket of that kind and address, -1 for none; a socket unit's own first: the one of the
 // store is the service's, held over its restart.
 int FindPassed(const SocketSpec& spec) {
   int found = -1;
