@@ -141,7 +141,8 @@ BOOL CPeerPolicy::FindSocketOwner(const SOCKADDR_ENTRY& local, const SOCKADDR_EN
   BOOL found = FALSE;
   if (sendto(diag, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) ==
       static_cast<ssize_t>(sizeof(message))) {
-    alignas(nlmsghdr) char reply[8192];
+    // One record without extensions (none asked for) and the few attributes the kernel always adds.
+    alignas(nlmsghdr) char reply[1024];
     ssize_t length = recv(diag, reply, sizeof(reply), 0);
     auto* header = reinterpret_cast<nlmsghdr*>(reply);
     if (length > 0 && NLMSG_OK(header, static_cast<unsigned>(length)) && header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
