@@ -537,12 +537,16 @@ def refused_start(checks):
     checks.expect(start.returncode == 3 and f"pid {pid}" in said,
                   f"-start beside the foreground run exits 3 and names pid {pid}: exit {start.returncode}, {said!r}")
     # systemd's own start (a boot, the setup's waiter): the run refused, and the unit's status says why.
+    # What the unit says of itself: its status text, no errno, and the status line systemctl shows. The
+    # journal lines below it are systemd's own (on some hosts a control group it cannot kill).
     done = box.run(["systemctl", "start", SERVICE])
-    status = checks.show("StatusText")
-    shown = box.run(["systemctl", "status", "--no-pager", SERVICE]).stdout
-    checks.expect(done.returncode != 0 and f"pid {pid}" in status and "Input/output error" not in shown,
+    status, errno = checks.show("StatusText"), checks.show("StatusErrno")
+    shown = box.run(["systemctl", "status", "--no-pager", "-l", SERVICE]).stdout
+    line = next((line.strip() for line in shown.splitlines() if line.strip().startswith("Status:")), "")
+    checks.expect(done.returncode != 0 and f"pid {pid}" in status and errno == "0" and status in line
+                  and not any(row.strip().startswith("Error:") for row in shown.splitlines()),
                   f"systemctl start beside the foreground run fails, the unit's status naming it (pid {pid}): "
-                  f"exit {done.returncode}, {status!r}, {shown!r}")
+                  f"exit {done.returncode}, {status!r}, StatusErrno={errno}, {line!r}")
     box.end(run)
     gone = wait_until(lambda: not box.run(["sh", "-c", f"grep -lx {SERVICE} /proc/[0-9]*/comm"]).stdout.strip())
     checks.expect(gone, "the foreground run ended")
