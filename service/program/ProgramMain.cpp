@@ -213,11 +213,12 @@ void PrintUsage(FILE* stream) {
          "                   -portmob <port>: Mobile listening port for console mode\n"
          "                   -start      : start service\n"
          "                   -stop       : stop service\n"
-         "                   -restart    : restart service (outside systemd in place, keeping its ports)\n"
-         "                   -waitrun <pid>: wait until the run <pid> that holds the root has ended\n"
          "                   -c          : start in console mode\n"
          "                   -ch         : start in console mode (hidden window)\n"
-         "                   -v          : display version\n");
+         "                   -v          : display version\n"
+         // Added on Linux: after the established lines, which scripts may read whole.
+         "                   -restart    : restart service (outside systemd in place, keeping its ports)\n"
+         "                   -waitrun <pid>: wait until the run <pid> that holds the root has ended\n");
   fflush(stream);
 }
 

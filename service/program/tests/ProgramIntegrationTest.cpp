@@ -31,6 +31,7 @@
 
 namespace {
 
+// The established usage text whole and in its order, then the options added since.
 const char kUsage[] =
     "valid options are: -install    : install service\n"
     "                   -uninstall  : uninstall service\n"
@@ -39,11 +40,11 @@ const char kUsage[] =
     "                   -portmob <port>: Mobile listening port for console mode\n"
     "                   -start      : start service\n"
     "                   -stop       : stop service\n"
-    "                   -restart    : restart service (outside systemd in place, keeping its ports)\n"
-    "                   -waitrun <pid>: wait until the run <pid> that holds the root has ended\n"
     "                   -c          : start in console mode\n"
     "                   -ch         : start in console mode (hidden window)\n"
-    "                   -v          : display version\n";
+    "                   -v          : display version\n"
+    "                   -restart    : restart service (outside systemd in place, keeping its ports)\n"
+    "                   -waitrun <pid>: wait until the run <pid> that holds the root has ended\n";
 
 bool ServiceKeyExists() {
   HKEY key = nullptr;
