@@ -50,7 +50,20 @@ def count(sock, seconds):
     return got
 
 
+def reach(service6, port):
+    # One exchange with the service's host first (a TCP connect to the datagram port, refused), so that the
+    # forged packet does not wait for the neighbour's address while the IPv4 request passes it.
+    probe = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+    probe.settimeout(10)
+    try:
+        probe.connect((service6, port))
+    except OSError:
+        pass
+    probe.close()
+
+
 def named(service6, service4, port, host):
+    reach(service6, port)
     victim = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     victim.bind((host, 0))
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
