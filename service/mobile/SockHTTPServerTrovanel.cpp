@@ -22,15 +22,15 @@ std::mutex g_convertersLock;
 CString g_imageConverterPath = "FileToPDF_command_not_defined";
 
 std::mutex g_ownListenerLock;
-CString g_ownListenerHost = "0.0.0.0";
+// Empty while the service protocol listens on every address.
+CString g_ownListenerAddress;
 CString g_ownListenerPort = "4558";
 
 // Where a print-service setting that names this host leads: the service's own protocol listener, at its
 // address unless it listens on every address, and at its port unless the setting names one.
 void AimAtOwnListener(CString& host, CString& port) {
   std::lock_guard<std::mutex> held(g_ownListenerLock);
-  ULONG own = CSockAddress(g_ownListenerHost, nullptr).GetIPv4();
-  if (own != INADDR_ANY && own != INADDR_NONE) host = IPv4ToText(own);
+  if (!g_ownListenerAddress.IsEmpty()) host = g_ownListenerAddress;
   if (port.IsEmpty()) port = g_ownListenerPort;
 }
 
@@ -65,8 +65,9 @@ CString CSockHTTPServerTrovanel::GetImageConverterPath() {
 }
 
 void CSockHTTPServerTrovanel::SetOwnServiceListener(LPCTSTR host, LPCTSTR port) {
+  ULONG address = CSockAddress(host, nullptr).GetIPv4();
   std::lock_guard<std::mutex> held(g_ownListenerLock);
-  g_ownListenerHost = host;
+  g_ownListenerAddress = address == INADDR_ANY || address == INADDR_NONE ? CString() : IPv4ToText(address);
   g_ownListenerPort = port;
 }
 
