@@ -16,11 +16,17 @@ SOCKADDR_ENTRY IPv4Entry(ULONG address, USHORT port) {
   return entry;
 }
 
+SOCKADDR_ENTRY IPv6Entry(const sockaddr_storage& name) {
+  SOCKADDR_ENTRY entry = CHostIPs::MakeBlank();
+  entry.in6 = reinterpret_cast<const sockaddr_in6&>(name);
+  return entry;
+}
+
 }  // namespace
 
 SOCKADDR_ENTRY SocketNameEntry(const sockaddr_storage& name) {
   const auto& in6 = reinterpret_cast<const sockaddr_in6&>(name);
-  if (name.ss_family == AF_INET6 && !IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr)) return DatagramSourceEntry(name, FALSE);
+  if (name.ss_family == AF_INET6 && !IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr)) return IPv6Entry(name);
   if (name.ss_family == AF_INET6) return IPv4Entry(in6.sin6_addr.s6_addr32[3], in6.sin6_port);
   if (name.ss_family != AF_INET) return CHostIPs::MakeBlank();
   const auto& in4 = reinterpret_cast<const sockaddr_in&>(name);
@@ -28,10 +34,7 @@ SOCKADDR_ENTRY SocketNameEntry(const sockaddr_storage& name) {
 }
 
 SOCKADDR_ENTRY DatagramSourceEntry(const sockaddr_storage& name, BOOL overIPv4) {
-  if (name.ss_family != AF_INET6 || overIPv4) return SocketNameEntry(name);
-  SOCKADDR_ENTRY entry = CHostIPs::MakeBlank();
-  entry.in6 = reinterpret_cast<const sockaddr_in6&>(name);
-  return entry;
+  return name.ss_family == AF_INET6 && !overIPv4 ? IPv6Entry(name) : SocketNameEntry(name);
 }
 
 SOCKADDR_ENTRY CHostIPs::MakeBlank() {

@@ -522,7 +522,7 @@ BOOL CSock::RecvFrom(void* buffer, int size, int* received, CSockAddress& addres
   setsockopt(m_socket, IPPROTO_IP, IP_PKTINFO, &on, sizeof(on));
   sockaddr_storage sender{};
   iovec piece{buffer, static_cast<size_t>(size > 0 ? size : 0)};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(in6_pktinfo))];
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
   msghdr message{};
   message.msg_name = &sender;
   message.msg_namelen = sizeof(sender);
