@@ -16,19 +16,25 @@ SOCKADDR_ENTRY IPv4Entry(ULONG address, USHORT port) {
   return entry;
 }
 
+SOCKADDR_ENTRY IPv6Entry(const sockaddr_storage& name) {
+  SOCKADDR_ENTRY entry = CHostIPs::MakeBlank();
+  entry.in6 = reinterpret_cast<const sockaddr_in6&>(name);
+  return entry;
+}
+
 }  // namespace
 
 SOCKADDR_ENTRY SocketNameEntry(const sockaddr_storage& name) {
   const auto& in6 = reinterpret_cast<const sockaddr_in6&>(name);
-  if (name.ss_family == AF_INET6 && !IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr)) {
-    SOCKADDR_ENTRY entry = CHostIPs::MakeBlank();
-    entry.in6 = in6;
-    return entry;
-  }
+  if (name.ss_family == AF_INET6 && !IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr)) return IPv6Entry(name);
   if (name.ss_family == AF_INET6) return IPv4Entry(in6.sin6_addr.s6_addr32[3], in6.sin6_port);
   if (name.ss_family != AF_INET) return CHostIPs::MakeBlank();
   const auto& in4 = reinterpret_cast<const sockaddr_in&>(name);
   return IPv4Entry(in4.sin_addr.s_addr, in4.sin_port);
+}
+
+SOCKADDR_ENTRY DatagramSourceEntry(const sockaddr_storage& name, BOOL overIPv4) {
+  return name.ss_family == AF_INET6 && !overIPv4 ? IPv6Entry(name) : SocketNameEntry(name);
 }
 
 SOCKADDR_ENTRY CHostIPs::MakeBlank() {

@@ -19,6 +19,10 @@ union SOCKADDR_ENTRY {
 // IPv4-mapped address (an IPv4 peer of a dual-stack socket) becomes that IPv4 address, so that whatever
 // reads a peer sees one form for it; another IPv6 address stays IPv6; another family is the blank entry.
 SOCKADDR_ENTRY SocketNameEntry(const sockaddr_storage& name);
+// A datagram's source as one entry. An IPv6 socket gives an IPv4 datagram's source IPv4-mapped, but an IPv6
+// datagram may carry such a source as well: it is the IPv4 sender only when the datagram came over IPv4,
+// and otherwise stays the IPv6 address it is (never read, nor answered, as the IPv4 host it names).
+SOCKADDR_ENTRY DatagramSourceEntry(const sockaddr_storage& name, BOOL overIPv4);
 
 class CHostIPs {
  public:

@@ -1,6 +1,7 @@
 #include "commonlibcpp/net/Sock.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -118,10 +119,21 @@ CString EntryText(const SOCKADDR_ENTRY& entry) { return IPv4ToText(entry.in4.sin
 int EntryPort(const SOCKADDR_ENTRY& entry) { return ntohs(entry.in4.sin_port); }
 
 // The one place a peer's address is read: IPv4-mapped addresses become IPv4 (SocketNameEntry).
-void SetNameEntry(const sockaddr_storage& name, CSockAddress& address, CSockPort& port) {
-  SOCKADDR_ENTRY entry = SocketNameEntry(name);
+void SetNameEntry(const SOCKADDR_ENTRY& entry, CSockAddress& address, CSockPort& port) {
   address.SetEntry(entry);
   port = CSockPort(ntohs(entry.in4.sin_port));
+}
+
+void SetNameEntry(const sockaddr_storage& name, CSockAddress& address, CSockPort& port) {
+  SetNameEntry(SocketNameEntry(name), address, port);
+}
+
+// The kernel adds IPv4 packet information to IPv4 datagrams only, also on an IPv6 socket.
+BOOL CameOverIPv4(msghdr& message) {
+  for (cmsghdr* item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
+    if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_PKTINFO) return TRUE;
+  }
+  return FALSE;
 }
 
 }  // namespace
@@ -504,17 +516,28 @@ BOOL CSock::SendTo(const void* data, int length, int* sent, const CSockAddress& 
 
 BOOL CSock::RecvFrom(void* buffer, int size, int* received, CSockAddress& address, CSockPort& port) {
   SOCK_TRACE("%s RecvFrom", m_name.GetString());
+  // Asked at each read, as the socket may come from elsewhere (systemd's): an IPv6 socket's IPv4 datagrams
+  // are then told from IPv6 ones that carry an IPv4-mapped source.
+  int on = 1;
+  setsockopt(m_socket, IPPROTO_IP, IP_PKTINFO, &on, sizeof(on));
   sockaddr_storage sender{};
-  socklen_t length = sizeof(sender);
-  int result = WSASetLastErrorFrom(static_cast<int>(recvfrom(m_socket, buffer, static_cast<size_t>(size > 0 ? size : 0),
-                                                             0, reinterpret_cast<sockaddr*>(&sender), &length)));
+  iovec piece{buffer, static_cast<size_t>(size > 0 ? size : 0)};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+  msghdr message{};
+  message.msg_name = &sender;
+  message.msg_namelen = sizeof(sender);
+  message.msg_iov = &piece;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof(control);
+  int result = WSASetLastErrorFrom(static_cast<int>(recvmsg(m_socket, &message, 0)));
   TakeStatus();
   if (result == SOCKET_ERROR) {
     SOCK_ERROR("%s RecvFrom recvfrom error %s", m_name.GetString(), GetErrorText().GetString());
     return FALSE;
   }
   if (received) *received = result;
-  SetNameEntry(sender, address, port);
+  SetNameEntry(DatagramSourceEntry(sender, CameOverIPv4(message)), address, port);
   SOCK_TRACE("%s RecvFrom receives %d byte(s) (%s:%u)", m_name.GetString(), result,
              address.GetText(FALSE, 0, 0).GetString(), port.GetPort());
   return TRUE;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <unistd.h>
 
@@ -14,18 +15,40 @@ namespace {
 
 const int kMaxHostText = 1024;
 
-BOOL IsInterfaceAddress(int family, const void* address, size_t size) {
+// A link-local address is the host's only on its own link: with the scope id of the interface that holds it.
+BOOL IsInterfaceAddress(int family, const void* address, size_t size, unsigned scope) {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return FALSE;
   BOOL found = FALSE;
   for (ifaddrs* item = list; item && !found; item = item->ifa_next) {
     if (!item->ifa_addr || item->ifa_addr->sa_family != family) continue;
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(item->ifa_addr);
     const void* own = family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr)
-                                        : &reinterpret_cast<sockaddr_in6*>(item->ifa_addr)->sin6_addr;
-    found = memcmp(own, address, size) == 0;
+                                        : &in6->sin6_addr;
+    found = memcmp(own, address, size) == 0 &&
+            (family == AF_INET || !IN6_IS_ADDR_LINKLOCAL(&in6->sin6_addr) || in6->sin6_scope_id == scope);
   }
   freeifaddrs(list);
   return found;
+}
+
+// An IPv6 text with its zone ("fe80::1%eth0", or the interface's number); the scope is 0 for a text
+// without one, or whose zone names no interface.
+BOOL ParseIPv6Text(const CString& text, in6_addr& address, unsigned& scope) {
+  int percent = text.Find('%');
+  scope = 0;
+  if (percent >= 0) {
+    CString zone = text.Mid(percent + 1);
+    scope = zone.SpanIncluding("0123456789") == zone && !zone.IsEmpty() ? static_cast<unsigned>(atoi(zone))
+                                                                        : if_nametoindex(zone);
+  }
+  return inet_pton(AF_INET6, percent >= 0 ? text.Left(percent) : text, &address) == 1;
+}
+
+// The zone of a link-local address: the interface's name, or its number when it has none.
+CString ZoneText(unsigned scope) {
+  char name[IF_NAMESIZE] = {};
+  return if_indextoname(scope, name) ? CString(name) : FormatString("%u", scope);
 }
 
 }  // namespace
@@ -60,7 +83,10 @@ CString CSockAddress::GetText(BOOL nameLookup, USHORT family, size_t index) cons
   char name[NI_MAXHOST];
   if (!nameLookup) {
     if (!ipv6) return IPv4ToText(entry.in4.sin_addr.s_addr);
-    return inet_ntop(AF_INET6, &entry.in6.sin6_addr, name, sizeof(name)) ? CString(name) : CString();
+    if (!inet_ntop(AF_INET6, &entry.in6.sin6_addr, name, sizeof(name))) return CString();
+    // A link-local address names a peer only with its link.
+    BOOL zoned = IN6_IS_ADDR_LINKLOCAL(&entry.in6.sin6_addr) && entry.in6.sin6_scope_id != 0;
+    return zoned ? CString(name) + "%" + ZoneText(entry.in6.sin6_scope_id) : CString(name);
   }
   // NI_NAMEREQD: an address without a reverse name gives no text, not its digits.
   if (getnameinfo(reinterpret_cast<const sockaddr*>(entry.raw), ipv6 ? sizeof(entry.in6) : sizeof(entry.in4), name,
@@ -110,17 +136,18 @@ BOOL IsLocalHostAddress(ULONG address) {
 BOOL IsLoopbackAddress(ULONG address) { return address == htonl(INADDR_LOOPBACK); }
 
 BOOL IsOwnIPv4Address(ULONG address) {
-  return (ntohl(address) >> 24) == 127 || IsInterfaceAddress(AF_INET, &address, sizeof address);
+  return (ntohl(address) >> 24) == 127 || IsInterfaceAddress(AF_INET, &address, sizeof address, 0);
 }
 
 BOOL IsOwnAddress(LPCTSTR text) {
   in_addr v4;
   in6_addr v6;
+  unsigned scope = 0;
   if (inet_pton(AF_INET, text, &v4) == 1) {
     return IsOwnIPv4Address(v4.s_addr);
   }
-  if (inet_pton(AF_INET6, text, &v6) == 1) {
-    return IN6_IS_ADDR_LOOPBACK(&v6) || IsInterfaceAddress(AF_INET6, &v6, sizeof v6);
+  if (ParseIPv6Text(text, v6, scope)) {
+    return IN6_IS_ADDR_LOOPBACK(&v6) || IsInterfaceAddress(AF_INET6, &v6, sizeof v6, scope);
   }
   return FALSE;
 }

@@ -20,8 +20,8 @@ class CSockAddress {
   void SetHostText(LPCTSTR host);
   const CString& GetHostText() const { return m_host; }
 
-  // The dotted text of an entry (the IPv6 text of an IPv6 one), or with nameLookup its host name (empty
-  // when there is none); empty for the blank entry.
+  // The dotted text of an entry (the IPv6 text of an IPv6 one, a link-local one with its zone:
+  // "fe80::1%eth0"), or with nameLookup its host name (empty when there is none); empty for the blank entry.
   CString GetText(BOOL nameLookup, USHORT family, size_t index) const;
   CString GetHostOrAddressText() const;
   // INADDR_NONE when the first entry is not IPv4.
@@ -43,7 +43,8 @@ BOOL IsLocalHostAddress(ULONG address);
 // TRUE for 127.0.0.1 only.
 BOOL IsLoopbackAddress(ULONG address);
 // TRUE when the text is an IPv4 or IPv6 address of this host: loopback (127.0.0.0/8, ::1) or the
-// address of one of its interfaces. Host names are not resolved.
+// address of one of its interfaces; a link-local one only with the zone of the interface that holds it
+// ("fe80::1%eth0"). Host names are not resolved.
 BOOL IsOwnAddress(LPCTSTR text);
 // The same for an IPv4 address in network order.
 BOOL IsOwnIPv4Address(ULONG address);

@@ -140,11 +140,7 @@ BOOL CSockZ::Connect(const CSockAddress& address, const CSockPort& port) {
   return TRUE;
 }
 
-BOOL CSockZ::Connect(LPCTSTR host, LPCTSTR port) {
-  if (!CreateClient(CSockAddress(host, nullptr), CSockPort(port, "tcp"))) return FALSE;
-  SetNoDelay();
-  return TRUE;
-}
+BOOL CSockZ::Connect(LPCTSTR host, LPCTSTR port) { return Connect(CSockAddress(host, nullptr), CSockPort(port, "tcp")); }
 
 BOOL CSockZ::Close() {
   if (CSock::Close()) return TRUE;

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "commonlibcpp/net/HTTPLogMask.h"
+#include "commonlibcpp/net/SockAddress.h"
+#include "commonlibcpp/net/SocketOwner.h"
 #include "platform/SystemTime.h"
 #include "platform/WinError.h"
 #include "productcommon/common/TrovanelCommon.h"
@@ -18,6 +20,32 @@ namespace {
 
 std::mutex g_convertersLock;
 CString g_imageConverterPath = "FileToPDF_command_not_defined";
+
+std::mutex g_ownListenerLock;
+// Empty while the service protocol listens on every address.
+CString g_ownListenerAddress;
+CString g_ownListenerPort = "4558";
+
+// Where a print-service setting that names this host leads: the service's own protocol listener, at its
+// address unless it listens on every address, and at its port unless the setting names one.
+void AimAtOwnListener(CString& host, CString& port) {
+  std::lock_guard<std::mutex> held(g_ownListenerLock);
+  if (!g_ownListenerAddress.IsEmpty()) host = g_ownListenerAddress;
+  if (port.IsEmpty()) port = g_ownListenerPort;
+}
+
+// A print service on this host is taken only from a socket of root's or of the service's own account:
+// another account may listen on an address or port of this host that the service does not hold.
+BOOL IsPrintServiceSocket(SOCKET connected, const CString& at, CString& reason) {
+  uid_t owner = 0;
+  if (!CSocketOwner::FindServer(connected, owner)) {
+    reason = "the socket at " + at + " names no account";
+    return FALSE;
+  }
+  if (owner == 0 || owner == geteuid()) return TRUE;
+  reason.Format("the socket at %s belongs to uid %u, not the print service", at.GetString(), static_cast<unsigned>(owner));
+  return FALSE;
+}
 
 }  // namespace
 
@@ -34,6 +62,13 @@ void CSockHTTPServerTrovanel::SetImageConverterPath(LPCTSTR path) {
 CString CSockHTTPServerTrovanel::GetImageConverterPath() {
   std::lock_guard<std::mutex> held(g_convertersLock);
   return g_imageConverterPath;
+}
+
+void CSockHTTPServerTrovanel::SetOwnServiceListener(LPCTSTR host, LPCTSTR port) {
+  ULONG address = CSockAddress(host, nullptr).GetIPv4();
+  std::lock_guard<std::mutex> held(g_ownListenerLock);
+  g_ownListenerAddress = address == INADDR_ANY || address == INADDR_NONE ? CString() : IPv4ToText(address);
+  g_ownListenerPort = port;
 }
 
 BOOL CSockHTTPServerTrovanel::IsGateOpen(Gate gate) const {
@@ -78,15 +113,23 @@ BOOL CSockHTTPServerTrovanel::HandleRequest() {
 
 BOOL CSockHTTPServerTrovanel::ConnectPrintService(CTrovanelSockZ& client, CString& error) {
   CString host, port;
-  CTrovanelCommon::SplitHostPort(RegGetHKLMTrovanelSvcMobileServerTrovanelServers(), "4558", host, port);
+  CTrovanelCommon::SplitHostPort(RegGetHKLMTrovanelSvcMobileServerTrovanelServers(), "", host, port);
+  ULONG address = CSockAddress(host, nullptr).GetIPv4();
+  BOOL onThisHost = address != INADDR_NONE && IsOwnIPv4Address(address);
+  if (onThisHost) AimAtOwnListener(host, port);
+  if (port.IsEmpty()) port = "4558";
   MOBILE_LOG(PRIORITY_INFO, "[%u] Connecting to TrovanelS '%s:%s'...", GetConnectionId(), host.GetString(),
              port.GetString());
-  if (client.Connect(host, port)) {
+  CString reason;
+  if (!client.Connect(host, port)) {
+    reason = client.GetLastError();
+  } else if (onThisHost && !IsPrintServiceSocket(client.GetSocket(), host + ":" + port, reason)) {
+    client.Close();
+  } else {
     if (m_wakeList) m_printServiceEntry = m_wakeList->Add(client.GetSocket());
     return TRUE;
   }
-  error.Format("Unable to connect to TrovanelS %s:%s (%s)", host.GetString(), port.GetString(),
-               client.GetLastError().GetString());
+  error.Format("Unable to connect to TrovanelS %s:%s (%s)", host.GetString(), port.GetString(), reason.GetString());
   return FALSE;
 }
 

@@ -57,8 +57,14 @@ class CSockHTTPServerTrovanel : public CSockHTTPServer {
 
   // Where the print-service connections go for the service's stop to shut them down (none: not woken).
   void SetWakeList(CSocketWakeList* list) { m_wakeList = list; }
+  // The service's own protocol listener as its settings have it (an address or 0.0.0.0, and a port), kept
+  // by the service's start-up.
+  static void SetOwnServiceListener(LPCTSTR host, LPCTSTR port);
+
   // The service-protocol connection to TrovanelMobileServerTrovanelServers ("host[:port]", 4558); one at a
-  // time, closed by DisconnectPrintService.
+  // time, closed by DisconnectPrintService. A setting that names this host (the default "localhost") leads
+  // to the service's own listener (its address; its port unless the setting names one), and is taken only
+  // from a socket of root's or the service's account; the error names why a connection failed.
   BOOL ConnectPrintService(CTrovanelSockZ& client, CString& error);
   void DisconnectPrintService(CTrovanelSockZ& client);
 

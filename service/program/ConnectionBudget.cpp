@@ -11,21 +11,24 @@
 
 namespace {
 
-// The network of a remote address: its /24 (IPv4) or /64 (IPv6); the text itself when it is neither.
-CString AddressPrefix(const CString& address) {
+// The network of a remote address: its /24 (IPv4) or /64 (IPv6, a link-local one on its link:
+// "fe80::/64%eth0"); the text itself when it is neither.
+CString AddressPrefix(const CString& text) {
+  int percent = text.Find('%');
+  CString address = percent < 0 ? text : text.Left(percent), zone = percent < 0 ? CString() : text.Mid(percent);
   in_addr v4{};
   if (inet_pton(AF_INET, address, &v4) == 1) {
     v4.s_addr &= htonl(0xFFFFFF00u);
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &v4, text, sizeof(text));
-    return FormatString("%s/24", text);
+    char network[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &v4, network, sizeof(network));
+    return FormatString("%s/24", network);
   }
   in6_addr v6{};
-  if (inet_pton(AF_INET6, address, &v6) != 1) return address;
+  if (inet_pton(AF_INET6, address, &v6) != 1) return text;
   memset(v6.s6_addr + 8, 0, 8);
-  char text[INET6_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET6, &v6, text, sizeof(text));
-  return FormatString("%s/64", text);
+  char network[INET6_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET6, &v6, network, sizeof(network));
+  return FormatString("%s/64%s", network, zone.GetString());
 }
 
 // The count of the key; 0 when the map has none.

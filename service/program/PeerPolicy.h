@@ -72,10 +72,6 @@ class CPeerPolicy {
   static BOOL IsHostAddress(ULONG host);
   // The subnets of the host's interfaces (IPv4), loopback included.
   static std::vector<PeerNetwork> LocalNetworks();
-  // The uid owning the TCP socket whose local end is local and remote end remote (IPv4 or IPv6, as
-  // SocketNameEntry gives them), from the kernel's socket diagnostics; FALSE unless that socket is
-  // connected and still open (a closed or time-wait socket names no account).
-  static BOOL FindSocketOwner(const SOCKADDR_ENTRY& local, const SOCKADDR_ENTRY& remote, uid_t& uid);
   // root, the service's account, or a member of the group.
   static BOOL IsAdministratorAccount(uid_t uid, const CString& group);
   // The account's name, or the uid's digits when it has none.

@@ -201,9 +201,11 @@ void MainLoopPass(CSock& discovery, CPeerPolicy& policy) {
   if (poll(&waiting, 1, 50) > 0 && (waiting.revents & POLLIN)) ProcessDiscoverRequest(discovery, policy);
 }
 
-// The HTTP daemon of the mobile module: the image converter of the run, before its listener opens.
-void PrepareHTTPDaemon() {
+// The HTTP daemon of the mobile module: the image converter of the run and the service protocol's
+// listener, before its listener opens.
+void PrepareHTTPDaemon(const CServiceConfig& config, const CString& svcPort) {
   CSockHTTPServerTrovanel::SetImageConverterPath(RegGetHKLMTrovanelSvcMobileServerImageConverterPath());
+  CSockHTTPServerTrovanel::SetOwnServiceListener(config.GetSVCHost(), svcPort);
   // Said once here, not at every request: a settings read per request costs the daemon a quarter of its time.
   if (RegGetHKLMTrovanelSvcMobileServerEnableAdminRequests()) {
     SVC_LOG(PRIORITY_WARN, "%s", "TrovanelMobileServerEnableAdminRequests is not applied: administrators are decided "
@@ -379,7 +381,8 @@ DWORD ServiceWorker(CWinService* service) {
     AcceptOn(threads, socket, listener, limit, serveConnection, std::move(vouch));
     threads.Start(CAcceptThreads::DefaultWaitingCount());
   };
-  if (modules.mobile) PrepareHTTPDaemon();
+  CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
+  if (modules.mobile) PrepareHTTPDaemon(config, svcPort);
   CString httpPort = GetServiceOverrides().httpPort.IsEmpty() ? config.GetHTTPDPort() : GetServiceOverrides().httpPort;
   auto openHTTP = [&] {
     if (!CreateListeningSocket(http, 71, config.Language, mainConnection, GetHTTPDListenHost(config), httpPort)) {
@@ -395,7 +398,6 @@ DWORD ServiceWorker(CWinService* service) {
                                 config.GetDiscoverDHost(), config.GetDiscoverDPort());
   };
   if (!openDiscovery()) missing.Add(openDiscovery);
-  CString svcPort = GetServiceOverrides().svcPort.IsEmpty() ? config.GetSVCPort() : GetServiceOverrides().svcPort;
   auto openSVC = [&] {
     if (!CreateListeningSocket(svc, 69, config.Language, mainConnection, config.GetSVCHost(), svcPort)) return FALSE;
     serve(svc, limits.svc, TrovanelDConnectionThread, nullptr);

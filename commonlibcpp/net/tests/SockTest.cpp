@@ -161,11 +161,11 @@ TEST(SockTest, AttachDetachAndNames) {
   EXPECT_TRUE(CSock("none").Close());
 }
 
-// A dual-stack socket ([::], IPV6_V6ONLY off) of the kernel's own: the peer address the system gives.
-int DualStackSocket(int type, USHORT& port) {
+// A dual-stack socket ([::], IPV6_V6ONLY off; or an IPv6-only one) of the kernel's own: the peer address the
+// system gives.
+int DualStackSocket(int type, USHORT& port, int ipv6Only = 0) {
   int fd = socket(AF_INET6, type | SOCK_CLOEXEC, 0);
-  int off = 0;
-  setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
+  setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &ipv6Only, sizeof(ipv6Only));
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;
   socklen_t length = sizeof(address);
@@ -206,6 +206,78 @@ TEST(SockTest, UdpDatagramsCarryTheSender) {
     ASSERT_TRUE(sender.WaitReadable(2, 0));
     ASSERT_TRUE(sender.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
     EXPECT_EQ(std::string(buffer, 4), "pong");
+  }
+}
+
+// The one's-complement sum of the 16-bit words, folded.
+uint32_t WordSum(const unsigned char* bytes, size_t length, uint32_t sum = 0) {
+  for (size_t i = 0; i < length; i += 2) sum += (bytes[i] << 8) | (i + 1 < length ? bytes[i + 1] : 0);
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  return sum;
+}
+
+// An IPv6 datagram to [::1]:port from the IPv6 source given (any text, an IPv4-mapped one too), its
+// headers written here and sent through a raw socket (root only).
+bool SendForgedIPv6Datagram(const char* source, USHORT sourcePort, USHORT port, const std::string& data) {
+  unsigned char packet[40 + 8 + 64] = {};
+  size_t length = 8 + data.size();
+  if (data.size() > 64 || inet_pton(AF_INET6, source, packet + 8) != 1 || inet_pton(AF_INET6, "::1", packet + 24) != 1) {
+    return false;
+  }
+  packet[0] = 0x60;
+  packet[4] = static_cast<unsigned char>(length >> 8);
+  packet[5] = static_cast<unsigned char>(length);
+  packet[6] = IPPROTO_UDP;
+  packet[7] = 64;
+  unsigned char* udp = packet + 40;
+  const uint16_t words[] = {htons(sourcePort), htons(port), htons(static_cast<uint16_t>(length))};
+  memcpy(udp, words, sizeof(words));
+  memcpy(udp + 8, data.data(), data.size());
+  // The pseudo-header: both addresses, the length and the protocol.
+  uint32_t sum = WordSum(packet + 8, 32, static_cast<uint32_t>(length + IPPROTO_UDP));
+  // A sum of 0 is sent as 0xFFFF: 0 would say "no checksum", which IPv6 refuses.
+  uint16_t folded = static_cast<uint16_t>(~WordSum(udp, length, sum) & 0xFFFF);
+  uint16_t checksum = htons(folded ? folded : 0xFFFF);
+  memcpy(udp + 6, &checksum, sizeof(checksum));
+  int raw = socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_RAW);
+  sockaddr_in6 target{};
+  target.sin6_family = AF_INET6;
+  target.sin6_addr = in6addr_loopback;
+  bool sent = raw >= 0 && sendto(raw, packet, 40 + length, 0, reinterpret_cast<sockaddr*>(&target), sizeof(target)) ==
+                              static_cast<ssize_t>(40 + length);
+  if (raw >= 0) close(raw);
+  return sent;
+}
+
+// A datagram that came over IPv6 is an IPv6 sender whatever its source: an IPv4-mapped one stays IPv6 (an
+// answer never goes to the IPv4 host it names), on a dual-stack socket and an IPv6-only one alike, while
+// the dual-stack socket's real IPv4 sender (given ::ffff:127.0.0.1 too) is still IPv4.
+TEST(SockTest, ADatagramOverIPv6IsAnIPv6SenderWhateverItsSource) {
+  if (geteuid() != 0) GTEST_SKIP() << "a raw socket needs root";
+  for (int ipv6Only : {0, 1}) {
+    SCOPED_TRACE(ipv6Only ? "IPv6 only" : "dual stack");
+    USHORT port = 0;
+    CSock receiver(DualStackSocket(SOCK_DGRAM, port, ipv6Only), "receiver");
+    ASSERT_TRUE(receiver.IsOpen());
+    ASSERT_TRUE(SendForgedIPv6Datagram("::ffff:127.0.0.1", 4000, port, "forged"));
+    char buffer[16];
+    int received = 0;
+    CSockAddress from;
+    CSockPort fromPort;
+    ASSERT_TRUE(receiver.WaitReadable(2, 0));
+    ASSERT_TRUE(receiver.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(received)), "forged");
+    EXPECT_FALSE(from.IsIPv4());
+    EXPECT_EQ(from.GetIPv4(), INADDR_NONE);
+    EXPECT_EQ(from.GetText(FALSE, 0, 0), "::ffff:127.0.0.1");
+    if (ipv6Only) continue;
+    CSock sender("sender");
+    ASSERT_TRUE(sender.CreateUDP(CSockAddress(TextToIPv4("0.0.0.0")), CSockPort(USHORT(0))));
+    ASSERT_TRUE(sender.SendTo("real", 4, nullptr, CSockAddress("127.0.0.1", nullptr), CSockPort(port)));
+    ASSERT_TRUE(receiver.WaitReadable(2, 0));
+    ASSERT_TRUE(receiver.RecvFrom(buffer, sizeof(buffer), &received, from, fromPort));
+    EXPECT_TRUE(from.IsIPv4());
+    EXPECT_EQ(from.GetText(FALSE, 0, 0), "127.0.0.1");
   }
 }
 

@@ -24,6 +24,7 @@
 #include "commonlibcpp/base/JSon.h"
 #include "commonlibcpp/base/MD5Hash.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "commonlibcpp/net/Sock.h"
 #include "commonlibcpp/net/tests/peer/PythonPeer.h"
 #include "productcommon/common/ArchiveFileInfos.h"
 #include "platform/Registry.h"
@@ -247,6 +248,61 @@ TEST_F(MobileTest, ALogOnToLocalhostOverIPv6ReachesTheServiceAndNoOtherAccount) 
   EXPECT_EQ(squatter.Captured(), "");
   std::string served = "starting a new HTTPD thread ::1:" + port + " from ::1:";
   EXPECT_TRUE(WaitUntil([&] { return Log().find(served) != std::string::npos; })) << Log();
+}
+
+// The log-on reaches the service's own protocol listener wherever the service has it: with the protocol
+// narrowed to another address of the host, another account listening on 127.0.0.1 of that port receives
+// nothing (it received the user's log-on request); with the protocol's port moved, the default setting
+// ("localhost", no port) follows it (every log-on failed).
+TEST_F(MobileTest, ALogOnReachesTheServicesOwnProtocolListenerWhereverItIs) {
+  TestAccount owner("o", "Own-Listener-Pw");
+  ASSERT_TRUE(owner.Created());
+  std::string port = std::to_string(m_ports.svc);
+  RegSetHKLMTrovanelSvcTVDListenAddr(("127.0.0.2:" + port).c_str());
+  SetServiceSetting("TrovanelMobileServerTrovanelServers", "localhost:" + port);
+  OtherAccountCapture squatter("127.0.0.1", m_ports.svc);
+  ASSERT_EQ(squatter.Bind(), "listening");
+  m_service.Start({"-c"});
+  ASSERT_TRUE(m_service.WaitForPort(m_http)) << m_service.Output();
+  ASSERT_TRUE(m_service.WaitForPort(m_ports.svc, 60, "127.0.0.2")) << m_service.Output();
+  Reply narrowed = Login(owner.Name(), "Own-Listener-Pw");
+  EXPECT_EQ(Token(narrowed.body), 1) << narrowed.body;
+  m_service.Stop();
+  EXPECT_EQ(squatter.Captured(), "");
+
+  RegSetHKLMTrovanelSvcTVDListenAddr(("127.0.0.1:" + port).c_str());
+  SetServiceSetting("TrovanelMobileServerTrovanelServers", "localhost");
+  Start();
+  Reply moved = Login(owner.Name(), "Own-Listener-Pw");
+  EXPECT_EQ(Token(moved.body), 1) << moved.body;
+}
+
+// A print service on this host is taken only from a socket of root's (or of the service's account), and a
+// failed connection names its reason: another account listening at the port a setting names gets nothing.
+TEST_F(MobileTest, APrintServiceOnThisHostIsTakenOnlyFromRootsSocket) {
+  TestAccount owner("r", "Root-Socket-Pw");
+  ASSERT_TRUE(owner.Created());
+  int squatted = FreePort();
+  OtherAccountCapture squatter("127.0.0.1", squatted);
+  ASSERT_EQ(squatter.Bind(), "listening");
+  ClosedPort closed;
+  Start();
+  std::string other = "127.0.0.1:" + std::to_string(squatted), shut = "127.0.0.1:" + std::to_string(closed.Port());
+  struct {
+    std::string setting, message;
+  } cases[] = {
+      {"localhost:" + std::to_string(squatted), "Unable to connect to TrovanelS " + other + " (the socket at " + other +
+                                                     " belongs to uid 65534, not the print service)"},
+      {shut, "Unable to connect to TrovanelS " + shut + " (" + GetSocketErrorText(WSAECONNREFUSED).GetString() + ")"},
+  };
+  for (const auto& c : cases) {
+    SetServiceSetting("TrovanelMobileServerTrovanelServers", c.setting);
+    Reply refused = Login(owner.Name(), "Root-Socket-Pw");
+    EXPECT_EQ(Token(refused.body), 3) << refused.body;
+    EXPECT_EQ(Field(refused.body, "message"), c.message) << c.setting;
+  }
+  // Its socket was connected to, to learn its owner, and never sent a byte (an empty line).
+  EXPECT_EQ(squatter.Captured(), "\n");
 }
 
 TEST_F(MobileTest, SessionRequestsAndNoSecretInTheTraceLog) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "commonlibcpp/net/SocketOwner.h"
 #include "service/program/PeerPolicy.h"
 
 namespace {
@@ -77,7 +78,7 @@ class SocketOwnerTest : public ::testing::Test {
   }
   // The owner of the peer's socket, as the service asks for it: the peer's end is the local end.
   BOOL PeerOwner(const sockaddr_in& peer, uid_t& uid) const {
-    return CPeerPolicy::FindSocketOwner(Entry(peer), Entry(m_server), uid);
+    return CSocketOwner::FindPeer(Entry(peer), Entry(m_server), uid);
   }
   static SOCKADDR_ENTRY Entry(const sockaddr_in& address) {
     SOCKADDR_ENTRY entry{};
@@ -97,7 +98,7 @@ TEST_F(SocketOwnerTest, OnlyALiveSocketOfTheFourTupleNamesItsOwner) {
   uid = 12345;
   sockaddr_in other = m_peer;
   other.sin_port = htons(static_cast<USHORT>(ntohs(m_peer.sin_port) + 1));
-  EXPECT_FALSE(CPeerPolicy::FindSocketOwner(Entry(m_server), Entry(other), uid));
+  EXPECT_FALSE(CSocketOwner::FindPeer(Entry(m_server), Entry(other), uid));
   // A peer that closed at once: its socket lingers without an owner (the kernel says uid 0).
   close(m_client);
   m_client = -1;

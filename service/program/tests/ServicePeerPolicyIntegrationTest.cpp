@@ -774,6 +774,77 @@ TEST_F(RemotePeerPolicyServiceTest, StrangersOfOneNetworkKeepNoOneElseOut) {
 }
 
 
+// A discovery datagram that came over IPv6 is an IPv6 sender whatever its source: one whose source is
+// IPv4-mapped (a raw packet) gets no answer, none goes to the IPv4 host it names, and that host's own
+// request right after it is answered (the forged one took the host's answer of the second, and the host
+// got the answer it never asked for): the network's console from the remote peers' namespace, the host's
+// own console forged over its loopback.
+TEST_F(RemotePeerPolicyServiceTest, ADiscoveryDatagramOverIPv6IsNeverAnIPv4Sender) {
+  ASSERT_EQ(RunProgram({"ip", "-6", "addr", "add", "fd77::1/64", "dev", "svc0", "nodad"}).status, 0);
+  ASSERT_EQ(InPeerNamespace({"ip", "-6", "addr", "add", "fd77::3/64", "dev", "peer0", "nodad"}).status, 0);
+  StartService("0.0.0.0");
+  std::string script = SourcePath("service/program/tests/peer/mapped_datagram.py");
+  std::string port = std::to_string(m_ports.discovery);
+  ProgramRun network = InPeerNamespace({"/usr/bin/python3", script, "named", "fd77::1", kService, port, kStranger});
+  EXPECT_EQ(network.output, "named 0 real 1\n") << network.output;
+  ProgramRun host = RunProgram({"/usr/bin/python3", script, "named", "fd77::1", "127.0.0.1", port, "127.0.0.1"});
+  EXPECT_EQ(host.output, "named 0 real 1\n") << host.output;
+}
+
+// A link-local peer carries its link: the same fe80:: address on two links (a second veth pair to a second
+// namespace of peers) is two peers, so one link's peer keeps no place of the other's; and the host's own
+// link-local address on the second link, seen from the first, is a stranger (as a peer on this host without
+// account, it held 40 places of the service protocol; a stranger's address holds a few).
+TEST_F(RemotePeerPolicyServiceTest, ALinkLocalPeerIsKnownWithItsLink) {
+  int service = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(unshare(CLONE_NEWNET), 0) << strerror(errno);
+  int second = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(setns(service, CLONE_NEWNET), 0) << strerror(errno);
+  close(service);
+  std::string secondPath = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(second);
+  auto inSecond = [&](std::vector<std::string> argv, const std::vector<std::string>& env) {
+    argv.insert(argv.begin(), {"nsenter", "--net=" + secondPath});
+    return RunProgram(argv, env);
+  };
+  ASSERT_EQ(RunProgram({"ip", "link", "add", "svc1", "type", "veth", "peer", "name", "peer1", "netns", secondPath}).status, 0);
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"ip", "link", "set", "svc1", "up"},
+        {"ip", "-6", "addr", "add", "fe80::1/64", "dev", "svc0", "nodad"},
+        {"ip", "-6", "addr", "add", "fe80::2/64", "dev", "svc1", "nodad"}}) {
+    ASSERT_EQ(RunProgram(command).status, 0) << command[4];
+  }
+  for (const char* address : {"fe80::9/64", "fe80::2/64"}) {
+    ASSERT_EQ(InPeerNamespace({"ip", "-6", "addr", "add", address, "dev", "peer0", "nodad"}).status, 0) << address;
+  }
+  ASSERT_EQ(inSecond({"ip", "link", "set", "peer1", "up"}, {}).status, 0);
+  ASSERT_EQ(inSecond({"ip", "-6", "addr", "add", "fe80::9/64", "dev", "peer1", "nodad"}, {}).status, 0);
+  StartService("0.0.0.0");
+  std::string idle = SourcePath("service/program/tests/peer/idle_peers.py"), svc = std::to_string(m_ports.svc);
+  std::string begun = "IDLE_PEERS_SEND=010000000100000000000000000000000000000009000000";
+  std::string marker = m_root / "link-local-held";
+
+  ProgramRun own = InPeerNamespace({"/usr/bin/python3", idle, "hold", "fe80::1%peer0", svc, "40", "3", marker},
+                                   {"IDLE_PEERS_SOURCES=fe80::2%peer0", begun});
+  int held = 0, closed = 0;
+  ASSERT_EQ(sscanf(own.output.c_str(), "held %d closed %d", &held, &closed), 2) << own.output;
+  EXPECT_EQ(held, 40);
+  EXPECT_LE(held - closed, 8) << own.output;
+  EXPECT_NE(ServiceLog().find("fe80::2%svc0"), std::string::npos);
+
+  std::filesystem::remove(marker);
+  ProgramRun holder;
+  std::thread holding([&] {
+    holder = InPeerNamespace({"/usr/bin/python3", idle, "hold", "fe80::1%peer0", svc, "8", "15", marker},
+                             {"IDLE_PEERS_SOURCES=fe80::9%peer0", begun});
+  });
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }));
+  EXPECT_EQ(inSecond({"/usr/bin/python3", idle, "probe", "fe80::2%peer1", svc}, {"IDLE_PEERS_SOURCES=fe80::9%peer1"}).output,
+            "answered\n");
+  holding.join();
+  EXPECT_EQ(holder.output.rfind("held 8 ", 0), 0u) << holder.output;
+  close(second);
+}
+
 // The HTTP daemon's connection budget under strangers' attacks, from the remote peers' namespace: 100
 // connections, of which 25 for strangers, 6 a /24 and 3 an address. Holders keep their connections
 // open (a request begun, or a TLS connection with nothing sent) and open again each one the service

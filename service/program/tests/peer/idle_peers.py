@@ -21,8 +21,8 @@ Usage:
       closes its sending, waits for the service's close and prints "sent"
 
 HOST may be addresses separated by commas, each tried when the one before refuses, as a client of a name
-with addresses of both families does ("::1,127.0.0.1" for localhost). IDLE_PEERS_SOURCES (addresses
-separated by commas) are bound in turn before connecting; IDLE_PEERS_SEND
+with addresses of both families does ("::1,127.0.0.1" for localhost); a link-local one carries its zone
+("fe80::1%eth0"). IDLE_PEERS_SOURCES (addresses separated by commas) are bound in turn before connecting; IDLE_PEERS_SEND
 (hexadecimal) is sent by each held or kept connection once it is made; with IDLE_PEERS_TLS set, kept
 connections speak TLS (no certificate check); with IDLE_PEERS_ONCE set, a kept connection the service
 closes is not opened again.
@@ -50,15 +50,20 @@ def closed_by_peer(conn):
 SOURCES = [a for a in os.environ.get("IDLE_PEERS_SOURCES", "").split(",") if a]
 
 
+def socket_address(address, port):
+    # getaddrinfo keeps a link-local address's zone ("fe80::1%eth0") as its scope id.
+    return socket.getaddrinfo(address, port, type=socket.SOCK_STREAM, flags=socket.AI_NUMERICHOST)[0][4]
+
+
 def connect(host, port, index=0, timeout=10):
     addresses = host.split(",")
     for address in addresses:
         conn = socket.socket(socket.AF_INET6 if ":" in address else socket.AF_INET, socket.SOCK_STREAM)
         conn.settimeout(timeout)
         if SOURCES:
-            conn.bind((SOURCES[index % len(SOURCES)], 0))
+            conn.bind(socket_address(SOURCES[index % len(SOURCES)], 0))
         try:
-            conn.connect((address, port))
+            conn.connect(socket_address(address, port))
             return conn
         except ConnectionRefusedError:
             conn.close()

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Another account taking the print service's ports on IPv6, for the tests of its listeners.
+"""Another account taking the print service's ports (on IPv6; capture also on IPv4), for the tests of its
+listeners and of who the mobile server reaches.
 
 Usage:
   squat_peer.py binds PORT:TYPE...
@@ -7,7 +8,7 @@ Usage:
       without and with SO_REUSEADDR and SO_REUSEPORT (and TCP listening); prints one line for each bind
       the system let through: "bound <address> <port> <type> <options>"
   squat_peer.py capture ADDRESS PORT MARKER
-      binds and listens on ADDRESS:PORT (SO_REUSEADDR and SO_REUSEPORT), writes "listening" or
+      binds and listens on ADDRESS:PORT (IPv4 or IPv6 only; SO_REUSEADDR and SO_REUSEPORT), writes "listening" or
       "refused" to MARKER; once listening, prints what the first connection sends within 20 s
 """
 import os
@@ -19,10 +20,13 @@ OPTIONS = {"none": (), "reuseaddr": (socket.SO_REUSEADDR,), "reuseport": (socket
 
 
 def take(address, port, kind, options, v6only):
-    sock = socket.socket(socket.AF_INET6, socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM)
+    ipv6 = ":" in address
+    sock = socket.socket(socket.AF_INET6 if ipv6 else socket.AF_INET,
+                         socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM)
     for option in options:
         sock.setsockopt(socket.SOL_SOCKET, option, 1)
-    sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1 if v6only else 0)
+    if ipv6:
+        sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1 if v6only else 0)
     try:
         sock.bind((address, port))
         if kind == "tcp":
