@@ -837,6 +837,18 @@ CString QueryServiceStatusText(SC_HANDLE handle) {
   return status.dwCurrentState == SERVICE_RUNNING ? ReadExitText(service->name).SpanExcluding("\n") : CString();
 }
 
+std::vector<CString> GetListeningSocketUnits(LPCTSTR serviceName) {
+  std::vector<CString> units;
+  if (!IsSystemdRunning()) return units;
+  CString listed = SystemctlOutput({"list-units", "--type=socket", "--state=active", "--plain", "--no-legend",
+                                    "--full", CString(serviceName) + "-*.socket"});
+  std::istringstream lines(listed.GetString());
+  for (std::string line, unit; std::getline(lines, line);) {
+    if (std::istringstream(line) >> unit) units.emplace_back(unit.c_str());
+  }
+  return units;
+}
+
 namespace {
 
 // The listen lines of a socket unit: the port held on both families, as the service holds it

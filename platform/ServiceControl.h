@@ -138,6 +138,9 @@ void NotifyServiceReady();
 // the service runs.
 void SetServiceStatusText(SERVICE_STATUS_HANDLE handle, LPCTSTR text);
 CString QueryServiceStatusText(SC_HANDLE service);
+// Under systemd, the service's socket units that are active (they hold its ports, and a connection to
+// one starts the service); none elsewhere.
+std::vector<CString> GetListeningSocketUnits(LPCTSTR serviceName);
 
 // A listener of the service held by systemd: the socket unit "<service>-<name>.socket" (ListenStream= or
 // ListenDatagram= the address, ReusePort=yes, FileDescriptorName=<name>, Service=<service>.service,
