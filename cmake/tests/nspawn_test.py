@@ -535,12 +535,9 @@ def foreground_beside_units(checks):
         said.append(run.stdout.readline())
         return EVERY in said[-1] or (not said[-1] and run.poll() is not None)
     wait_until(served_or_ended, 60)
-    jobs = [f"Raw job {number} beside the foreground run" for number in range(10)]
-    for job in jobs:
-        box.python(CLIENT, RAW[1], RAW[2], job + "\f")
-    printed = wait_until(lambda: all(job in box.run(["cat", OUT]).stdout for job in jobs), 60)
-    output = box.run(["cat", OUT]).stdout
-    checks.expect(printed, f"the raw jobs sent beside the units all print: {sum(job in output for job in jobs)} of 10")
+    # One after the other: the file port holds the last job.
+    printed = sum(prints(checks, RAW[2], f"Raw job {number} beside the foreground run") for number in range(10))
+    checks.expect(printed == 10, f"the raw jobs sent beside the units all print: {printed} of 10")
     ended = run.poll()
     said = "".join(said) + box.end(run)
     checks.expect(ended == 3 and all(unit in said for unit in sockets) and f"systemctl start {SERVICE}" in said,
