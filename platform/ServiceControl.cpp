@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
@@ -215,7 +216,60 @@ pid_t ReadPid(const CString& name) {
   return (in >> pid) && pid > 0 ? static_cast<pid_t>(pid) : 0;
 }
 
-bool IsAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+// What tells a process from every other that has had its number: "<pid> <start> <boot>", its start in
+// clock ticks after the boot (/proc/<pid>/stat, kept over an execve) and the boot's id; "" when the
+// process has gone.
+CString ProcessIdentity(pid_t pid) {
+  std::string stat = ReadTextFile(FormatString("/proc/%ld/stat", static_cast<long>(pid))).GetString();
+  size_t name = stat.rfind(')');
+  std::istringstream fields(name == std::string::npos ? std::string() : stat.substr(name + 1));
+  std::string field, start;
+  // The start is the 22nd field, the 20th after the name.
+  for (int index = 3; index <= 22 && fields >> field; ++index) start = index == 22 ? field : start;
+  CString boot = ReadTextFile("/proc/sys/kernel/random/boot_id").SpanExcluding("\n");
+  if (start.empty() || boot.IsEmpty()) return "";
+  return FormatString("%ld %s %s", static_cast<long>(pid), start.c_str(), boot.GetString());
+}
+
+// The process at pid (of that identity) is the service's run: the one its start recorded in
+// <name>.process beside the pid file; with no record of that number (a run that an earlier build
+// started), the holder of the root's run lock. Never by the number alone: after the service died, the
+// number may be any process's.
+bool IsServiceRun(const CString& name, pid_t pid, const CString& identity) {
+  CString recorded = ReadTextFile(RunFile(name, ".process")).SpanExcluding("\n");
+  if (atol(recorded) == pid) return !identity.IsEmpty() && recorded == identity;
+  ServiceInstance holder = QueryServiceInstance(name);
+  return holder.pid == pid && !holder.foreground;
+}
+
+// A pidfd of the service's run, opened before the process at the pid file's number is found to be the
+// run, and found alive after: a signal sent through it reaches that run or none. -1 with the error set
+// (ERROR_SERVICE_NOT_ACTIVE when no run is there); identity gets the run's.
+int OpenServiceRun(const CString& name, CString& identity) {
+  pid_t pid = ReadPid(name);
+  int run = pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
+  if (run < 0) {
+    SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+    return -1;
+  }
+  identity = ProcessIdentity(pid);
+  bool service = IsServiceRun(name, pid, identity);
+  if (!service || syscall(SYS_pidfd_send_signal, run, 0, nullptr, 0) != 0) {
+    int error = service ? errno : ESRCH;
+    close(run);
+    SetLastError(error == ESRCH ? ERROR_SERVICE_NOT_ACTIVE : Win32ErrorFromErrno(error));
+    return -1;
+  }
+  return run;
+}
+
+// Sends the signal through the run's pidfd, which it closes.
+BOOL SignalRun(int run, int signal) {
+  int sent = static_cast<int>(syscall(SYS_pidfd_send_signal, run, signal, nullptr, 0));
+  int error = errno;
+  close(run);
+  return sent == 0 ? TRUE : Fail(static_cast<LONG>(Win32ErrorFromErrno(error)));
+}
 
 // The last report of the service: "state exit-code check-point wait-hint controls ready" (ready: 1 once
 // the service serves).
@@ -266,7 +320,8 @@ void ApplyForegroundRun(const CString& name, SERVICE_STATUS& status) {
 SERVICE_STATUS StandInStatus(const CString& name) {
   bool ready = true;
   SERVICE_STATUS status = ReadReportedStatus(name, ready);
-  if (!IsAlive(ReadPid(name))) {
+  pid_t pid = ReadPid(name);
+  if (pid <= 0 || !IsServiceRun(name, pid, ProcessIdentity(pid))) {
     // The process has gone: stopped, with the exit code it reported last (0 when it reported none).
     if (status.dwCurrentState != SERVICE_STOPPED) status.dwWin32ExitCode = 0;
     status.dwCurrentState = SERVICE_STOPPED;
@@ -303,8 +358,10 @@ SERVICE_STATUS SystemdStatus(const CString& name) {
 }
 
 // Starts argv detached: a session of its own, standard streams on /dev/null, not our child (so it is
-// never left a zombie of ours). The started process's id, or 0 with the last error set.
-pid_t StartDetached(const std::vector<CString>& argv, const CString& name) {
+// never left a zombie of ours). The started process's id, or 0 with the last error set; identity gets
+// the process's, read while the middle process keeps it from being reaped (its number is still its own
+// even if it has ended).
+pid_t StartDetached(const std::vector<CString>& argv, const CString& name, CString& identity) {
   std::vector<char*> args;
   for (const CString& arg : argv) args.push_back(const_cast<char*>(arg.GetString()));
   args.push_back(nullptr);
@@ -320,10 +377,16 @@ pid_t StartDetached(const std::vector<CString>& argv, const CString& name) {
   }
   env.push_back(marker.data());
   env.push_back(nullptr);
-  int report[2];
+  int report[2], release[2];
   if (pipe2(report, O_CLOEXEC) != 0) return 0;
+  if (pipe2(release, O_CLOEXEC) != 0) {
+    close(report[0]);
+    close(report[1]);
+    return 0;
+  }
   pid_t middle = fork();
   if (middle == 0) {
+    close(release[1]);
     setsid();
     pid_t child = fork();
     if (child == 0) {
@@ -337,13 +400,20 @@ pid_t StartDetached(const std::vector<CString>& argv, const CString& name) {
       _exit(127);
     }
     (void)!write(report[1], &child, sizeof(child));
+    char released = 0;
+    (void)!read(release[0], &released, 1);  // until the starter has read the child's identity
     _exit(0);
   }
   close(report[1]);
+  close(release[0]);
   pid_t started = 0;
   if (middle > 0) {
     if (read(report[0], &started, sizeof(started)) != sizeof(started)) started = 0;
+    if (started > 0) identity = ProcessIdentity(started);
+    close(release[1]);
     waitpid(middle, nullptr, 0);
+  } else {
+    close(release[1]);
   }
   close(report[0]);
   if (started <= 0) SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
@@ -353,14 +423,18 @@ pid_t StartDetached(const std::vector<CString>& argv, const CString& name) {
 // Marks the re-execution and asks the service's process for it (SIGHUP): only its own account may.
 BOOL Reexecute(const CString& name, const SERVICE_STATUS& current, LPSERVICE_STATUS status) {
   if (current.dwCurrentState != SERVICE_RUNNING) return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
-  pid_t pid = ReadPid(name);
-  if (pid <= 0) return Fail(ERROR_SERVICE_NOT_ACTIVE);
-  if (kill(pid, 0) != 0) return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
-  if (!WriteTextFile(RunFile(name, ".restart"), "")) return FALSE;
-  if (kill(pid, SIGHUP) != 0) {
-    int error = errno;
+  CString identity;
+  int run = OpenServiceRun(name, identity);
+  if (run < 0) return FALSE;
+  // Recorded for a run that an earlier build started: it lets the lock go over the re-execution.
+  if (!WriteTextFile(RunFile(name, ".process"), identity + "\n") || !WriteTextFile(RunFile(name, ".restart"), "")) {
+    close(run);
+    return FALSE;
+  }
+  if (!SignalRun(run, SIGHUP)) {
+    DWORD error = GetLastError();
     unlink(RunFile(name, ".restart"));
-    return Fail(static_cast<LONG>(Win32ErrorFromErrno(error)));
+    return Fail(static_cast<LONG>(error));
   }
   if (status) status->dwCurrentState = SERVICE_START_PENDING;
   return TRUE;
@@ -590,7 +664,7 @@ BOOL DeleteService(SC_HANDLE handle) {
     unlink(UnitFile(service->name));
     Systemctl({"daemon-reload"});
   }
-  for (const char* suffix : {".pid", ".status", ".restart"}) unlink(RunFile(service->name, suffix));
+  for (const char* suffix : {".pid", ".process", ".status", ".restart"}) unlink(RunFile(service->name, suffix));
   return TRUE;
 }
 
@@ -616,8 +690,11 @@ BOOL StartService(SC_HANDLE handle, DWORD, LPCTSTR*) {
   SERVICE_STATUS pending;
   pending.dwCurrentState = SERVICE_START_PENDING;
   if (!WriteReportedStatus(service->name, pending, false)) return FALSE;
-  pid_t pid = StartDetached(argv, service->name);
+  CString identity;
+  pid_t pid = StartDetached(argv, service->name, identity);
   if (!pid) return FALSE;
+  // The record first: a reader that finds the new number finds its record too.
+  if (!WriteTextFile(RunFile(service->name, ".process"), identity + "\n")) return FALSE;
   return WriteTextFile(RunFile(service->name, ".pid"), FormatString("%ld\n", static_cast<long>(pid)));
 }
 
@@ -636,8 +713,10 @@ BOOL ControlService(SC_HANDLE handle, DWORD control, LPSERVICE_STATUS status) {
   if (control == SERVICE_CONTROL_REEXECUTE) return Reexecute(service->name, current, status);
   if (systemd) {
     if (Systemctl({"stop", "--no-block", service->name + ".service"}) != 0) return Fail(ERROR_SERVICE_REQUEST_TIMEOUT);
-  } else if (kill(ReadPid(service->name), SIGTERM) != 0) {
-    return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
+  } else {
+    CString identity;
+    int run = OpenServiceRun(service->name, identity);
+    if (run < 0 || !SignalRun(run, SIGTERM)) return FALSE;
   }
   if (status) status->dwCurrentState = SERVICE_STOP_PENDING;
   return TRUE;
@@ -756,6 +835,18 @@ CString QueryServiceStatusText(SC_HANDLE handle) {
   bool ready = false;
   SERVICE_STATUS status = ReadReportedStatus(service->name, ready);
   return status.dwCurrentState == SERVICE_RUNNING ? ReadExitText(service->name).SpanExcluding("\n") : CString();
+}
+
+std::vector<CString> GetListeningSocketUnits(LPCTSTR serviceName) {
+  std::vector<CString> units;
+  if (!IsSystemdRunning()) return units;
+  CString listed = SystemctlOutput({"list-units", "--type=socket", "--state=active", "--plain", "--no-legend",
+                                    "--full", CString(serviceName) + "-*.socket"});
+  std::istringstream lines(listed.GetString());
+  for (std::string line, unit; std::getline(lines, line);) {
+    if (std::istringstream(line) >> unit) units.emplace_back(unit.c_str());
+  }
+  return units;
 }
 
 namespace {

@@ -5,9 +5,13 @@
 // StartService starts the program of ImagePath detached (a session of its own, no arguments) and writes
 // its pid to $TROVANEL_ROOT/run/trovanel/<name>.pid; the started program finds the service through
 // TROVANEL_SERVICE_NAME in its environment. Its SetServiceStatus reports go to <name>.status beside the
-// pid file; QueryServiceStatus reads them while the pid's process lives (a dead or missing process is
-// SERVICE_STOPPED); ControlService(STOP) sends SIGTERM, which the dispatcher hands to the service's
-// control handler as SERVICE_CONTROL_STOP.
+// pid file; QueryServiceStatus reads them while the pid's process is the service's run (a dead or
+// missing process is SERVICE_STOPPED); ControlService(STOP) sends SIGTERM, which the dispatcher hands to
+// the service's control handler as SERVICE_CONTROL_STOP. The run is known by more than its number, which
+// any process may have once the service has died: StartService records "<pid> <start> <boot id>" in
+// <name>.process beside the pid file (the pid file keeps its bare number for other readers), and a run
+// with no record (one an earlier build started) counts only while it holds the root's run lock
+// (platform/ServiceInstanceLock.h). Controls are signalled through a pidfd opened before that check.
 //
 // Where systemd runs the machine (/run/systemd/system exists), CreateService also writes the unit
 // <name>.service into $TROVANEL_ROOT/etc/systemd/system, DeleteService removes it, and start, stop and
@@ -134,6 +138,9 @@ void NotifyServiceReady();
 // the service runs.
 void SetServiceStatusText(SERVICE_STATUS_HANDLE handle, LPCTSTR text);
 CString QueryServiceStatusText(SC_HANDLE service);
+// Under systemd, the service's socket units that are active (they hold its ports, and a connection to
+// one starts the service); none elsewhere.
+std::vector<CString> GetListeningSocketUnits(LPCTSTR serviceName);
 
 // A listener of the service held by systemd: the socket unit "<service>-<name>.socket" (ListenStream= or
 // ListenDatagram= the address, ReusePort=yes, FileDescriptorName=<name>, Service=<service>.service,

@@ -9,7 +9,9 @@ service is not restarted over and over and takes the port once it is free; an up
 while another account loops on binding the service's ports leaves every port with root and nothing
 reaches that account; the stop ends the service cleanly. A raw port moved in the settings serves at its
 new address after systemd's restart and after the console's stop and start, and its former address
-refuses; another account's IPv6 binds of the service's ports are refused; a start refused by a run in
+refuses; another account's IPv6 binds of the service's ports are refused; a run in the foreground
+while the service's socket units listen is refused naming them, and the raw jobs sent meanwhile all
+print with the units ending well while another account loops on bind(); a start refused by a run in
 the foreground exits 3 naming the run, as the unit's status does; the event log's lines are found in
 the journal by their programs' names. The root is kept under the build folder (one
 per set of packages), each boot runs on a throw-away overlay of it.
@@ -512,6 +514,42 @@ def reinstall_while_squatted(checks, deb):
     checks.expect(not taken, f"the account got nothing: {taken}")
 
 
+def foreground_beside_units(checks):
+    """`systemctl stop` of the service leaves its socket units listening; a foreground run then is
+    refused naming them (a connection on a unit's socket would start the service, which the run's lock
+    refuses: a job was lost and the units went to start-limit-hit). Ten raw jobs sent meanwhile all print,
+    the units end well, and another account looping on bind() gets nothing."""
+    box = checks.box
+    checks.wait_served("before the foreground run beside the units")
+    sockets = checks.show("TriggeredBy").split()
+    done = box.run(["systemctl", "stop", SERVICE])
+    checks.expect(done.returncode == 0, f"systemctl stop {SERVICE}: exit {done.returncode} {done.stderr}")
+    squatter = box.spawn(SQUAT, *(":".join(map(str, listener)) for listener in LISTENERS), user=NOBODY)
+    taken = []
+    while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
+        taken.append(line)
+    run = box.spawn(EXEC, SERVICE, "-c")
+    said = []
+
+    def served_or_ended():
+        said.append(run.stdout.readline())
+        return EVERY in said[-1] or (not said[-1] and run.poll() is not None)
+    wait_until(served_or_ended, 60)
+    # One after the other: the file port holds the last job.
+    printed = sum(prints(checks, RAW[2], f"Raw job {number} beside the foreground run") for number in range(10))
+    checks.expect(printed == 10, f"the raw jobs sent beside the units all print: {printed} of 10")
+    ended = run.poll()
+    said = "".join(said) + box.end(run)
+    checks.expect(ended == 3 and all(unit in said for unit in sockets) and f"systemctl start {SERVICE}" in said,
+                  f"the foreground run is refused (exit 3) naming {sockets}: exit {ended}, {said.strip()!r}")
+    units = {unit: sorted(box.run(["systemctl", "show", "-p", "ActiveState", "-p", "Result", unit]).stdout.split())
+             for unit in sockets}
+    checks.expect(all(state == ["ActiveState=active", "Result=success"] for state in units.values()),
+                  f"the socket units end well: {units}")
+    taken += box.end(squatter).splitlines()
+    checks.expect(not taken, f"the account got nothing: {taken}")
+
+
 def stop(checks):
     box = checks.box
     wait_until(lambda: checks.show("ActiveState") == "active", 60)
@@ -527,6 +565,8 @@ def stop(checks):
 def refused_start(checks):
     """-start and systemd's start while a run in the foreground holds the root (the service stopped)."""
     box = checks.box
+    # -stop leaves the socket units listening: they go first, as the foreground run's refusal says.
+    box.run(["systemctl", "stop", f"{SERVICE}.service", f"{SERVICE}-*.socket"])
     run = box.spawn(EXEC, SERVICE, "-c")
     up = wait_until(lambda: EVERY in run.stdout.readline() or run.poll() is not None, 60)
     pids = box.run(["sh", "-c", f"grep -lx {SERVICE} /proc/[0-9]*/comm"]).stdout.split()
@@ -581,6 +621,7 @@ def scenarios(box, deb):
         moved_raw_port(checks)
         rewritten_unit_keeps_its_port(checks)
         ipv6_binds_refused(checks)
+        foreground_beside_units(checks)
         stop(checks)
         refused_start(checks)
         journal_lines(checks)

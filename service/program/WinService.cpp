@@ -198,7 +198,26 @@ DWORD CWinService::LockInstance(BOOL foreground) {
   return error;
 }
 
+DWORD CWinService::RefuseBesideSocketUnits() {
+  // A run that holds the root (the service under systemd) is named by the lock's refusal.
+  if (QueryServiceInstance(m_serviceName).pid) return 0;
+  std::vector<CString> units = GetListeningSocketUnits(m_serviceName);
+  if (units.empty()) return 0;
+  CString listed;
+  for (const CString& unit : units) listed += (listed.IsEmpty() ? "" : ", ") + unit;
+  const char* name = m_serviceName.GetString();
+  m_exitText.Format("Service '%s' not started in the foreground: its socket units hold its ports (%s), and systemd "
+                    "would start the service for a connection there, which this run would refuse. `systemctl start "
+                    "%s` runs it under systemd (`journalctl -fu %s` follows it); or `systemctl stop %s.service "
+                    "'%s-*.socket'` first (its ports are then free until this run binds them)",
+                    name, listed.GetString(), name, name, name, name);
+  fprintf(stderr, "%s\n", m_exitText.GetString());
+  m_refused = TRUE;
+  return ERROR_BUSY;
+}
+
 DWORD CWinService::RunConsole() {
+  if (DWORD error = RefuseBesideSocketUnits()) return error;
   if (DWORD error = LockInstance(TRUE)) return error;
   printf("Starting '%s' in foreground mode, hit <ESC> to exit...\n", m_serviceName.GetString());
   fflush(stdout);

@@ -83,6 +83,10 @@ class CWinService {
   // stderr and kept as the exit text (another run holds the root, naming it; this account is not the
   // root's owner; the run folder is not the owner's alone).
   DWORD LockInstance(BOOL foreground);
+  // Under systemd, a run in the foreground while the service's socket units hold its ports is refused
+  // (ERROR_BUSY, said as LockInstance says its refusals): a connection accepted on a unit's socket would
+  // start the service, which this run's lock refuses, and the job would be lost. 0 otherwise.
+  DWORD RefuseBesideSocketUnits();
 
   HANDLE m_stopEvent = nullptr;
   HANDLE m_stoppedEvent = nullptr;

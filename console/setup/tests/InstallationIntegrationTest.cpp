@@ -6,6 +6,7 @@
 #include <linux/sched.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -263,16 +264,21 @@ TEST_F(InstallationTest, ARunOfThePreviousReleaseIsLeftRunningAndTheServiceStart
 }
 
 // A process of the test's own at that pid number (clone3's set_tid: root may choose a free one), which
-// waits until it is ended.
+// waits until it is ended; of another account when uid is given (set by system calls: the child of a
+// clone3 has one thread, which glibc's own calls would not know).
 class PidNumberHolder {
  public:
-  explicit PidNumberHolder(pid_t pid) {
+  explicit PidNumberHolder(pid_t pid, uid_t uid = 0) {
     clone_args args{};
     args.exit_signal = SIGCHLD;
     args.set_tid = reinterpret_cast<uintptr_t>(&pid);
     args.set_tid_size = 1;
     long child = syscall(SYS_clone3, &args, sizeof(args));
     if (child == 0) {
+      if (uid && (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, uid, uid, uid) != 0 ||
+                  syscall(SYS_setresuid, uid, uid, uid) != 0)) {
+        _exit(1);
+      }
       for (;;) pause();
     }
     m_pid = child > 0 ? static_cast<pid_t>(child) : -1;
@@ -285,6 +291,11 @@ class PidNumberHolder {
   PidNumberHolder(const PidNumberHolder&) = delete;
   PidNumberHolder& operator=(const PidNumberHolder&) = delete;
   pid_t Pid() const { return m_pid; }
+  // Neither ended nor stopped by a signal since it started.
+  bool Untouched() const {
+    int status = 0;
+    return m_pid > 0 && waitpid(m_pid, &status, WNOHANG | WUNTRACED) == 0;
+  }
 
  private:
   pid_t m_pid = -1;
@@ -309,6 +320,37 @@ TEST_F(InstallationTest, TheWaiterStartsTheServiceWhenAnotherProcessTakesTheRuns
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(m_root / "run/trovanel/TrovanelSvc.pid") && Connects(m_ports.svc); }))
       << AdmLog();
   EXPECT_FALSE(fs::exists(m_root / "run/trovanel/TrovanelSvc.waiting"));
+  ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
+}
+
+// The service killed (SIGKILL) leaves its pid file behind; another account's process that then takes
+// its number is not the service: -stop and -restart signal nothing of it, and the setup and -start
+// start the service.
+TEST_F(InstallationTest, AnotherAccountsProcessAtADeadServicesPidIsNeitherSignalledNorTakenForTheService) {
+  // The killed service is reaped here, so that its number is free at once.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  std::vector<std::string> install{TROVANEL_ADM_PROGRAM, "-install", m_install, m_support, "-registerTrovanelS", "1"};
+  std::string service = m_install + "/TrovanelSvc", output;
+  auto servicePid = [&] {
+    return static_cast<pid_t>(std::atoi(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid").c_str()));
+  };
+  ASSERT_EQ(Run(install, &output), 0) << output << AdmLog();
+  for (const std::vector<std::string>& start : {install, {service, "-start"}}) {
+    SCOPED_TRACE(start[1]);
+    pid_t pid = servicePid();
+    ASSERT_TRUE(WaitUntil([&] { return Connects(m_ports.svc); })) << AdmLog();
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    PidNumberHolder impostor(pid, 4801);
+    ASSERT_EQ(impostor.Pid(), pid) << "the service's pid number is taken again";
+    for (const char* control : {"-stop", "-restart"}) {
+      Run({service, control}, &output);
+      EXPECT_TRUE(impostor.Untouched()) << control << " signalled the account's process\n" << output;
+    }
+    EXPECT_EQ(Run(start, &output), 0) << output << AdmLog();
+    EXPECT_TRUE(WaitUntil([&] { return servicePid() != pid && Connects(m_ports.svc); })) << output << AdmLog();
+    EXPECT_TRUE(impostor.Untouched());
+  }
   ASSERT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << output << AdmLog();
 }
 

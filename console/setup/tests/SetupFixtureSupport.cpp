@@ -1,5 +1,6 @@
 #include "console/setup/tests/SetupFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,7 +87,9 @@ void SetupFixture::WriteText(const std::string& path, const std::string& text, i
 
 int SetupFixture::Run(const std::vector<std::string>& argv, std::string* output, const std::string& input) {
   int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return -1;
+  // Close-on-exec: only the standard streams reach the program, never the pipes' own ends (a service
+  // it starts would hold the output open, and the read below would never end).
+  if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(toChild[0], 0);

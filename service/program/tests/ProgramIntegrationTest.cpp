@@ -302,6 +302,42 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   EXPECT_EQ(RunService({"-uninstall"}).status, 0);
 }
 
+// Under systemd a run in the foreground is refused (exit 3, before any port) while socket units of the
+// service are active, naming them and what to type: a connection accepted on a unit's socket would
+// start the service, which the run's lock refuses, and the job would be lost. With none active it
+// serves. systemd is the test's own: /run/systemd/system in a mount namespace, and a systemctl on PATH
+// that lists the units the case gives.
+TEST_F(ProgramTest, UnderSystemdAForegroundRunBesideActiveSocketUnitsIsRefusedNamingThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of the test's own needs root";
+  ServicePorts ports = ConfigureServicePorts();
+  std::filesystem::create_directories(m_root / "bin");
+  std::ofstream(m_root / "bin/systemctl") << "#!/bin/sh\n[ \"$1\" = list-units ] && cat \"$TROVANEL_ROOT/units\"\nexit 0\n";
+  ASSERT_EQ(chmod((m_root / "bin/systemctl").c_str(), 0755), 0);
+  std::vector<std::string> systemd{"env", "PATH=" + m_root / "bin" + ":" + getenv("PATH"), "unshare", "-m", "sh", "-c",
+                                   "mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system && exec \"$0\" \"$@\" 2>&1"};
+  std::ofstream(m_root / "units") << "TrovanelSvc-raw.socket loaded active listening TrovanelSvc listener raw\n"
+                                     "TrovanelSvc-svc.socket loaded active listening TrovanelSvc listener svc\n";
+  std::vector<std::string> refused{"timeout", "120"};
+  refused.insert(refused.end(), systemd.begin(), systemd.end());
+  refused.insert(refused.end(), {ServiceProgram(), "-c"});
+  ProgramRun run = RunProgram(refused);
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_EQ(run.output,
+            "Service 'TrovanelSvc' not started in the foreground: its socket units hold its ports "
+            "(TrovanelSvc-raw.socket, TrovanelSvc-svc.socket), and systemd would start the service for a connection "
+            "there, which this run would refuse. `systemctl start TrovanelSvc` runs it under systemd (`journalctl -fu "
+            "TrovanelSvc` follows it); or `systemctl stop TrovanelSvc.service 'TrovanelSvc-*.socket'` first (its ports "
+            "are then free until this run binds them)\n");
+  EXPECT_FALSE(Connects(ports.svc));
+
+  std::ofstream(m_root / "units", std::ios::trunc).flush();
+  ServiceProcess console;
+  console.Start({"-c"}, {}, systemd);
+  EXPECT_TRUE(console.WaitForPort(ports.svc)) << console.Output();
+  console.Stop();
+  EXPECT_EQ(console.ExitStatus(), 0) << console.Output();
+}
+
 // The previous release locked the root by flock alone, and its service left the lock file 0644: while
 // such a run holds the lock and the ports, a console run or a start of this release is refused as a
 // second run, naming it, before any port; the lock file stays the one it holds.
