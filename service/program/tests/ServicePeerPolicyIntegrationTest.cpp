@@ -1037,9 +1037,9 @@ class IPv6StrangersTest : public HTTPDaemonStrangersTest {
     std::string batch = m_root / "peers6.batch";
     std::ofstream lines(batch);
     for (const std::vector<std::string>& addresses : {OnePeersNetwork(), OnePeersAddresses()}) {
-      for (const std::string& address : addresses) lines << "addr add " << address << "/32 dev peer0 nodad\n";
+      for (const std::string& address : addresses) lines << "addr add " << address << "/16 dev peer0 nodad\n";
     }
-    lines << "addr add " << kOtherNetwork << "/32 dev peer0 nodad\n";
+    lines << "addr add " << kOtherNetwork << "/16 dev peer0 nodad\n";
     lines.close();
     ASSERT_EQ(InPeerNamespace({"ip", "-batch", batch}).status, 0);
   }
