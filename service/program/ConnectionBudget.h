@@ -157,7 +157,9 @@ class CConnectionBudget {
   void TakeAway(ULONGLONG id, ULONGLONG now);
   // The address lost a place within kArrivingWithin.
   BOOL Churning(const CString& address, ULONGLONG now) const;
+  // Nothing came on the awaiting place for kArrivingWithin, or a churning address holds it.
   BOOL Idle(const Holder& holder, ULONGLONG now) const;
+  // An IPv4 address holds half of its /24's share, an IPv6 /64 half of its /56's.
   DWORD AddressShare(const Claim& claim) const { return claim.network.IsEmpty() ? m_halfShare : m_quarterShare; }
   // Adds the claim's place to the counts, or takes it off.
   void Count(const Claim& claim, BOOL add);
