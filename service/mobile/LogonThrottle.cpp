@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "commonlibcpp/net/AddressNetwork.h"
+
 CLogonThrottle& CLogonThrottle::Instance() {
   static CLogonThrottle throttle;
   return throttle;
@@ -21,6 +23,12 @@ CString CLogonThrottle::Key(const CString& text) {
 CString CLogonThrottle::PairKey(const CString& account, const CString& source) {
   // The length first, so that no account name and source run into another pair's.
   return Key(FormatString("%d:%s%s", account.GetLength(), account.GetString(), source.GetString()));
+}
+
+std::vector<CString> CLogonThrottle::SourceKeys(const CString& source) {
+  CString unit = AddressNetwork(source, 64);
+  if (unit.IsEmpty()) return {Key(source)};
+  return {Key(unit), Key(AddressNetwork(source, 56)), Key(AddressNetwork(source, 48))};
 }
 
 ULONGLONG CLogonThrottle::DelayAfter(DWORD failures) const {
@@ -69,29 +77,36 @@ DWORD CLogonThrottle::Count(Table& table, const CString& key, ULONGLONG nowMs) {
   return counter.failures;
 }
 
-BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs) {
+BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs,
+                          BOOL stranger) {
   waitMs = 0;
   if (account.GetLength() > kMaxAccountName) return FALSE;
-  CString pair = PairKey(account, source), accountKey = Key(account), sourceKey = Key(source);
+  std::vector<CString> sourceKeys = SourceKeys(source);
+  CString pair = PairKey(account, sourceKeys.front()), accountKey = Key(account);
   std::lock_guard<std::mutex> held(m_lock);
-  ULONGLONG own = std::max(Left(m_pairs, pair, nowMs), Left(m_sources, sourceKey, nowMs));
+  ULONGLONG own = Left(m_pairs, pair, nowMs);
+  for (const CString& key : sourceKeys) own = std::max(own, Left(m_sources, key, nowMs));
   BOOL signedIn = SignedInBefore(pair, nowMs);
   if (own && !signedIn) {
     waitMs = own;
     return FALSE;
   }
   waitMs = std::min(signedIn ? own : BrakeLeft(accountKey, nowMs), m_limits.maxSlowMs);
-  if (Count(m_pairs, pair, nowMs) == m_limits.freeFailures + 1) Count(m_accounts, accountKey, nowMs);
-  Count(m_sources, sourceKey, nowMs);
+  DWORD pairFailures = Count(m_pairs, pair, nowMs);
+  if (stranger || pairFailures == m_limits.freeFailures + 1) Count(m_accounts, accountKey, nowMs);
+  for (const CString& key : sourceKeys) Count(m_sources, key, nowMs);
   return TRUE;
 }
 
 void CLogonThrottle::Succeeded(const CString& account, const CString& source, ULONGLONG nowMs) {
-  CString pair = PairKey(account, source), sourceKey = Key(source);
+  std::vector<CString> sourceKeys = SourceKeys(source);
+  CString pair = PairKey(account, sourceKeys.front()), sourceKey = Key(source);
   std::lock_guard<std::mutex> held(m_lock);
   m_pairs.erase(pair);
-  auto found = m_sources.find(sourceKey);
-  if (found != m_sources.end() && --found->second.failures == 0) m_sources.erase(found);
+  for (const CString& key : sourceKeys) {
+    auto found = m_sources.find(key);
+    if (found != m_sources.end() && --found->second.failures == 0) m_sources.erase(found);
+  }
   Remember(m_signedIn, pair, nowMs);
   Remember(m_signedInSources, sourceKey, nowMs);
 }
@@ -116,13 +131,13 @@ DWORD CLogonThrottle::Failures(const Table& table, const CString& key) {
 }
 
 DWORD CLogonThrottle::GetFailures(const CString& account, const CString& source) const {
-  CString pair = PairKey(account, source);
+  CString pair = PairKey(account, SourceKeys(source).front());
   std::lock_guard<std::mutex> held(m_lock);
   return Failures(m_pairs, pair);
 }
 
 DWORD CLogonThrottle::GetSourceFailures(const CString& source) const {
-  CString key = Key(source);
+  CString key = SourceKeys(source).front();
   std::lock_guard<std::mutex> held(m_lock);
   return Failures(m_sources, key);
 }

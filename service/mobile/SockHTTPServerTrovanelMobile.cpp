@@ -94,12 +94,13 @@ CJSon PrinterList(const CPrinterArray& printers) {
 }
 
 // The credentials behind the log-on throttle: a try within its delay is refused at once and answered
-// as a wrong password is; a slowed one waits first.
+// as a wrong password is; a slowed one waits first. A remote peer of no listed host is a stranger.
 BOOL CheckThrottledCredentials(const SessionPeer& peer, const CString& user, const CString& password, CString& sid) {
   CLogonThrottle& throttle = CLogonThrottle::Instance();
   CString source = peer.Source();
   ULONGLONG wait = 0;
-  if (!throttle.Begin(user, source, GetTickCount64(), wait)) {
+  BOOL stranger = !peer.local && !peer.printPeer && !peer.administrator;
+  if (!throttle.Begin(user, source, GetTickCount64(), wait, stranger)) {
     if (wait == 0) {
       MOBILE_LOG(PRIORITY_WARN, "Log-on of a name of %d bytes from %s not tried: names are at most %d bytes",
                  user.GetLength(), source.GetString(), CLogonThrottle::kMaxAccountName);

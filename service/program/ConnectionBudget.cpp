@@ -1,34 +1,29 @@
 #include "service/program/ConnectionBudget.h"
 
-#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstring>
 
+#include "commonlibcpp/net/AddressNetwork.h"
 #include "platform/SystemTime.h"
 #include "service/program/ServiceWorker.h"
 
 namespace {
 
-// The network of a remote address: its /24 (IPv4) or /64 (IPv6, a link-local one on its link:
-// "fe80::/64%eth0"); the text itself when it is neither.
-CString AddressPrefix(const CString& text) {
-  int percent = text.Find('%');
-  CString address = percent < 0 ? text : text.Left(percent), zone = percent < 0 ? CString() : text.Mid(percent);
-  in_addr v4{};
-  if (inet_pton(AF_INET, address, &v4) == 1) {
-    v4.s_addr &= htonl(0xFFFFFF00u);
-    char network[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &v4, network, sizeof(network));
-    return FormatString("%s/24", network);
-  }
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, address, &v6) != 1) return text;
-  memset(v6.s6_addr + 8, 0, 8);
-  char network[INET6_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET6, &v6, network, sizeof(network));
-  return FormatString("%s/64%s", network, zone.GetString());
+// A stranger's claim by its address: an IPv4 address in its /24; an IPv6 address as its /64, in its /56
+// and /48; a text that is neither, itself.
+CConnectionBudget::Claim StrangersClaim(const CString& address) {
+  const CConnectionBudget::PeerKind stranger = CConnectionBudget::PeerKind::Stranger;
+  CString v6 = AddressNetwork(address, 64);
+  if (!v6.IsEmpty()) return {AddressNetwork(address, 48), stranger, v6, AddressNetwork(address, 56)};
+  CString v4 = AddressNetwork(address, 24);
+  return {v4.IsEmpty() ? address : v4, stranger, address, ""};
+}
+
+// Half of a share in descriptors, at least one connection.
+DWORD HalfOf(DWORD share) {
+  return std::max<DWORD>(1, share / CConnectionBudget::kDescriptorsPerConnection / CConnectionBudget::kStrangerAddressPart) *
+         CConnectionBudget::kDescriptorsPerConnection;
 }
 
 // The count of the key; 0 when the map has none.
@@ -37,11 +32,9 @@ UINT Counted(const std::map<CString, UINT>& counts, const CString& key) {
   return found == counts.end() ? 0 : found->second;
 }
 
-// Bytes came within kArrivingWithin; a stamp later than now came while the budget's lock was taken.
-BOOL Arriving(const std::atomic<ULONGLONG>& lastReceive, ULONGLONG now) {
-  ULONGLONG last = lastReceive.load(std::memory_order_relaxed);
-  return last != 0 && now < last + CConnectionBudget::kArrivingWithin;
-}
+// The time was within kArrivingWithin before now (0: never); a stamp later than now came while the
+// budget's lock was taken.
+BOOL Within(ULONGLONG at, ULONGLONG now) { return at != 0 && now < at + CConnectionBudget::kArrivingWithin; }
 
 void Step(std::map<CString, UINT>& counts, const CString& key, BOOL add) {
   UINT& count = counts[key];
@@ -79,8 +72,8 @@ CConnectionBudget::CConnectionBudget(DWORD total, DWORD perSource, Vouch vouch)
       m_perSource(std::clamp<DWORD>(perSource, 1, std::max<DWORD>(1, total / 4)) * kDescriptorsPerConnection),
       m_strangerShare(std::clamp<DWORD>(m_strangersTotal / 4, kDescriptorsPerConnection,
                                         kStrangerConnectionsPerSource * kDescriptorsPerConnection)),
-      m_addressShare(std::max<DWORD>(1, m_strangerShare / kDescriptorsPerConnection / kStrangerAddressPart) *
-                     kDescriptorsPerConnection),
+      m_halfShare(HalfOf(m_strangerShare)),
+      m_quarterShare(HalfOf(m_halfShare)),
       m_vouch(std::move(vouch)) {}
 
 BOOL CConnectionBudget::TakePlace(const std::shared_ptr<CConnectionBudget>& budget, const SessionPeer& peer,
@@ -92,7 +85,9 @@ BOOL CConnectionBudget::TakePlace(const std::shared_ptr<CConnectionBudget>& budg
     place = CPlace(budget, id, mainConnection);
     return TRUE;
   }
-  const CString& source = refusal == Refusal::Address ? claim.address : claim.source;
+  const CString& source = refusal == Refusal::Address   ? claim.address
+                          : refusal == Refusal::Network ? claim.network
+                                                        : claim.source;
   if (!budget->MayLogRefusal(source, GetTickCount64())) return FALSE;
   if (refusal == Refusal::Listener) {
     SVC_LOG(PRIORITY_WARN, "[%u] %u connections are served already: connection %u is closed", mainConnection,
@@ -101,30 +96,39 @@ BOOL CConnectionBudget::TakePlace(const std::shared_ptr<CConnectionBudget>& budg
     SVC_LOG(PRIORITY_WARN, "[%u] peers of no listed host or account hold their %u connections already: connection %u "
             "from %s is closed", mainConnection, budget->GetStrangersTotal(), connection, source.GetString());
   } else {
-    DWORD share = refusal == Refusal::Address ? budget->GetAddressShare() : budget->GetShare(claim.kind);
     SVC_LOG(PRIORITY_WARN, "[%u] %s has %u connections already: connection %u is closed", mainConnection,
-            source.GetString(), share, connection);
+            source.GetString(), budget->GetShare(claim, refusal), connection);
   }
   return FALSE;
 }
 
 CConnectionBudget::Claim CConnectionBudget::ClaimOf(const SessionPeer& peer) const {
-  if (peer.administrator) return {peer.Source(), PeerKind::Administrator, ""};
-  if (peer.local || peer.printPeer || (m_vouch && m_vouch(peer.address))) return {peer.Source(), PeerKind::Known, ""};
-  return {AddressPrefix(peer.address), PeerKind::Stranger, peer.address};
+  if (peer.administrator) return {peer.Source(), PeerKind::Administrator, "", ""};
+  if (peer.local || peer.printPeer || (m_vouch && m_vouch(peer.address))) return {peer.Source(), PeerKind::Known, "", ""};
+  return StrangersClaim(peer.address);
+}
+
+DWORD CConnectionBudget::GetShare(const Claim& claim, Refusal refusal) const {
+  if (refusal == Refusal::Address) return AddressShare(claim) / kDescriptorsPerConnection;
+  return (refusal == Refusal::Network ? m_halfShare : claim.kind == PeerKind::Stranger ? m_strangerShare : m_perSource) /
+         kDescriptorsPerConnection;
 }
 
 CConnectionBudget::Refusal CConnectionBudget::Take(const Claim& claim, ULONGLONG now, ULONGLONG& id) {
   std::lock_guard<std::mutex> guard(m_lock);
-  Refusal refusal = Admit(claim, now);
+  // Whether the address churns is what it did before it came: a place it takes from itself now is no
+  // connection of it reopened.
+  BOOL churning = claim.kind == PeerKind::Stranger && Churning(claim.address, now);
+  Refusal refusal = Admit(claim, churning, now);
   if (refusal != Refusal::None) return refusal;
   Count(claim, TRUE);
   id = m_nextId++;
   m_holders[id].claim = claim;
+  m_holders[id].churning = churning;
   return Refusal::None;
 }
 
-CConnectionBudget::Refusal CConnectionBudget::Admit(const Claim& claim, ULONGLONG now) {
+CConnectionBudget::Refusal CConnectionBudget::Admit(const Claim& claim, BOOL churning, ULONGLONG now) {
   const DWORD one = kDescriptorsPerConnection;
   if (m_count + one > m_total) return Refusal::Listener;
   if (claim.kind == PeerKind::Administrator) return Refusal::None;
@@ -132,31 +136,55 @@ CConnectionBudget::Refusal CConnectionBudget::Admit(const Claim& claim, ULONGLON
   if (claim.kind == PeerKind::Known) {
     return Counted(m_bySource, claim.source) + one > m_perSource ? Refusal::Source : Refusal::None;
   }
-  if (Counted(m_byAddress, claim.address) + one > m_addressShare) return Refusal::Address;
-  if (Counted(m_bySource, claim.source) + one > m_strangerShare && !Evict(claim, &claim.source, now)) {
+  if (Counted(m_byPart, claim.address) + one > AddressShare(claim)) return Refusal::Address;
+  if (!claim.network.IsEmpty() && Counted(m_byPart, claim.network) + one > m_halfShare &&
+      !Evict(claim, &Claim::network, churning, now)) {
+    return Refusal::Network;
+  }
+  if (Counted(m_bySource, claim.source) + one > m_strangerShare && !Evict(claim, &Claim::source, churning, now)) {
     return Refusal::Source;
   }
-  if (m_strangers + one > m_strangersTotal && !Evict(claim, nullptr, now)) return Refusal::Strangers;
+  if (m_strangers + one > m_strangersTotal && !Evict(claim, nullptr, churning, now)) return Refusal::Strangers;
   return Refusal::None;
 }
 
-BOOL CConnectionBudget::Evict(const Claim& claim, const CString* source, ULONGLONG now) {
+BOOL CConnectionBudget::Evict(const Claim& claim, Level level, BOOL churning, ULONGLONG now) {
   // Ids start at 1: 0 is none.
-  ULONGLONG own = 0;
+  ULONGLONG own = 0, most = 0;
+  UINT mostHeld = 0;
   for (ULONGLONG id : m_awaiting) {
     const Holder& holder = m_holders.at(id);
-    if (source && holder.claim.source != *source) continue;
-    if (!Arriving(*holder.lastReceive, now)) {
-      TakeAway(id);
+    if (level && holder.claim.*level != claim.*level) continue;
+    if (holder.claim.address == claim.address) {
+      if (own == 0) own = id;
+    } else if (churning) {
+      continue;
+    }
+    if (Idle(holder, now)) {
+      TakeAway(id, now);
       return TRUE;
     }
-    if (own == 0 && holder.claim.address == claim.address) own = id;
+    UINT held = Counted(m_byPart, holder.claim.address);
+    if (level && held > mostHeld) {
+      most = id;
+      mostHeld = held;
+    }
   }
-  if (own != 0) TakeAway(own);
+  if (own == 0 && mostHeld >= Counted(m_byPart, claim.address) + 2 * kDescriptorsPerConnection) own = most;
+  if (own != 0) TakeAway(own, now);
   return own != 0;
 }
 
-void CConnectionBudget::TakeAway(ULONGLONG id) {
+BOOL CConnectionBudget::Idle(const Holder& holder, ULONGLONG now) const {
+  return holder.churning || !Within(holder.lastReceive->load(std::memory_order_relaxed), now);
+}
+
+BOOL CConnectionBudget::Churning(const CString& address, ULONGLONG now) const {
+  auto lost = m_lostPlace.find(address);
+  return lost != m_lostPlace.end() && Within(lost->second, now);
+}
+
+void CConnectionBudget::TakeAway(ULONGLONG id, ULONGLONG now) {
   Holder& holder = m_holders.at(id);
   shutdown(holder.awaiting, SHUT_RDWR);
   holder.awaiting = INVALID_SOCKET;
@@ -164,6 +192,9 @@ void CConnectionBudget::TakeAway(ULONGLONG id) {
   holder.evicted = TRUE;
   m_awaiting.erase(id);
   Count(holder.claim, FALSE);
+  m_lostPlace[holder.claim.address] = now;
+  // Forget what is over, so the table stays small.
+  if (m_lostPlace.size() > 4096) std::erase_if(m_lostPlace, [&](const auto& lost) { return !Within(lost.second, now); });
 }
 
 void CConnectionBudget::Count(const Claim& claim, BOOL add) {
@@ -174,7 +205,8 @@ void CConnectionBudget::Count(const Claim& claim, BOOL add) {
   Step(m_bySource, claim.source, add);
   if (claim.kind != PeerKind::Stranger) return;
   m_strangers = add ? m_strangers + one : m_strangers - one;
-  Step(m_byAddress, claim.address, add);
+  Step(m_byPart, claim.address, add);
+  if (!claim.network.IsEmpty()) Step(m_byPart, claim.network, add);
 }
 
 void CConnectionBudget::Give(ULONGLONG id) {

@@ -7,19 +7,25 @@
 //   source that signed an account in to the HTTP daemon, by their address) each have the share of a
 //   source;
 // - strangers (remote peers of no listed host) together hold at most a quarter of the listener, and
-//   each source of them a few connections (at most a quarter of the strangers' part); a remote
-//   stranger's source is its address prefix (/24, IPv6 /64), since one peer holds many addresses of
-//   its network, and one address holds at most half of its prefix's share.
+//   each source of them a few connections (at most a quarter of the strangers' part). A remote
+//   stranger's source is a network, since one peer holds many addresses of it: an IPv4 address counts
+//   in its /24 and holds at most half of the /24's share; an IPv6 address counts as its /64 (a peer
+//   holds a /64 at least), within its /56, within its /48, the source: the /48 holds what a /24 does,
+//   a /56 at most half of that and a /64 half of its /56's.
 // So strangers never keep a known peer or an administrator out. A share is at most a quarter of the
 // listener. A refusal is worth one log line per source and second, however many connections the source
 // throws at the listener.
 //
 // Strangers never keep each other out either: while its connection waits for a whole request
 // (CPlace::AwaitRequest), a stranger's place may go to a stranger who comes when the strangers' part or
-// the prefix's share is full, and the budget shuts that connection's socket down. The place taken is
-// the oldest idle one (nothing received yet, or nothing for kArrivingWithin), else the oldest of the
-// newcomer's own address; a place whose request is arriving goes to no one else. The connection's
-// reader stamps each receive (one atomic store, no lock), the budget reads the stamp when it chooses.
+// a network's share is full, and the budget shuts that connection's socket down. The place taken is,
+// within the full network, the oldest idle one (nothing received yet, or nothing for kArrivingWithin),
+// else the oldest of the newcomer's own address (an IPv6 /64), else, when the address holding most
+// places of that network holds two more than the newcomer's, that address's oldest; a place whose
+// request is arriving goes to no one else. An address that lost a place within kArrivingWithin is
+// churning: its new places are idle whatever arrives on them, and it takes only its own places. The
+// connection's reader stamps each receive (one atomic store, no lock), the budget reads the stamp when
+// it chooses.
 //
 // The budget counts the descriptors its connections hold (each costs the same number: its socket, the
 // wake list's duplicate, a file or job of its own), so that the totals of all listeners can be held
@@ -44,16 +50,18 @@
 
 class CConnectionBudget {
  public:
-  enum class Refusal { None, Listener, Strangers, Source, Address };
+  enum class Refusal { None, Listener, Strangers, Source, Network, Address };
   enum class PeerKind { Administrator, Known, Stranger };
   // TRUE for a remote peer of no listed host (by its address) that the listener counts as known.
   using Vouch = std::function<BOOL(const CString& address)>;
 
-  // What a place is taken for: the source it counts for and, for a stranger, its own address.
+  // What a place is taken for: the source it counts for and, for a stranger, its own address (an IPv6
+  // stranger's /64) and the network between them (an IPv6 stranger's /56, else empty).
   struct Claim {
     CString source;
     PeerKind kind = PeerKind::Known;
     CString address;
+    CString network;
   };
 
   // A place taken in a budget, given back when it goes.
@@ -92,7 +100,7 @@ class CConnectionBudget {
   static constexpr DWORD kDescriptorsPerConnection = 3;
   // The connections of one stranger's source (no setting: a stranger is no one the settings name).
   static constexpr DWORD kStrangerConnectionsPerSource = 8;
-  // One address of a stranger's prefix holds at most this part of the prefix's share (a half).
+  // A stranger's address, or network, holds at most this part of the share of the network it lies in (a half).
   static constexpr DWORD kStrangerAddressPart = 2;
   // A request whose bytes came within this time (ms) is arriving. A client sending its request pauses
   // for a round trip or a retransmission (TCP's first waits 1 s, the next 2 s); this is the default
@@ -102,7 +110,7 @@ class CConnectionBudget {
   // Totals in connections.
   CConnectionBudget(DWORD total, DWORD perSource, Vouch vouch = nullptr);
 
-  // The source a peer counts for (SessionPeer::Source, a remote stranger's address prefix) and its kind.
+  // The source a peer counts for (SessionPeer::Source, a remote stranger's network) and its kind.
   Claim ClaimOf(const SessionPeer& peer) const;
   // Takes the place of the peer's connection; FALSE when the listener or the peer's source has no place
   // left (a Warn line, once a second per source). The numbers are those of the listener's and the
@@ -121,7 +129,8 @@ class CConnectionBudget {
   DWORD GetShare(PeerKind kind) const {
     return (kind == PeerKind::Stranger ? m_strangerShare : m_perSource) / kDescriptorsPerConnection;
   }
-  DWORD GetAddressShare() const { return m_addressShare / kDescriptorsPerConnection; }
+  // The share of what the refusal names: the claim's address, network or source.
+  DWORD GetShare(const Claim& claim, Refusal refusal) const;
   DWORD GetStrangersTotal() const { return m_strangersTotal / kDescriptorsPerConnection; }
   UINT GetCount() const;
   UINT GetCount(const CString& source) const;
@@ -133,16 +142,25 @@ class CConnectionBudget {
     SOCKET awaiting = INVALID_SOCKET;
     const std::atomic<ULONGLONG>* lastReceive = nullptr;
     BOOL evicted = FALSE;
+    // Taken by a churning address: idle whatever arrives.
+    BOOL churning = FALSE;
   };
+  using Level = CString Claim::*;
 
   // Under the lock: the claim's place refused, or taken from a stranger still awaiting a request (of
-  // the claim's source when the source's share is the one full); nothing counted yet.
-  Refusal Admit(const Claim& claim, ULONGLONG now);
-  // The oldest idle place awaiting a request (of the source, when one is given), else the oldest of the
-  // claim's own address, goes; FALSE when there is none.
-  BOOL Evict(const Claim& claim, const CString* source, ULONGLONG now);
-  // The place goes to a newcomer: its socket is shut down and it counts no longer.
-  void TakeAway(ULONGLONG id);
+  // the claim's network when a network's share is the one full); nothing counted yet.
+  Refusal Admit(const Claim& claim, BOOL churning, ULONGLONG now);
+  // A place awaiting a request (of the claim's network at the level, when one is given) goes to the
+  // claim, as the header says; FALSE when none may.
+  BOOL Evict(const Claim& claim, Level level, BOOL churning, ULONGLONG now);
+  // The place goes to a newcomer: its socket is shut down and it counts no longer; its address churns.
+  void TakeAway(ULONGLONG id, ULONGLONG now);
+  // The address lost a place within kArrivingWithin.
+  BOOL Churning(const CString& address, ULONGLONG now) const;
+  // Nothing came on the awaiting place for kArrivingWithin, or a churning address holds it.
+  BOOL Idle(const Holder& holder, ULONGLONG now) const;
+  // An IPv4 address holds half of its /24's share, an IPv6 /64 half of its /56's.
+  DWORD AddressShare(const Claim& claim) const { return claim.network.IsEmpty() ? m_halfShare : m_quarterShare; }
   // Adds the claim's place to the counts, or takes it off.
   void Count(const Claim& claim, BOOL add);
   // FALSE when the place went to a newcomer.
@@ -150,23 +168,27 @@ class CConnectionBudget {
   BOOL IsEvicted(ULONGLONG id) const;
 
   // In descriptors, as the counts: the listener's total, what all but administrators may hold, what all
-  // strangers may hold, and the shares.
+  // strangers may hold, and the shares (a stranger's source, half and a quarter of it).
   const DWORD m_total;
   const DWORD m_othersTotal;
   const DWORD m_strangersTotal;
   const DWORD m_perSource;
   const DWORD m_strangerShare;
-  const DWORD m_addressShare;
+  const DWORD m_halfShare;
+  const DWORD m_quarterShare;
   const Vouch m_vouch;
   mutable std::mutex m_lock;
   UINT m_count = 0;
   UINT m_others = 0;
   UINT m_strangers = 0;
   std::map<CString, UINT> m_bySource;
-  std::map<CString, UINT> m_byAddress;
+  // Strangers' addresses and the networks between them and their sources.
+  std::map<CString, UINT> m_byPart;
   // The places by id, so the oldest first; the ids of those awaiting a request.
   std::map<ULONGLONG, Holder> m_holders;
   std::set<ULONGLONG> m_awaiting;
   ULONGLONG m_nextId = 1;
   std::map<CString, ULONGLONG> m_lastRefusalLogged;
+  // When each address last lost a place to a newcomer.
+  std::map<CString, ULONGLONG> m_lostPlace;
 };

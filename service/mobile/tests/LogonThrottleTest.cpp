@@ -110,4 +110,47 @@ TEST(LogonThrottleTest, TriesInParallelCountFromTheirStartAndOldCountersAreForgo
   EXPECT_EQ(1u, throttle.GetFailures("c", "c"));
 }
 
+// An IPv6 peer tries as its /64, and its /64, /56 and /48 are each a source: four tries from addresses
+// of one /64 hold every address of its /48 as one IPv4 address is held; another /48 and IPv4 are not.
+// A success from one address takes its try back at every level.
+TEST(LogonThrottleTest, AnIPv6PeerIsHeldByItsNetworks) {
+  const struct {
+    const char* source;
+    BOOL tried;
+  } cases[] = {{"2001:db8:0:100::99", FALSE}, {"2001:db8:0:1ff::1", FALSE}, {"2001:db8:0:ff00::1", FALSE},
+               {"2001:db8:1::1", TRUE},       {"10.0.0.1", TRUE}};
+  for (const auto& c : cases) {
+    CLogonThrottle throttle;
+    ULONGLONG wait = 0, now = 50000;
+    for (int i = 1; i <= 4; ++i) {
+      CString address = FormatString("2001:db8:0:100::%d", i);
+      ASSERT_TRUE(throttle.Begin("frank", address, now, wait, TRUE)) << i;
+    }
+    EXPECT_EQ(4u, throttle.GetFailures("frank", "2001:db8:0:100::77"));
+    EXPECT_EQ(c.tried, throttle.Begin("grace", c.source, now + 10, wait, TRUE)) << c.source;
+  }
+  CLogonThrottle throttle;
+  ULONGLONG wait = 0;
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(throttle.Begin("frank", FormatString("2001:db8:0:%d::1", i), 1000, wait, TRUE));
+  throttle.Succeeded("frank", "2001:db8:0:1::1", 1000);
+  EXPECT_EQ(0u, throttle.GetFailures("frank", "2001:db8:0:1::2"));
+  EXPECT_EQ(1u, throttle.GetSourceFailures("2001:db8:0:2::9"));
+  EXPECT_TRUE(throttle.HasSignedIn("2001:db8:0:1::1", 1000));
+  EXPECT_FALSE(throttle.HasSignedIn("2001:db8:0:1::2", 1000));
+}
+
+// Every failure of a stranger counts toward the account's brake, held or not: eleven strangers' first
+// failures slow the next try from a fresh source. Known sources (a local account, a listed host) count
+// once they are held, as before.
+TEST(LogonThrottleTest, EveryFailureOfAStrangerCountsTowardTheAccountsBrake) {
+  for (BOOL stranger : {TRUE, FALSE}) {
+    CLogonThrottle throttle;
+    ULONGLONG wait = 0, now = 70000;
+    for (int i = 1; i <= 11; ++i) ASSERT_TRUE(throttle.Begin("heidi", FormatString("10.0.0.%d", i), now, wait, stranger));
+    EXPECT_EQ(stranger ? 11u : 0u, throttle.GetHeldSources("heidi"));
+    EXPECT_TRUE(throttle.Begin("heidi", "10.0.1.1", now, wait, stranger));
+    EXPECT_EQ(stranger ? 1000u : 0u, wait) << stranger;
+  }
+}
+
 }  // namespace

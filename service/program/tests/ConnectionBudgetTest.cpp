@@ -1,7 +1,8 @@
-// A listener's connection budget: its total, each source's share, the strangers' part, their prefixes
+// A listener's connection budget: its total, each source's share, the strangers' part, their networks
 // and addresses, the room kept for administrators, places given back by their holders, strangers'
-// places awaiting a request that go to newcomers (idle ones, never one whose request is arriving), and
-// one refusal line per source and second.
+// places awaiting a request that go to newcomers (idle ones, never one whose request is arriving unless
+// its address holds most of the network or lost a place just before), and one refusal line per source
+// and second.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ Places Play(const std::shared_ptr<CConnectionBudget>& budget, const std::vector<
   Places places;
   for (const Step& step : steps) {
     ULONGLONG id = 0;
-    Refusal refusal = budget->Take({step.source, step.kind, step.address}, GetTickCount64(), id);
+    Refusal refusal = budget->Take({step.source, step.kind, step.address, ""}, GetTickCount64(), id);
     EXPECT_EQ(refusal, step.expected) << step.source << " " << step.address << " after " << places.size();
     if (refusal == Refusal::None) places.push_back(std::make_unique<CConnectionBudget::CPlace>(budget, id, 0));
   }
@@ -61,7 +62,7 @@ TEST(ConnectionBudget, TotalAndShareOfEachSource) {
   places.erase(places.begin());
   EXPECT_EQ(budget->GetCount("10.0.0.1"), 1u);
   ULONGLONG id = 0;
-  EXPECT_EQ(budget->Take({"10.0.0.1", Kind::Known, ""}, GetTickCount64(), id), Refusal::None);
+  EXPECT_EQ(budget->Take({"10.0.0.1", Kind::Known, "", ""}, GetTickCount64(), id), Refusal::None);
   budget->Give(id);
   places.clear();
   EXPECT_EQ(budget->GetCount(), 0u);
@@ -120,11 +121,13 @@ TEST(ConnectionBudget, SourcesOfPeers) {
     const char* source;
     Kind kind;
     const char* address;
+    const char* network = "";
   } cases[] = {
       {account, "uid 1000", Kind::Known, ""},
       {unknown, SessionPeer::kLocalWithoutAccount, Kind::Known, ""},
       {stranger, "10.77.0.0/24", Kind::Stranger, "10.77.0.3"},
-      {stranger6, "2001:db8:1:2::/64", Kind::Stranger, "2001:db8:1:2:3:4:5:6"},
+      // An IPv6 stranger is its /64, within its /56, within its /48.
+      {stranger6, "2001:db8:1::/48", Kind::Stranger, "2001:db8:1:2::/64", "2001:db8:1::/56"},
       {printPeer, "10.77.0.2", Kind::Known, ""},
       {administrator, "10.77.0.2", Kind::Administrator, ""},
       {vouched, "10.77.0.5", Kind::Known, ""},
@@ -134,6 +137,7 @@ TEST(ConnectionBudget, SourcesOfPeers) {
     EXPECT_STREQ(claim.source.GetString(), c.source);
     EXPECT_EQ(claim.kind, c.kind) << c.source;
     EXPECT_STREQ(claim.address.GetString(), c.address) << c.source;
+    EXPECT_STREQ(claim.network.GetString(), c.network) << c.source;
   }
 }
 
@@ -204,6 +208,26 @@ TEST(ConnectionBudget, StrangersPlacesAwaitingARequestGoToNewcomersAndOneAddress
         {"10.5.0.1", Awaits::No, Refusal::None, 1}, {"10.6.0.1", Awaits::No, Refusal::None, 2},
         {"10.7.0.1", Awaits::No, Refusal::Strangers}},
        4},
+      {"a newcomer of an address without a place takes the oldest of the address holding most, arriving or not; an "
+       "address that lost a place takes only its own, and its places go to the next newcomer",
+       64,
+       {{"10.1.0.1", Awaits::Arriving, Refusal::None}, {"10.1.0.1", Awaits::Arriving, Refusal::None},
+        {"10.1.0.2", Awaits::Arriving, Refusal::None}, {"10.1.0.3", Awaits::Arriving, Refusal::None},
+        {"10.1.0.4", Awaits::Arriving, Refusal::None, 0}, {"10.1.0.1", Awaits::Arriving, Refusal::None, 1},
+        {"10.1.0.5", Awaits::Arriving, Refusal::None, 5}, {"10.1.0.5", Awaits::Arriving, Refusal::None, 6},
+        {"10.1.0.1", Awaits::Arriving, Refusal::Source}},
+       4},
+      // 128 connections: 32 for strangers, 8 a /48 (as a /24), 4 a /56, 2 a /64.
+      {"an IPv6 stranger counts as its /64, within its /56, within its /48",
+       128,
+       {{"2001:db8:0:100::1", Awaits::No, Refusal::None}, {"2001:db8:0:100::2", Awaits::No, Refusal::None},
+        {"2001:db8:0:100::3", Awaits::No, Refusal::Address}, {"2001:db8:0:101::1", Awaits::No, Refusal::None},
+        {"2001:db8:0:101::1", Awaits::No, Refusal::None}, {"2001:db8:0:102::1", Awaits::No, Refusal::Network},
+        {"2001:db8:0:200::1", Awaits::No, Refusal::None}, {"2001:db8:0:200::1", Awaits::No, Refusal::None},
+        {"2001:db8:0:201::1", Awaits::No, Refusal::None}, {"2001:db8:0:201::1", Awaits::No, Refusal::None},
+        {"2001:db8:0:300::1", Awaits::No, Refusal::Source}, {"2001:db8:1::1", Awaits::No, Refusal::None},
+        {"10.1.0.1", Awaits::No, Refusal::None}},
+       10},
       {"known peers' places are never taken",
        16,
        {{"uid 1", Awaits::Silent, Refusal::None}, {"10.1.0.1", Awaits::No, Refusal::None},

@@ -615,9 +615,9 @@ std::string LogonRequest(const std::string& user, const std::string& password) {
   return "{\"username\":\"" + user + "\",\"password\":\"" + password + "\",\"deviceId\":\"d\"}";
 }
 
-// Fifteen strangers' addresses guess an account's password (the last four each once the brake of the
-// sources held before has passed) until the account's brake holds it for every new source for 16 s:
-// its owner still signs in at once from where it signed in before, and, slowed, from a source it never
+// Fifteen strangers' addresses guess an account's password, once each (the last four each after a pause
+// that doubles), every failure counting toward the account's brake until it slows every try for the
+// account: its owner still signs in from where it signed in before, and, slowed, from a source it never
 // used. A name longer than any account's is not tried.
 TEST_F(RemotePeerPolicyServiceTest, StrangersFromManyAddressesNeverKeepTheOwnerOut) {
   TestAccount owner("b", "braked-owners-pw");
@@ -638,7 +638,7 @@ TEST_F(RemotePeerPolicyServiceTest, StrangersFromManyAddressesNeverKeepTheOwnerO
   AddPeerAddresses(strangers);
   for (const std::string& address : strangers) sources += (sources.empty() ? "" : ",") + address;
   ProgramRun guesses = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/logon_peer.py"),
-                                        std::to_string(http), "rounds", owner.Name(), "guessed", "4", "11"},
+                                        std::to_string(http), "rounds", owner.Name(), "guessed", "1", "11"},
                                        {std::string("LOGON_PEER_HOST=") + kService, "LOGON_PEER_SOURCES=" + sources});
   ASSERT_EQ(guesses.status, 0) << guesses.output;
 
@@ -884,9 +884,10 @@ class HTTPDaemonStrangersTest : public RemotePeerPolicyServiceTest {
     for (size_t at = 0; (at = log.find("a connection's just arrived on", at)) != std::string::npos; ++at) ++count;
     return count;
   }
-  // count connections from the sources in turn, kept until Release; returns once each was opened and
-  // the service accepted as many.
-  Kept& Keep(const std::vector<std::string>& sources, int port, int count, const std::vector<std::string>& env) {
+  // count connections from the sources in turn to the host, kept until Release; returns once each was
+  // opened and the service accepted as many.
+  Kept& Keep(const std::vector<std::string>& sources, int port, int count, const std::vector<std::string>& env,
+             const std::string& host = kService) {
     size_t before = Arrivals();
     auto kept = std::make_unique<Kept>();
     std::string base = std::filesystem::temp_directory_path() / ("kept-" + std::to_string(getpid()) + "-" +
@@ -900,9 +901,9 @@ class HTTPDaemonStrangersTest : public RemotePeerPolicyServiceTest {
     std::vector<std::string> environment = env;
     environment.push_back("IDLE_PEERS_SOURCES=" + list);
     Kept* held = kept.get();
-    kept->thread = std::thread([this, held, port, count, environment] {
+    kept->thread = std::thread([this, held, port, count, environment, host] {
       held->run = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), "keep",
-                                   kService, std::to_string(port), std::to_string(count), held->marker, held->stop},
+                                   host, std::to_string(port), std::to_string(count), held->marker, held->stop},
                                   environment);
     });
     m_kept.push_back(std::move(kept));
@@ -931,6 +932,13 @@ class HTTPDaemonStrangersTest : public RemotePeerPolicyServiceTest {
   }
   std::string Url(const char* scheme, const std::string& host, int port) const {
     return std::string(scheme) + "://" + host + ":" + std::to_string(port) + "/version";
+  }
+  // The status line of a request from the source sent a byte at a time over 2 s.
+  std::string Dripped(const std::string& source, const std::string& host, int port) const {
+    std::string reply = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"),
+                                         "drip", host, std::to_string(port), "GET /version HTTP/1.0\r\n\r\n", "2"},
+                                        {"IDLE_PEERS_SOURCES=" + source}).output;
+    return reply.substr(0, reply.find("\r\n"));
   }
 
   std::vector<std::unique_ptr<Kept>> m_kept;
@@ -1014,15 +1022,30 @@ TEST_F(HTTPDaemonStrangersTest, AChurningStrangerTakesNoPlaceOfARequestArriving)
   StartService("0.0.0.0");
   ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
   Keep({"10.77.0.10", "10.77.0.11"}, http, 12, {});
-  // The status line of a request sent a byte at a time over 2 s.
-  auto dripped = [&] {
-    std::string reply = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"),
-                                         "drip", kService, std::to_string(http), "GET /version HTTP/1.0\r\n\r\n", "2"},
-                                        {std::string("IDLE_PEERS_SOURCES=") + kStranger}).output;
-    return reply.substr(0, reply.find("\r\n"));
-  };
-  EXPECT_EQ(Served(dripped, "HTTP/1.0 200 OK"), 8);
+  EXPECT_EQ(Served([&] { return Dripped(kStranger, kService, http); }, "HTTP/1.0 200 OK"), 8);
   EXPECT_NE(ServiceLog().find("its place went to a newer connection before a whole request came"), std::string::npos);
+}
+
+// The same churner, each of its connections sending a byte at once: its places keep arriving, as each
+// one the service ends is opened again at once. Another address of the /24 is served all the same, each
+// request in one piece or a byte at a time: a newcomer without a place takes the oldest place of the
+// address holding most of the /24, and the churner's connections opened again take only its own.
+TEST_F(HTTPDaemonStrangersTest, AChurnersArrivingPlacesKeepNoNeighbourOut) {
+  int http = FreePort();
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+  AddPeerAddresses({"10.77.0.10", "10.77.0.11"});
+  StartService("0.0.0.0");
+  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+  Keep({"10.77.0.10", "10.77.0.11"}, http, 12, {"IDLE_PEERS_SEND=47"});
+  const struct {
+    const char* name;
+    std::function<std::string()> request;
+    const char* served;
+  } cases[] = {
+      {"in one piece", [&] { return PageFrom(kStranger, Url("http", kService, http)); }, "200"},
+      {"a byte at a time", [&] { return Dripped(kStranger, kService, http); }, "HTTP/1.0 200 OK"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Served(c.request, c.served), 8) << c.name;
 }
 
 // A source that signed an account in, and one that a valid session's request came from, count beyond
@@ -1072,6 +1095,121 @@ TEST_F(HTTPDaemonStrangersTest, ASignedInSourceAndAValidSessionKeepTheirPlaces) 
   for (std::thread& thread : begun) thread.join();
   std::filesystem::remove(go);
   for (const ProgramRun& run : slow) EXPECT_NE(run.output.find("\"successToken\":\t1"), std::string::npos) << run.output;
+}
+
+// Strangers on IPv6, from the remote peers' namespace, to the service's fd77::1 (beside 10.77.0.1): one
+// peer's /56 (two addresses in each of its 32 /64s, and ten addresses of another /64 of its /48), and a
+// stranger of another /48.
+class IPv6StrangersTest : public HTTPDaemonStrangersTest {
+ protected:
+  void SetUp() override {
+    HTTPDaemonStrangersTest::SetUp();
+    ASSERT_EQ(RunProgram({"ip", "addr", "add", std::string(kService6) + "/16", "dev", "svc0", "nodad"}).status, 0);
+    std::string batch = m_root / "peers6.batch";
+    std::ofstream lines(batch);
+    for (const std::vector<std::string>& addresses : {OnePeersNetwork(), OnePeersAddresses()}) {
+      for (const std::string& address : addresses) lines << "addr add " << address << "/16 dev peer0 nodad\n";
+    }
+    lines << "addr add " << kOtherNetwork << "/16 dev peer0 nodad\n";
+    lines.close();
+    ASSERT_EQ(InPeerNamespace({"ip", "-batch", batch}).status, 0);
+  }
+  static std::vector<std::string> OnePeersNetwork() {
+    std::vector<std::string> addresses;
+    for (int network = 0; network < 32; ++network) {
+      for (int host = 1; host <= 2; ++host) addresses.push_back(FormatString("fd77:0:0:1%02x::%d", network, host).GetString());
+    }
+    return addresses;
+  }
+  static std::vector<std::string> OnePeersAddresses() {
+    std::vector<std::string> addresses;
+    for (int host = 1; host <= 10; ++host) addresses.push_back(FormatString("fd77:0:0:200::%d", host).GetString());
+    return addresses;
+  }
+
+  static constexpr const char* kService6 = "fd77::1";
+  static constexpr const char* kOtherNetwork = "fd77:1::3";
+};
+
+// The peer guesses an account's password from ten addresses of one /64, three tries each, the 30th its
+// password: the /64 is held as one address is, and the peer never signs in.
+TEST_F(IPv6StrangersTest, APeerGuessingFromManyAddressesOfItsNetworkIsHeldAsOne) {
+  TestAccount owner("s", "sixth-owners-pw");
+  ASSERT_TRUE(owner.Created());
+  int http = StartMobileService(" nodelay");
+  std::string passwords, sources;
+  for (int i = 1; i < 30; ++i) passwords += "wrong" + std::to_string(i) + ",";
+  passwords += "sixth-owners-pw";
+  for (const std::string& address : OnePeersAddresses()) sources += (sources.empty() ? "" : ",") + address;
+  ProgramRun guesses = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/logon_peer.py"),
+                                        std::to_string(http), "rounds", owner.Name(), passwords, "3", "10"},
+                                       {std::string("LOGON_PEER_HOST=") + kService6, "LOGON_PEER_SOURCES=" + sources});
+  ASSERT_EQ(guesses.status, 0) << guesses.output;
+  EXPECT_EQ(("\n" + guesses.output).find("\n1 "), std::string::npos) << guesses.output;
+  EXPECT_TRUE(LogHolds("Log-on of '" + owner.Name() + "' from fd77:0:0:200::"));
+  EXPECT_NE(ServiceLog().find(" not tried: too many failures"), std::string::npos);
+}
+
+// The peer's /56 holds every place it gets on each listener (requests begun that go on arriving, a byte
+// a second, on the mobile API; a call on the service protocol; a job begun on the raw port): it holds
+// what one IPv4 /24 does, so a stranger of another /48 and one of IPv4 are served beside it.
+TEST_F(IPv6StrangersTest, OnePeersNetworkKeepsNoOtherStrangerOut) {
+  int http = FreePort(), raw = FreePort();
+  SetModuleInstalled("TrovanelDInstalled");
+  SetServiceSetting("TrovanelSvcMaxConnections", 40u);
+  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+  SetServiceSetting("TrovanelSvcLPDActivated", 1u);
+  SetServiceSetting("TrovanelSvcLPDListenAddr", "0.0.0.0:" + std::to_string(raw));
+  SetServiceSetting("TrovanelSvcLPDRedirectPrinter", "Shared");
+  StartService("0.0.0.0");
+  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+  ASSERT_TRUE(WaitUntil([&] { return m_service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }));
+  auto idlePeers = [this](const std::string& mode, const std::string& source, const std::string& host, int port,
+                          const std::vector<std::string>& more) {
+    std::vector<std::string> argv{"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), mode, host,
+                                  std::to_string(port)};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return InPeerNamespace(argv, {"IDLE_PEERS_SOURCES=" + source}).output;
+  };
+  const struct {
+    const char* name;
+    int port;
+    std::vector<std::string> env;
+    std::function<std::string(const std::string& source, const std::string& host)> request;
+    const char* served;
+  } cases[] = {
+      {"the mobile API",
+       http,
+       {"IDLE_PEERS_SEND=474554202f20485454502f312e300d0a", "IDLE_PEERS_DRIP=58"},
+       [&](const std::string& source, const std::string& host) {
+         return PageFrom(source, Url("http", host.find(':') == std::string::npos ? host : "[" + host + "]", http));
+       },
+       "200"},
+      {"the service protocol",
+       m_ports.svc,
+       {"IDLE_PEERS_SEND=010000000100000000000000000000000000000009000000"},
+       [&](const std::string& source, const std::string& host) { return idlePeers("probe", source, host, m_ports.svc, {}); },
+       "answered\n"},
+      {"the raw port",
+       raw,
+       {"IDLE_PEERS_SEND=78"},
+       [&](const std::string& source, const std::string& host) {
+         return idlePeers("send", source, host, raw, {"a job beside the network"});
+       },
+       "sent\n"},
+  };
+  const std::pair<const char*, const char*> newcomers[] = {{kStranger, kService}, {kOtherNetwork, kService6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> env = c.env;
+    env.push_back("IDLE_PEERS_ONCE=1");
+    Kept& kept = Keep(OnePeersNetwork(), c.port, 128, env, kService6);
+    for (const auto& [source, host] : newcomers) {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(c.request(source, host), c.served) << source;
+    }
+    Release(kept);
+  }
+  EXPECT_TRUE(LogHolds("fd77:0:0:100::/56 has "));
 }
 
 }  // namespace

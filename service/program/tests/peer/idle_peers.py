@@ -25,7 +25,8 @@ with addresses of both families does ("::1,127.0.0.1" for localhost); a link-loc
 ("fe80::1%eth0"). IDLE_PEERS_SOURCES (addresses separated by commas) are bound in turn before connecting; IDLE_PEERS_SEND
 (hexadecimal) is sent by each held or kept connection once it is made; with IDLE_PEERS_TLS set, kept
 connections speak TLS (no certificate check); with IDLE_PEERS_ONCE set, a kept connection the service
-closes is not opened again.
+closes is not opened again; IDLE_PEERS_DRIP (hexadecimal) is sent by each kept connection every second
+after its first bytes.
 """
 import os
 import select
@@ -113,13 +114,27 @@ def kept_closed(conn):
         return True
 
 
+def drip(kept, text):
+    for conn in kept:
+        try:
+            if conn is not None:
+                conn.send(text)
+        except OSError:
+            pass
+
+
 def keep(host, port, count, marker, stop):
     first = bytes.fromhex(os.environ.get("IDLE_PEERS_SEND", ""))
+    dripped = bytes.fromhex(os.environ.get("IDLE_PEERS_DRIP", ""))
     once = bool(os.environ.get("IDLE_PEERS_ONCE"))
     kept = [None] * count
     made = [False] * count
     opened = 0
+    dripped_at = time.monotonic()
     while not os.path.exists(stop):
+        if dripped and time.monotonic() - dripped_at >= 1:
+            drip(kept, dripped)
+            dripped_at = time.monotonic()
         for index in range(count):
             if kept[index] is not None and not kept_closed(kept[index]):
                 continue

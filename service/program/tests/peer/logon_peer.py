@@ -8,9 +8,10 @@ Usage: logon_peer.py PORT MODE ...
                              each from its own loopback address 127.0.0.<i+2>, each request sent and the
                              sending shut down at once; MARKER is created once all are sent, then every reply
                              is read and printed as for repeat
-  rounds USER PASSWORD COUNT FREE
+  rounds USER PASSWORDS COUNT FREE
                              COUNT tries one after another from each address of LOGON_PEER_SOURCES (separated
-                             by commas) in turn, the sources after the first FREE each after a pause that
+                             by commas) in turn, with the PASSWORDS (separated by commas) in turn over all
+                             tries, the sources after the first FREE each after a pause that
                              doubles from 1.2 s (an attacker that waits out a brake of 1 s doubling per held
                              source); prints each reply as for repeat
 The service is asked at 127.0.0.1 unless LOGON_PEER_HOST names another address; LOGON_PEER_SOURCE, when
@@ -54,14 +55,16 @@ def main():
             print(answer(connection), flush=True)
             time.sleep(0.2)
     elif mode == "rounds":
-        user, password, count, free = sys.argv[3], sys.argv[4], int(sys.argv[5]), int(sys.argv[6])
+        user, passwords, count, free = sys.argv[3], sys.argv[4].split(","), int(sys.argv[5]), int(sys.argv[6])
         host = os.environ.get("LOGON_PEER_HOST", "127.0.0.1")
+        tries = 0
         for index, source in enumerate(os.environ["LOGON_PEER_SOURCES"].split(",")):
             if index >= free:
                 time.sleep(1.2 * 2 ** (index - free))
             for _ in range(count):
                 connection = socket.create_connection((host, port), source_address=(source, 0))
-                connection.sendall(request(user, password))
+                connection.sendall(request(user, passwords[tries % len(passwords)]))
+                tries += 1
                 print(answer(connection), flush=True)
     elif mode == "spray":
         count, marker = int(sys.argv[3]), sys.argv[4]
