@@ -17,6 +17,8 @@ TEST(AddressNetwork, LeadingBitsOfEitherFamily) {
       {"2001:db8:1:2ff:3::4", 56, "2001:db8:1:200::/56"},
       {"2001:db8:1:2ff:3::4", 48, "2001:db8:1::/48"},
       {"2001:db8:1:2ff:3::4", 60, "2001:db8:1:2f0::/60"},
+      // A link-local address's network lies on its link.
+      {"fe80::1:2%eth1", 64, "fe80::/64%eth1"},
       // An IPv4 address has no /64; what is no address has no network.
       {"10.1.2.3", 64, ""},
       {"local peer without account", 24, ""},
