@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ServiceControl.h"
+#include "platform/SocketUnits.h"
 #include "platform/WinError.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/ServiceControl.h"
+#include "platform/SocketUnits.h"
 
 class CListenerBridge {
  public:

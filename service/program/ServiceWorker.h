@@ -15,7 +15,7 @@
 
 #include "commonlibcpp/log/Logger.h"
 #include "platform/ListenerSockets.h"
-#include "platform/ServiceControl.h"
+#include "platform/SocketUnits.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"

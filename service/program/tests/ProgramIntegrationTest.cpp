@@ -23,6 +23,7 @@
 #include "platform/WinError.h"
 #include "platform/WinSock.h"
 #include "platform/ServiceControl.h"
+#include "platform/SocketUnits.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/OtherAccount.h"
 #include "platform/tests/WaitUntil.h"
