@@ -503,9 +503,14 @@ BOOL DeleteService(SC_HANDLE handle) {
   if (status != ERROR_SUCCESS) return Fail(status == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_MARKED_FOR_DELETE : status);
   if (IsSystemdRunning()) {
     Systemctl({"disable", service->name + ".service"});
-    for (const CString& unit : SocketUnitsOnDisk(service->name)) RemoveSocketUnit(unit);
+    std::vector<CString> units = SocketUnitsOnDisk(service->name);
+    for (const CString& unit : units) RemoveSocketUnit(unit);
     unlink(UnitFile(service->name));
     Systemctl({"daemon-reload"});
+    // None of them stays listed as failed in systemd's memory.
+    units.push_back(service->name + ".service");
+    units.insert(units.begin(), "reset-failed");
+    Systemctl(units);
   }
   for (const char* suffix : {".pid", ".status", ".restart"}) unlink(RunFile(service->name, suffix));
   return TRUE;
@@ -682,7 +687,10 @@ CString QueryServiceStatusText(SC_HANDLE handle) {
 
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const std::vector<CString>& sockets) {
   std::ostringstream text;
-  text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n";
+  text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n"
+       // At a boot the service holds its datagram port (which has no socket unit) before any account's
+       // program can start: a session, a lingering user manager, a cron job at the boot.
+       << "Before=systemd-user-sessions.service cron.service\n";
   // Wanted, not required: a socket that cannot bind keeps the service from none of the others.
   for (const char* dependency : {"Wants=", "After="}) {
     if (sockets.empty()) break;

@@ -78,8 +78,13 @@ long ParsePid(const char* text) {
 }
 
 BOOL StartInstalledService(CWinService& service) {
-  // Under systemd the listeners' socket units as the settings are now, started with the service.
-  service.WriteSockets(GetListenerSockets());
+  std::vector<ServiceSocket> sockets = GetListenerSockets();
+  {
+    // Under systemd the listeners' socket units as the settings are now, started with the service; a
+    // changed one's port held here while it is down (a foreground run that held it has ended).
+    CListenerBridge bridge(sockets);
+    service.WriteSockets(sockets);
+  }
   return service.StartInstalled();
 }
 

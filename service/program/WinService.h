@@ -65,7 +65,8 @@ class CWinService {
   BOOL StartedWithoutEveryListener() const { return m_withoutListener; }
   // Under systemd: the socket units of the listeners (platform/SocketUnits.h); rewritten only from the
   // service's own start.
-  void WriteSockets(const std::vector<ServiceSocket>& sockets, std::vector<CString>* rewritten = nullptr);
+  void WriteSockets(const std::vector<ServiceSocket>& sockets, SocketUnitsCaller caller = SocketUnitsCaller::Setup,
+                    std::vector<CString>* rewritten = nullptr);
 
  private:
   void CreateEvents();
