@@ -79,12 +79,11 @@ long ParsePid(const char* text) {
 
 BOOL StartInstalledService(CWinService& service) {
   std::vector<ServiceSocket> sockets = GetListenerSockets();
-  {
-    // Under systemd the listeners' socket units as the settings are now, started with the service; a
-    // changed one's port held here while it is down (a foreground run that held it has ended).
-    CListenerBridge bridge(sockets);
-    service.WriteSockets(sockets);
-  }
+  // Held here until the service serves: a changed socket unit is down while it is rewritten, and the
+  // datagram port has no socket unit.
+  CListenerBridge bridge(sockets);
+  // Under systemd the listeners' socket units as the settings are now, started with the service.
+  service.WriteSockets(sockets);
   return service.StartInstalled();
 }
 
@@ -123,6 +122,8 @@ int ParseCommandLine(int argc, char** argv, std::vector<Step>& steps, BOOL& help
       // Under systemd the socket units hold the ports while the service stops and starts.
       steps.push_back([&service]() -> BOOL {
         if (!IsSystemdRunning()) return service.ReexecuteInstalled();
+        // One bridge over both steps: the ports are never free between them.
+        CListenerBridge bridge(GetListenerSockets());
         return StopInstalledService(service) && StartInstalledService(service);
       });
     } else if (option.CompareNoCase("waitrun") == 0) {
