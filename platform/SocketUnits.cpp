@@ -180,6 +180,16 @@ BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& soc
   return TRUE;
 }
 
+BOOL WriteAddedServiceSocket(LPCTSTR serviceName, const ServiceSocket& socket) {
+  if (!IsSystemdRunning()) return TRUE;
+  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE service = manager ? OpenService(manager, serviceName, SERVICE_ALL_ACCESS) : nullptr;
+  BOOL written = !service || WriteServiceSockets(service, {socket}, SocketUnitsCaller::SettingsChange);
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
+  return written;
+}
+
 std::vector<CString> SocketUnitsOnDisk(const CString& service) {
   std::vector<CString> units;
   std::string prefix = std::string(service.GetString()) + "-", suffix = ".socket";

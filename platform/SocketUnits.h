@@ -55,6 +55,9 @@ enum class SocketUnitsCaller {
 // and removes them.
 BOOL WriteServiceSockets(SC_HANDLE service, const std::vector<ServiceSocket>& sockets,
                          SocketUnitsCaller caller = SocketUnitsCaller::Setup, std::vector<CString>* rewritten = nullptr);
+// For whoever changed the settings, under systemd: the units of a listener the settings added, written,
+// enabled and started for the registered service of that name (nothing where it is not registered).
+BOOL WriteAddedServiceSocket(LPCTSTR serviceName, const ServiceSocket& socket);
 // The socket units of the service that lie in the unit folder, by name, sorted.
 std::vector<CString> SocketUnitsOnDisk(const CString& service);
 // A socket unit stopped, disabled and its file removed (systemd's reload is the caller's).
