@@ -388,6 +388,10 @@ def install(checks, deb):
     checks.expect(state == "active", f"the installation starts the service: {state}")
     enabled = box.run(["systemctl", "is-enabled", SERVICE]).stdout.strip()
     checks.expect(enabled == "enabled", f"the installation enables the service: {enabled}")
+    # At a boot the service holds its ports (discovery's own socket among them) before any account's
+    # session, lingering user manager or boot-time cron job.
+    first = box.run(["systemctl", "show", "-p", "After", "--value", "systemd-user-sessions.service"]).stdout.split()
+    checks.expect(f"{SERVICE}.service" in first, f"systemd-user-sessions.service starts after the service: {first}")
     print(box.run(["systemctl", "cat", SERVICE, *checks.show("TriggeredBy").split()]).stdout)
     return True
 

@@ -93,6 +93,9 @@ BOOL StopInstalledService(CWinService& service) {
   // only while the service is down).
   CListenerBridge bridge(sockets);
   BOOL stopped = service.StopInstalled();
+  // A port the bridge could not join (a build before the socket units held it without SO_REUSEPORT)
+  // is taken at once after the stop: the shortest window the setup can give.
+  CListenerBridge stoppedBridge(sockets);
   service.WriteSockets(sockets);
   return stopped;
 }
