@@ -168,7 +168,8 @@ int OpenTwin(const ListenerAddress& wanted, const SocketSpec& main, bool claim, 
   twin.listens = twin.listens && main.listens;
   int fd = TakeOrBind(twin, claim);
   // A guard of systemd's listens: what it accepts is reset.
-  if (fd >= 0 && role == TwinRole::Hold && wanted.type == SOCK_STREAM && GetOption(fd, SOL_SOCKET, SO_ACCEPTCONN) == 1) {
+  if (fd >= 0 && role == TwinRole::Hold && wanted.type == SOCK_STREAM &&
+      GetOption(fd, SOL_SOCKET, SO_ACCEPTCONN) == 1) {
     role = TwinRole::Refuse;
   }
   return fd;
@@ -181,7 +182,8 @@ BOOL OpenSockets(const ListenerAddress& wanted, bool claim, ListenerSockets& soc
   SocketSpec main = MainSpec(wanted);
   main.listens = claim;
   // An earlier build passed one dual-stack socket for the wildcard: it serves both families.
-  if (claim && wanted.address.sin_addr.s_addr == INADDR_ANY && FindPassed(main) < 0 && FindPassed(DualStackSpec(wanted)) >= 0) {
+  if (claim && wanted.address.sin_addr.s_addr == INADDR_ANY && FindPassed(main) < 0 &&
+      FindPassed(DualStackSpec(wanted)) >= 0) {
     main = DualStackSpec(wanted);
   }
   int mainFd = TakeOrBind(main, claim);

@@ -54,7 +54,8 @@ enum class SocketUnitsCaller {
 // service holds its passed socket), and is left to that moment by the other callers. DeleteService stops
 // and removes them.
 BOOL WriteServiceSockets(SC_HANDLE service, const std::vector<ServiceSocket>& sockets,
-                         SocketUnitsCaller caller = SocketUnitsCaller::Setup, std::vector<CString>* rewritten = nullptr);
+                         SocketUnitsCaller caller = SocketUnitsCaller::Setup,
+                         std::vector<CString>* rewritten = nullptr);
 // For whoever changed the settings, under systemd: the units of a listener the settings added, written,
 // enabled and started for the registered service of that name (nothing where it is not registered).
 BOOL WriteAddedServiceSocket(LPCTSTR serviceName, const ServiceSocket& socket);

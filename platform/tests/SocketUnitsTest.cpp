@@ -83,7 +83,8 @@ class SocketUnitsTest : public ::testing::Test {
   // The listener's units are as BuildSocketUnits has them.
   void ExpectUnits(const ServiceSocket& socket) const {
     for (const SocketUnit& unit : BuildSocketUnits("TrovanelSvc", socket)) {
-      EXPECT_EQ(unit.text.GetString(), ReadFileBytes(m_root / ("etc/systemd/system/" + std::string(unit.name.GetString())))) << unit.name;
+      std::string path = m_root / ("etc/systemd/system/" + std::string(unit.name.GetString()));
+      EXPECT_EQ(unit.text.GetString(), ReadFileBytes(path)) << unit.name;
     }
   }
   std::string ServiceUnit() const { return ReadFileBytes(m_root / "etc/systemd/system/TrovanelSvc.service"); }
@@ -119,8 +120,9 @@ TEST(SocketUnitTexts, EachFamilyHasAUnitOfItsOwnAndTheDatagramListenerNone) {
               {"TrovanelSvc-svc-ipv6.socket", "ListenStream=[::]:4558\nBindIPv6Only=ipv6-only\n"}}},
       {kRaw, {{"TrovanelSvc-raw.socket", "ListenStream=127.0.0.1:9100\n"},
               {"TrovanelSvc-raw-ipv6.socket", "ListenStream=[::1]:9100\nFreeBind=yes\n"}}},
-      {{"raw", FALSE, "10.1.2.3:9100"}, {{"TrovanelSvc-raw.socket", "ListenStream=10.1.2.3:9100\n"},
-                                         {"TrovanelSvc-raw-ipv6.socket", "ListenStream=[::]:9100\nBindIPv6Only=ipv6-only\n"}}},
+      {{"raw", FALSE, "10.1.2.3:9100"},
+       {{"TrovanelSvc-raw.socket", "ListenStream=10.1.2.3:9100\n"},
+        {"TrovanelSvc-raw-ipv6.socket", "ListenStream=[::]:9100\nBindIPv6Only=ipv6-only\n"}}},
       {kDiscovery, {}},
   };
   for (const Case& c : cases) {
@@ -130,7 +132,8 @@ TEST(SocketUnitTexts, EachFamilyHasAUnitOfItsOwnAndTheDatagramListenerNone) {
       std::string text = units[i].text.GetString();
       EXPECT_EQ(c.units[i].first, units[i].name.GetString());
       EXPECT_NE(std::string::npos, text.find("[Socket]\n" + c.units[i].second + "ReusePort=yes\n")) << text;
-      EXPECT_NE(std::string::npos, text.find("FileDescriptorName=" + std::string(c.socket.name.GetString()) + "\n")) << text;
+      std::string name = c.socket.name.GetString();
+      EXPECT_NE(std::string::npos, text.find("FileDescriptorName=" + name + "\n")) << text;
     }
   }
 }
@@ -158,7 +161,8 @@ TEST_F(SocketUnitsTest, TheServicesOwnStartTakesMovedAndRemovedListenersFromTheS
   EXPECT_EQ("", Unit("mobile-ipv6"));
   std::string calls = Calls();
   for (const char* call : {"disable --now TrovanelSvc-mobile.socket\n", "disable --now TrovanelSvc-mobile-ipv6.socket\n",
-                           "daemon-reload\n", "stop TrovanelSvc-raw.socket\n", "stop TrovanelSvc-raw-ipv6.socket\n"}) {
+                           "daemon-reload\n", "stop TrovanelSvc-raw.socket\n",
+                           "stop TrovanelSvc-raw-ipv6.socket\n"}) {
     EXPECT_NE(std::string::npos, calls.find(call)) << call << " in " << calls;
   }
   EXPECT_EQ(std::string::npos, calls.find("start ")) << calls;

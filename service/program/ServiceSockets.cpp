@@ -155,9 +155,9 @@ void ReportTwinFailure(const ListenerAddress& address, const CString& name, UINT
   CString twin = GetListenerTwinText(address), host = twin.Left(twin.ReverseFind(':'));
   DWORD socketError = static_cast<DWORD>(WSAErrorFromErrno(error));
   CString reason = GetSocketErrorText(static_cast<int>(socketError));
-  ReportListenerFailure(CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host.GetString(),
-                                                              port, reason.GetString()),
-                        name, nameMessage, twin, socketError,
+  CString line = CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host.GetString(),
+                                                      port, reason.GetString());
+  ReportListenerFailure(line, name, nameMessage, twin, socketError,
                         socketError == WSAEADDRINUSE ? HolderText(address, true) : CString(), true);
 }
 
