@@ -170,7 +170,12 @@ BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& soc
   if (plan.wanted.empty()) return TRUE;
   Systemctl(Command({"enable", "--quiet"}, plan.wanted));
   // systemd starts a socket unit only while its service is down: for a running service the next start (a
-  // restart too) starts a changed one, before the service; an added one starts now.
+  // restart too) starts a changed one, before the service. An added one starts now: by a restart of a
+  // running service (its other ports held by their units and systemd's store meanwhile).
+  if (caller == SocketUnitsCaller::SettingsChange && !stopped) {
+    Systemctl({"try-restart", name + ".service"});
+    return TRUE;
+  }
   std::vector<CString> start = stopped && caller == SocketUnitsCaller::Setup ? plan.wanted : Names(plan.added);
   if (!own && !start.empty()) {
     // One that cannot bind (another program holds its port) is said by the service, which binds it later.

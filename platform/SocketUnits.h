@@ -39,7 +39,9 @@ enum class SocketUnitsCaller {
   // The service at its start: it holds the passed sockets of every unit meanwhile.
   ServiceStart,
   // Whoever changed the settings: an added listener's units are written, enabled and started at once
-  // (a running service does not hold that port); the others are left to the service's next start.
+  // (systemd starts a socket unit only while its service is down: a running service is restarted, its
+  // other ports held by their units and systemd's store meanwhile); the others are left to the
+  // service's next start.
   SettingsChange,
 };
 // Under systemd (nothing elsewhere): the service's socket units become those of these listeners,

@@ -11,7 +11,12 @@ reaches that account; the stop ends the service cleanly. A raw port moved in the
 new address after systemd's restart and after the console's stop and start, and its former address
 refuses; another account's IPv6 binds of the service's ports are refused; a start refused by a run in
 the foreground exits 3 naming the run, as the unit's status does; the event log's lines are found in
-the journal by their programs' names. The root is kept under the build folder (one
+the journal by their programs' names. Each family's socket stands alone: an account that holds a
+listener's IPv6 side leaves its IPv4 side serving, named in the status; the units of an earlier text (a
+dual-stack unit, a discovery unit) are taken over while an account loops on binding both families; a
+listener the settings add has its units at once; a boot's order (an account's program after
+systemd-user-sessions.service looping on bind) leaves every port root's; a purge leaves no unit listed.
+The root is kept under the build folder (one
 per set of packages), each boot runs on a throw-away overlay of it.
 Exit 77 with the reason where this machine cannot boot such a root.
 """
@@ -405,6 +410,11 @@ def configure_and_restart(checks):
                   "-mobileAPIListenAddress", MOBILE[1], "-mobileAPIListenPort", str(MOBILE[2])]):
         done = box.run(step)
         checks.expect(done.returncode == 0, f"{step[0]}: exit {done.returncode} {done.stdout}{done.stderr}")
+    # An added listener has its socket units from the settings on, before the service's next start (a
+    # boot may come first).
+    added = [f"{SERVICE}-{name}.socket" for name in ("raw", "raw-ipv6", "mobile", "mobile-ipv6")]
+    states = box.run(["systemctl", "is-active", *added]).stdout.split()
+    checks.expect(states == ["active"] * len(added), f"the added listeners' units listen: {dict(zip(added, states))}")
     before = checks.show("MainPID")
     done = box.run(["systemctl", "restart", SERVICE])
     checks.expect(done.returncode == 0 and checks.show("MainPID") not in ("0", before),
@@ -585,6 +595,32 @@ def ipv6_side_held(checks):
     checks.expect(set(said.values()) == {"Address_already_in_use"}, f"the IPv6 sides are root's again: {said}")
 
 
+def boot_order_keeps_the_ports(checks):
+    """A boot's order played again: the service's sockets, the service, systemd-user-sessions.service and
+    an account's program ordered after it (as a session, a lingering user manager are), which loops on
+    binding every port on both families, started in one transaction: it gets none."""
+    box = checks.box
+    script = "/usr/local/lib/squat.py"
+    box.run(["sh", "-c", f"cat > {script} <<'EOF'\n{SQUAT}\nEOF"])
+    arguments = " ".join(squatted(LISTENERS))
+    unit = (f"[Unit]\nWants=systemd-user-sessions.service\nAfter=systemd-user-sessions.service\n[Service]\n"
+            f"User=nobody\nExecStart=/usr/bin/python3 {script} {arguments}\nStandardOutput=file:/run/squat.log\n")
+    box.run(["sh", "-c", f"printf '{unit}' > /etc/systemd/system/squat.service && systemctl daemon-reload"])
+    sockets = checks.show("TriggeredBy").split()
+    box.run(["systemctl", "stop", SERVICE, *sockets, "systemd-user-sessions.service"])
+    checks.expect(wait_until(lambda: (owners := checks.owners()) and not any(owners.values()), 60),
+                  f"down as before a boot: {checks.owners()}")
+    done = box.run(["systemctl", "start", *sockets, SERVICE, "squat.service"])
+    checks.expect(done.returncode == 0, f"the boot's transaction: exit {done.returncode} {done.stderr}")
+    log = lambda: box.run(["cat", "/run/squat.log"]).stdout
+    checks.expect(wait_until(lambda: "looping" in log(), 60), "the account's program tried every port")
+    checks.wait_served("at the boot")
+    box.run(["systemctl", "stop", "squat.service"])
+    box.run(["sh", "-c", "rm -f /etc/systemd/system/squat.service && systemctl daemon-reload"])
+    taken = [line for line in log().splitlines() if line != "looping"]
+    checks.expect(not taken, f"the account's program got nothing at the boot: {taken}")
+
+
 def reinstall_while_squatted(checks, deb):
     """An upgrade's re-installation while another account loops on binding every port of the service."""
     box = checks.box
@@ -694,6 +730,7 @@ def scenarios(box, deb):
         ipv6_binds_refused(checks)
         earlier_units_taken_over(checks)
         ipv6_side_held(checks)
+        boot_order_keeps_the_ports(checks)
         stop(checks)
         refused_start(checks)
         journal_lines(checks)

@@ -178,8 +178,8 @@ TEST_F(SocketUnitsTest, TheServicesOwnStartTakesMovedAndRemovedListenersFromTheS
 }
 
 // A listener that the settings add (the raw port of the first run, the mobile API's registration) has
-// its units at once beside the running service, which does not hold its port; a moved one stays the
-// service's own to change at its next start.
+// its units at once: a running service is restarted, which starts them (systemd starts no socket unit
+// while its service runs); a moved one stays the service's own to change at its next start.
 TEST_F(SocketUnitsTest, AListenerAddedByTheSettingsHasItsUnitsAtOnce) {
   std::string said = Write("inactive", {kSvc, kDiscovery}, SocketUnitsCaller::Setup);
   if (said == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
@@ -187,8 +187,7 @@ TEST_F(SocketUnitsTest, AListenerAddedByTheSettingsHasItsUnitsAtOnce) {
   ExpectUnits(kRaw);
   ExpectUnits(kSvc);
   std::string calls = Calls();
-  EXPECT_TRUE(Before(calls, "daemon-reload\n", "start --quiet TrovanelSvc-raw.socket TrovanelSvc-raw-ipv6.socket\n"))
-      << calls;
+  EXPECT_TRUE(Before(calls, "daemon-reload\n", "try-restart TrovanelSvc.service\n")) << calls;
   EXPECT_EQ(std::string::npos, calls.find("stop ")) << calls;
   EXPECT_NE(std::string::npos, ServiceUnit().find("TrovanelSvc-raw-ipv6.socket")) << ServiceUnit();
   // Nothing added: nothing done.
