@@ -337,8 +337,10 @@ BOOL BindListener(const ListenerAddress& wanted, ListenerSockets& sockets) {
   return OpenSockets(wanted, false, sockets);
 }
 
-BOOL BindListenerTwin(const ListenerAddress& wanted, ListenerSockets& sockets) {
-  sockets.twin = OpenTwin(wanted, MainSpec(wanted), false, sockets.twinRole);
+BOOL BindListenerTwin(const ListenerAddress& wanted, bool listens, ListenerSockets& sockets) {
+  SocketSpec main = MainSpec(wanted);
+  main.listens = listens;
+  sockets.twin = OpenTwin(wanted, main, false, sockets.twinRole);
   sockets.twinError = sockets.twin < 0 ? errno : 0;
   return sockets.twin >= 0 ? TRUE : FALSE;
 }

@@ -78,8 +78,9 @@ BOOL HoldInServiceManager(int fd, const CString& name);
 // The listener's sockets bound by the service, none listening: they hold the port (the service's own
 // sockets and systemd's join it) and take no connection; FALSE with errno.
 BOOL BindListener(const ListenerAddress& wanted, ListenerSockets& sockets);
-// The twin alone, bound by the service, into sockets (twin, twinRole, twinError); FALSE with errno.
-BOOL BindListenerTwin(const ListenerAddress& wanted, ListenerSockets& sockets);
+// The twin alone, bound by the service (listening as the listener's would, or holding the port only),
+// into sockets (twin, twinRole, twinError); FALSE with errno.
+BOOL BindListenerTwin(const ListenerAddress& wanted, bool listens, ListenerSockets& sockets);
 // The twin's address as a text: "[::1]:<port>" or "[::]:<port>".
 CString GetListenerTwinText(const ListenerAddress& wanted);
 // The process and account that hold a socket in the way of the listener's sockets (a wildcard address

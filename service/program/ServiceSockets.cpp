@@ -273,16 +273,16 @@ void HoldPassedListenersOverRestart(const std::vector<ServiceSocket>& sockets, c
   }
 }
 
-BOOL OpenMissingTwins() {
+BOOL OpenMissingTwins(BOOL servedByNextRun) {
   Listeners& listeners = TheListeners();
   std::lock_guard<std::mutex> guard(listeners.lock);
   size_t before = listeners.missingTwins.size();
-  std::erase_if(listeners.missingTwins, [&listeners](const MissingTwin& missing) {
+  std::erase_if(listeners.missingTwins, [&listeners, servedByNextRun](const MissingTwin& missing) {
     ListenerSockets sockets;
-    if (!BindListenerTwin(missing.address, sockets)) return false;
+    if (!BindListenerTwin(missing.address, servedByNextRun, sockets)) return false;
     listeners.missing.erase(TwinKey(missing.name, true));
     RegisterOpenSocket(listeners, sockets.twin, missing.nameMessage, missing.address.type, TRUE);
-    if (missing.address.type == SOCK_STREAM) listeners.lateTwin = true;
+    if (missing.address.type == SOCK_STREAM && servedByNextRun) listeners.lateTwin = true;
     return true;
   });
   return listeners.missingTwins.size() != before;

@@ -420,7 +420,7 @@ DWORD ServiceWorker(CWinService* service) {
       PurgeInactiveHTTPSessions();
       purgeDue = GetTickCount64() + 10000;
     }
-    if (missing.Retry() | OpenMissingTwins()) ReportListeners(service);
+    if (missing.Retry() | OpenMissingTwins(!consoleMode)) ReportListeners(service);
     MainLoopPass(discovery, policy);
   }
   // No connection is accepted from now on; those being served have the pause below to end.

@@ -76,8 +76,10 @@ void HoldPassedListenersOverRestart(const std::vector<ServiceSocket>& sockets, c
 // when one did, and a restart then has systemd's socket units hold them.
 BOOL HoldLateListenersInServiceManager();
 // The IPv6 sides that another program held at their listener's start, tried again (each family's
-// socket stands alone: the IPv4 side serves meanwhile); TRUE when one opened.
-BOOL OpenMissingTwins();
+// socket stands alone: the IPv4 side serves meanwhile); TRUE when one opened. servedByNextRun: a TCP
+// one listens and the service restarts to serve it; else (a console run) it holds the port without
+// listening, so that its clients are refused at once and fall back to IPv4, until the run's next start.
+BOOL OpenMissingTwins(BOOL servedByNextRun);
 // Whether a TCP twin was bound since the last call: it is served from the service's next run (a
 // restart), as the accepting threads of its listener run already.
 BOOL TakeLateTwins();
