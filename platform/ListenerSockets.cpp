@@ -60,13 +60,11 @@ SocketSpec IPv6Spec(const ListenerAddress& wanted, const in6_addr& address, bool
   return spec;
 }
 
-// The socket bound to the listener's address: the dual-stack one for the wildcard.
-SocketSpec MainSpec(const ListenerAddress& wanted) {
-  if (GetListenerShape(wanted.address.sin_addr.s_addr) == ListenerShape::Wildcard) {
-    return IPv6Spec(wanted, in6addr_any, true, true);
-  }
-  return IPv4Spec(wanted);
-}
+// The socket bound to the listener's address: its IPv4 side.
+SocketSpec MainSpec(const ListenerAddress& wanted) { return IPv4Spec(wanted); }
+
+// The dual-stack [::] socket that an earlier build passed for the wildcard, taken in its place.
+SocketSpec DualStackSpec(const ListenerAddress& wanted) { return IPv6Spec(wanted, in6addr_any, true, true); }
 
 // The twin beside the listener's socket (none beside the dual-stack one) and what the service does with it.
 bool TwinSpec(const ListenerAddress& wanted, const SocketSpec& main, SocketSpec& twin, TwinRole& role) {
@@ -137,16 +135,6 @@ int BindSocket(const SocketSpec& spec) {
   return fd;
 }
 
-// The listener's socket bound by the service: where the system has no IPv6, 0.0.0.0 for the wildcard.
-int BindMain(const ListenerAddress& wanted, SocketSpec& main) {
-  int fd = BindSocket(main);
-  if (fd < 0 && errno == EAFNOSUPPORT && main.dualStack) {
-    main = IPv4Spec(wanted);
-    fd = BindSocket(main);
-  }
-  return fd;
-}
-
 // The index of the passed socket of that kind and address, -1 for none; a socket unit's own first: the one of the
 // store is the service's, held over its restart.
 int FindPassed(const SocketSpec& spec) {
@@ -159,41 +147,50 @@ int FindPassed(const SocketSpec& spec) {
   return found;
 }
 
-// The listener's sockets, the passed ones taken when claim is set (the caller holds g_lock then).
-BOOL OpenSockets(const ListenerAddress& wanted, bool claim, ListenerSockets& sockets) {
-  SocketSpec main = MainSpec(wanted), twin;
-  int mainIndex = claim ? FindPassed(main) : -1;
-  if (mainIndex < 0 && claim && main.dualStack) {
-    SocketSpec ipv4 = IPv4Spec(wanted);
-    if ((mainIndex = FindPassed(ipv4)) >= 0) main = ipv4;
+// The passed socket of the spec taken (the caller holds g_lock), or else one bound; -1 with errno.
+int TakeOrBind(const SocketSpec& spec, bool claim) {
+  int index = claim ? FindPassed(spec) : -1;
+  if (index < 0) return BindSocket(spec);
+  int fd = g_passed[static_cast<size_t>(index)].first;
+  // The service manager sets it on every socket; on UDP it would let any account share the port.
+  if (spec.type == SOCK_DGRAM) SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 0);
+  g_passed.erase(g_passed.begin() + index);
+  return fd;
+}
+
+// The twin of the listener (-1 with errno when it did not open) and what the service does with it.
+int OpenTwin(const ListenerAddress& wanted, const SocketSpec& main, bool claim, TwinRole& role) {
+  SocketSpec twin;
+  if (!TwinSpec(wanted, main, twin, role)) {
+    errno = 0;
+    return -1;
   }
-  int mainFd = mainIndex >= 0 ? g_passed[static_cast<size_t>(mainIndex)].first : BindMain(wanted, main);
-  if (mainFd < 0) return FALSE;
-  TwinRole role = TwinRole::Hold;
-  int twinIndex = -1, twinFd = -1;
-  if (TwinSpec(wanted, main, twin, role)) {
-    twinIndex = claim ? FindPassed(twin) : -1;
-    twinFd = twinIndex >= 0 ? g_passed[static_cast<size_t>(twinIndex)].first : BindSocket(twin);
-    // No IPv6 on this system: nothing to hold there.
-    if (twinFd < 0 && errno != EAFNOSUPPORT) {
-      int error = errno;
-      if (mainIndex < 0) close(mainFd);
-      errno = error;
-      return FALSE;
-    }
-  }
+  twin.listens = twin.listens && main.listens;
+  int fd = TakeOrBind(twin, claim);
   // A guard of systemd's listens: what it accepts is reset.
-  if (twinFd >= 0 && role == TwinRole::Hold && wanted.type == SOCK_STREAM &&
-      GetOption(twinFd, SOL_SOCKET, SO_ACCEPTCONN) == 1) {
+  if (fd >= 0 && role == TwinRole::Hold && wanted.type == SOCK_STREAM &&
+      GetOption(fd, SOL_SOCKET, SO_ACCEPTCONN) == 1) {
     role = TwinRole::Refuse;
   }
-  for (int index : {std::max(mainIndex, twinIndex), std::min(mainIndex, twinIndex)}) {
-    if (index < 0) continue;
-    // The service manager sets it on every socket; on UDP it would let any account share the port.
-    if (wanted.type == SOCK_DGRAM) SetOption(g_passed[static_cast<size_t>(index)].first, SOL_SOCKET, SO_REUSEADDR, 0);
-    g_passed.erase(g_passed.begin() + index);
+  return fd;
+}
+
+// The listener's sockets, the passed ones taken when claim is set (the caller holds g_lock then), else
+// bound and never listening. Each family's socket stands alone: a twin that did not open leaves the
+// listener's own serving, its errno in twinError (none where the system has no IPv6).
+BOOL OpenSockets(const ListenerAddress& wanted, bool claim, ListenerSockets& sockets) {
+  SocketSpec main = MainSpec(wanted);
+  main.listens = claim;
+  // An earlier build passed one dual-stack socket for the wildcard: it serves both families.
+  if (claim && wanted.address.sin_addr.s_addr == INADDR_ANY && FindPassed(main) < 0 &&
+      FindPassed(DualStackSpec(wanted)) >= 0) {
+    main = DualStackSpec(wanted);
   }
-  sockets = {mainFd, twinFd, role};
+  int mainFd = TakeOrBind(main, claim);
+  if (mainFd < 0) return FALSE;
+  sockets = {mainFd, -1, TwinRole::Hold, 0};
+  sockets.twin = OpenTwin(wanted, main, claim, sockets.twinRole);
+  if (sockets.twin < 0 && errno != EAFNOSUPPORT) sockets.twinError = errno;
   return TRUE;
 }
 
@@ -205,18 +202,22 @@ bool ParseIPv6(const char* text, in6_addr& address) {
   return true;
 }
 
-// Whether a socket bound to the address of a /proc table line is in the way of the listener's sockets.
-bool InTheWay(const ListenerAddress& wanted, bool ipv6, const char* text) {
+// Whether a socket bound to the address of a /proc table line is in the way of the listener's sockets
+// (twin: of its IPv6 side alone, which IPv4-mapped addresses are not).
+bool InTheWay(const ListenerAddress& wanted, bool ipv6, bool twin, const char* text) {
   in_addr_t asked = wanted.address.sin_addr.s_addr;
   unsigned long ipv4 = 0;
   in6_addr address{};
   if (ipv6) {
     if (!ParseIPv6(text, address)) return false;
-    // The loopback twin is ::1; the wildcard's and the guard's are [::], which every IPv6 address meets.
     if (!IN6_IS_ADDR_V4MAPPED(&address)) {
+      // The IPv4 side meets only [::], which may be dual-stack.
+      if (!twin) return IN6_IS_ADDR_UNSPECIFIED(&address);
+      // The loopback twin is ::1; the wildcard's and the guard's are [::], which every IPv6 address meets.
       return GetListenerShape(asked) != ListenerShape::Loopback || IN6_IS_ADDR_LOOPBACK(&address) ||
              IN6_IS_ADDR_UNSPECIFIED(&address);
     }
+    if (twin) return false;
     ipv4 = address.s6_addr32[3];
   } else if (sscanf(text, "%lx", &ipv4) != 1) {
     return false;
@@ -226,9 +227,10 @@ bool InTheWay(const ListenerAddress& wanted, bool ipv6, const char* text) {
 
 // The inode of a socket of /proc/net/<table> in the listener's way: listening for TCP, any for UDP;
 // another account's before one of the service's own.
-std::string FindSocketInode(const ListenerAddress& wanted, unsigned& uid) {
+std::string FindSocketInode(const ListenerAddress& wanted, bool twin, unsigned& uid) {
   std::string found;
   for (const char* suffix : {"", "6"}) {
+    if (twin && *suffix == '\0') continue;
     std::ifstream table(std::string(wanted.type == SOCK_STREAM ? "/proc/net/tcp" : "/proc/net/udp") + suffix);
     std::string line;
     std::getline(table, line);
@@ -241,7 +243,7 @@ std::string FindSocketInode(const ListenerAddress& wanted, unsigned& uid) {
       if (!colon || strtoul(colon + 1, nullptr, 16) != ntohs(wanted.address.sin_port)) continue;
       *colon = '\0';
       if (wanted.type == SOCK_STREAM && strcmp(state, "0A") != 0) continue;
-      if (!InTheWay(wanted, *suffix != '\0', local)) continue;
+      if (!InTheWay(wanted, *suffix != '\0', twin, local)) continue;
       if (!found.empty() && owner == geteuid()) continue;
       uid = owner;
       found = "socket:[" + std::to_string(inode) + "]";
@@ -303,17 +305,14 @@ std::vector<int> ClaimPassedListenerSockets(const ListenerAddress& wanted) {
   SocketSpec main = MainSpec(wanted), twin;
   TwinRole role = TwinRole::Hold;
   std::vector<SocketSpec> specs{main};
-  // A unit of the earlier shape passes 0.0.0.0 for the wildcard.
-  if (main.dualStack) specs.push_back(IPv4Spec(wanted));
+  // A unit of an earlier shape passes one dual-stack socket for the wildcard.
+  if (wanted.address.sin_addr.s_addr == INADDR_ANY) specs.push_back(DualStackSpec(wanted));
   for (size_t i = 0, count = specs.size(); i < count; ++i) {
     if (TwinSpec(wanted, specs[i], twin, role)) specs.push_back(twin);
   }
   std::vector<int> claimed;
   for (const SocketSpec& spec : specs) {
-    int index = FindPassed(spec);
-    if (index < 0) continue;
-    claimed.push_back(g_passed[static_cast<size_t>(index)].first);
-    g_passed.erase(g_passed.begin() + index);
+    if (FindPassed(spec) >= 0) claimed.push_back(TakeOrBind(spec, true));
   }
   return claimed;
 }
@@ -338,8 +337,21 @@ BOOL BindListener(const ListenerAddress& wanted, ListenerSockets& sockets) {
   return OpenSockets(wanted, false, sockets);
 }
 
-BOOL FindListenerHolder(const ListenerAddress& wanted, long& pid, unsigned& uid) {
-  std::string inode = FindSocketInode(wanted, uid);
+BOOL BindListenerTwin(const ListenerAddress& wanted, bool listens, ListenerSockets& sockets) {
+  SocketSpec main = MainSpec(wanted);
+  main.listens = listens;
+  sockets.twin = OpenTwin(wanted, main, false, sockets.twinRole);
+  sockets.twinError = sockets.twin < 0 ? errno : 0;
+  return sockets.twin >= 0 ? TRUE : FALSE;
+}
+
+CString GetListenerTwinText(const ListenerAddress& wanted) {
+  bool loopback = GetListenerShape(wanted.address.sin_addr.s_addr) == ListenerShape::Loopback;
+  return FormatString(loopback ? "[::1]:%u" : "[::]:%u", ntohs(wanted.address.sin_port));
+}
+
+BOOL FindListenerHolder(const ListenerAddress& wanted, long& pid, unsigned& uid, bool twin) {
+  std::string inode = FindSocketInode(wanted, twin, uid);
   if (inode.empty()) return FALSE;
   pid = FindDescriptorHolder(inode);
   return TRUE;

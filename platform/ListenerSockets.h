@@ -14,10 +14,12 @@
 // socket unit binds it beside it (same account, reuseport), and the next run takes the socket unit's.
 //
 // Every port is held on both families, so that no other account takes it on the family the setting does
-// not name (a client of "localhost" tries ::1 first). The setting names an IPv4 address:
-// - the wildcard is one dual-stack socket ([::], IPv4 peers as IPv4-mapped addresses, which the net
-//   library reads as their IPv4 ones); where the system has no IPv6 it is 0.0.0.0, and a passed 0.0.0.0
-//   socket gets [::] (IPv6 only) beside it, which serves too;
+// not name (a client of "localhost" tries ::1 first). Each family's socket stands alone: one that
+// another program holds on IPv6 leaves the IPv4 side serving, and the IPv6 side is bound once it is
+// free. The setting names an IPv4 address:
+// - the wildcard is 0.0.0.0 with [::] (IPv6 only) beside it, which serves too; a dual-stack [::] socket
+//   passed by an earlier build is taken in their place (its IPv4 peers are IPv4-mapped addresses, which
+//   the net library reads as their IPv4 ones);
 // - a loopback address has ::1 beside it (bound even where IPv6 is disabled), which serves too: the
 //   same meaning, the host's own clients;
 // - another address has a guard on [::] (IPv6 only) beside it that never listens: an IPv6 client is
@@ -49,19 +51,21 @@ ListenerShape GetListenerShape(in_addr_t address);
 // guard that listens), or only holds it (a guard that does not, and every UDP twin: never read).
 enum class TwinRole { Hold, Serve, Refuse };
 
-// A listener's sockets: the one bound to its address (the dual-stack socket for the wildcard) and its
-// twin on IPv6, -1 for none.
+// A listener's sockets: the one bound to its address (IPv4) and its twin on IPv6, -1 for none;
+// twinError the errno of a twin that did not open (0 for none, and where the system has no IPv6).
 struct ListenerSockets {
   int socket = -1;
   int twin = -1;
   TwinRole twinRole = TwinRole::Hold;
+  int twinError = 0;
 };
 
 // Takes the sockets passed to this process, once; the variables are removed from the environment.
 void TakePassedListeners();
 // The listener's sockets: each one passed for it taken (handed out once, matched by type, family and
-// address), the others bound by the service. FALSE with errno when one could not be opened: then none is
-// kept, and the passed ones stay for a later claim.
+// address), the others bound by the service. FALSE with errno when the listener's own could not be
+// opened: then none is kept, and the passed ones stay for a later claim; a twin that could not is
+// twinError.
 BOOL OpenListenerSockets(const ListenerAddress& wanted, ListenerSockets& sockets);
 // The passed sockets bound where the listener's would be (its own and its twin), taken; none is bound.
 std::vector<int> ClaimPassedListenerSockets(const ListenerAddress& wanted);
@@ -71,11 +75,18 @@ void ReleaseUnclaimedListeners();
 // Under systemd: a socket the service bound itself goes to the service manager's store (FDSTORE=1), which
 // holds it over the service's restart and passes it back; FALSE when there is no service manager.
 BOOL HoldInServiceManager(int fd, const CString& name);
-// The listener's sockets, the service's own (listening for TCP, a guard never); FALSE with errno.
+// The listener's sockets bound by the service, none listening: they hold the port (the service's own
+// sockets and systemd's join it) and take no connection; FALSE with errno.
 BOOL BindListener(const ListenerAddress& wanted, ListenerSockets& sockets);
+// The twin alone, bound by the service (listening as the listener's would, or holding the port only),
+// into sockets (twin, twinRole, twinError); FALSE with errno.
+BOOL BindListenerTwin(const ListenerAddress& wanted, bool listens, ListenerSockets& sockets);
+// The twin's address as a text: "[::1]:<port>" or "[::]:<port>".
+CString GetListenerTwinText(const ListenerAddress& wanted);
 // The process and account that hold a socket in the way of the listener's sockets (a wildcard address
-// counts, and IPv6 sockets), as /proc tells, another account's first; FALSE when none is found.
-BOOL FindListenerHolder(const ListenerAddress& wanted, long& pid, unsigned& uid);
+// counts, and IPv6 sockets; twin: of its IPv6 side only), as /proc tells, another account's first;
+// FALSE when none is found.
+BOOL FindListenerHolder(const ListenerAddress& wanted, long& pid, unsigned& uid, bool twin = false);
 // Just before an execv of this process: the sockets, each with its name, placed at descriptors 3.. and
 // described in the environment as the service manager would, for the next run.
 void PassListenersOn(const std::vector<std::pair<int, CString>>& sockets);

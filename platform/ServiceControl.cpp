@@ -1,7 +1,5 @@
 #include "platform/ServiceControl.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,10 +8,8 @@
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,11 +19,12 @@
 #include <vector>
 
 #include "platform/Handle.h"
-#include "platform/ListenerSockets.h"
 #include "platform/Module.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/ServiceInstanceLock.h"
+#include "platform/SocketUnits.h"
+#include "platform/Systemctl.h"
 #include "platform/WinError.h"
 #include "platform/WinSock.h"
 
@@ -57,29 +54,7 @@ CString RunFile(const CString& name, const char* suffix) {
   return TrovanelRootPath("run/trovanel") + "/" + name + suffix;
 }
 
-CString UnitFolder() { return TrovanelRootPath("etc/systemd/system"); }
-
-CString UnitFile(const CString& name) { return UnitFolder() + "/" + name + ".service"; }
-
-CString SocketUnitName(const CString& service, const CString& listener) { return service + "-" + listener + ".socket"; }
-
-// The socket units of the service that lie in the unit folder.
-std::vector<CString> SocketUnitsOnDisk(const CString& service) {
-  std::vector<CString> units;
-  std::string prefix = std::string(service.GetString()) + "-", suffix = ".socket";
-  DIR* folder = opendir(UnitFolder());
-  if (!folder) return units;
-  while (dirent* entry = readdir(folder)) {
-    std::string name = entry->d_name;
-    if (name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      units.emplace_back(name.c_str());
-    }
-  }
-  closedir(folder);
-  std::sort(units.begin(), units.end(), [](const CString& a, const CString& b) { return strcmp(a, b) < 0; });
-  return units;
-}
+CString UnitFile(const CString& name) { return SystemdUnitFolder() + "/" + name + ".service"; }
 
 // An open key of the service, or the Win32 error of the open (ERROR_SERVICE_DOES_NOT_EXIST when absent).
 LONG OpenServiceKey(const CString& name, REGSAM access, HKEY* key) {
@@ -150,61 +125,6 @@ LONG WriteConfig(HKEY key, DWORD serviceType, DWORD startType, DWORD errorContro
   }
   if (displayName) keep(WriteString(key, "DisplayName", REG_SZ, displayName));
   return status;
-}
-
-// systemctl with the arguments; its exit status, or -1 when it could not run.
-int Systemctl(std::vector<CString> arguments) {
-  arguments.insert(arguments.begin(), "systemctl");
-  HANDLE process = StartProcess(arguments, nullptr);
-  if (!process) return -1;
-  WaitForSingleObject(process, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process, &code);
-  CloseHandle(process);
-  return static_cast<int>(code);
-}
-
-CString ReadTextFile(const CString& path) {
-  std::ifstream in(path.GetString());
-  std::stringstream text;
-  text << in.rdbuf();
-  return CString(text.str().c_str());
-}
-
-// What systemctl with the arguments prints ("" when it could not run).
-CString SystemctlOutput(const std::vector<CString>& arguments) {
-  int output[2];
-  if (pipe2(output, O_CLOEXEC) != 0) return "";
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(output[1], 1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    std::vector<char*> argv{const_cast<char*>("systemctl")};
-    for (const CString& argument : arguments) argv.push_back(const_cast<char*>(argument.GetString()));
-    argv.push_back(nullptr);
-    execvp("systemctl", argv.data());
-    _exit(127);
-  }
-  close(output[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t count = 0;
-  while (child > 0 && (count = read(output[0], buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(count));
-  close(output[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-  return CString(text.c_str());
-}
-
-BOOL WriteTextFile(const CString& path, const CString& text) {
-  CString temporary = path + ".new";
-  {
-    std::ofstream out(temporary.GetString(), std::ios::trunc);
-    out << text.GetString();
-    if (!out.flush()) return Fail(ERROR_WRITE_FAULT);
-  }
-  if (rename(temporary, path) != 0) return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
-  return TRUE;
 }
 
 // The re-execution asked for and not yet served (SERVICE_CONTROL_REEXECUTE).
@@ -657,12 +577,14 @@ BOOL DeleteService(SC_HANDLE handle) {
   if (status != ERROR_SUCCESS) return Fail(status == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_MARKED_FOR_DELETE : status);
   if (IsSystemdRunning()) {
     Systemctl({"disable", service->name + ".service"});
-    for (const CString& unit : SocketUnitsOnDisk(service->name)) {
-      Systemctl({"disable", "--now", unit});
-      unlink(UnitFolder() + "/" + unit);
-    }
+    std::vector<CString> units = SocketUnitsOnDisk(service->name);
+    for (const CString& unit : units) RemoveSocketUnit(unit);
     unlink(UnitFile(service->name));
     Systemctl({"daemon-reload"});
+    // None of them stays listed as failed in systemd's memory.
+    units.push_back(service->name + ".service");
+    units.insert(units.begin(), "reset-failed");
+    Systemctl(units);
   }
   for (const char* suffix : {".pid", ".process", ".status", ".restart"}) unlink(RunFile(service->name, suffix));
   return TRUE;
@@ -728,6 +650,11 @@ BOOL QueryServiceStatus(SC_HANDLE handle, LPSERVICE_STATUS status) {
   if (!status) return Fail(ERROR_INVALID_PARAMETER);
   *status = IsSystemdRunning() ? SystemdStatus(service->name) : StandInStatus(service->name);
   return TRUE;
+}
+
+CString QueryServiceName(SC_HANDLE handle) {
+  ServiceHandle* service = AsService(handle);
+  return service ? service->name : CString();
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle) {
@@ -837,109 +764,12 @@ CString QueryServiceStatusText(SC_HANDLE handle) {
   return status.dwCurrentState == SERVICE_RUNNING ? ReadExitText(service->name).SpanExcluding("\n") : CString();
 }
 
-std::vector<CString> GetListeningSocketUnits(LPCTSTR serviceName) {
-  std::vector<CString> units;
-  if (!IsSystemdRunning()) return units;
-  CString listed = SystemctlOutput({"list-units", "--type=socket", "--state=active", "--plain", "--no-legend",
-                                    "--full", CString(serviceName) + "-*.socket"});
-  std::istringstream lines(listed.GetString());
-  for (std::string line, unit; std::getline(lines, line);) {
-    if (std::istringstream(line) >> unit) units.emplace_back(unit.c_str());
-  }
-  return units;
-}
-
-namespace {
-
-// The listen lines of a socket unit: the port held on both families, as the service holds it
-// (platform/ListenerSockets.h). systemd takes a bare port for [::] with IPv4 too, or 0.0.0.0 where the
-// system has no IPv6, and skips an IPv6 line there; FreeBind lets ::1 bind where IPv6 is disabled.
-std::string ListenLines(const ServiceSocket& socket) {
-  std::string listen = socket.datagram ? "ListenDatagram=" : "ListenStream=";
-  int colon = socket.address.ReverseFind(':');
-  std::string host = socket.address.Left(colon).GetString(), port = socket.address.Mid(colon + 1).GetString();
-  in_addr address{};
-  if (colon < 0 || inet_pton(AF_INET, host.c_str(), &address) != 1) return listen + socket.address.GetString() + "\n";
-  switch (GetListenerShape(address.s_addr)) {
-    case ListenerShape::Wildcard:
-      return listen + port + "\nBindIPv6Only=both\n";
-    case ListenerShape::Loopback:
-      return listen + socket.address.GetString() + "\n" + listen + "[::1]:" + port + "\nFreeBind=yes\n";
-    case ListenerShape::Narrowed:
-      break;
-  }
-  // The guard: the service resets what it accepts there.
-  return listen + socket.address.GetString() + "\n" + listen + "[::]:" + port + "\nBindIPv6Only=ipv6-only\n";
-}
-
-}  // namespace
-
-CString BuildSocketUnitText(LPCTSTR serviceName, const ServiceSocket& socket) {
-  std::ostringstream text;
-  text << "[Unit]\nDescription=" << serviceName << " listener " << socket.name.GetString() << "\n\n[Socket]\n"
-       << ListenLines(socket)
-       // The service's own sockets of the port join it: none of another account can.
-       << "ReusePort=yes\nFileDescriptorName=" << socket.name.GetString() << "\nService=" << serviceName
-       << ".service\n\n[Install]\nWantedBy=sockets.target\n";
-  return CString(text.str().c_str());
-}
-
-BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& sockets, std::vector<CString>* rewritten) {
-  ServiceHandle* service = AsService(handle);
-  if (!service) return FALSE;
-  if (!IsSystemdRunning()) return TRUE;
-  const CString& name = service->name;
-  bool stopped = SystemdStatus(name).dwCurrentState == SERVICE_STOPPED;
-  // A running service's sockets are its own to change: it holds their ports meanwhile.
-  if (!stopped && !rewritten) return TRUE;
-  std::vector<CString> wanted, changed;
-  for (const ServiceSocket& socket : sockets) {
-    CString unit = SocketUnitName(name, socket.name), path = UnitFolder() + "/" + unit;
-    CString text = BuildSocketUnitText(name, socket);
-    wanted.push_back(unit);
-    if (ReadTextFile(path) == text) continue;
-    if (!WriteTextFile(path, text)) return FALSE;
-    changed.push_back(unit);
-    if (rewritten) rewritten->push_back(socket.name);
-  }
-  bool removed = false;
-  for (const CString& unit : SocketUnitsOnDisk(name)) {
-    if (std::find(wanted.begin(), wanted.end(), unit) != wanted.end()) continue;
-    // A listener removed: its socket unit goes.
-    Systemctl({"disable", "--now", unit});
-    unlink(UnitFolder() + "/" + unit);
-    removed = true;
-  }
-  HKEY key = nullptr;
-  LONG status = OpenServiceKey(name, KEY_READ, &key);
-  if (status != ERROR_SUCCESS) return Fail(status);
-  CString display = ReadString(key, "DisplayName"), path = ReadString(key, "ImagePath");
-  RegCloseKey(key);
-  CString unitText = BuildServiceUnitText(display, path, wanted);
-  if (!changed.empty() || removed || ReadTextFile(UnitFile(name)) != unitText) {
-    WriteTextFile(UnitFile(name), unitText);
-    Systemctl({"daemon-reload"});
-  }
-  if (wanted.empty()) return TRUE;
-  std::vector<CString> enable{"enable", "--quiet"};
-  enable.insert(enable.end(), wanted.begin(), wanted.end());
-  Systemctl(enable);
-  // A changed one goes down with its former address (the service's own descriptor of its socket stays
-  // open). systemd starts a socket unit only while its service is down: for a running service the next
-  // start (a restart too) starts it, before the service.
-  for (const CString& unit : changed) Systemctl({"stop", unit});
-  if (!stopped) return TRUE;
-  // One that cannot bind (another program holds its port) is said by the service, which binds it later.
-  // Waited for: whoever holds the ports meanwhile lets them go once the units hold them.
-  std::vector<CString> start{"start", "--quiet"};
-  start.insert(start.end(), wanted.begin(), wanted.end());
-  Systemctl(start);
-  return TRUE;
-}
-
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const std::vector<CString>& sockets) {
   std::ostringstream text;
-  text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n";
+  text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n"
+       // At a boot the service holds its datagram port (which has no socket unit) before any account's
+       // program can start: a session, a lingering user manager, a cron job at the boot.
+       << "Before=systemd-user-sessions.service cron.service\n";
   // Wanted, not required: a socket that cannot bind keeps the service from none of the others.
   for (const char* dependency : {"Wants=", "After="}) {
     if (sockets.empty()) break;

@@ -14,11 +14,11 @@
 // (platform/ServiceInstanceLock.h). Controls are signalled through a pidfd opened before that check.
 //
 // Where systemd runs the machine (/run/systemd/system exists), CreateService also writes the unit
-// <name>.service into $TROVANEL_ROOT/etc/systemd/system, DeleteService removes it, and start, stop and
-// status go through systemctl. A program started by systemd (NOTIFY_SOCKET or INVOCATION_ID set)
-// reports its states with sd_notify: STATUS= for every state, EXTEND_TIMEOUT_USEC= for a pending state's
-// wait hint, STOPPING=1 on the stop; READY=1 is the program's own call (NotifyServiceReady), once it
-// serves.
+// <name>.service into $TROVANEL_ROOT/etc/systemd/system, DeleteService removes it (and the socket units,
+// platform/SocketUnits.h), and start, stop and status go through systemctl. A program started by
+// systemd (NOTIFY_SOCKET or INVOCATION_ID set) reports its states with sd_notify: STATUS= for every
+// state, EXTEND_TIMEOUT_USEC= for a pending state's wait hint, STOPPING=1 on the stop; READY=1 is the
+// program's own call (NotifyServiceReady), once it serves.
 #pragma once
 
 #include <vector>
@@ -112,6 +112,8 @@ BOOL StartService(SC_HANDLE service, DWORD argc, LPCTSTR* argv);
 BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
 BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status);
 BOOL CloseServiceHandle(SC_HANDLE handle);
+// The name the service was opened by ("" with ERROR_INVALID_HANDLE for a handle that is no service's).
+CString QueryServiceName(SC_HANDLE service);
 
 // In the started service: runs the table's first service main on a thread of its own and returns when it
 // has returned. FALSE (ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) in a program that no service start
@@ -138,30 +140,10 @@ void NotifyServiceReady();
 // the service runs.
 void SetServiceStatusText(SERVICE_STATUS_HANDLE handle, LPCTSTR text);
 CString QueryServiceStatusText(SC_HANDLE service);
-// Under systemd, the service's socket units that are active (they hold its ports, and a connection to
-// one starts the service); none elsewhere.
-std::vector<CString> GetListeningSocketUnits(LPCTSTR serviceName);
 
-// A listener of the service held by systemd: the socket unit "<service>-<name>.socket" (ListenStream= or
-// ListenDatagram= the address, ReusePort=yes, FileDescriptorName=<name>, Service=<service>.service,
-// WantedBy=sockets.target).
-struct ServiceSocket {
-  CString name;
-  BOOL datagram = FALSE;
-  CString address;  // host:port
-};
-CString BuildSocketUnitText(LPCTSTR serviceName, const ServiceSocket& socket);
-// Under systemd (nothing elsewhere): the service's socket units become these, written and enabled;
-// those of listeners no longer asked for are stopped and removed, and the service's unit then wants them
-// and starts after them. systemd starts a socket unit only while its service is down: for a stopped
-// service every one is started (a changed one restarted). A running service's units are left as they
-// are unless the service itself asks at its start (rewritten given): a changed unit is then stopped (its
-// former address refuses; the service keeps its own descriptor of the socket) and starts at the
-// service's next start, and rewritten gets the names of those listeners, whose ports the service holds
-// until then. DeleteService stops and removes them.
-BOOL WriteServiceSockets(SC_HANDLE service, const std::vector<ServiceSocket>& sockets,
-                         std::vector<CString>* rewritten = nullptr);
-// The unit CreateService writes under systemd: Wants= and After= its socket units, Type=notify, ExecStart
-// the program, Restart=on-failure but not after exit status 3 (RestartPreventExitStatus=3), LimitNOFILE=65536.
+// The unit CreateService writes under systemd: Before=systemd-user-sessions.service cron.service (at a
+// boot the service holds its ports before any account's program runs), Wants= and After= its socket
+// units, Type=notify, ExecStart the program, Restart=on-failure but not after exit status 3
+// (RestartPreventExitStatus=3), LimitNOFILE=65536.
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const std::vector<CString>& sockets = {});
 BOOL IsSystemdRunning();

@@ -13,7 +13,12 @@ refuses; another account's IPv6 binds of the service's ports are refused; a run 
 while the service's socket units listen is refused naming them, and the raw jobs sent meanwhile all
 print with the units ending well while another account loops on bind(); a start refused by a run in
 the foreground exits 3 naming the run, as the unit's status does; the event log's lines are found in
-the journal by their programs' names. The root is kept under the build folder (one
+the journal by their programs' names. Each family's socket stands alone: an account that holds a
+listener's IPv6 side leaves its IPv4 side serving, named in the status; the units of an earlier text (a
+dual-stack unit, a discovery unit) are taken over while an account loops on binding both families; a
+listener the settings add has its units at once; a boot's order (an account's program after
+systemd-user-sessions.service looping on bind) leaves every port root's; a purge leaves no unit listed.
+The root is kept under the build folder (one
 per set of packages), each boot runs on a throw-away overlay of it.
 Exit 77 with the reason where this machine cannot boot such a root.
 """
@@ -60,11 +65,14 @@ for kind in ("tcp", "tcp6", "udp", "udp6"):
         found.setdefault(f"{kind[:3]}:{port}", set()).add(int(fields[7]))
 print(" ".join(f"{key}={','.join(map(str, sorted(found.get(key, []))))}" for key in sys.argv[1:]))
 """
-# A program that holds a listener until it is killed ("holding" once it listens).
+# A program that holds a listener until it is killed ("holding" once it listens); an IPv6 host IPv6-only.
 HOLD = r"""
 import socket, sys, time
 kind, host, port = sys.argv[1], sys.argv[2], int(sys.argv[3])
-s = socket.socket(type=socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM)
+family = socket.AF_INET6 if ":" in host else socket.AF_INET
+s = socket.socket(family, socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM)
+if family == socket.AF_INET6:
+    s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
 s.bind((host, port))
 if kind == "tcp":
     s.listen()
@@ -72,18 +80,21 @@ print("holding", flush=True)
 while True:
     time.sleep(3600)
 """
-# An account that loops on binding the listeners given (kind:host:port): "took ..." for each one it
+# An account that loops on binding the listeners given (kind/host/port, an IPv6 host IPv6-only): "took ..." for each one it
 # gets, "received ..." for what reaches it, "looping" once every one was tried and refused.
 SQUAT = r"""
 import select, socket, sys
-wanted = [(k, h, int(p)) for k, h, p in (a.split(":") for a in sys.argv[1:])]
+wanted = [(k, h, int(p)) for k, h, p in (a.split("/") for a in sys.argv[1:])]
 held, said = {}, False
 while True:
     for kind, host, port in wanted:
         if (kind, host, port) in held:
             continue
-        s = socket.socket(type=socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM)
+        family = socket.AF_INET6 if ":" in host else socket.AF_INET
+        s = socket.socket(family, socket.SOCK_STREAM if kind == "tcp" else socket.SOCK_DGRAM)
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if family == socket.AF_INET6:
+            s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
         try:
             s.bind((host, port))
         except OSError:
@@ -142,6 +153,23 @@ for item in sys.argv[1:]:
     except OSError as error:
         print(f"{item}={error.strerror.replace(' ', '_')}")
 """
+# A discovery request to 127.0.0.1:<argv[1]>: "answered" or "unanswered" (asked again past the one a second
+# the service answers a host).
+DISCOVER = r"""
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.settimeout(1.5)
+for attempt in range(10):
+    s.sendto(b'{"request":"whoareyou","version":1}', ("127.0.0.1", int(sys.argv[1])))
+    try:
+        if b'"reply"' in s.recv(65536):
+            print("answered")
+            break
+    except OSError:
+        time.sleep(0.2)
+else:
+    print("unanswered")
+"""
 # Runs argv[1:] in place of the probe's interpreter (its pid stays the spawned one's).
 EXEC = "import os, sys; os.execvp(sys.argv[1], sys.argv[1:])"
 # A client of a TCP listener: connects, sends argv[3], prints what it reads until the peer closes.
@@ -159,6 +187,13 @@ print(reply.decode(errors="replace"))
 
 class Skip(Exception):
     pass
+
+
+def squatted(listeners):
+    """The SQUAT arguments of the listeners, on both families (a loopback address's IPv6 side is ::1)."""
+    for kind, host, port in listeners:
+        yield f"{kind}/{host}/{port}"
+        yield f"{kind}/{'::1' if host.startswith('127.') else '::'}/{port}"
 
 
 def key_of(listener):
@@ -360,6 +395,10 @@ def install(checks, deb):
     checks.expect(state == "active", f"the installation starts the service: {state}")
     enabled = box.run(["systemctl", "is-enabled", SERVICE]).stdout.strip()
     checks.expect(enabled == "enabled", f"the installation enables the service: {enabled}")
+    # At a boot the service holds its ports (discovery's own socket among them) before any account's
+    # session, lingering user manager or boot-time cron job.
+    first = box.run(["systemctl", "show", "-p", "After", "--value", "systemd-user-sessions.service"]).stdout.split()
+    checks.expect(f"{SERVICE}.service" in first, f"systemd-user-sessions.service starts after the service: {first}")
     print(box.run(["systemctl", "cat", SERVICE, *checks.show("TriggeredBy").split()]).stdout)
     return True
 
@@ -373,6 +412,11 @@ def configure_and_restart(checks):
                   "-mobileAPIListenAddress", MOBILE[1], "-mobileAPIListenPort", str(MOBILE[2])]):
         done = box.run(step)
         checks.expect(done.returncode == 0, f"{step[0]}: exit {done.returncode} {done.stdout}{done.stderr}")
+    # An added listener has its socket units from the settings on, before the service's next start (a
+    # boot may come first).
+    added = [f"{SERVICE}-{name}.socket" for name in ("raw", "raw-ipv6", "mobile", "mobile-ipv6")]
+    states = box.run(["systemctl", "is-active", *added]).stdout.split()
+    checks.expect(states == ["active"] * len(added), f"the added listeners' units listen: {dict(zip(added, states))}")
     before = checks.show("MainPID")
     done = box.run(["systemctl", "restart", SERVICE])
     checks.expect(done.returncode == 0 and checks.show("MainPID") not in ("0", before),
@@ -402,9 +446,9 @@ def follows_moved_raw_port(checks, port, moved, restart):
         checks.expect(done.returncode == 0, f"{' '.join(command)}: exit {done.returncode} {done.stderr}")
         checks.expect(wait_until(lambda: checks.show("ActiveState") == state, 60),
                       f"{' '.join(command)}: {checks.show('ActiveState')}")
-    # The socket unit takes the new address (and ::1 beside the loopback one) at the service's restart that
-    # follows its rewrite.
-    listening = sorted(["ActiveState=active", f"Listen={RAW[1]}:{new}", f"Listen=[::1]:{new}", "(Stream)", "(Stream)"])
+    # The socket unit takes the new address (its IPv6 unit ::1 beside the loopback one) at the service's
+    # restart that follows its rewrite.
+    listening = sorted(["ActiveState=active", f"Listen={RAW[1]}:{new}", "(Stream)"])
     wait_until(lambda: checks.raw_unit() == listening and checks.show("ActiveState") == "active"
                and not box.run(["systemctl", "list-jobs", "--no-legend"]).stdout.strip(), 60)
     what = f"{' and '.join(command[1] for command, _ in restart)} after the raw port's move to {new}"
@@ -430,7 +474,7 @@ def rewritten_unit_keeps_its_port(checks):
     unit = f"/etc/systemd/system/{SERVICE}-svc.socket"
     written = box.run(["cat", unit]).stdout
     box.run(["sh", "-c", f"echo '# an earlier text' >> {unit} && systemctl daemon-reload"])
-    squatter = box.spawn(SQUAT, *(":".join(map(str, listener)) for listener in (PROTOCOL, DISCOVERY)), user=NOBODY)
+    squatter = box.spawn(SQUAT, *squatted((PROTOCOL, DISCOVERY)), user=NOBODY)
     taken = []
     while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
         taken.append(line)
@@ -485,6 +529,100 @@ def held_at_start(checks):
     checks.expect(said, f"the journal says then: {EVERY}")
 
 
+# The units of an earlier build: one unit of both families for the protocol, and one for discovery.
+EARLIER_UNITS = {
+    "svc": "[Socket]\nListenStream=4558\nBindIPv6Only=both\nReusePort=yes\nFileDescriptorName=svc\n"
+           "Service=TrovanelSvc.service\n",
+    "discovery": "[Socket]\nListenDatagram=4558\nBindIPv6Only=both\nReusePort=yes\nFileDescriptorName=discovery\n"
+                 "Service=TrovanelSvc.service\n",
+}
+
+
+def earlier_units_taken_over(checks):
+    """The service starts on the units of an earlier text (a dual-stack protocol unit, a discovery unit)
+    while an account loops on binding the TCP ports on both families: the run takes their sockets, its
+    own units replace them (one per family, none for discovery) and every port stays root's."""
+    box = checks.box
+    checks.expect(checks.stop_all(), f"stopped, nothing listens: {checks.owners()}")
+    folder = "/etc/systemd/system"
+    for name, text in EARLIER_UNITS.items():
+        box.run(["sh", "-c", f"printf '{text}' > {folder}/{SERVICE}-{name}.socket"])
+    box.run(["rm", "-f", f"{folder}/{SERVICE}-svc-ipv6.socket"])
+    box.run(["systemctl", "daemon-reload"])
+    units = [f"{SERVICE}-{name}.socket" for name in ("svc", "discovery", "raw", "raw-ipv6", "mobile", "mobile-ipv6")]
+    done = box.run(["systemctl", "start", *units])
+    checks.expect(done.returncode == 0, f"the earlier units listen: exit {done.returncode} {done.stderr}")
+    tcp = [listener for listener in LISTENERS if listener[0] == "tcp"]
+    squatter = box.spawn(SQUAT, *squatted(tcp), user=NOBODY)
+    taken = []
+    while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
+        taken.append(line)
+    done = box.run(["systemctl", "start", SERVICE])
+    checks.expect(done.returncode == 0, f"systemctl start on the earlier units: exit {done.returncode}")
+    wait_until(lambda: box.run(["systemctl", "is-active", f"{SERVICE}-svc-ipv6.socket"]).stdout.strip() == "active"
+               and checks.show("ActiveState") == "active", 60)
+    checks.wait_served("after the earlier units' take-over")
+    units = box.run(["systemctl", "list-units", "--all", "--no-legend", f"{SERVICE}-*"]).stdout
+    checks.expect("discovery" not in units and "failed" not in units,
+                  f"the discovery unit is gone, none failed: {units.strip()!r}")
+    checks.expect(box.python(DISCOVER, DISCOVERY[2]).stdout.strip() == "answered", "discovery answers")
+    taken += box.end(squatter).splitlines()
+    checks.expect(not taken, f"the account got nothing: {taken}")
+
+
+def ipv6_side_held(checks):
+    """Another account holds only the IPv6 side of the raw port ([::1], IPv6-only) and of discovery ([::],
+    IPv6-only) at the start: the IPv4 sides serve, the status names the addresses held, and the service
+    takes them once they are free."""
+    box = checks.box
+    checks.expect(checks.stop_all(), f"stopped, nothing listens: {checks.owners()}")
+    holders = [box.spawn(HOLD, "tcp", "::1", str(RAW[2]), user=NOBODY),
+               box.spawn(HOLD, "udp", "::", str(DISCOVERY[2]), user=NOBODY)]
+    checks.expect(all(holder.stdout.readline().strip() == "holding" for holder in holders),
+                  "the account holds [::1]:9100 and [::]:4558")
+    start = box.run([SERVICE, "-start"])
+    print(f"TrovanelSvc -start: exit {start.returncode}\n{start.stdout}{start.stderr}")
+    wait_until(lambda: checks.show("ActiveState") == "active" and "[::1]" in checks.show("StatusText"), 60)
+    status = checks.show("StatusText")
+    checks.expect(f"[::1]:{RAW[2]} is already in use" in status and f"[::]:{DISCOVERY[2]} is already in use" in status,
+                  f"the status names the addresses held: {status!r}")
+    checks.expect(prints(checks, RAW[2], "Raw job while its IPv6 side is held"), "the raw port's IPv4 side prints")
+    checks.expect(box.python(DISCOVER, DISCOVERY[2]).stdout.strip() == "answered", "discovery's IPv4 side answers")
+    for holder in holders:
+        box.end(holder)
+    freed = wait_until(lambda: "[::" not in checks.show("StatusText") and checks.show("ActiveState") == "active", 60)
+    checks.expect(freed, f"the status once the IPv6 sides are free: {checks.show('StatusText')!r}")
+    checks.wait_served("once the IPv6 sides are free")
+    said = dict(item.split("=") for item in box.python(BIND6, f"tcp/::1/{RAW[2]}", "udp/::/4558", user=NOBODY).stdout.split())
+    checks.expect(set(said.values()) == {"Address_already_in_use"}, f"the IPv6 sides are root's again: {said}")
+
+
+def boot_order_keeps_the_ports(checks):
+    """A boot's order played again: the service's sockets, the service, systemd-user-sessions.service and
+    an account's program ordered after it (as a session, a lingering user manager are), which loops on
+    binding every port on both families, started in one transaction: it gets none."""
+    box = checks.box
+    script = "/usr/local/lib/squat.py"
+    box.run(["sh", "-c", f"cat > {script} <<'EOF'\n{SQUAT}\nEOF"])
+    arguments = " ".join(squatted(LISTENERS))
+    unit = (f"[Unit]\nWants=systemd-user-sessions.service\nAfter=systemd-user-sessions.service\n[Service]\n"
+            f"User=nobody\nExecStart=/usr/bin/python3 {script} {arguments}\nStandardOutput=file:/run/squat.log\n")
+    box.run(["sh", "-c", f"printf '{unit}' > /etc/systemd/system/squat.service && systemctl daemon-reload"])
+    sockets = checks.show("TriggeredBy").split()
+    box.run(["systemctl", "stop", SERVICE, *sockets, "systemd-user-sessions.service"])
+    checks.expect(wait_until(lambda: (owners := checks.owners()) and not any(owners.values()), 60),
+                  f"down as before a boot: {checks.owners()}")
+    done = box.run(["systemctl", "start", *sockets, SERVICE, "squat.service"])
+    checks.expect(done.returncode == 0, f"the boot's transaction: exit {done.returncode} {done.stderr}")
+    log = lambda: box.run(["cat", "/run/squat.log"]).stdout
+    checks.expect(wait_until(lambda: "looping" in log(), 60), "the account's program tried every port")
+    checks.wait_served("at the boot")
+    box.run(["systemctl", "stop", "squat.service"])
+    box.run(["sh", "-c", "rm -f /etc/systemd/system/squat.service && systemctl daemon-reload"])
+    taken = [line for line in log().splitlines() if line != "looping"]
+    checks.expect(not taken, f"the account's program got nothing at the boot: {taken}")
+
+
 def reinstall_while_squatted(checks, deb):
     """An upgrade's re-installation while another account loops on binding every port of the service."""
     box = checks.box
@@ -492,7 +630,7 @@ def reinstall_while_squatted(checks, deb):
     sockets = checks.show("TriggeredBy").split()
     states = box.run(["systemctl", "is-active", *sockets]).stdout.split()
     print(f"socket units before the re-installation: {dict(zip(sockets, states))}")
-    squatter = box.spawn(SQUAT, *(":".join(map(str, listener)) for listener in LISTENERS), user=NOBODY)
+    squatter = box.spawn(SQUAT, *squatted(LISTENERS), user=NOBODY)
     taken = []
     while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
         taken.append(line)
@@ -604,6 +742,15 @@ def journal_identifiers(checks):
     checks.expect(not unread, f"no message begins with a name journald could not read: {unread[:3]}")
 
 
+def purge(checks):
+    """The package purged: none of the service's units is left listed, failed or not."""
+    box = checks.box
+    done = box.run(["apt-get", "purge", "-y", "trovanel-server"])
+    checks.expect(done.returncode == 0, f"apt-get purge: exit {done.returncode}")
+    units = box.run(["systemctl", "list-units", "--all", "--no-legend", f"{SERVICE}*"]).stdout.strip()
+    checks.expect(not units, f"systemd lists none of the service's units after the purge: {units!r}")
+
+
 def journal_lines(checks):
     journal = checks.journal()
     escaped = [line for line in journal.splitlines() if "\\n" in line]
@@ -621,11 +768,15 @@ def scenarios(box, deb):
         moved_raw_port(checks)
         rewritten_unit_keeps_its_port(checks)
         ipv6_binds_refused(checks)
+        earlier_units_taken_over(checks)
+        ipv6_side_held(checks)
+        boot_order_keeps_the_ports(checks)
         foreground_beside_units(checks)
         stop(checks)
         refused_start(checks)
         journal_lines(checks)
         journal_identifiers(checks)
+        purge(checks)
     return checks.failures
 
 

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commonlibcpp/base/ErrorText.h"
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Module.h"
+#include "platform/SocketUnits.h"
 #include "platform/Spooler.h"
 #include "platform/String.h"
 #include "platform/WinError.h"
@@ -87,6 +89,11 @@ int main(int argc, char** argv) {
   if (!RegSetHKLMTrovanelSvcLPDActivated(TRUE) || !RegSetHKLMTrovanelSvcLPDListenAddr(address) ||
       !RegSetHKLMTrovanelSvcLPDRedirectPrinter(argv[2])) {
     return Fail("unable to write the raw port's settings for", argv[2]);
+  }
+  // Under systemd the raw port is held by its socket units from now on, also over a boot before the
+  // service's next start.
+  if (!WriteAddedServiceSocket("TrovanelSvc", {"raw", FALSE, address})) {
+    fprintf(stderr, "TrovanelFirstRun: the raw port's socket units were not written (%s)\n", GetLastErrorText());
   }
   printf("Printer '%s' writes its jobs to '%s'; the raw port listens on %s.\n", argv[2], argv[3], address.GetString());
   return 0;

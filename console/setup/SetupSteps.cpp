@@ -20,6 +20,7 @@
 #include "commonlibcpp/base/Shortcuts.h"
 #include "commonlibcpp/base/ShellFolders.h"
 #include "commonlibcpp/odbc/Utils.h"
+#include "platform/SocketUnits.h"
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Environment.h"
 #include "platform/Module.h"
@@ -246,9 +247,22 @@ void CTrovanelAdmApp::InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR su
                RegSetHKLMTrovanelSvcMobileServerHTTPSListenAddr(https);
   }
   if (!written) StepError("%s", "Unable to register the TrovanelMobile settings");
+  WriteMobileSocketUnits();
   WriteMobilePamService();
   WarnOfAccountsInConverterUidRange();
   ADM_LOG(PRIORITY_INFO, Info, "%s", "End of installing TrovanelMobile");
+}
+
+// Under systemd the mobile API's port is held by its socket units from now on, also over a boot before the
+// service's next start: its address as the service reads it (a stored one; the default's is the
+// service's to write at its start).
+void CTrovanelAdmApp::WriteMobileSocketUnits() {
+  CString stored, host, port;
+  if (!RegGetHKLMTrovanelSvcMobileServerHTTPDListenAddr(stored)) return;
+  CTrovanelCommon::SplitHostPort(stored, "2880", host, port);
+  if (!WriteAddedServiceSocket("TrovanelSvc", {"mobile", FALSE, host + ":" + port})) {
+    StepError("Unable to write the mobile API's socket units (%s)", GetLastErrorText());
+  }
 }
 
 // The mobile server signs users in through the PAM service "trovanel": by default the system's own

@@ -47,6 +47,7 @@ class CTrovanelAdmApp {
   BOOL RemoveArchiveDataSource();
   void RegisterTrovanelDIdentification(LPCTSTR installDir, LPCTSTR supportDir, LPCTSTR serverHost,
                                        LPCTSTR identifier);
+  void WriteMobileSocketUnits();
   void InstallTrovanelMobileServer(LPCTSTR installDir, LPCTSTR supportDir, LPCTSTR apiAddress, LPCTSTR apiPort,
                                    LPCTSTR serverHostName, LPCTSTR certificate, LPCTSTR httpsAddress,
                                    LPCTSTR httpsPort);

@@ -78,8 +78,12 @@ long ParsePid(const char* text) {
 }
 
 BOOL StartInstalledService(CWinService& service) {
+  std::vector<ServiceSocket> sockets = GetListenerSockets();
+  // Held here until the service serves: a changed socket unit is down while it is rewritten, and the
+  // datagram port has no socket unit.
+  CListenerBridge bridge(sockets);
   // Under systemd the listeners' socket units as the settings are now, started with the service.
-  service.WriteSockets(GetListenerSockets());
+  service.WriteSockets(sockets);
   return service.StartInstalled();
 }
 
@@ -89,6 +93,9 @@ BOOL StopInstalledService(CWinService& service) {
   // only while the service is down).
   CListenerBridge bridge(sockets);
   BOOL stopped = service.StopInstalled();
+  // A port the bridge could not join (a build before the socket units held it without SO_REUSEPORT)
+  // is taken at once after the stop: the shortest window the setup can give.
+  CListenerBridge stoppedBridge(sockets);
   service.WriteSockets(sockets);
   return stopped;
 }
@@ -118,6 +125,8 @@ int ParseCommandLine(int argc, char** argv, std::vector<Step>& steps, BOOL& help
       // Under systemd the socket units hold the ports while the service stops and starts.
       steps.push_back([&service]() -> BOOL {
         if (!IsSystemdRunning()) return service.ReexecuteInstalled();
+        // One bridge over both steps: the ports are never free between them.
+        CListenerBridge bridge(GetListenerSockets());
         return StopInstalledService(service) && StartInstalledService(service);
       });
     } else if (option.CompareNoCase("waitrun") == 0) {

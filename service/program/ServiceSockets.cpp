@@ -55,6 +55,12 @@ const char* ListenerShortName(UINT nameMessage) {
   }
 }
 
+struct MissingTwin {
+  ListenerAddress address;
+  CString name;
+  UINT nameMessage = 0;
+};
+
 struct Listeners {
   std::mutex lock;
   // By listener name: "'<name>' (<purpose>) did not open: <host>:<port> <reason>[ (pid N, uid U)]".
@@ -67,6 +73,10 @@ struct Listeners {
   // the accepting threads keep a pointer to a twin they serve.
   std::deque<CSock> twinSockets;
   std::map<SOCKET, std::pair<CSock*, TwinRole>> twins;
+  // The IPv6 sides that another program held when their listener opened, tried again by the main loop.
+  std::vector<MissingTwin> missingTwins;
+  // A TCP twin bound after its listener started serving: the next run serves it.
+  bool lateTwin = false;
 };
 
 Listeners& TheListeners() {
@@ -74,24 +84,27 @@ Listeners& TheListeners() {
   return listeners;
 }
 
-CString HolderText(const ListenerAddress& address) {
+CString HolderText(const ListenerAddress& address, bool twin = false) {
   long pid = 0;
   unsigned uid = 0;
-  if (!FindListenerHolder(address, pid, uid)) return "";
+  if (!FindListenerHolder(address, pid, uid, twin)) return "";
   return pid > 0 ? FormatString(" (pid %ld, uid %u)", pid, uid) : FormatString(" (uid %u)", uid);
 }
+
+std::string TwinKey(const CString& name, bool twin) { return std::string(name.GetString()) + (twin ? " IPv6" : ""); }
 
 // The Part's line in the log; the listener, its address, the reason and who holds the port in the log,
 // on stderr (a console run shows it, and so does systemd's journal) and among the missing listeners.
 // Said again only when it changed: the listener is tried again every few seconds.
+// A listener's IPv6 side is missing under a key of its own.
 void ReportListenerFailure(const CString& catalogueLine, const CString& name, UINT nameMessage,
-                           const CString& address, DWORD error, const CString& holder) {
+                           const CString& address, DWORD error, const CString& holder, bool twin = false) {
   CString text = FormatString("'%s' (%s) did not open: %s%s", name.GetString(), ListenerPurpose(nameMessage),
                               ListenerReason(error, address).GetString(), holder.GetString());
   Listeners& listeners = TheListeners();
   {
     std::lock_guard<std::mutex> guard(listeners.lock);
-    CString& known = listeners.missing[name.GetString()];
+    CString& known = listeners.missing[TwinKey(name, twin)];
     if (known == text) return;
     known = text;
   }
@@ -108,6 +121,19 @@ BOOL OpenListener(const ListenerAddress& address, ListenerSockets& sockets, DWOR
   return FALSE;
 }
 
+// A socket of a listener, passed on at a restart. Under systemd a datagram socket (it has no socket
+// unit: systemd's sockets have SO_REUSEADDR) goes to systemd's store, which holds it over the
+// service's restarts; a stream socket that opened late goes there before the restart that has its
+// socket unit bind it.
+void RegisterOpenSocket(Listeners& listeners, SOCKET fd, UINT nameMessage, int type, BOOL late) {
+  listeners.open[fd] = ListenerShortName(nameMessage);
+  if (type == SOCK_DGRAM) {
+    HoldInServiceManager(static_cast<int>(fd), ListenerShortName(nameMessage));
+  } else if (late) {
+    listeners.late[fd] = ListenerShortName(nameMessage);
+  }
+}
+
 // The open ones (the socket and its twin) are passed on at a restart, and go to systemd's store when they
 // opened late.
 void RegisterListener(Listeners& listeners, const ListenerSockets& sockets, const CString& name, UINT nameMessage,
@@ -120,10 +146,19 @@ void RegisterListener(Listeners& listeners, const ListenerSockets& sockets, cons
     descriptors.push_back(sockets.twin);
   }
   BOOL late = listeners.missing.erase(name.GetString()) > 0;
-  for (SOCKET fd : descriptors) {
-    if (late) listeners.late[fd] = ListenerShortName(nameMessage);
-    listeners.open[fd] = ListenerShortName(nameMessage);
-  }
+  for (SOCKET fd : descriptors) RegisterOpenSocket(listeners, fd, nameMessage, type, late);
+}
+
+// The listener serves on IPv4 without its IPv6 side, which another program holds.
+void ReportTwinFailure(const ListenerAddress& address, const CString& name, UINT nameMessage, WORD language,
+                       UINT connection, LPCTSTR port, int error) {
+  CString twin = GetListenerTwinText(address), host = twin.Left(twin.ReverseFind(':'));
+  DWORD socketError = static_cast<DWORD>(WSAErrorFromErrno(error));
+  CString reason = GetSocketErrorText(static_cast<int>(socketError));
+  CString line = CTrovanelCommon::FormatMessageNoLevel(language, 73, connection, name.GetString(), host.GetString(),
+                                                      port, reason.GetString());
+  ReportListenerFailure(line, name, nameMessage, twin, socketError,
+                        socketError == WSAEADDRINUSE ? HolderText(address, true) : CString(), true);
 }
 
 BOOL CreateListener(CSock& socket, const CString& name, UINT nameMessage, int type, WORD language, UINT connection,
@@ -146,7 +181,9 @@ BOOL CreateListener(CSock& socket, const CString& name, UINT nameMessage, int ty
   {
     std::lock_guard<std::mutex> guard(listeners.lock);
     RegisterListener(listeners, sockets, name, nameMessage, type);
+    if (sockets.twinError) listeners.missingTwins.push_back({address, name, nameMessage});
   }
+  if (sockets.twinError) ReportTwinFailure(address, name, nameMessage, language, connection, port, sockets.twinError);
   SVC_LOG(PRIORITY_INFO, "%s", CTrovanelCommon::FormatMessageNoLevel(language, 74, connection, host, port));
   if (type == SOCK_STREAM) {
     printf("'%s' now listening on tcp:%s:%s.\n", name.GetString(), host, port);
@@ -229,11 +266,32 @@ void AcceptOnListener(CAcceptThreads& threads, CSock& listener, const CAcceptThr
 void HoldPassedListenersOverRestart(const std::vector<ServiceSocket>& sockets, const std::vector<CString>& names) {
   for (const ServiceSocket& socket : sockets) {
     ListenerAddress address;
-    if (std::find(names.begin(), names.end(), socket.name) == names.end() || !ResolveServiceSocket(socket, address)) {
-      continue;
-    }
+    // A datagram listener has no socket unit: its passed socket is always the store's to hold.
+    bool named = socket.datagram || std::find(names.begin(), names.end(), socket.name) != names.end();
+    if (!named || !ResolveServiceSocket(socket, address)) continue;
     for (int fd : ClaimPassedListenerSockets(address)) HoldInServiceManager(fd, socket.name);
   }
+}
+
+BOOL OpenMissingTwins(BOOL servedByNextRun) {
+  Listeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> guard(listeners.lock);
+  size_t before = listeners.missingTwins.size();
+  std::erase_if(listeners.missingTwins, [&listeners, servedByNextRun](const MissingTwin& missing) {
+    ListenerSockets sockets;
+    if (!BindListenerTwin(missing.address, servedByNextRun, sockets)) return false;
+    listeners.missing.erase(TwinKey(missing.name, true));
+    RegisterOpenSocket(listeners, sockets.twin, missing.nameMessage, missing.address.type, TRUE);
+    if (missing.address.type == SOCK_STREAM && servedByNextRun) listeners.lateTwin = true;
+    return true;
+  });
+  return listeners.missingTwins.size() != before;
+}
+
+BOOL TakeLateTwins() {
+  Listeners& listeners = TheListeners();
+  std::lock_guard<std::mutex> guard(listeners.lock);
+  return std::exchange(listeners.lateTwin, false) ? TRUE : FALSE;
 }
 
 BOOL HoldLateListenersInServiceManager() {

@@ -225,6 +225,9 @@ void ReportListeners(CWinService* service) {
   if (!service->IsConsoleMode() && HoldLateListenersInServiceManager()) {
     SVC_LOG(PRIORITY_INFO, "%s", "Restarting: systemd's socket units take the listeners that opened late");
     RequestServiceRestart(service);
+  } else if (TakeLateTwins()) {
+    SVC_LOG(PRIORITY_INFO, "%s", "Restarting: the next run serves the IPv6 sides that opened late");
+    RequestServiceRestart(service);
   }
 }
 
@@ -236,7 +239,7 @@ void ReportListeners(CWinService* service) {
 BOOL RestartForRewrittenSocketUnits(CWinService* service) {
   std::vector<ServiceSocket> sockets = GetListenerSockets();
   std::vector<CString> rewritten;
-  service->WriteSockets(sockets, &rewritten);
+  service->WriteSockets(sockets, SocketUnitsCaller::ServiceStart, &rewritten);
   if (rewritten.empty()) return FALSE;
   for (const CString& name : rewritten) {
     SVC_LOG(PRIORITY_INFO, "Restarting: the socket unit of '%s' was rewritten from the settings", name.GetString());
@@ -419,7 +422,7 @@ DWORD ServiceWorker(CWinService* service) {
       PurgeInactiveHTTPSessions();
       purgeDue = GetTickCount64() + 10000;
     }
-    if (missing.Retry()) ReportListeners(service);
+    if (missing.Retry() | OpenMissingTwins(!consoleMode)) ReportListeners(service);
     MainLoopPass(discovery, policy);
   }
   // No connection is accepted from now on; those being served have the pause below to end.

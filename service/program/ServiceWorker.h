@@ -15,7 +15,7 @@
 
 #include "commonlibcpp/log/Logger.h"
 #include "platform/ListenerSockets.h"
-#include "platform/ServiceControl.h"
+#include "platform/SocketUnits.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
@@ -75,6 +75,14 @@ void HoldPassedListenersOverRestart(const std::vector<ServiceSocket>& sockets, c
 // Under systemd: the listeners that opened late go to systemd's store (platform/ListenerSockets.h); TRUE
 // when one did, and a restart then has systemd's socket units hold them.
 BOOL HoldLateListenersInServiceManager();
+// The IPv6 sides that another program held at their listener's start, tried again (each family's
+// socket stands alone: the IPv4 side serves meanwhile); TRUE when one opened. servedByNextRun: a TCP
+// one listens and the service restarts to serve it; else (a console run) it holds the port without
+// listening, so that its clients are refused at once and fall back to IPv4, until the run's next start.
+BOOL OpenMissingTwins(BOOL servedByNextRun);
+// Whether a TCP twin was bound since the last call: it is served from the service's next run (a
+// restart), as the accepting threads of its listener run already.
+BOOL TakeLateTwins();
 // The open listeners with their names, for a restart to pass on.
 std::vector<std::pair<int, CString>> GetOpenListeners();
 // Answers one datagram of the discovery socket when the policy lets it.

@@ -14,6 +14,7 @@
 #include "platform/Module.h"
 #include "platform/Process.h"
 #include "platform/ServiceInstanceLock.h"
+#include "platform/SocketUnits.h"
 #include "platform/SystemTime.h"
 #include "platform/WinError.h"
 #include "service/program/ServiceRestart.h"
@@ -387,11 +388,12 @@ void CWinService::SayMissingListeners(SC_HANDLE service) {
   m_withoutListener = TRUE;
 }
 
-void CWinService::WriteSockets(const std::vector<ServiceSocket>& sockets, std::vector<CString>* rewritten) {
+void CWinService::WriteSockets(const std::vector<ServiceSocket>& sockets, SocketUnitsCaller caller,
+                               std::vector<CString>* rewritten) {
   if (!IsSystemdRunning()) return;
   SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   SC_HANDLE service = manager ? OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS) : nullptr;
-  if (service && !WriteServiceSockets(service, sockets, rewritten)) {
+  if (service && !WriteServiceSockets(service, sockets, caller, rewritten)) {
     fprintf(stderr, "Unable to write the socket units of '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
   }
   if (service) CloseServiceHandle(service);

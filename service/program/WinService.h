@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ServiceControl.h"
+#include "platform/SocketUnits.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
@@ -62,9 +63,10 @@ class CWinService {
   BOOL WasRefused() const { return m_refused; }
   // -start's service runs, but without a listener that did not open (each said on stderr).
   BOOL StartedWithoutEveryListener() const { return m_withoutListener; }
-  // Under systemd: the socket units of the listeners (platform/ServiceControl.h); rewritten only from the
+  // Under systemd: the socket units of the listeners (platform/SocketUnits.h); rewritten only from the
   // service's own start.
-  void WriteSockets(const std::vector<ServiceSocket>& sockets, std::vector<CString>* rewritten = nullptr);
+  void WriteSockets(const std::vector<ServiceSocket>& sockets, SocketUnitsCaller caller = SocketUnitsCaller::Setup,
+                    std::vector<CString>* rewritten = nullptr);
 
  private:
   void CreateEvents();

@@ -23,6 +23,7 @@
 #include "platform/WinError.h"
 #include "platform/WinSock.h"
 #include "platform/ServiceControl.h"
+#include "platform/SocketUnits.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/OtherAccount.h"
 #include "platform/tests/WaitUntil.h"
@@ -304,8 +305,8 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
 
 // Under systemd a run in the foreground is refused (exit 3, before any port) while socket units of the
 // service are active, naming them and what to type: a connection accepted on a unit's socket would
-// start the service, which the run's lock refuses, and the job would be lost. With none active it
-// serves. systemd is the test's own: /run/systemd/system in a mount namespace, and a systemctl on PATH
+// start the service, which the run's lock refuses, and the job would be lost. With none of this root's
+// (systemd still listing those of a service of the same name elsewhere) it serves. systemd is the test's own: /run/systemd/system in a mount namespace, and a systemctl on PATH
 // that lists the units the case gives.
 TEST_F(ProgramTest, UnderSystemdAForegroundRunBesideActiveSocketUnitsIsRefusedNamingThem) {
   if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of the test's own needs root";
@@ -317,6 +318,11 @@ TEST_F(ProgramTest, UnderSystemdAForegroundRunBesideActiveSocketUnitsIsRefusedNa
                                    "mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system && exec \"$0\" \"$@\" 2>&1"};
   std::ofstream(m_root / "units") << "TrovanelSvc-raw.socket loaded active listening TrovanelSvc listener raw\n"
                                      "TrovanelSvc-svc.socket loaded active listening TrovanelSvc listener svc\n";
+  // This root's units: a service of the same name in another root counts for nothing.
+  std::filesystem::create_directories(m_root / "etc/systemd/system");
+  for (const char* unit : {"TrovanelSvc-raw.socket", "TrovanelSvc-svc.socket"}) {
+    std::ofstream(m_root / "etc/systemd/system/" + unit) << "[Socket]\n";
+  }
   std::vector<std::string> refused{"timeout", "120"};
   refused.insert(refused.end(), systemd.begin(), systemd.end());
   refused.insert(refused.end(), {ServiceProgram(), "-c"});
@@ -330,7 +336,9 @@ TEST_F(ProgramTest, UnderSystemdAForegroundRunBesideActiveSocketUnitsIsRefusedNa
             "are then free until this run binds them)\n");
   EXPECT_FALSE(Connects(ports.svc));
 
-  std::ofstream(m_root / "units", std::ios::trunc).flush();
+  for (const char* unit : {"TrovanelSvc-raw.socket", "TrovanelSvc-svc.socket"}) {
+    std::filesystem::remove(m_root / "etc/systemd/system/" + unit);
+  }
   ServiceProcess console;
   console.Start({"-c"}, {}, systemd);
   EXPECT_TRUE(console.WaitForPort(ports.svc)) << console.Output();
@@ -663,7 +671,8 @@ class OtherAccountPort {
 };
 
 // A port that another account holds at the start, on either family, does not keep the service down: it
-// serves the other listeners, names the port's holder, and takes the port once it is free.
+// serves the other listeners, names the address held and its holder, and takes the port once it is
+// free. Each family's socket stands alone: one held on IPv6 only leaves the listener's IPv4 side serving.
 TEST_F(ProgramTest, APortHeldByAnotherAccountAtTheStartIsNamedAndTakenOnceFree) {
   struct {
     const char* name;
@@ -673,8 +682,8 @@ TEST_F(ProgramTest, APortHeldByAnotherAccountAtTheStartIsNamedAndTakenOnceFree) 
   } cases[] = {
       {"discovery", SOCK_DGRAM, "127.0.0.1", "'DiscoverD socket' (discovery, UDP) did not open: 127.0.0.1:"},
       {"protocol", SOCK_STREAM, "127.0.0.1", "'TrovanelD socket' (the service protocol) did not open: 127.0.0.1:"},
-      {"discovery on ::1", SOCK_DGRAM, "::1", "'DiscoverD socket' (discovery, UDP) did not open: 127.0.0.1:"},
-      {"protocol on ::1", SOCK_STREAM, "::1", "'TrovanelD socket' (the service protocol) did not open: 127.0.0.1:"},
+      {"discovery on ::1", SOCK_DGRAM, "::1", "'DiscoverD socket' (discovery, UDP) did not open: [::1]:"},
+      {"protocol on ::1", SOCK_STREAM, "::1", "'TrovanelD socket' (the service protocol) did not open: [::1]:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -687,10 +696,12 @@ TEST_F(ProgramTest, APortHeldByAnotherAccountAtTheStartIsNamedAndTakenOnceFree) 
     std::string named = c.line + std::to_string(port) + " is already in use by another program (pid " +
                         std::to_string(holder.Pid()) + ", uid 65534); served without it, tried again\n";
     ASSERT_TRUE(WaitUntil([&] { return service.Output().find(named) != std::string::npos; })) << service.Output();
-    // The others serve meanwhile.
-    if (c.type == SOCK_DGRAM) {
+    // The others serve meanwhile, and so does the listener's IPv4 side where only its IPv6 side is held.
+    bool ipv6 = strchr(c.holderAddress, ':') != nullptr;
+    if (c.type == SOCK_DGRAM || ipv6) {
       EXPECT_TRUE(service.WaitForPort(ports.svc)) << service.Output();
-    } else {
+    }
+    if (c.type == SOCK_STREAM || ipv6) {
       EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}").find("\"reply\""),
                 std::string::npos);
     }
@@ -699,8 +710,11 @@ TEST_F(ProgramTest, APortHeldByAnotherAccountAtTheStartIsNamedAndTakenOnceFree) 
     EXPECT_TRUE(WaitUntil([&] { return service.Output().find("Every listener serves.\n") != std::string::npos; }))
         << service.Output();
     if (c.type == SOCK_DGRAM) {
-      EXPECT_NE(Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}").find("\"reply\""),
-                std::string::npos);
+      // Asked again until a second has passed since the last answer (one a second to a host).
+      EXPECT_TRUE(WaitUntil([&] {
+        return Discover(ports.discovery, "{\"request\":\"whoareyou\",\"version\":1}", 1).find("\"reply\"") !=
+               std::string::npos;
+      }));
     } else {
       EXPECT_TRUE(service.WaitForPort(ports.svc)) << service.Output();
     }
@@ -838,46 +852,53 @@ TEST_F(ProgramTest, AnotherAccountTakesNoPortOfTheServiceOnIPv6) {
 }
 
 // The units CreateService and WriteServiceSockets write pass systemd's check: the service wants its
-// socket units (never requires them), is not restarted after exit status 3, and each socket unit holds
-// its listener with ReusePort and the name the service takes it by.
+// socket units (never requires them), is not restarted after exit status 3, starts before any account's
+// session or cron job at a boot, and each socket unit holds one family of its listener with ReusePort and
+// the name the service takes it by.
 TEST_F(ProgramTest, TheUnitTextsPassSystemdVerify) {
   std::string folder = m_root / "units";
   std::filesystem::create_directories(folder);
   std::string unit = folder + "/TrovanelSvc.service";
   std::ofstream(unit) << BuildServiceUnitText("TrovanelSvc - Trovanel printing redirection",
                                               ("\"" + ServiceProgram() + "\"").c_str(),
-                                              {"TrovanelSvc-svc.socket", "TrovanelSvc-discovery.socket"})
+                                              {"TrovanelSvc-svc.socket", "TrovanelSvc-svc-ipv6.socket"})
                              .GetString();
   std::string text = ReadFileBytes(unit);
   EXPECT_NE(text.find("Type=notify\n"), std::string::npos);
   EXPECT_NE(text.find("Restart=on-failure\nRestartPreventExitStatus=3\n"), std::string::npos);
   EXPECT_NE(text.find("LimitNOFILE=65536\n"), std::string::npos);
   EXPECT_NE(text.find("Description=TrovanelSvc - Trovanel printing redirection\n"), std::string::npos);
-  EXPECT_NE(text.find("Wants=TrovanelSvc-svc.socket TrovanelSvc-discovery.socket\n"
-                      "After=TrovanelSvc-svc.socket TrovanelSvc-discovery.socket\n"),
+  EXPECT_NE(text.find("Before=systemd-user-sessions.service cron.service\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Wants=TrovanelSvc-svc.socket TrovanelSvc-svc-ipv6.socket\n"
+                      "After=TrovanelSvc-svc.socket TrovanelSvc-svc-ipv6.socket\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("Requires="), std::string::npos);
-  // Each port on both families: the wildcard dual-stack, a loopback address with ::1, another with [::].
+  // Each port on both families, a unit each: the wildcard with [::], a loopback address with ::1, another
+  // with [::]; the datagram listener with none.
   struct {
     ServiceSocket socket;
-    const char* lines;
+    std::vector<const char*> lines;
   } units[] = {
-      {{"svc", FALSE, "0.0.0.0:4558"}, "ListenStream=4558\nBindIPv6Only=both\n"},
-      {{"discovery", TRUE, "0.0.0.0:4558"}, "ListenDatagram=4558\nBindIPv6Only=both\n"},
-      {{"raw", FALSE, "127.0.0.1:9100"}, "ListenStream=127.0.0.1:9100\nListenStream=[::1]:9100\nFreeBind=yes\n"},
+      {{"svc", FALSE, "0.0.0.0:4558"}, {"ListenStream=0.0.0.0:4558\n", "ListenStream=[::]:4558\nBindIPv6Only=ipv6-only\n"}},
+      {{"discovery", TRUE, "0.0.0.0:4558"}, {}},
+      {{"raw", FALSE, "127.0.0.1:9100"}, {"ListenStream=127.0.0.1:9100\n", "ListenStream=[::1]:9100\nFreeBind=yes\n"}},
       {{"mobile", FALSE, "192.0.2.5:2880"},
-       "ListenStream=192.0.2.5:2880\nListenStream=[::]:2880\nBindIPv6Only=ipv6-only\n"},
+       {"ListenStream=192.0.2.5:2880\n", "ListenStream=[::]:2880\nBindIPv6Only=ipv6-only\n"}},
   };
   std::vector<std::string> verify{"systemd-analyze", "verify", unit};
   for (const auto& u : units) {
-    std::string path = folder + "/TrovanelSvc-" + u.socket.name.GetString() + ".socket";
-    std::ofstream(path) << BuildSocketUnitText("TrovanelSvc", u.socket);
-    EXPECT_EQ(ReadFileBytes(path), "[Unit]\nDescription=TrovanelSvc listener " + std::string(u.socket.name.GetString()) +
-                                       "\n\n[Socket]\n" + u.lines + "ReusePort=yes\nFileDescriptorName=" +
-                                       u.socket.name.GetString() + "\nService=TrovanelSvc.service\n\n"
-                                       "[Install]\nWantedBy=sockets.target\n");
-    verify.push_back(path);
+    std::vector<SocketUnit> built = BuildSocketUnits("TrovanelSvc", u.socket);
+    ASSERT_EQ(u.lines.size(), built.size()) << u.socket.name;
+    for (size_t i = 0; i < built.size(); ++i) {
+      std::string path = folder + "/" + built[i].name.GetString();
+      std::ofstream(path) << built[i].text;
+      EXPECT_EQ(ReadFileBytes(path), "[Unit]\nDescription=TrovanelSvc listener " + std::string(u.socket.name.GetString()) +
+                                         (i ? " on IPv6" : "") + "\n\n[Socket]\n" + u.lines[i] +
+                                         "ReusePort=yes\nFileDescriptorName=" + u.socket.name.GetString() +
+                                         "\nService=TrovanelSvc.service\n\n[Install]\nWantedBy=sockets.target\n");
+      verify.push_back(path);
+    }
   }
   ProgramRun verified = RunProgram(verify, {"SYSTEMD_LOG_LEVEL=warning"});
   EXPECT_EQ(verified.status, 0) << verified.output;

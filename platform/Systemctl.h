@@ -1,0 +1,18 @@
+// systemd's side of the service control manager: systemctl run with arguments, the folder of the units
+// the control manager writes, and the whole-file reads and writes of its files (a unit, a pid file, a
+// report), each written beside and renamed so that a reader never sees half of it.
+#pragma once
+
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Win32Types.h"
+
+// systemctl with the arguments; its exit status, or -1 when it could not run.
+int Systemctl(std::vector<CString> arguments);
+// What systemctl with the arguments prints ("" when it could not run).
+CString SystemctlOutput(const std::vector<CString>& arguments);
+// $TROVANEL_ROOT/etc/systemd/system.
+CString SystemdUnitFolder();
+CString ReadTextFile(const CString& path);
+BOOL WriteTextFile(const CString& path, const CString& text);
