@@ -662,7 +662,8 @@ def foreground_beside_units(checks):
     sockets = checks.show("TriggeredBy").split()
     done = box.run(["systemctl", "stop", SERVICE])
     checks.expect(done.returncode == 0, f"systemctl stop {SERVICE}: exit {done.returncode} {done.stderr}")
-    squatter = box.spawn(SQUAT, *(":".join(map(str, listener)) for listener in LISTENERS), user=NOBODY)
+    # The units' ports: the datagram port, which has none, is free while the service is stopped.
+    squatter = box.spawn(SQUAT, *squatted([RAW, MOBILE, PROTOCOL]), user=NOBODY)
     taken = []
     while (line := squatter.stdout.readline().strip()) not in ("looping", ""):
         taken.append(line)

@@ -13,6 +13,10 @@
 
 namespace {
 
+// How long a lookup of a connection's other end waits for it to appear: up to a second.
+constexpr int kServerRounds = 200;
+constexpr useconds_t kServerRoundMicroseconds = 5000;
+
 // An address of the kernel's socket record as 16 bytes: an IPv4 one (its first word) as IPv4-mapped, so
 // that an IPv6 socket holding a mapped address compares with the IPv4 address asked.
 in6_addr DiagAddress(int family, const __be32* words) {
@@ -105,6 +109,12 @@ BOOL CSocketOwner::FindServer(SOCKET connected, uid_t& uid) {
       getpeername(connected, reinterpret_cast<sockaddr*>(&theirs), &theirLength) != 0) {
     return FALSE;
   }
-  // The other end's local end is our remote one.
-  return FindOwner(SocketNameEntry(theirs), SocketNameEntry(ours), FALSE, uid);
+  // The other end's local end is our remote one. Our connect returns once our ACK is sent; the other end
+  // exists once the kernel has taken that ACK in, which on a busy host may be a moment later: until then
+  // the lookup finds only the listener, whose record names no connection.
+  for (int round = 0; round < kServerRounds; ++round) {
+    if (FindOwner(SocketNameEntry(theirs), SocketNameEntry(ours), FALSE, uid)) return TRUE;
+    usleep(kServerRoundMicroseconds);
+  }
+  return FALSE;
 }

@@ -15,6 +15,7 @@ class CSocketOwner {
   // connected and still held open by its owner (a closed or time-wait socket names no account).
   static BOOL FindPeer(const SOCKADDR_ENTRY& local, const SOCKADDR_ENTRY& remote, uid_t& uid);
   // The uid of the listener that took our connected socket: the owner of the other end, which the kernel
-  // gives the listener's account from the moment it exists, before that listener's accept.
+  // gives the listener's account from the moment it exists, before that listener's accept (waited for up
+  // to a second: it exists once the kernel has taken in the handshake's last packet).
   static BOOL FindServer(SOCKET connected, uid_t& uid);
 };

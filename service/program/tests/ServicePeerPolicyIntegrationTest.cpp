@@ -464,6 +464,21 @@ class RemotePeerPolicyServiceTest : public PeerPolicyServiceTest {
 
   // The service with the mobile API on every address (its log-on through pam_unix with the options),
   // reaching the service protocol on loopback; the API's port.
+  // The service on every address with its three listeners at 40 places each (the HTTP daemon's as its
+  // setting says): the service protocol, the mobile API at http, the raw port at raw (jobs to "Shared").
+  void StartEveryListener(int& http, int& raw) {
+    http = FreePort();
+    raw = FreePort();
+    SetModuleInstalled("TrovanelDInstalled");
+    SetServiceSetting("TrovanelSvcMaxConnections", 40u);
+    SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+    SetServiceSetting("TrovanelSvcLPDActivated", 1u);
+    SetServiceSetting("TrovanelSvcLPDListenAddr", "0.0.0.0:" + std::to_string(raw));
+    SetServiceSetting("TrovanelSvcLPDRedirectPrinter", "Shared");
+    StartService("0.0.0.0");
+    ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
+    ASSERT_TRUE(WaitUntil([&] { return m_service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }));
+  }
   int StartMobileService(const std::string& pamOptions = "") {
     std::filesystem::create_directories(m_root / "etc/pam.d");
     std::ofstream(m_root / "etc/pam.d/trovanel")
@@ -683,18 +698,10 @@ TEST_F(RemotePeerPolicyServiceTest, AStrangersSessionEndsAtTheReceiveTimeoutHowe
 TEST_F(RemotePeerPolicyServiceTest, StrangersOfOneNetworkKeepNoOneElseOut) {
   const std::vector<std::string> holders{"10.77.0.10", "10.77.0.11", "10.77.0.12", "10.77.0.13"};
   AddPeerAddresses(holders);
-  int http = FreePort(), raw = FreePort();
+  int http = 0, raw = 0;
   SetModuleInstalled("TrovanelMobileInstalled");
-  SetModuleInstalled("TrovanelDInstalled");
-  SetServiceSetting("TrovanelSvcMaxConnections", 40u);
   SetServiceSetting("TrovanelSvcHTTPDMaxConnections", 40u);
-  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
-  SetServiceSetting("TrovanelSvcLPDActivated", 1u);
-  SetServiceSetting("TrovanelSvcLPDListenAddr", "0.0.0.0:" + std::to_string(raw));
-  SetServiceSetting("TrovanelSvcLPDRedirectPrinter", "Shared");
-  StartService("0.0.0.0");
-  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
-  ASSERT_TRUE(WaitUntil([&] { return m_service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }));
+  ASSERT_NO_FATAL_FAILURE(StartEveryListener(http, raw));
   const std::string arrival = "a connection's just arrived on";
   auto arrivals = [&] {
     std::string log = ServiceLog();
@@ -1154,16 +1161,8 @@ TEST_F(IPv6StrangersTest, APeerGuessingFromManyAddressesOfItsNetworkIsHeldAsOne)
 // a second, on the mobile API; a call on the service protocol; a job begun on the raw port): it holds
 // what one IPv4 /24 does, so a stranger of another /48 and one of IPv4 are served beside it.
 TEST_F(IPv6StrangersTest, OnePeersNetworkKeepsNoOtherStrangerOut) {
-  int http = FreePort(), raw = FreePort();
-  SetModuleInstalled("TrovanelDInstalled");
-  SetServiceSetting("TrovanelSvcMaxConnections", 40u);
-  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
-  SetServiceSetting("TrovanelSvcLPDActivated", 1u);
-  SetServiceSetting("TrovanelSvcLPDListenAddr", "0.0.0.0:" + std::to_string(raw));
-  SetServiceSetting("TrovanelSvcLPDRedirectPrinter", "Shared");
-  StartService("0.0.0.0");
-  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
-  ASSERT_TRUE(WaitUntil([&] { return m_service.Output().find("'LPD socket' now listening on tcp:") != std::string::npos; }));
+  int http = 0, raw = 0;
+  ASSERT_NO_FATAL_FAILURE(StartEveryListener(http, raw));
   auto idlePeers = [this](const std::string& mode, const std::string& source, const std::string& host, int port,
                           const std::vector<std::string>& more) {
     std::vector<std::string> argv{"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"), mode, host,
