@@ -417,6 +417,7 @@ def configure_and_restart(checks):
     added = [f"{SERVICE}-{name}.socket" for name in ("raw", "raw-ipv6", "mobile", "mobile-ipv6")]
     states = box.run(["systemctl", "is-active", *added]).stdout.split()
     checks.expect(states == ["active"] * len(added), f"the added listeners' units listen: {dict(zip(added, states))}")
+    boot_order_keeps_the_ports(checks, "right after the first run's settings")
     before = checks.show("MainPID")
     done = box.run(["systemctl", "restart", SERVICE])
     checks.expect(done.returncode == 0 and checks.show("MainPID") not in ("0", before),
@@ -597,10 +598,11 @@ def ipv6_side_held(checks):
     checks.expect(set(said.values()) == {"Address_already_in_use"}, f"the IPv6 sides are root's again: {said}")
 
 
-def boot_order_keeps_the_ports(checks):
-    """A boot's order played again: the service's sockets, the service, systemd-user-sessions.service and
-    an account's program ordered after it (as a session, a lingering user manager are), which loops on
-    binding every port on both families, started in one transaction: it gets none."""
+def boot_order_keeps_the_ports(checks, when):
+    """A boot's order played again (when: right after the first run's settings, or after a settled
+    start): the service's sockets, the service, systemd-user-sessions.service and an account's program
+    ordered after it (as a session, a lingering user manager are), which loops on binding every port on
+    both families, started in one transaction: it gets none."""
     box = checks.box
     script = "/usr/local/lib/squat.py"
     box.run(["sh", "-c", f"cat > {script} <<'EOF'\n{SQUAT}\nEOF"])
@@ -611,16 +613,16 @@ def boot_order_keeps_the_ports(checks):
     sockets = checks.show("TriggeredBy").split()
     box.run(["systemctl", "stop", SERVICE, *sockets, "systemd-user-sessions.service"])
     checks.expect(wait_until(lambda: (owners := checks.owners()) and not any(owners.values()), 60),
-                  f"down as before a boot: {checks.owners()}")
+                  f"down as before a boot {when}: {checks.owners()}")
     done = box.run(["systemctl", "start", *sockets, SERVICE, "squat.service"])
-    checks.expect(done.returncode == 0, f"the boot's transaction: exit {done.returncode} {done.stderr}")
+    checks.expect(done.returncode == 0, f"the boot's transaction {when}: exit {done.returncode} {done.stderr}")
     log = lambda: box.run(["cat", "/run/squat.log"]).stdout
-    checks.expect(wait_until(lambda: "looping" in log(), 60), "the account's program tried every port")
-    checks.wait_served("at the boot")
+    checks.expect(wait_until(lambda: "looping" in log(), 60), f"the account's program tried every port {when}")
+    checks.wait_served(f"at the boot {when}")
     box.run(["systemctl", "stop", "squat.service"])
     box.run(["sh", "-c", "rm -f /etc/systemd/system/squat.service && systemctl daemon-reload"])
     taken = [line for line in log().splitlines() if line != "looping"]
-    checks.expect(not taken, f"the account's program got nothing at the boot: {taken}")
+    checks.expect(not taken, f"the account's program got nothing at the boot {when}: {taken}")
 
 
 def reinstall_while_squatted(checks, deb):
@@ -771,7 +773,7 @@ def scenarios(box, deb):
         ipv6_binds_refused(checks)
         earlier_units_taken_over(checks)
         ipv6_side_held(checks)
-        boot_order_keeps_the_ports(checks)
+        boot_order_keeps_the_ports(checks, "after a settled start")
         foreground_beside_units(checks)
         stop(checks)
         refused_start(checks)
