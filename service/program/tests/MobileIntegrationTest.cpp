@@ -16,6 +16,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -475,19 +476,37 @@ TEST_F(MobileTest, SilentHTTPConnectionsLeaveOthersTheirPlaces) {
   std::string version = RunClient(m_ports.svc, {"call", "9"}).output;
   EXPECT_EQ(version.rfind("call 1 4.7.0220|", 0), 0u) << version;
   EXPECT_EQ(Curl({Url("/version")}).code, 200);
-  // Eight of nobody's, then a ninth with a request: the ninth is beyond its share (the listener takes
-  // connections in the order they came).
-  ProgramRun nobody = RunProgram(
-      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
-       "import socket, sys\n"
-       "port = int(sys.argv[1])\n"
-       "held = [socket.create_connection(('127.0.0.1', port)) for _ in range(8)]\n"
-       "last = socket.create_connection(('127.0.0.1', port))\n"
-       "last.settimeout(60)\n"
-       "last.sendall(b'GET /version HTTP/1.0\\r\\n\\r\\n')\n"
-       "try:\n    answer = last.recv(100)\nexcept OSError:\n    answer = b''\n"
-       "print('answered' if answer.startswith(b'HTTP/') else 'closed')\n",
-       std::to_string(m_http)});
+  // Eight of nobody's, each taken before a ninth with a request comes (the listener's threads may take
+  // connections out of their order): the ninth is beyond its share.
+  std::string meeting = std::filesystem::temp_directory_path() / ("silent-" + std::to_string(getpid()));
+  std::filesystem::create_directories(meeting);
+  std::filesystem::permissions(meeting, std::filesystem::perms::all);
+  auto held = std::async(std::launch::async, [&] {
+    return RunProgram(
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+         "import os, socket, sys, time\n"
+         "port, meeting = int(sys.argv[1]), sys.argv[2]\n"
+         "held = [socket.create_connection(('127.0.0.1', port)) for _ in range(8)]\n"
+         "open(meeting + '/ports.part', 'w').write(''.join('%d\\n' % s.getsockname()[1] for s in held))\n"
+         "os.rename(meeting + '/ports.part', meeting + '/ports')\n"
+         "deadline = time.monotonic() + 60\n"
+         "while not os.path.exists(meeting + '/go') and time.monotonic() < deadline:\n    time.sleep(0.01)\n"
+         "last = socket.create_connection(('127.0.0.1', port))\n"
+         "last.settimeout(60)\n"
+         "last.sendall(b'GET /version HTTP/1.0\\r\\n\\r\\n')\n"
+         "try:\n    answer = last.recv(100)\nexcept OSError:\n    answer = b''\n"
+         "print('answered' if answer.startswith(b'HTTP/') else 'closed')\n",
+         std::to_string(m_http), meeting});
+  });
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(meeting + "/ports"); }));
+  std::ifstream ports(meeting + "/ports");
+  for (std::string port; std::getline(ports, port);) {
+    std::string line = "starting a new HTTPD thread 127.0.0.1:" + std::to_string(m_http) + " from 127.0.0.1:" + port + " ";
+    EXPECT_TRUE(WaitUntil([&] { return Log().find(line) != std::string::npos; })) << line;
+  }
+  std::ofstream(meeting + "/go").flush();
+  ProgramRun nobody = held.get();
+  std::filesystem::remove_all(meeting);
   EXPECT_EQ(nobody.output, "closed\n");
   std::string refused = "uid 65534 has 8 connections already: connection ";
   EXPECT_TRUE(WaitUntil([&] { return Log().find(refused) != std::string::npos; }));
