@@ -34,51 +34,51 @@ union SocketName {
   sockaddr_in6 in6;
 };
 
-struct SocketSpec {
+struct WantedSocket {
   int type = SOCK_STREAM;
   SocketName name{};
   bool dualStack = false;  // [::] taking IPv4 too (IPV6_V6ONLY off)
   bool listens = true;     // TCP: a guard never listens
 };
 
-SocketSpec IPv4Spec(const ListenerAddress& wanted) {
-  SocketSpec spec;
-  spec.type = wanted.type;
-  spec.name.in4 = wanted.address;
-  spec.name.in4.sin_family = AF_INET;
-  return spec;
+WantedSocket IPv4Socket(const ListenerAddress& wanted) {
+  WantedSocket want;
+  want.type = wanted.type;
+  want.name.in4 = wanted.address;
+  want.name.in4.sin_family = AF_INET;
+  return want;
 }
 
-SocketSpec IPv6Spec(const ListenerAddress& wanted, const in6_addr& address, bool dualStack, bool listens) {
-  SocketSpec spec;
-  spec.type = wanted.type;
-  spec.name.in6.sin6_family = AF_INET6;
-  spec.name.in6.sin6_addr = address;
-  spec.name.in6.sin6_port = wanted.address.sin_port;
-  spec.dualStack = dualStack;
-  spec.listens = listens;
-  return spec;
+WantedSocket IPv6Socket(const ListenerAddress& wanted, const in6_addr& address, bool dualStack, bool listens) {
+  WantedSocket want;
+  want.type = wanted.type;
+  want.name.in6.sin6_family = AF_INET6;
+  want.name.in6.sin6_addr = address;
+  want.name.in6.sin6_port = wanted.address.sin_port;
+  want.dualStack = dualStack;
+  want.listens = listens;
+  return want;
 }
 
 // The socket bound to the listener's address: its IPv4 side.
-SocketSpec MainSpec(const ListenerAddress& wanted) { return IPv4Spec(wanted); }
+WantedSocket MainSocket(const ListenerAddress& wanted) { return IPv4Socket(wanted); }
 
 // The dual-stack [::] socket that an earlier build passed for the wildcard, taken in its place.
-SocketSpec DualStackSpec(const ListenerAddress& wanted) { return IPv6Spec(wanted, in6addr_any, true, true); }
+WantedSocket DualStackSocket(const ListenerAddress& wanted) { return IPv6Socket(wanted, in6addr_any, true, true); }
 
 // The twin beside the listener's socket (none beside the dual-stack one) and what the service does with it.
-bool TwinSpec(const ListenerAddress& wanted, const SocketSpec& main, SocketSpec& twin, TwinRole& role) {
+bool TwinSocket(const ListenerAddress& wanted, const WantedSocket& main, WantedSocket& twin, TwinRole& role) {
   role = wanted.type == SOCK_STREAM ? TwinRole::Serve : TwinRole::Hold;
   switch (GetListenerShape(wanted.address.sin_addr.s_addr)) {
     case ListenerShape::Wildcard:
       if (main.dualStack) return false;
-      twin = IPv6Spec(wanted, in6addr_any, false, true);
+      twin = IPv6Socket(wanted, in6addr_any, false, true);
       return true;
     case ListenerShape::Loopback:
-      twin = IPv6Spec(wanted, in6addr_loopback, false, true);
+      twin = IPv6Socket(wanted, in6addr_loopback, false, true);
       return true;
     case ListenerShape::Narrowed:
-      twin = IPv6Spec(wanted, in6addr_any, false, false);
+      twin = IPv6Socket(wanted, in6addr_any, false, false);
       role = TwinRole::Hold;
       return true;
   }
@@ -100,7 +100,7 @@ int GetOption(int fd, int level, int option) {
   return getsockopt(fd, level, option, &value, &length) == 0 ? value : -1;
 }
 
-bool BoundTo(int fd, const SocketSpec& wanted) {
+bool BoundTo(int fd, const WantedSocket& wanted) {
   if (GetOption(fd, SOL_SOCKET, SO_TYPE) != wanted.type) return false;
   SocketName bound{};
   socklen_t length = sizeof(bound);
@@ -112,21 +112,21 @@ bool BoundTo(int fd, const SocketSpec& wanted) {
 
 void SetOption(int fd, int level, int option, int value) { setsockopt(fd, level, option, &value, sizeof(value)); }
 
-int BindSocket(const SocketSpec& spec) {
-  int fd = socket(spec.name.any.sa_family, spec.type | SOCK_CLOEXEC, 0);
+int BindSocket(const WantedSocket& want) {
+  int fd = socket(want.name.any.sa_family, want.type | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   SetOption(fd, SOL_SOCKET, SO_REUSEPORT, 1);
   // A new run binds at once although connections of the old one linger in TIME_WAIT; never on a guard.
-  if (spec.type == SOCK_STREAM && spec.listens) SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
-  if (spec.name.any.sa_family == AF_INET6) {
-    SetOption(fd, IPPROTO_IPV6, IPV6_V6ONLY, spec.dualStack ? 0 : 1);
+  if (want.type == SOCK_STREAM && want.listens) SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
+  if (want.name.any.sa_family == AF_INET6) {
+    SetOption(fd, IPPROTO_IPV6, IPV6_V6ONLY, want.dualStack ? 0 : 1);
     // ::1 is held where IPv6 is disabled too (the address is then missing), as the socket unit's FreeBind=yes.
-    if (IN6_IS_ADDR_LOOPBACK(&spec.name.in6.sin6_addr)) SetOption(fd, IPPROTO_IPV6, IPV6_FREEBIND, 1);
+    if (IN6_IS_ADDR_LOOPBACK(&want.name.in6.sin6_addr)) SetOption(fd, IPPROTO_IPV6, IPV6_FREEBIND, 1);
   }
-  socklen_t length = spec.name.any.sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  socklen_t length = want.name.any.sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
   // A backlog of 5 would leave the peers of a burst (a thousand connecting at once) in their SYN retries.
-  if (bind(fd, &spec.name.any, length) != 0 ||
-      (spec.type == SOCK_STREAM && spec.listens && listen(fd, SOMAXCONN) != 0)) {
+  if (bind(fd, &want.name.any, length) != 0 ||
+      (want.type == SOCK_STREAM && want.listens && listen(fd, SOMAXCONN) != 0)) {
     int error = errno;
     close(fd);
     errno = error;
@@ -137,31 +137,31 @@ int BindSocket(const SocketSpec& spec) {
 
 // The index of the passed socket of that kind and address, -1 for none; a socket unit's own first: the one of the
 // store is the service's, held over its restart.
-int FindPassed(const SocketSpec& spec) {
+int FindPassed(const WantedSocket& want) {
   int found = -1;
   for (size_t i = 0; i < g_passed.size(); ++i) {
-    if (!BoundTo(g_passed[i].first, spec)) continue;
+    if (!BoundTo(g_passed[i].first, want)) continue;
     if (!IsHeld(g_passed[i].second)) return static_cast<int>(i);
     if (found < 0) found = static_cast<int>(i);
   }
   return found;
 }
 
-// The passed socket of the spec taken (the caller holds g_lock), or else one bound; -1 with errno.
-int TakeOrBind(const SocketSpec& spec, bool claim) {
-  int index = claim ? FindPassed(spec) : -1;
-  if (index < 0) return BindSocket(spec);
+// The passed socket bound as wanted taken (the caller holds g_lock), or else one bound; -1 with errno.
+int TakeOrBind(const WantedSocket& want, bool claim) {
+  int index = claim ? FindPassed(want) : -1;
+  if (index < 0) return BindSocket(want);
   int fd = g_passed[static_cast<size_t>(index)].first;
   // The service manager sets it on every socket; on UDP it would let any account share the port.
-  if (spec.type == SOCK_DGRAM) SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 0);
+  if (want.type == SOCK_DGRAM) SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 0);
   g_passed.erase(g_passed.begin() + index);
   return fd;
 }
 
 // The twin of the listener (-1 with errno when it did not open) and what the service does with it.
-int OpenTwin(const ListenerAddress& wanted, const SocketSpec& main, bool claim, TwinRole& role) {
-  SocketSpec twin;
-  if (!TwinSpec(wanted, main, twin, role)) {
+int OpenTwin(const ListenerAddress& wanted, const WantedSocket& main, bool claim, TwinRole& role) {
+  WantedSocket twin;
+  if (!TwinSocket(wanted, main, twin, role)) {
     errno = 0;
     return -1;
   }
@@ -179,12 +179,12 @@ int OpenTwin(const ListenerAddress& wanted, const SocketSpec& main, bool claim, 
 // bound and never listening. Each family's socket stands alone: a twin that did not open leaves the
 // listener's own serving, its errno in twinError (none where the system has no IPv6).
 BOOL OpenSockets(const ListenerAddress& wanted, bool claim, ListenerSockets& sockets) {
-  SocketSpec main = MainSpec(wanted);
+  WantedSocket main = MainSocket(wanted);
   main.listens = claim;
   // An earlier build passed one dual-stack socket for the wildcard: it serves both families.
   if (claim && wanted.address.sin_addr.s_addr == INADDR_ANY && FindPassed(main) < 0 &&
-      FindPassed(DualStackSpec(wanted)) >= 0) {
-    main = DualStackSpec(wanted);
+      FindPassed(DualStackSocket(wanted)) >= 0) {
+    main = DualStackSocket(wanted);
   }
   int mainFd = TakeOrBind(main, claim);
   if (mainFd < 0) return FALSE;
@@ -302,17 +302,17 @@ BOOL OpenListenerSockets(const ListenerAddress& wanted, ListenerSockets& sockets
 
 std::vector<int> ClaimPassedListenerSockets(const ListenerAddress& wanted) {
   std::lock_guard<std::mutex> guard(g_lock);
-  SocketSpec main = MainSpec(wanted), twin;
+  WantedSocket main = MainSocket(wanted), twin;
   TwinRole role = TwinRole::Hold;
-  std::vector<SocketSpec> specs{main};
+  std::vector<WantedSocket> wants{main};
   // A unit of an earlier shape passes one dual-stack socket for the wildcard.
-  if (wanted.address.sin_addr.s_addr == INADDR_ANY) specs.push_back(DualStackSpec(wanted));
-  for (size_t i = 0, count = specs.size(); i < count; ++i) {
-    if (TwinSpec(wanted, specs[i], twin, role)) specs.push_back(twin);
+  if (wanted.address.sin_addr.s_addr == INADDR_ANY) wants.push_back(DualStackSocket(wanted));
+  for (size_t i = 0, count = wants.size(); i < count; ++i) {
+    if (TwinSocket(wanted, wants[i], twin, role)) wants.push_back(twin);
   }
   std::vector<int> claimed;
-  for (const SocketSpec& spec : specs) {
-    if (FindPassed(spec) >= 0) claimed.push_back(TakeOrBind(spec, true));
+  for (const WantedSocket& want : wants) {
+    if (FindPassed(want) >= 0) claimed.push_back(TakeOrBind(want, true));
   }
   return claimed;
 }
@@ -338,7 +338,7 @@ BOOL BindListener(const ListenerAddress& wanted, ListenerSockets& sockets) {
 }
 
 BOOL BindListenerTwin(const ListenerAddress& wanted, bool listens, ListenerSockets& sockets) {
-  SocketSpec main = MainSpec(wanted);
+  WantedSocket main = MainSocket(wanted);
   main.listens = listens;
   sockets.twin = OpenTwin(wanted, main, false, sockets.twinRole);
   sockets.twinError = sockets.twin < 0 ? errno : 0;
