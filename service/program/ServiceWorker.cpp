@@ -422,7 +422,10 @@ DWORD ServiceWorker(CWinService* service) {
       PurgeInactiveHTTPSessions();
       purgeDue = GetTickCount64() + 10000;
     }
-    if (missing.Retry() | OpenMissingTwins(!consoleMode)) ReportListeners(service);
+    // Both are tried every round, whichever opened something.
+    BOOL opened = missing.Retry();
+    if (OpenMissingTwins(!consoleMode)) opened = TRUE;
+    if (opened) ReportListeners(service);
     MainLoopPass(discovery, policy);
   }
   // No connection is accepted from now on; those being served have the pause below to end.
