@@ -1,5 +1,7 @@
 // A virtual X server of the test's own: Xvfb on the first free display (it reports the number through
-// a pipe, -displayfd), local connections only, one 1024x768 screen; stopped at the end.
+// a pipe, -displayfd), local connections only, one 1024x768 screen; stopped at the end. It never resets:
+// by default the server resets when its last client leaves, and a client connecting during that reset
+// (the program under test, while the test's own xwininfo has just left) is refused its display.
 #pragma once
 
 #include <fcntl.h>
@@ -19,7 +21,7 @@ class XvfbServer {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);

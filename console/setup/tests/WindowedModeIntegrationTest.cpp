@@ -28,12 +28,17 @@ TEST_F(WindowedModeTest, WithoutArgumentsTheServersWindowOpens) {
   pid_t pid = -1;
   ASSERT_EQ(0, posix_spawn(&pid, TROVANEL_ADM_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ));
   std::string windows;
+  bool ended = false;  // a program that gave up waits for nothing
   WaitUntil([&] {
     Run({"xwininfo", "-root", "-tree"}, &windows);
-    return windows.find("TrovanelAdm - Servers management [") != std::string::npos;
+    ended = waitpid(pid, nullptr, WNOHANG) == pid;
+    return ended || windows.find("TrovanelAdm - Servers management [") != std::string::npos;
   });
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(ended) << "TrovanelAdm ended without its window";
+  if (!ended) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
   EXPECT_NE(std::string::npos, windows.find("TrovanelAdm - Servers management [")) << windows;
 }
 
