@@ -25,9 +25,15 @@ const off_t kInstanceByte = 0;
 const off_t kForegroundByte = 1;
 // Rounds of open, lock and check before a run gives up (each lost to a run that replaced the file).
 const int kLockRounds = 8;
+// Reads of /proc/locks before a reader finds the lock free. The kernel lists the locks a page at a time,
+// so a held lock is missing from a read when locks listed before it are dropped between two pages (any
+// account's processes drop locks all the time); each read again makes that less likely, none makes it
+// impossible, which is why a reader that can asks the kernel instead.
+const int kLockListReads = 16;
 
-// The descriptor this process holds the lock by, for its whole life.
+// The descriptor this process holds the lock by, for its whole life, and whether as a foreground run.
 int g_held = -1;
+BOOL g_heldForeground = FALSE;
 
 CString RunFolder() { return TrovanelRootPath("run/trovanel"); }
 CString LockFileName(LPCTSTR serviceName) { return CString(serviceName) + ".lock"; }
@@ -116,15 +122,21 @@ BOOL RemoveUnlockable(int folder, const CString& name, int openError) {
   return unlinkat(folder, name, openError == EISDIR ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
 }
 
-// Byte 0 locked for writing: a run holds it (a lock for reading is of whoever could open the file).
-BOOL HeldForWriting(int fd) {
+// Another process's write lock of the byte: its pid (-1 when of another pid namespace), 0 when none
+// (a lock for reading is of whoever could open the file). The kernel answers at once, unlike a read of
+// /proc/locks.
+long WriteLockHolder(int fd, off_t byte) {
   struct flock probe{};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
-  probe.l_start = kInstanceByte;
+  probe.l_start = byte;
   probe.l_len = 1;
-  return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
+  if (fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_WRLCK) return 0;
+  return probe.l_pid > 0 ? probe.l_pid : -1;
 }
+
+// Byte 0 locked for writing: a run holds it.
+BOOL HeldForWriting(int fd) { return WriteLockHolder(fd, kInstanceByte) != 0; }
 
 // The effective uid of a process, -1 when it cannot be read. From its status, not the owner of its
 // /proc folder, which is root for a process that made itself undumpable.
@@ -146,10 +158,11 @@ BOOL FlockOfRun(const struct stat& file, long pid, uid_t owner) {
   return pid > 0 && EffectiveUid(pid) == owner;
 }
 
-// The holder of the file in /proc/locks, which every account may read: the fcntl write lock of byte 0
-// (byte 1 marks a run in the foreground), else an exclusive flock of a run (one of an earlier release,
-// which marks nothing; the control manager cannot stop it, as it cannot stop a run in the foreground).
-ServiceInstance ReadLocks(const struct stat& file, uid_t owner) {
+// The holder of the file in one read of /proc/locks, which every account may read: the fcntl write lock
+// of byte 0 (byte 1 marks a run in the foreground), else an exclusive flock of a run (one of an earlier
+// release, which marks nothing; the control manager cannot stop it, as it cannot stop a run in the
+// foreground).
+ServiceInstance ReadLockList(const struct stat& file, uid_t owner) {
   ServiceInstance holder, flocked;
   std::ifstream locks("/proc/locks");
   std::string line;
@@ -174,6 +187,35 @@ ServiceInstance ReadLocks(const struct stat& file, uid_t owner) {
   }
   if (holder.pid == 0) return flocked;
   return holder;
+}
+
+// The holder in /proc/locks, read again while none is found.
+ServiceInstance ReadLocks(const struct stat& file, uid_t owner) {
+  ServiceInstance holder;
+  for (int read = 0; read < kLockListReads && holder.pid == 0; ++read) holder = ReadLockList(file, owner);
+  return holder;
+}
+
+// The holder of the lock file at path (file is its lstat) by fcntl, asked of the kernel through a
+// descriptor of the file where this reader may open it; pid 0 when none holds it that way or the file
+// cannot be opened. Never in the holding process: the close would drop its lock.
+ServiceInstance AskFcntlHolder(const CString& path, const struct stat& file) {
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat opened{};
+  ServiceInstance holder;
+  if (fstat(fd, &opened) == 0 && opened.st_dev == file.st_dev && opened.st_ino == file.st_ino) {
+    holder.pid = WriteLockHolder(fd, kInstanceByte);
+    holder.foreground = holder.pid != 0 && WriteLockHolder(fd, kForegroundByte) != 0;
+  }
+  close(fd);
+  return holder;
+}
+
+// This process holds the lock of that file.
+BOOL HeldHere(const struct stat& file) {
+  struct stat held{};
+  return g_held >= 0 && fstat(g_held, &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino;
 }
 
 // Held by flock for another run: none but a run of an earlier release keeps a flock of its own.
@@ -245,6 +287,7 @@ BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, ServiceInstance& 
   if (fd >= 0) {
     // Held until the process ends or executes another program (close-on-exec: a restart takes it again).
     g_held = fd;
+    g_heldForeground = foreground;
     return TRUE;
   }
   if (fd == -1 && (error == EAGAIN || error == EACCES)) {
@@ -258,11 +301,12 @@ BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, ServiceInstance& 
 ServiceInstance QueryServiceInstance(LPCTSTR serviceName) {
   struct stat info{};
   uid_t owner = 0;
-  if (lstat(RunFolder() + "/" + LockFileName(serviceName), &info) != 0 || !S_ISREG(info.st_mode) ||
-      !GetTrovanelRootOwner(owner)) {
-    return {};
-  }
-  return ReadLocks(info, owner);
+  CString path = RunFolder() + "/" + LockFileName(serviceName);
+  if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode) || !GetTrovanelRootOwner(owner)) return {};
+  if (HeldHere(info)) return {static_cast<long>(getpid()), g_heldForeground};
+  ServiceInstance holder = AskFcntlHolder(path, info);
+  // By flock alone, or for a reader that cannot open the file.
+  return holder.pid ? holder : ReadLocks(info, owner);
 }
 
 CString GetForegroundRunText(LPCTSTR serviceName) {

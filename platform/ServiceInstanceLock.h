@@ -11,10 +11,13 @@
 // lock file of another owner or mode, or something else at its name, is replaced unless a run holds it
 // by either lock (under the locks of the file found when they can be had, so two runs do not both
 // replace it): a descriptor of the former file, and any lock of it, count for nothing. Who holds the
-// lock is read from the locks themselves (/proc/locks), never from a text that a run which has ended
-// left behind; reading it opens nothing, so a reader in the holding process never drops the lock (a
-// close of any descriptor of the file would). A holder by flock alone is a run of the previous release,
-// which marks nothing: it counts as a run in the foreground, which the control manager cannot stop.
+// lock is read from the locks themselves, never from a text that a run which has ended left behind: a
+// reader that may open the file asks the kernel (F_GETLK), which answers at once; a flock, and the locks
+// for a reader that cannot open the file, are read from /proc/locks, again while no holder is found (a
+// read of it can miss a held lock while other processes drop theirs). The holding process answers for
+// itself without opening the file (a close of any descriptor of the file would drop its lock). A holder
+// by flock alone is a run of the previous release, which marks nothing: it counts as a run in the
+// foreground, which the control manager cannot stop.
 #pragma once
 
 #include <sys/types.h>

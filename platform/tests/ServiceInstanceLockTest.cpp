@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/WinError.h"
 #include "platform/tests/OtherAccount.h"
@@ -175,6 +176,67 @@ TEST_F(ServiceInstanceLockTest, ARunOfEitherReleaseKeepsANewOneOutAndItsFileInPl
                   "): it stops with ESC or Ctrl-C in its terminal");
     run.End();
     EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+  }
+}
+
+// Processes that take and drop fcntl locks of files of their own without pause, as any account's may:
+// the kernel lists locks in /proc/locks a page at a time, and locks dropped between two pages move the
+// ones after them out of the read.
+class LockChurn {
+ public:
+  LockChurn(const std::string& folder, int processes, int files) {
+    for (int p = 0; p < processes; ++p) {
+      pid_t pid = fork();
+      if (pid == 0) Churn(folder + "/churn" + std::to_string(p) + "-", files);
+      m_pids.push_back(pid);
+    }
+  }
+  ~LockChurn() {
+    for (pid_t pid : m_pids) kill(pid, SIGKILL);
+    for (pid_t pid : m_pids) waitpid(pid, nullptr, 0);
+  }
+  LockChurn(const LockChurn&) = delete;
+  LockChurn& operator=(const LockChurn&) = delete;
+
+ private:
+  [[noreturn]] static void Churn(const std::string& prefix, int files) {
+    std::vector<int> fds;
+    for (int f = 0; f < files; ++f) fds.push_back(open((prefix + std::to_string(f)).c_str(), O_RDWR | O_CREAT, 0600));
+    for (;;) {
+      for (int fd : fds) (void)!lockf(fd, F_LOCK, 1);
+      for (int fd : fds) (void)!lockf(fd, F_ULOCK, 1);
+    }
+  }
+  std::vector<pid_t> m_pids;
+};
+
+// The holder of either release is found by every query while other processes' locks come and go, and
+// the holder's own query names it without dropping its lock.
+TEST_F(ServiceInstanceLockTest, TheHolderIsFoundWhileOtherProcessesTakeAndDropLocks) {
+  Holder self([] { return TakeLock(TRUE) == 0 && QueryServiceInstance(kName).pid == getpid() ? 0 : 1; });
+  ASSERT_GT(self.Pid(), 0) << "the holder did not name itself";
+  EXPECT_EQ(RefusedNaming(self.Pid()), 0) << "the holder's own query dropped its lock";
+  self.End();
+
+  LockChurn churn(m_root.Path(), 3, 100);
+  std::string path = LockPath();
+  struct {
+    const char* kind;
+    std::function<int()> take;
+  } holders[] = {
+      {"this release's run", [] { return TakeLock(TRUE); }},
+      {"the previous release's run", [path] {
+         int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+         return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+       }},
+  };
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.kind);
+    Holder run(h.take);
+    ASSERT_GT(run.Pid(), 0);
+    int missed = 0;
+    for (int query = 0; query < 2000; ++query) missed += QueryServiceInstance(kName).pid == run.Pid() ? 0 : 1;
+    EXPECT_EQ(missed, 0) << "of 2000 queries";
   }
 }
 
