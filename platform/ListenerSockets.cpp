@@ -41,7 +41,8 @@ struct WantedSocket {
   bool listens = true;     // TCP: a guard never listens
 };
 
-WantedSocket IPv4Socket(const ListenerAddress& wanted) {
+// The socket bound to the listener's address: its IPv4 side.
+WantedSocket MainSocket(const ListenerAddress& wanted) {
   WantedSocket want;
   want.type = wanted.type;
   want.name.in4 = wanted.address;
@@ -59,9 +60,6 @@ WantedSocket IPv6Socket(const ListenerAddress& wanted, const in6_addr& address, 
   want.listens = listens;
   return want;
 }
-
-// The socket bound to the listener's address: its IPv4 side.
-WantedSocket MainSocket(const ListenerAddress& wanted) { return IPv4Socket(wanted); }
 
 // The dual-stack [::] socket that an earlier build passed for the wildcard, taken in its place.
 WantedSocket DualStackSocket(const ListenerAddress& wanted) { return IPv6Socket(wanted, in6addr_any, true, true); }
