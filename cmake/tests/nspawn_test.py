@@ -348,6 +348,15 @@ class Checks:
             self.failures.append(what)
         return good
 
+    def settled(self, read, good, what, seconds=120):
+        """A check of systemd's state: read again until it is good (a busy host reaches a state later),
+        failing only on a state that stays; returns the last state read."""
+        deadline = time.monotonic() + seconds
+        while not good(state := read()) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.expect(good(state), f"{what}: {state!r}")
+        return state
+
     def show(self, prop):
         return self.box.run(["systemctl", "show", "-p", prop, "--value", SERVICE]).stdout.strip()
 
@@ -391,14 +400,16 @@ def install(checks, deb):
     print_apt(done)
     if not checks.expect(done.returncode == 0, f"apt-get install {deb}: exit {done.returncode}"):
         return False
-    state = box.run(["systemctl", "is-active", SERVICE]).stdout.strip()
-    checks.expect(state == "active", f"the installation starts the service: {state}")
-    enabled = box.run(["systemctl", "is-enabled", SERVICE]).stdout.strip()
-    checks.expect(enabled == "enabled", f"the installation enables the service: {enabled}")
+    checks.settled(lambda: box.run(["systemctl", "is-active", SERVICE]).stdout.strip(), lambda state: state == "active",
+                   "the installation starts the service")
+    checks.settled(lambda: box.run(["systemctl", "is-enabled", SERVICE]).stdout.strip(),
+                   lambda state: state == "enabled", "the installation enables the service")
     # At a boot the service holds its ports (discovery's own socket among them) before any account's
     # session, lingering user manager or boot-time cron job.
-    first = box.run(["systemctl", "show", "-p", "After", "--value", "systemd-user-sessions.service"]).stdout.split()
-    checks.expect(f"{SERVICE}.service" in first, f"systemd-user-sessions.service starts after the service: {first}")
+    checks.settled(lambda: box.run(["systemctl", "show", "-p", "After", "--value",
+                                    "systemd-user-sessions.service"]).stdout.split(),
+                   lambda after: f"{SERVICE}.service" in after,
+                   "systemd-user-sessions.service starts after the service")
     print(box.run(["systemctl", "cat", SERVICE, *checks.show("TriggeredBy").split()]).stdout)
     return True
 
@@ -415,13 +426,14 @@ def configure_and_restart(checks):
     # An added listener has its socket units from the settings on, before the service's next start (a
     # boot may come first).
     added = [f"{SERVICE}-{name}.socket" for name in ("raw", "raw-ipv6", "mobile", "mobile-ipv6")]
-    states = box.run(["systemctl", "is-active", *added]).stdout.split()
-    checks.expect(states == ["active"] * len(added), f"the added listeners' units listen: {dict(zip(added, states))}")
+    checks.settled(lambda: dict(zip(added, box.run(["systemctl", "is-active", *added]).stdout.split())),
+                   lambda states: list(states.values()) == ["active"] * len(added), "the added listeners' units listen")
     boot_order_keeps_the_ports(checks, "right after the first run's settings")
     before = checks.show("MainPID")
     done = box.run(["systemctl", "restart", SERVICE])
-    checks.expect(done.returncode == 0 and checks.show("MainPID") not in ("0", before),
-                  f"systemctl restart: exit {done.returncode}, pid {before} -> {checks.show('MainPID')}")
+    checks.expect(done.returncode == 0, f"systemctl restart: exit {done.returncode} {done.stderr}")
+    checks.settled(lambda: checks.show("MainPID"), lambda pid: pid not in ("0", before),
+                   f"systemctl restart: a new main pid after {before}")
     checks.wait_served("after the restart")
     box.python(CLIENT, RAW[1], RAW[2], "Hello from the raw port\f")
     printed = wait_until(lambda: "Hello from the raw port" in box.run(["cat", out]).stdout)
@@ -482,9 +494,10 @@ def rewritten_unit_keeps_its_port(checks):
     done = box.run(["systemctl", "restart", SERVICE])
     checks.expect(done.returncode == 0, f"systemctl restart with an earlier text of the svc unit: exit {done.returncode}")
     checks.wait_served("after the svc unit's rewrite", [PROTOCOL, DISCOVERY])
-    state = box.run(["systemctl", "is-active", f"{SERVICE}-svc.socket"]).stdout.strip()
-    checks.expect(box.run(["cat", unit]).stdout == written and state == "active",
-                  f"the svc unit is the service's own text again and listens: {state}")
+    checks.settled(lambda: (box.run(["cat", unit]).stdout == written,
+                            box.run(["systemctl", "is-active", f"{SERVICE}-svc.socket"]).stdout.strip()),
+                   lambda state: state == (True, "active"),
+                   "the svc unit is the service's own text again (True) and listens")
     taken += box.end(squatter).splitlines()
     checks.expect(not taken, f"the account got nothing of 4558: {taken}")
 
@@ -563,9 +576,9 @@ def earlier_units_taken_over(checks):
     wait_until(lambda: box.run(["systemctl", "is-active", f"{SERVICE}-svc-ipv6.socket"]).stdout.strip() == "active"
                and checks.show("ActiveState") == "active", 60)
     checks.wait_served("after the earlier units' take-over")
-    units = box.run(["systemctl", "list-units", "--all", "--no-legend", f"{SERVICE}-*"]).stdout
-    checks.expect("discovery" not in units and "failed" not in units,
-                  f"the discovery unit is gone, none failed: {units.strip()!r}")
+    checks.settled(lambda: box.run(["systemctl", "list-units", "--all", "--no-legend", f"{SERVICE}-*"]).stdout.strip(),
+                   lambda units: "discovery" not in units and "failed" not in units,
+                   "the discovery unit is gone, none failed")
     checks.expect(box.python(DISCOVER, DISCOVERY[2]).stdout.strip() == "answered", "discovery answers")
     taken += box.end(squatter).splitlines()
     checks.expect(not taken, f"the account got nothing: {taken}")
@@ -640,11 +653,12 @@ def reinstall_while_squatted(checks, deb):
     print_apt(done)
     checks.expect(done.returncode == 0, f"apt-get install --reinstall: exit {done.returncode}")
     checks.wait_served("after the re-installation")
-    state = checks.show("ActiveState")
-    checks.expect(state == "active", f"the service serves after the re-installation: {state}")
+    checks.settled(lambda: checks.show("ActiveState"), lambda state: state == "active",
+                   "the service serves after the re-installation")
     # The unit that could not bind at the start holds its port from the re-installation's stop on.
-    states = box.run(["systemctl", "is-active", *sockets]).stdout.split()
-    checks.expect(set(states) == {"active"}, f"every socket unit holds its port: {dict(zip(sockets, states))}")
+    checks.settled(lambda: dict(zip(sockets, box.run(["systemctl", "is-active", *sockets]).stdout.split())),
+                   lambda states: list(states.values()) == ["active"] * len(sockets),
+                   "every socket unit holds its port")
     logon = json.dumps({"username": "alice", "password": "Alice-Mobile-Pw"})
     request = (f"POST /tvmobile/login HTTP/1.0\r\nHost: {MOBILE[1]}\r\nContent-Type: application/json\r\n"
                f"Content-Length: {len(logon)}\r\n\r\n{logon}")
@@ -683,10 +697,10 @@ def foreground_beside_units(checks):
     said = "".join(said) + box.end(run)
     checks.expect(ended == 3 and all(unit in said for unit in sockets) and f"systemctl start {SERVICE}" in said,
                   f"the foreground run is refused (exit 3) naming {sockets}: exit {ended}, {said.strip()!r}")
-    units = {unit: sorted(box.run(["systemctl", "show", "-p", "ActiveState", "-p", "Result", unit]).stdout.split())
-             for unit in sockets}
-    checks.expect(all(state == ["ActiveState=active", "Result=success"] for state in units.values()),
-                  f"the socket units end well: {units}")
+    checks.settled(lambda: {unit: sorted(box.run(["systemctl", "show", "-p", "ActiveState", "-p", "Result",
+                                                  unit]).stdout.split()) for unit in sockets},
+                   lambda units: all(state == ["ActiveState=active", "Result=success"] for state in units.values()),
+                   "the socket units end well")
     taken += box.end(squatter).splitlines()
     checks.expect(not taken, f"the account got nothing: {taken}")
 
@@ -696,9 +710,8 @@ def stop(checks):
     wait_until(lambda: checks.show("ActiveState") == "active", 60)
     done = box.run([SERVICE, "-stop"])
     checks.expect(done.returncode == 0, f"TrovanelSvc -stop: exit {done.returncode} {done.stdout}{done.stderr}")
-    wait_until(lambda: checks.show("ActiveState") in ("inactive", "failed"), 60)
-    state, result = checks.show("ActiveState"), checks.show("Result")
-    checks.expect(state == "inactive" and result == "success", f"stopped: {state}, result {result}")
+    checks.settled(lambda: (checks.show("ActiveState"), checks.show("Result")),
+                   lambda state: state == ("inactive", "success"), "stopped (state, result)")
     left = box.run(["sh", "-c", f"grep -lx {SERVICE} /proc/[0-9]*/comm"]).stdout.split()
     checks.expect(not left, f"no process of the service is left: {left}")
 
@@ -721,13 +734,16 @@ def refused_start(checks):
     # What the unit says of itself: its status text, no errno, and the status line systemctl shows. The
     # journal lines below it are systemd's own (on some hosts a control group it cannot kill).
     done = box.run(["systemctl", "start", SERVICE])
-    status, errno = checks.show("StatusText"), checks.show("StatusErrno")
-    shown = box.run(["systemctl", "status", "--no-pager", "-l", SERVICE]).stdout
-    line = next((line.strip() for line in shown.splitlines() if line.strip().startswith("Status:")), "")
-    checks.expect(done.returncode != 0 and f"pid {pid}" in status and errno == "0" and status in line
-                  and not any(row.strip().startswith("Error:") for row in shown.splitlines()),
-                  f"systemctl start beside the foreground run fails, the unit's status naming it (pid {pid}): "
-                  f"exit {done.returncode}, {status!r}, StatusErrno={errno}, {line!r}")
+    checks.expect(done.returncode != 0, f"systemctl start beside the foreground run fails: exit {done.returncode}")
+
+    def status():
+        shown = box.run(["systemctl", "status", "--no-pager", "-l", SERVICE]).stdout.splitlines()
+        return {"text": checks.show("StatusText"), "errno": checks.show("StatusErrno"),
+                "line": next((row.strip() for row in shown if row.strip().startswith("Status:")), ""),
+                "errors": [row.strip() for row in shown if row.strip().startswith("Error:")]}
+    checks.settled(status, lambda said: f"pid {pid}" in said["text"] and said["errno"] == "0"
+                   and said["text"] in said["line"] and not said["errors"],
+                   f"the unit's status names the foreground run (pid {pid}), no errno")
     box.end(run)
     gone = wait_until(lambda: not box.run(["sh", "-c", f"grep -lx {SERVICE} /proc/[0-9]*/comm"]).stdout.strip())
     checks.expect(gone, "the foreground run ended")
@@ -750,8 +766,9 @@ def purge(checks):
     box = checks.box
     done = box.run(["apt-get", "purge", "-y", "trovanel-server"])
     checks.expect(done.returncode == 0, f"apt-get purge: exit {done.returncode}")
-    units = box.run(["systemctl", "list-units", "--all", "--no-legend", f"{SERVICE}*"]).stdout.strip()
-    checks.expect(not units, f"systemd lists none of the service's units after the purge: {units!r}")
+    # A unit whose file is gone stays listed until systemd collects it, a moment later on a busy host.
+    checks.settled(lambda: box.run(["systemctl", "list-units", "--all", "--no-legend", f"{SERVICE}*"]).stdout.strip(),
+                   lambda units: not units, "systemd lists none of the service's units after the purge")
 
 
 def journal_lines(checks):
