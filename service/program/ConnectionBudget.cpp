@@ -150,8 +150,7 @@ CConnectionBudget::Refusal CConnectionBudget::Admit(const Claim& claim, BOOL chu
 
 BOOL CConnectionBudget::Evict(const Claim& claim, Level level, BOOL churning, ULONGLONG now) {
   // Ids start at 1: 0 is none.
-  ULONGLONG own = 0, most = 0;
-  UINT mostHeld = 0;
+  ULONGLONG own = 0;
   for (ULONGLONG id : m_awaiting) {
     const Holder& holder = m_holders.at(id);
     if (level && holder.claim.*level != claim.*level) continue;
@@ -164,13 +163,7 @@ BOOL CConnectionBudget::Evict(const Claim& claim, Level level, BOOL churning, UL
       TakeAway(id, now);
       return TRUE;
     }
-    UINT held = Counted(m_byPart, holder.claim.address);
-    if (level && held > mostHeld) {
-      most = id;
-      mostHeld = held;
-    }
   }
-  if (own == 0 && mostHeld >= Counted(m_byPart, claim.address) + 2 * kDescriptorsPerConnection) own = most;
   if (own != 0) TakeAway(own, now);
   return own != 0;
 }

@@ -20,12 +20,11 @@
 // (CPlace::AwaitRequest), a stranger's place may go to a stranger who comes when the strangers' part or
 // a network's share is full, and the budget shuts that connection's socket down. The place taken is,
 // within the full network, the oldest idle one (nothing received yet, or nothing for kArrivingWithin),
-// else the oldest of the newcomer's own address (an IPv6 /64), else, when the address holding most
-// places of that network holds two more than the newcomer's, that address's oldest; a place whose
-// request is arriving goes to no one else. An address that lost a place within kArrivingWithin is
-// churning: its new places are idle whatever arrives on them, and it takes only its own places. The
-// connection's reader stamps each receive (one atomic store, no lock), the budget reads the stamp when
-// it chooses.
+// else the oldest of the newcomer's own address (an IPv6 /64); a place whose request is arriving goes
+// to no one else, however many its address holds: while every place it might take is arriving, the
+// newcomer is refused. An address that lost a place within kArrivingWithin is churning: its new places
+// are idle whatever arrives on them, and it takes only its own places. The connection's reader stamps
+// each receive (one atomic store, no lock), the budget reads the stamp when it chooses.
 //
 // The budget counts the descriptors its connections hold (each costs the same number: its socket, the
 // wake list's duplicate, a file or job of its own), so that the totals of all listeners can be held

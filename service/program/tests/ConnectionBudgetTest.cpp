@@ -1,8 +1,8 @@
 // A listener's connection budget: its total, each source's share, the strangers' part, their networks
 // and addresses, the room kept for administrators, places given back by their holders, strangers'
 // places awaiting a request that go to newcomers (idle ones, never one whose request is arriving unless
-// its address holds most of the network or lost a place just before), and one refusal line per source
-// and second.
+// it is the newcomer's address's own or that address lost a place just before), and one refusal line
+// per source and second.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -208,10 +208,15 @@ TEST(ConnectionBudget, StrangersPlacesAwaitingARequestGoToNewcomersAndOneAddress
         {"10.5.0.1", Awaits::No, Refusal::None, 1}, {"10.6.0.1", Awaits::No, Refusal::None, 2},
         {"10.7.0.1", Awaits::No, Refusal::Strangers}},
        4},
-      {"a newcomer of an address without a place takes the oldest of the address holding most, arriving or not; an "
-       "address that lost a place takes only its own, and its places go to the next newcomer",
+      {"a newcomer is refused while every place is arriving, the oldest of the address holding most too",
        64,
        {{"10.1.0.1", Awaits::Arriving, Refusal::None}, {"10.1.0.1", Awaits::Arriving, Refusal::None},
+        {"10.1.0.2", Awaits::Arriving, Refusal::None}, {"10.1.0.3", Awaits::Arriving, Refusal::None},
+        {"10.1.0.4", Awaits::Arriving, Refusal::Source}},
+       4},
+      {"an address that lost a place takes only its own, and its places go to the next newcomer",
+       64,
+       {{"10.1.0.1", Awaits::Stale, Refusal::None}, {"10.1.0.1", Awaits::Arriving, Refusal::None},
         {"10.1.0.2", Awaits::Arriving, Refusal::None}, {"10.1.0.3", Awaits::Arriving, Refusal::None},
         {"10.1.0.4", Awaits::Arriving, Refusal::None, 0}, {"10.1.0.1", Awaits::Arriving, Refusal::None, 1},
         {"10.1.0.5", Awaits::Arriving, Refusal::None, 5}, {"10.1.0.5", Awaits::Arriving, Refusal::None, 6},

@@ -1033,17 +1033,18 @@ TEST_F(HTTPDaemonStrangersTest, AChurningStrangerTakesNoPlaceOfARequestArriving)
   EXPECT_NE(ServiceLog().find("its place went to a newer connection before a whole request came"), std::string::npos);
 }
 
-// The same churner, each of its connections sending a byte at once: its places keep arriving, as each
-// one the service ends is opened again at once. Another address of the /24 is served all the same, each
-// request in one piece or a byte at a time: a newcomer without a place takes the oldest place of the
-// address holding most of the /24, and the churner's connections opened again take only its own.
-TEST_F(HTTPDaemonStrangersTest, AChurnersArrivingPlacesKeepNoNeighbourOut) {
+// The same churner, each of its connections sending a byte at once, each one the service ends opened
+// again at once. Its places are kept while that byte is arriving; once they stopped arriving, another
+// address of the /24 is served, each request in one piece or a byte at a time: the churner's connections
+// opened again take only its own places, which churn, and keep the neighbour out no longer.
+TEST_F(HTTPDaemonStrangersTest, AChurnersPlacesKeepNoNeighbourOutOnceTheyStopArriving) {
   int http = FreePort();
   SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
   AddPeerAddresses({"10.77.0.10", "10.77.0.11"});
   StartService("0.0.0.0");
   ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
   Keep({"10.77.0.10", "10.77.0.11"}, http, 12, {"IDLE_PEERS_SEND=47"});
+  EXPECT_TRUE(WaitUntil([&] { return PageFrom(kStranger, Url("http", kService, http)) == "200"; }));
   const struct {
     const char* name;
     std::function<std::string()> request;
