@@ -4,7 +4,7 @@
 components: `cmake --install <build> --component client|server` into prefixes of the test; each holds
 its own part and nothing of the other. packages: `cpack -G DEB` in the build folder; dpkg-deb's
 listing and control data of both packages (files, names, dependencies, maintainer scripts), lintian
-without errors and without warnings but those the README names, and both packages installed into an
+without errors and without warnings but those docs/testing.md names, and both packages installed into an
 empty root, removed and purged with dpkg --root (the maintainer scripts take DPKG_ROOT, so they run
 outside a chroot, on this machine's libraries): a policy that forbids starting services is honoured,
 the service runs from / without dpkg's variables, the previous release's menu entries go, a run of
@@ -132,15 +132,15 @@ def packages(build, out):
 
 
 def lintian(debs):
-    """Errors, and warnings whose tag the README does not name."""
+    """Errors, and warnings whose tag docs/testing.md does not name."""
     result = subprocess.run(["lintian", "--no-tag-display-limit", *debs], capture_output=True, text=True)
     print(result.stdout.strip())
-    readme = open(os.path.join(os.path.dirname(__file__), "../../README.md")).read()
+    accepted = open(os.path.join(os.path.dirname(__file__), "../../docs/testing.md")).read()
     failures = []
     for line in result.stdout.splitlines():
         kind, _, rest = line.partition(": ")
         tag = rest.split(": ", 1)[-1].split()[0] if rest else ""
-        if kind == "E" or (kind == "W" and f"`{tag}`" not in readme):
+        if kind == "E" or (kind == "W" and f"`{tag}`" not in accepted):
             failures.append(f"lintian: {line}")
     return failures
 

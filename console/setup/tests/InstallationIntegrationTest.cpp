@@ -660,7 +660,8 @@ class FirstRunTest : public InstallLayoutTest {
     m_pid = -1;
     return true;
   }
-  // The mobile port of the root's settings moved as the README says: the mobile module's installation again.
+  // The mobile port of the root's settings moved as docs/administration.md says: the mobile module's
+  // installation again.
   testing::AssertionResult MoveMobilePort(const std::string& port) {
     std::string bin = m_prefix + "/bin", installed;
     if (Run({bin + "/TrovanelAdm", "-install", bin, m_prefix + "/share/trovanel/support", "-registerTrovanelMobile",
@@ -820,8 +821,9 @@ TEST_F(FirstRunTest, ASignalToTheScriptAloneOrCtrlCEndsTheServiceWithIt) {
 }
 
 // ./run.sh's commands to try name what the service reports in its start lines: after the mobile port was
-// changed in the root (the mobile module's installation again, as the README says), a later run names the
-// new port, not the first run's variable; a second run, refused while one serves, prints none and says why.
+// changed in the root (the mobile module's installation again, as docs/administration.md says), a later run
+// names the new port, not the first run's variable; a second run, refused while one serves, prints none and
+// says why.
 TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
   Start();
   ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
@@ -844,7 +846,7 @@ TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
       << refused.output;
 }
 
-// A later run whose mobile port another program holds (moved there as the README says) prints no
+// A later run whose mobile port another program holds (moved there as docs/administration.md says) prints no
 // commands to try, whether the service then ends or serves without that listener, and names the
 // listener with its address; a run that ends says so in its exit status.
 TEST_F(FirstRunTest, ALaterRunWithoutItsMobileListenerPrintsNoCommandsAndSaysWhy) {
