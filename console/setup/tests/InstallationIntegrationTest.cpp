@@ -26,6 +26,7 @@
 #include "commonlibcpp/base/StoredValue.h"
 #include "console/setup/tests/SetupFixture.h"
 #include "platform/Environment.h"
+#include "platform/ServiceInstanceLock.h"
 #include "platform/Spooler.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/WaitUntil.h"
@@ -877,7 +878,11 @@ TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
   ProgramRun refused = RunProgram({TROVANEL_FIRST_RUN, m_prefix});
   EXPECT_NE(refused.status, 0) << refused.output;
   EXPECT_EQ(refused.output.find("Try it"), std::string::npos) << refused.output;
-  EXPECT_NE(refused.output.find("Service 'TrovanelSvc' already runs in this root (pid "), std::string::npos)
+  std::string pid = std::to_string(QueryServiceInstance("TrovanelSvc").pid);
+  EXPECT_NE(refused.output.find("Service 'TrovanelSvc' already runs in this root (pid " + pid + "): not started; "
+                                "TrovanelSvc runs in the foreground (pid " + pid +
+                                "): it stops with ESC or Ctrl-C in its terminal\n"),
+            std::string::npos)
       << refused.output;
 }
 
