@@ -1,7 +1,8 @@
 # Debian packages of the two install components: `cpack -G DEB` in a build folder makes
-# trovanel-client_<version>_<arch>.deb and trovanel-server_<version>_<arch>.deb. The libraries' packages
-# come from dpkg-shlibdeps; the packages named here are those loaded or run by name (the remote-desktop
-# client that loads the plug-ins, the ODBC driver of the archive, the programs the service starts).
+# trovanel-client_<version>_<arch>.deb and trovanel-server_<version>_<arch>.deb (the version with its
+# build part: cmake/PackageVersion.cmake). The libraries' packages come from dpkg-shlibdeps; the
+# packages named here are those loaded or run by name (the remote-desktop client that loads the
+# plug-ins, the ODBC driver of the archive, the programs the service starts).
 set(packaging ${PROJECT_SOURCE_DIR}/cmake/packaging)
 foreach(component client server)
   install(FILES ${packaging}/copyright DESTINATION share/doc/trovanel-${component} COMPONENT ${component})
@@ -27,7 +28,11 @@ endforeach()
 
 set(CPACK_PACKAGE_NAME trovanel)
 set(CPACK_PACKAGE_VENDOR Brevok)
-set(CPACK_PACKAGE_VERSION 4.7.0.220)
+# The release; cpack adds the build part of the source folder's commit (cmake/PackageVersion.cmake).
+set(CPACK_TROVANEL_RELEASE ${TROVANEL_VERSION})
+set(CPACK_TROVANEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageVersion.cmake)
+set(CPACK_PACKAGE_VERSION ${TROVANEL_VERSION})
 set(CPACK_PACKAGE_CONTACT "Brevok <contact@brevok.com>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
@@ -70,7 +75,9 @@ if(TROVANEL_TESTS)
   add_test(NAME InstallComponents COMMAND /usr/bin/python3 ${packages_test} components --build ${CMAKE_BINARY_DIR})
   add_test(NAME DebianPackages COMMAND /usr/bin/python3 ${packages_test} packages --build ${CMAKE_BINARY_DIR}
     --out ${packages_out})
-  set_tests_properties(InstallComponents DebianPackages PROPERTIES LABELS integration SKIP_RETURN_CODE 77)
+  add_test(NAME PackageVersion COMMAND /usr/bin/python3 ${packages_test} version)
+  set_tests_properties(InstallComponents DebianPackages PackageVersion PROPERTIES LABELS integration
+    SKIP_RETURN_CODE 77)
   set_tests_properties(DebianPackages PROPERTIES FIXTURES_SETUP trovanel_packages TIMEOUT 2400)
   # The server package in a booted Debian 12 root (its root kept in the build folder for the next runs).
   add_test(NAME ServerPackageUnderSystemd COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/cmake/tests/nspawn_test.py

@@ -231,3 +231,10 @@ std::vector<CString> GetListeningSocketUnits(LPCTSTR serviceName) {
   }
   return units;
 }
+
+BOOL IsSocketUnitListening(LPCTSTR serviceName, const ServiceSocket& socket) {
+  std::vector<SocketUnit> units = BuildSocketUnits(serviceName, socket);
+  if (units.empty() || ReadTextFile(UnitPath(units[0].name)) != units[0].text) return FALSE;
+  std::vector<CString> listening = GetListeningSocketUnits(serviceName);
+  return std::find(listening.begin(), listening.end(), units[0].name) != listening.end() ? TRUE : FALSE;
+}

@@ -68,3 +68,6 @@ void RemoveSocketUnit(const CString& unit);
 // Under systemd, the service's socket units of this root's unit folder that are active (they hold its
 // ports, and a connection to one starts the service); none elsewhere.
 std::vector<CString> GetListeningSocketUnits(LPCTSTR serviceName);
+// Under systemd, whether the listener's unit of its address listens there: its file says that address
+// and systemd has it active; FALSE elsewhere.
+BOOL IsSocketUnitListening(LPCTSTR serviceName, const ServiceSocket& socket);

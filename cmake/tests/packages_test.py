@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The install components and the Debian packages made from them.
+"""The install components, the Debian packages made from them, and their version.
 
 components: `cmake --install <build> --component client|server` into prefixes of the test; each holds
 its own part and nothing of the other. packages: `cpack -G DEB` in the build folder; dpkg-deb's
@@ -10,7 +10,9 @@ outside a chroot, on this machine's libraries): a policy that forbids starting s
 the service runs from / without dpkg's variables, the previous release's menu entries go, a run of
 the previous release that holds the root leaves the package configured and the service started once it
 ends, a removal keeps the machine folders and a purge leaves nothing but dpkg's own database. Packages
-are left in <out> for the print road from the client package.
+are left in <out> for the print road from the client package. version: the packages' version that
+cmake/PackageVersion.cmake gives source folders of a history of the test's own, each build above the
+one before it and above the plain release of the earlier packages.
 """
 import argparse
 import glob
@@ -35,6 +37,9 @@ PREVIOUS_ENTRIES = ["Trovanel Administrator.desktop", "Uninstall Trovanel.deskto
 # What marks the other side's part.
 CLIENT_ONLY = ["TrovanelTray", "freerdp2", "vdTrvnlN.so", "autostart"]
 SERVER_ONLY = ["TrovanelSvc", "TrovanelAdm", "share/trovanel/support"]
+# The release, the whole version of the packages before they had a build part.
+RELEASE = "4.7.0.220"
+SOURCE = os.path.realpath(os.path.join(os.path.dirname(__file__), "../.."))
 
 
 def tree(root):
@@ -106,8 +111,10 @@ def packages(build, out):
         subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
         failures += check_part(name, tree(unpacked), present, absent)
         fields = control(deb)
-        if fields.get("Package") != name or not fields.get("Version", "").startswith("4.7.0"):
-            failures.append(f"{name}: control names {fields.get('Package')} {fields.get('Version')}")
+        version = fields.get("Version", "")
+        if fields.get("Package") != name or version != package_version(SOURCE, out) or not newer(version, RELEASE):
+            failures.append(f"{name}: control names {fields.get('Package')} {version}, not the build's version "
+                            f"{package_version(SOURCE, out)} above {RELEASE}")
         for dependency in depends:
             if dependency not in fields.get("Depends", ""):
                 failures.append(f"{name}: Depends lacks {dependency}: {fields.get('Depends')}")
@@ -128,6 +135,54 @@ def packages(build, out):
         failures.append(f"trovanel-client conffiles: {client_control!r}")
     failures += lintian(list(debs.values()))
     failures += install_and_purge(debs, out)
+    return failures
+
+
+def package_version(source, work):
+    """The version cpack gives the packages of a source folder."""
+    script = os.path.join(work, "version.cmake")
+    with open(script, "w") as text:
+        text.write(f'include("{SOURCE}/cmake/PackageVersion.cmake")\nmessage("${{CPACK_PACKAGE_VERSION}}")\n')
+    done = subprocess.run(["cmake", f"-DCPACK_TROVANEL_SOURCE_DIR={source}", f"-DCPACK_TROVANEL_RELEASE={RELEASE}",
+                           "-P", script], capture_output=True, text=True, check=True)
+    return done.stderr.strip()
+
+
+def newer(version, than):
+    return subprocess.run(["dpkg", "--compare-versions", version, "gt", than]).returncode == 0
+
+
+def versions(work):
+    """Each commit's packages above the one before; a shallow clone's (it cannot count the commits) below
+    every counted build; a folder without git history's (a tarball) lowest; all above the plain release."""
+    repo, shallow, tarball = (os.path.join(work, name) for name in ("repo", "shallow", "tarball"))
+    os.makedirs(tarball)
+    env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.com", GIT_COMMITTER_NAME="t",
+               GIT_COMMITTER_EMAIL="t@example.com", GIT_CONFIG_GLOBAL="/dev/null")
+
+    def commit(when):
+        moment = dict(env, GIT_AUTHOR_DATE=f"@{when} +0000", GIT_COMMITTER_DATE=f"@{when} +0000")
+        subprocess.run(["git", "-C", repo, "commit", "-q", "--allow-empty", "-m", when], env=moment, check=True)
+
+    failures, before = [], RELEASE
+
+    def check(folder, build):
+        nonlocal before
+        version, expected = package_version(folder, work), RELEASE + build
+        print(f"{os.path.basename(folder)}: {version}")
+        if version != expected or not newer(version, before):
+            failures.append(f"{os.path.basename(folder)}: {version}, not {expected} above {before}")
+        before = version
+
+    check(tarball, "+git0")
+    subprocess.run(["git", "init", "-q", repo], env=env, check=True)
+    commit("1800000000")
+    commit("1800000100")
+    subprocess.run(["git", "clone", "-q", "--depth", "1", f"file://{repo}", shallow], env=env, check=True)
+    check(shallow, "+git0.1800000100")
+    check(repo, "+git2")
+    commit("1800000200")
+    check(repo, "+git3")
     return failures
 
 
@@ -329,17 +384,22 @@ def install_and_purge(debs, out):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=("components", "packages"))
-    parser.add_argument("--build", required=True)
+    parser.add_argument("mode", choices=("components", "packages", "version"))
+    parser.add_argument("--build", help="the build folder (components, packages)")
     parser.add_argument("--out", help="where the packages are made and left (packages)")
     args = parser.parse_args()
-    for program in ("cpack", "dpkg-deb", "lintian", "fakeroot", "desktop-file-validate"):
+    needed = ("cmake", "git", "dpkg") if args.mode == "version" else ("cpack", "dpkg-deb", "lintian", "fakeroot",
+                                                                        "desktop-file-validate")
+    for program in needed:
         if not shutil.which(program):
             print(f"skipped: {program} is not installed")
             return 77
     work = tempfile.mkdtemp(prefix="trovanel-install-")
     try:
-        failures = components(args.build, work) if args.mode == "components" else packages(args.build, args.out)
+        if args.mode == "version":
+            failures = versions(work)
+        else:
+            failures = components(args.build, work) if args.mode == "components" else packages(args.build, args.out)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in failures:

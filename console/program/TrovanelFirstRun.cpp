@@ -2,7 +2,7 @@
 // print port on loopback, feeding one printer whose port is a file (in a folder only root enters: the
 // jobs of every account land there), so that a first try prints without a printer or a CUPS server.
 // The printer has the product's default driver, installed from the support folder as the setup
-// installs drivers.
+// installs drivers. Its last line says whether the raw port listens now or from the service's next start.
 // Arguments: <support folder> <printer name> <file of its port> <raw port number>, or -h/--help.
 #include <sys/stat.h>
 
@@ -13,6 +13,7 @@
 #include "commonlibcpp/base/ErrorText.h"
 #include "console/setup/TrovanelAdmApp.h"
 #include "platform/Module.h"
+#include "platform/ServiceInstanceLock.h"
 #include "platform/SocketUnits.h"
 #include "platform/Spooler.h"
 #include "platform/String.h"
@@ -85,16 +86,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (AddFilePrinter(argv[1], argv[2], argv[3]) != 0) return 1;
-  CString address = CString("127.0.0.1:") + argv[4];
-  if (!RegSetHKLMTrovanelSvcLPDActivated(TRUE) || !RegSetHKLMTrovanelSvcLPDListenAddr(address) ||
+  ServiceSocket raw{"raw", FALSE, CString("127.0.0.1:") + argv[4]};
+  // A run that holds the root took the raw port's settings at its start: it serves these only if they
+  // were its own already.
+  bool served = RegGetHKLMTrovanelSvcLPDActivated() && RegGetHKLMTrovanelSvcLPDListenAddr() == raw.address &&
+                QueryServiceInstance("TrovanelSvc").pid != 0;
+  if (!RegSetHKLMTrovanelSvcLPDActivated(TRUE) || !RegSetHKLMTrovanelSvcLPDListenAddr(raw.address) ||
       !RegSetHKLMTrovanelSvcLPDRedirectPrinter(argv[2])) {
     return Fail("unable to write the raw port's settings for", argv[2]);
   }
-  // Under systemd the raw port is held by its socket units from now on, also over a boot before the
-  // service's next start.
-  if (!WriteAddedServiceSocket("TrovanelSvc", {"raw", FALSE, address})) {
+  // Under systemd an added raw port is held by its socket units from now on, also over a boot before the
+  // service's next start (a running service restarts once for it); a moved one waits for that start.
+  if (!WriteAddedServiceSocket("TrovanelSvc", raw)) {
     fprintf(stderr, "TrovanelFirstRun: the raw port's socket units were not written (%s)\n", GetLastErrorText());
   }
-  printf("Printer '%s' writes its jobs to '%s'; the raw port listens on %s.\n", argv[2], argv[3], address.GetString());
+  const char* when = served || IsSocketUnitListening("TrovanelSvc", raw) ? "" : " from the service's next start";
+  printf("Printer '%s' writes its jobs to '%s'; the raw port listens on %s%s.\n", argv[2], argv[3],
+         raw.address.GetString(), when);
   return 0;
 }

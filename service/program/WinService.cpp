@@ -185,6 +185,8 @@ DWORD CWinService::LockInstance(BOOL foreground) {
     CString pid = holder.pid > 0 ? FormatString(" (pid %ld)", holder.pid) : CString();
     m_exitText.Format("Service '%s' already runs in this root%s: not started", m_serviceName.GetString(),
                       pid.GetString());
+    CString stop = StopText(holder);
+    if (!stop.IsEmpty()) m_exitText += "; " + stop;
   } else if (GetTrovanelRootOwner(owner) && owner != geteuid()) {
     // Its machine settings and ports are the root's owner's: another account's run would serve them as itself.
     m_exitText.Format("Service '%s' runs only as the owner of its root '%s' (uid %u), not as uid %u: not started",
@@ -197,6 +199,15 @@ DWORD CWinService::LockInstance(BOOL foreground) {
   fprintf(stderr, "%s\n", m_exitText.GetString());
   m_refused = TRUE;
   return error;
+}
+
+CString CWinService::StopText(const ServiceInstance& holder) const {
+  const char* name = m_serviceName.GetString();
+  if (holder.foreground) return GetForegroundRunText(name);
+  if (!IsSystemdRunning()) return FormatString("`%s -stop` stops it", name);
+  // Its socket units would start it again for a connection, and keep a run in the foreground out.
+  if (SocketUnitsOnDisk(name).empty()) return FormatString("`systemctl stop %s` stops it", name);
+  return FormatString("`systemctl stop %s.service '%s-*.socket'` stops it and its socket units", name, name);
 }
 
 DWORD CWinService::RefuseBesideSocketUnits() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ServiceControl.h"
+#include "platform/ServiceInstanceLock.h"
 #include "platform/SocketUnits.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
@@ -85,6 +86,8 @@ class CWinService {
   // stderr and kept as the exit text (another run holds the root, naming it; this account is not the
   // root's owner; the run folder is not the owner's alone).
   DWORD LockInstance(BOOL foreground);
+  // What stops the run that holds the root, for the refusal of another ("" when that run has ended).
+  CString StopText(const ServiceInstance& holder) const;
   // Under systemd, a run in the foreground while the service's socket units hold its ports is refused
   // (ERROR_BUSY, said as LockInstance says its refusals): a connection accepted on a unit's socket would
   // start the service, which this run's lock refuses, and the job would be lost. 0 otherwise.

@@ -26,6 +26,7 @@
 #include "commonlibcpp/base/StoredValue.h"
 #include "console/setup/tests/SetupFixture.h"
 #include "platform/Environment.h"
+#include "platform/ServiceInstanceLock.h"
 #include "platform/Spooler.h"
 #include "platform/tests/CupsServer.h"
 #include "platform/tests/WaitUntil.h"
@@ -567,6 +568,43 @@ TEST_F(InstallLayoutTest, EveryProgramNamesTheOptionOrArgumentItRefuses) {
   }
 }
 
+// Under systemd the first-run helper says the raw port listens at once where its socket unit listens at
+// that address: an added port's units are written and started (a running service restarted once for
+// them), a moved one's unit keeps the former address until the service's next start. systemd is the
+// test's own: /run/systemd/system in a mount namespace, and a systemctl on PATH that says the service
+// is active and lists every socket unit on disk as listening.
+TEST_F(InstallLayoutTest, UnderSystemdTheFirstRunHelperSaysWhetherTheRawPortsUnitListensThere) {
+  if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of the test's own needs root";
+  fs::create_directories(m_root / "bin");
+  std::ofstream(m_root / "bin/systemctl")
+      << "#!/bin/sh\ncase \"$1\" in\n  is-active) echo active ;;\n"
+         "  list-units) for unit; do\n    [ ! -e \"$TROVANEL_ROOT/etc/systemd/system/$unit\" ] || "
+         "echo \"$unit loaded active listening\"\n  done ;;\nesac\nexit 0\n";
+  ASSERT_EQ(chmod((m_root / "bin/systemctl").c_str(), 0755), 0);
+  fs::create_directories(m_root / "etc/systemd/system");
+  ASSERT_EQ(Run({m_prefix + "/bin/TrovanelSvc", "-install"}), 0);
+  std::string out = m_root / "var/spool/trovanel/out/trovanel-file.prn";
+  auto helper = [&](const std::string& port) {
+    return RunCapturing({"env", "PATH=" + m_root / "bin" + ":" + getenv("PATH"), "unshare", "-m", "sh", "-c",
+                         "mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system && exec \"$0\" \"$@\"",
+                         m_prefix + "/lib/trovanel/TrovanelFirstRun", m_prefix + "/share/trovanel/support",
+                         "Trovanel File", out, port});
+  };
+  struct {
+    const char* port;
+    const char* when;
+  } cases[] = {{"9100", ""}, {"9101", " from the service's next start"}, {"9100", ""}};
+  for (const auto& c : cases) {
+    CapturedRun run = helper(c.port);
+    EXPECT_EQ(run.status, 0) << c.port << run.err;
+    EXPECT_EQ(run.out, "Printer 'Trovanel File' writes its jobs to '" + out +
+                           "'; the raw port listens on 127.0.0.1:" + c.port + c.when + ".\n")
+        << run.err;
+  }
+  EXPECT_NE(ReadFileBytes(m_root / "etc/systemd/system/TrovanelSvc-raw.socket").find("ListenStream=127.0.0.1:9100\n"),
+            std::string::npos);
+}
+
 // Where the previous release's entries were, the setup follows no link and removes nothing from a folder
 // that other accounts may change: each case stays as it was, and the setup says so.
 TEST_F(InstallLayoutTest, ThePreviousReleasesMenuEntriesAreRemovedThroughNoLink) {
@@ -842,8 +880,42 @@ TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
   ProgramRun refused = RunProgram({TROVANEL_FIRST_RUN, m_prefix});
   EXPECT_NE(refused.status, 0) << refused.output;
   EXPECT_EQ(refused.output.find("Try it"), std::string::npos) << refused.output;
-  EXPECT_NE(refused.output.find("Service 'TrovanelSvc' already runs in this root (pid "), std::string::npos)
+  std::string pid = std::to_string(QueryServiceInstance("TrovanelSvc").pid);
+  EXPECT_NE(refused.output.find("Service 'TrovanelSvc' already runs in this root (pid " + pid + "): not started; "
+                                "TrovanelSvc runs in the foreground (pid " + pid +
+                                "): it stops with ESC or Ctrl-C in its terminal\n"),
+            std::string::npos)
       << refused.output;
+}
+
+// The first-run helper again (docs/administration.md's move of the raw port) says when the raw port listens at its
+// address: at once where the run serving the root has that address already, else from the service's
+// next start (outside systemd nothing restarts a run for new settings), which then listens there.
+TEST_F(FirstRunTest, TheFirstRunHelperSaysWhetherTheRawPortListensNowOrFromTheNextStart) {
+  Start();
+  ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
+  std::string raw = std::to_string(m_raw), moved = std::to_string(FreePort());
+  auto helper = [&](const std::string& port) {
+    return RunProgram({m_prefix + "/lib/trovanel/TrovanelFirstRun", m_prefix + "/share/trovanel/support",
+                       "Trovanel File", m_out, port})
+        .output;
+  };
+  auto said = [&](const std::string& port, const char* when) {
+    return "Printer 'Trovanel File' writes its jobs to '" + m_out + "'; the raw port listens on 127.0.0.1:" + port +
+           when + ".\n";
+  };
+  const char* later = " from the service's next start";
+  EXPECT_EQ(helper(raw), said(raw, "")) << "the serving run's own address";
+  EXPECT_EQ(helper(moved), said(moved, later)) << "moved while the run serves";
+  EXPECT_TRUE(Accepts(m_raw)) << "the run keeps its address";
+  Interrupt();
+  EXPECT_EQ(helper(moved), said(moved, later)) << "no run serves";
+
+  fs::remove(m_root / "first-run.out");
+  Start();
+  std::string listening = "'LPD socket' now listening on tcp:127.0.0.1:" + moved + ".";
+  EXPECT_TRUE(WaitUntil([&] { return Output().find(listening) != std::string::npos; })) << Output();
+  EXPECT_EQ(helper(moved), said(moved, "")) << "the next start's address";
 }
 
 // A later run whose mobile port another program holds (moved there as docs/administration.md says) prints no

@@ -254,7 +254,7 @@ TEST_F(ProgramTest, StartWithoutAListenerNamesItWithItsAddressAndExitsFour) {
 }
 
 // One run of the service per root: a second one, in the console or as the service, is refused before
-// it opens a socket (exit status 3: a restart would not mend it), naming the run that serves; the control manager counts a foreground run as
+// it opens a socket (exit status 3: a restart would not mend it), naming the run that serves and what stops it; the control manager counts a foreground run as
 // running and cannot stop it.
 TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   ConfigureServicePorts();
@@ -262,12 +262,13 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   int port = FreePort();
   first.Start({"-portsvc", std::to_string(port), "-c"});
   ASSERT_TRUE(first.WaitForPort(port)) << first.Output();
-  std::string named = "Service 'TrovanelSvc' already runs in this root (pid " + std::to_string(first.Pid()) + ")";
+  std::string held = std::to_string(first.Pid());
   int other = FreePort();
   ProgramRun second = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(),
                                   "-portsvc", std::to_string(other), "-c"});
   EXPECT_EQ(second.status, 3) << second.output;
-  EXPECT_NE(second.output.find(named), std::string::npos) << second.output;
+  EXPECT_EQ(second.output, "Service 'TrovanelSvc' already runs in this root (pid " + held + "): not started; TrovanelSvc "
+                           "runs in the foreground (pid " + held + "): it stops with ESC or Ctrl-C in its terminal\n");
   EXPECT_EQ(second.output.find("Unable to create socket"), std::string::npos) << second.output;
   EXPECT_EQ(second.output.find("foreground mode"), std::string::npos) << second.output;
   EXPECT_FALSE(Connects(other));
@@ -298,8 +299,8 @@ TEST_F(ProgramTest, ASecondRunInTheSameRootIsRefusedAtOnceNamingTheRunningOne) {
   pid_t pid = static_cast<pid_t>(std::stol(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid")));
   ProgramRun console = RunProgram({"timeout", "120", "sh", "-c", "exec \"$0\" \"$@\" 2>&1", ServiceProgram(), "-c"});
   EXPECT_EQ(console.status, 3);
-  EXPECT_NE(console.output.find("already runs in this root (pid " + std::to_string(pid) + ")"), std::string::npos)
-      << console.output;
+  EXPECT_EQ(console.output, "Service 'TrovanelSvc' already runs in this root (pid " + std::to_string(pid) +
+                                "): not started; `TrovanelSvc -stop` stops it\n");
   EXPECT_EQ(RunService({"-uninstall"}).status, 0);
 }
 
@@ -344,6 +345,20 @@ TEST_F(ProgramTest, UnderSystemdAForegroundRunBesideActiveSocketUnitsIsRefusedNa
   EXPECT_TRUE(console.WaitForPort(ports.svc)) << console.Output();
   console.Stop();
   EXPECT_EQ(console.ExitStatus(), 0) << console.Output();
+
+  // A service that holds the root is named by the lock's refusal with what stops it under systemd: its
+  // socket units too where it has them, as they would keep the run out next.
+  ASSERT_EQ(RunService({"-install"}).status, 0);
+  ASSERT_EQ(RunService({"-start"}).status, 0);
+  std::string pid = std::to_string(std::stol(ReadFileBytes(m_root / "run/trovanel/TrovanelSvc.pid")));
+  for (const char* stop : {"`systemctl stop TrovanelSvc` stops it",
+                           "`systemctl stop TrovanelSvc.service 'TrovanelSvc-*.socket'` stops it and its socket units"}) {
+    run = RunProgram(refused);
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_EQ(run.output, "Service 'TrovanelSvc' already runs in this root (pid " + pid + "): not started; " + stop + "\n");
+    std::ofstream(m_root / "etc/systemd/system/TrovanelSvc-raw.socket") << "[Socket]\n";
+  }
+  EXPECT_EQ(RunService({"-uninstall"}).status, 0);
 }
 
 // The previous release locked the root by flock alone, and its service left the lock file 0644: while
