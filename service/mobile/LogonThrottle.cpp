@@ -106,9 +106,14 @@ BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGL
 void CLogonThrottle::CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels,
                               DWORD brakeAt, ULONGLONG nowMs) {
   if (Count(m_pairs, pair, nowMs) == brakeAt) Count(m_accounts, accountKey, nowMs);
-  // A /64's failures count toward its networks until it is held.
-  if (Count(m_sources, levels.front().key, nowMs) > m_limits.freeFailures + 1) return;
-  for (size_t i = 1; i < levels.size(); ++i) Count(m_sources, levels[i].key, nowMs);
+  DWORD unitFailures = Count(m_sources, levels.front().key, nowMs);
+  for (size_t i = 1; i < levels.size(); ++i) {
+    if (CountsToward(unitFailures, levels[i])) Count(m_sources, levels[i].key, nowMs);
+  }
+}
+
+BOOL CLogonThrottle::CountsToward(DWORD unitFailures, const Level& network) const {
+  return unitFailures <= m_limits.freeFailures + 1 || Failures(m_sources, network.key) > network.freeFailures;
 }
 
 void CLogonThrottle::Succeeded(const CString& account, const CString& source, ULONGLONG nowMs) {
@@ -116,9 +121,12 @@ void CLogonThrottle::Succeeded(const CString& account, const CString& source, UL
   CString pair = PairKey(account, levels.front().key), sourceKey = Key(source);
   std::lock_guard<std::mutex> held(m_lock);
   m_pairs.erase(pair);
-  // The try is taken back where it was counted: its networks counted it while the /64 was not held.
-  BOOL networks = Failures(m_sources, levels.front().key) <= m_limits.freeFailures + 1;
-  for (size_t i = 0; i < levels.size() && (i == 0 || networks); ++i) TakeBack(m_sources, levels[i].key);
+  // The try is taken back where it was counted.
+  DWORD unitFailures = Failures(m_sources, levels.front().key);
+  for (size_t i = 1; i < levels.size(); ++i) {
+    if (CountsToward(unitFailures, levels[i])) TakeBack(m_sources, levels[i].key);
+  }
+  TakeBack(m_sources, levels.front().key);
   Remember(m_signedIn, PairKey(account, sourceKey), nowMs);
   Remember(m_signedInSources, sourceKey, nowMs);
 }

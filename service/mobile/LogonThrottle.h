@@ -2,8 +2,9 @@
 // remote address, or the local account of a loopback peer), and per source. An IPv6 address counts as its
 // /64 (one peer holds a /64 at least), the unit that is refused as an IPv4 address is; its /56 and /48
 // count their /64s' failures too, each /64's until it is held, and are refused only once more have failed
-// than that many /64s make before they are held (8 for a /56, 32 for a /48): one peer's /64 holds no
-// neighbour, and a peer spreading its tries over a whole network is held all the same. Each try counts as
+// than that many /64s make before they are held (8 for a /56, 32 for a /48), then count every try of
+// theirs: one peer's /64 holds no neighbour, and a peer spreading its tries over a whole network is held
+// all the same. Each try counts as
 // a failure from its start, so tries sent in parallel count too; a success takes its try back. After the
 // free failures, every further try of that account from that source, and every further try from that
 // source, waits a delay that doubles with each failure, up to a cap; a try that comes within the delay
@@ -93,6 +94,9 @@ class CLogonThrottle {
   ULONGLONG DelayBeyond(DWORD failures, DWORD freeFailures) const;
   ULONGLONG Left(const Table& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const;
   BOOL SignedInBefore(const CString& pairKey, ULONGLONG nowMs) const;
+  // Whether a try of a /64 with that many failures counts toward the network: until the /64 is held, and
+  // every one once the network is beyond its free failures.
+  BOOL CountsToward(DWORD unitFailures, const Level& network) const;
   // Counts a try that goes ahead for the pair, the source's levels and, when the pair's failures reach
   // brakeAt (0: never), the account's brake.
   void CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels, DWORD brakeAt,

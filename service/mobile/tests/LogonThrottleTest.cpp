@@ -192,6 +192,19 @@ TEST(LogonThrottleTest, ANetworkIsRefusedOnlyAfterTheFailuresOfManyOfItsSlash64s
   }
 }
 
+// Once a network is beyond its free failures, every try from it counts toward it: a /64 held before
+// keeps its /56 refused when it tries again after the delays, as a new /64 would.
+TEST(LogonThrottleTest, ANetworkBeyondItsFreeFailuresCountsEveryTryOfIt) {
+  CLogonThrottle throttle;
+  ULONGLONG wait = 0, now = 30000;
+  for (int network = 1; network <= 9; ++network) {
+    for (int i = 0; i < 4; ++i) throttle.Begin("made-up", FormatString("2001:db8:0:1%02x::1", network), now, wait, TRUE);
+  }
+  ASSERT_TRUE(throttle.Begin("made-up", "2001:db8:0:101::1", now + 1000, wait, TRUE));
+  EXPECT_FALSE(throttle.Begin("owner", "2001:db8:0:1ff::1", now + 1010, wait, TRUE));
+  EXPECT_EQ(1990u, wait);
+}
+
 // The address that signed the account in is never refused for it, its own failures only slowing it; a
 // stranger at another address of its /64 is refused as anyone there is (it was slowed only, for ever).
 TEST(LogonThrottleTest, TheSignInExemptsItsExactAddressOnly) {
