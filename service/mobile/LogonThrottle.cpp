@@ -25,10 +25,14 @@ CString CLogonThrottle::PairKey(const CString& account, const CString& source) {
   return Key(FormatString("%d:%s%s", account.GetLength(), account.GetString(), source.GetString()));
 }
 
-std::vector<CString> CLogonThrottle::SourceKeys(const CString& source) {
+std::vector<CLogonThrottle::Level> CLogonThrottle::SourceLevels(const CString& source) const {
   CString unit = AddressNetwork(source, 64);
-  if (unit.IsEmpty()) return {Key(source)};
-  return {Key(unit), Key(AddressNetwork(source, 56)), Key(AddressNetwork(source, 48))};
+  if (unit.IsEmpty()) return {{Key(source), m_limits.freeFailures}};
+  // What a /64 counts toward its networks before it is held.
+  DWORD perUnit = m_limits.freeFailures + 1;
+  return {{Key(unit), m_limits.freeFailures},
+          {Key(AddressNetwork(source, 56)), m_limits.freeNetworksIn56 * perUnit},
+          {Key(AddressNetwork(source, 48)), m_limits.freeNetworksIn48 * perUnit}};
 }
 
 ULONGLONG CLogonThrottle::DelayAfter(DWORD failures) const {
@@ -37,18 +41,14 @@ ULONGLONG CLogonThrottle::DelayAfter(DWORD failures) const {
   return std::min(m_limits.firstDelayMs << doublings, m_limits.maxDelayMs);
 }
 
-ULONGLONG CLogonThrottle::Left(const Table& table, const CString& key, ULONGLONG nowMs) const {
-  auto found = table.find(key);
-  if (found == table.end()) return 0;
-  ULONGLONG until = found->second.last + DelayAfter(found->second.failures);
-  return nowMs < until ? until - nowMs : 0;
+ULONGLONG CLogonThrottle::DelayBeyond(DWORD failures, DWORD freeFailures) const {
+  return failures <= freeFailures ? 0 : DelayAfter(failures - freeFailures + m_limits.freeFailures);
 }
 
-ULONGLONG CLogonThrottle::BrakeLeft(const CString& accountKey, ULONGLONG nowMs) const {
-  auto found = m_accounts.find(accountKey);
-  if (found == m_accounts.end() || found->second.failures <= m_limits.freeHeldSources) return 0;
-  ULONGLONG delay = DelayAfter(found->second.failures - m_limits.freeHeldSources + m_limits.freeFailures);
-  ULONGLONG until = found->second.last + delay;
+ULONGLONG CLogonThrottle::Left(const Table& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const {
+  auto found = table.find(key);
+  if (found == table.end()) return 0;
+  ULONGLONG until = found->second.last + DelayBeyond(found->second.failures, freeFailures);
   return nowMs < until ? until - nowMs : 0;
 }
 
@@ -81,33 +81,53 @@ BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGL
                           BOOL stranger) {
   waitMs = 0;
   if (account.GetLength() > kMaxAccountName) return FALSE;
-  std::vector<CString> sourceKeys = SourceKeys(source);
-  CString pair = PairKey(account, sourceKeys.front()), accountKey = Key(account);
+  std::vector<Level> levels = SourceLevels(source);
+  CString pair = PairKey(account, levels.front().key), signedInPair = PairKey(account, Key(source));
+  CString accountKey = Key(account);
   std::lock_guard<std::mutex> held(m_lock);
-  ULONGLONG own = Left(m_pairs, pair, nowMs);
-  for (const CString& key : sourceKeys) own = std::max(own, Left(m_sources, key, nowMs));
-  BOOL signedIn = SignedInBefore(pair, nowMs);
+  ULONGLONG own = Left(m_pairs, pair, m_limits.freeFailures, nowMs);
+  for (const Level& level : levels) own = std::max(own, Left(m_sources, level.key, level.freeFailures, nowMs));
+  BOOL signedIn = SignedInBefore(signedInPair, nowMs);
   if (own && !signedIn) {
     waitMs = own;
     return FALSE;
   }
-  waitMs = std::min(signedIn ? own : BrakeLeft(accountKey, nowMs), m_limits.maxSlowMs);
-  DWORD pairFailures = Count(m_pairs, pair, nowMs);
-  if (stranger || pairFailures == m_limits.freeFailures + 1) Count(m_accounts, accountKey, nowMs);
-  for (const CString& key : sourceKeys) Count(m_sources, key, nowMs);
+  if (signedIn) {
+    waitMs = std::min(own, m_limits.maxSlowMs);
+  } else if (stranger) {
+    waitMs = std::min(Left(m_accounts, accountKey, m_limits.freeHeldSources, nowMs), m_limits.maxSlowMs);
+  }
+  // A stranger's source counts toward the brake at its first failure for the account, another once held.
+  DWORD brakeAt = signedIn ? 0 : stranger ? 1 : m_limits.freeFailures + 1;
+  CountTry(pair, accountKey, levels, brakeAt, nowMs);
   return TRUE;
 }
 
+void CLogonThrottle::CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels,
+                              DWORD brakeAt, ULONGLONG nowMs) {
+  if (Count(m_pairs, pair, nowMs) == brakeAt) Count(m_accounts, accountKey, nowMs);
+  DWORD unitFailures = Count(m_sources, levels.front().key, nowMs);
+  for (size_t i = 1; i < levels.size(); ++i) {
+    if (CountsToward(unitFailures, levels[i])) Count(m_sources, levels[i].key, nowMs);
+  }
+}
+
+BOOL CLogonThrottle::CountsToward(DWORD unitFailures, const Level& network) const {
+  return unitFailures <= m_limits.freeFailures + 1 || Failures(m_sources, network.key) > network.freeFailures;
+}
+
 void CLogonThrottle::Succeeded(const CString& account, const CString& source, ULONGLONG nowMs) {
-  std::vector<CString> sourceKeys = SourceKeys(source);
-  CString pair = PairKey(account, sourceKeys.front()), sourceKey = Key(source);
+  std::vector<Level> levels = SourceLevels(source);
+  CString pair = PairKey(account, levels.front().key), sourceKey = Key(source);
   std::lock_guard<std::mutex> held(m_lock);
   m_pairs.erase(pair);
-  for (const CString& key : sourceKeys) {
-    auto found = m_sources.find(key);
-    if (found != m_sources.end() && --found->second.failures == 0) m_sources.erase(found);
+  // The try is taken back where it was counted.
+  DWORD unitFailures = Failures(m_sources, levels.front().key);
+  for (size_t i = 1; i < levels.size(); ++i) {
+    if (CountsToward(unitFailures, levels[i])) TakeBack(m_sources, levels[i].key);
   }
-  Remember(m_signedIn, pair, nowMs);
+  TakeBack(m_sources, levels.front().key);
+  Remember(m_signedIn, PairKey(account, sourceKey), nowMs);
   Remember(m_signedInSources, sourceKey, nowMs);
 }
 
@@ -130,14 +150,19 @@ DWORD CLogonThrottle::Failures(const Table& table, const CString& key) {
   return found == table.end() ? 0 : found->second.failures;
 }
 
+void CLogonThrottle::TakeBack(Table& table, const CString& key) {
+  auto found = table.find(key);
+  if (found != table.end() && --found->second.failures == 0) table.erase(found);
+}
+
 DWORD CLogonThrottle::GetFailures(const CString& account, const CString& source) const {
-  CString pair = PairKey(account, SourceKeys(source).front());
+  CString pair = PairKey(account, SourceLevels(source).front().key);
   std::lock_guard<std::mutex> held(m_lock);
   return Failures(m_pairs, pair);
 }
 
 DWORD CLogonThrottle::GetSourceFailures(const CString& source) const {
-  CString key = SourceKeys(source).front();
+  CString key = SourceLevels(source).front().key;
   std::lock_guard<std::mutex> held(m_lock);
   return Failures(m_sources, key);
 }

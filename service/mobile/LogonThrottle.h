@@ -1,18 +1,22 @@
 // Failure counters of the mobile log-on, against password guessing: per account name and source (a
-// remote address, or the local account of a loopback peer), and per source. An IPv6 address is no
-// source of its own, as one peer holds a /64 at least and often a /56 or a /48: it tries as its /64
-// (with the account), and its /64, /56 and /48 are each a source. Each try counts as a
-// failure from its start, so tries sent in parallel count too; a success takes its try back. After the
+// remote address, or the local account of a loopback peer), and per source. An IPv6 address counts as its
+// /64 (one peer holds a /64 at least), the unit that is refused as an IPv4 address is; its /56 and /48
+// count their /64s' failures too, each /64's until it is held, and are refused only once more have failed
+// than that many /64s make before they are held (8 for a /56, 32 for a /48), then count every try of
+// theirs: one peer's /64 holds no neighbour, and a peer spreading its tries over a whole network is held
+// all the same. Each try counts as
+// a failure from its start, so tries sent in parallel count too; a success takes its try back. After the
 // free failures, every further try of that account from that source, and every further try from that
 // source, waits a delay that doubles with each failure, up to a cap; a try that comes within the delay
 // is refused at once, without asking PAM and without holding the connection, and counts nothing. So a
-// stranger's failures hold the stranger, never the account's owner trying from elsewhere. When many
-// sources are held for one account, or strangers (remote peers of no listed host) failed for it many
-// times, each of their failures counting, every try for it is slowed (a slower brake on guessing from
-// many places at once), never refused. A source that has signed the account in before is never refused for
-// it: its own delays only slow it. The account names are counted whether or not they exist, so known
-// and unknown accounts are answered alike; a name longer than any account's is refused before it is
-// counted, and the tables keep digests, not names. One process-wide instance, thread-safe.
+// stranger's failures hold the stranger, never the account's owner trying from elsewhere. When strangers
+// (remote peers of no listed host) failed for one account from many sources, each source counting once,
+// or many other sources are held for it, every stranger's try for it is slowed (a slower brake on
+// guessing from many places at once), never refused; a known peer's is not. The address that signed the
+// account in before (the exact address, not its /64) is never refused for it and never braked: its own
+// delays only slow it. The account names are counted whether or not they exist, so known and unknown
+// accounts are answered alike; a name longer than any account's is refused before it is counted, and the
+// tables keep digests, not names. One process-wide instance, thread-safe.
 #pragma once
 
 #include <map>
@@ -31,9 +35,13 @@ class CLogonThrottle {
     DWORD freeFailures = 3;
     ULONGLONG firstDelayMs = 1000;
     ULONGLONG maxDelayMs = 300000;
-    // Sources held for one account before every try for it is slowed: the next held source slows it
-    // the first delay, each further one doubles it.
+    // Sources counted for one account (a stranger's at its first failure, another once held) before
+    // every stranger's try for it is slowed: the next one slows it the first delay, each further one
+    // doubles it.
     DWORD freeHeldSources = 10;
+    // The /64s whose failures an IPv6 /56 or /48 is free of, each /64 counting until it is held.
+    DWORD freeNetworksIn56 = 8;
+    DWORD freeNetworksIn48 = 32;
     // The longest a try that goes ahead is slowed.
     ULONGLONG maxSlowMs = 10000;
     // A counter without a try for this long is forgotten.
@@ -50,8 +58,7 @@ class CLogonThrottle {
 
   // TRUE when the try may go ahead (it is counted) once waitMs have passed (0: at once); FALSE when it
   // is refused, with the milliseconds left of the longest delay that holds it (0 for a name longer than
-  // kMaxAccountName). A stranger's try counts toward the account's brake at once, another source's
-  // once that source is held for the account.
+  // kMaxAccountName). Only a stranger's try is braked.
   BOOL Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs, BOOL stranger = FALSE);
   void Succeeded(const CString& account, const CString& source, ULONGLONG nowMs);
   // TRUE when the source signed an account in within the time a sign-in is remembered.
@@ -59,8 +66,8 @@ class CLogonThrottle {
   DWORD GetFailures(const CString& account, const CString& source) const;
   // Of the source's narrowest level (an IPv6 address's /64).
   DWORD GetSourceFailures(const CString& source) const;
-  // What the account's brake counts: the sources whose failures for the account are beyond the free
-  // ones, and the strangers' failures.
+  // What the account's brake counts: the strangers' sources that failed for it, and the other sources
+  // whose failures for it are beyond the free ones.
   DWORD GetHeldSources(const CString& account) const;
   // The delay after that many failures.
   ULONGLONG DelayAfter(DWORD failures) const;
@@ -73,13 +80,27 @@ class CLogonThrottle {
   // Keyed by the SHA-256 of the name, source or pair (hexadecimal).
   typedef std::map<CString, Counter> Table;
 
+  // One of what a source counts as, and the failures it is free of.
+  struct Level {
+    CString key;
+    DWORD freeFailures;
+  };
+
   static CString Key(const CString& text);
   static CString PairKey(const CString& account, const CString& source);
-  // The keys of what the source counts as, narrowest first: itself, or an IPv6 address's /64, /56 and /48.
-  static std::vector<CString> SourceKeys(const CString& source);
-  ULONGLONG Left(const Table& table, const CString& key, ULONGLONG nowMs) const;
-  ULONGLONG BrakeLeft(const CString& accountKey, ULONGLONG nowMs) const;
+  // Narrowest first: the source itself, or an IPv6 address's /64, /56 and /48.
+  std::vector<Level> SourceLevels(const CString& source) const;
+  // The delay after that many failures beyond the free ones.
+  ULONGLONG DelayBeyond(DWORD failures, DWORD freeFailures) const;
+  ULONGLONG Left(const Table& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const;
   BOOL SignedInBefore(const CString& pairKey, ULONGLONG nowMs) const;
+  // Whether a try of a /64 with that many failures counts toward the network: until the /64 is held, and
+  // every one once the network is beyond its free failures.
+  BOOL CountsToward(DWORD unitFailures, const Level& network) const;
+  // Counts a try that goes ahead for the pair, the source's levels and, when the pair's failures reach
+  // brakeAt (0: never), the account's brake.
+  void CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels, DWORD brakeAt,
+                ULONGLONG nowMs);
   // Notes a sign-in (now) under the key, making room first.
   void Remember(Table& table, const CString& key, ULONGLONG nowMs);
   // The counter after one more failure.
@@ -87,14 +108,16 @@ class CLogonThrottle {
   // Makes room for a new entry: entries older than the age go, then the oldest while it is full.
   void MakeRoom(Table& table, ULONGLONG nowMs, ULONGLONG age) const;
   static DWORD Failures(const Table& table, const CString& key);
+  static void TakeBack(Table& table, const CString& key);
 
   Limits m_limits;
   mutable std::mutex m_lock;
   Table m_pairs;
   Table m_sources;
-  // Per account: how many sources are held for it and failures of strangers (failures), and when the latest counted.
+  // Per account: how many sources its brake counts (failures), and when the latest counted.
   Table m_accounts;
-  // The pairs whose source signed the account in, and the sources that signed any in, and when they last did.
+  // The pairs of an account and the exact address that signed it in, and the addresses that signed any
+  // in, and when they last did.
   Table m_signedIn;
   Table m_signedInSources;
 };

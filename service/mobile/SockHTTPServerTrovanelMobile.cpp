@@ -93,21 +93,35 @@ CJSon PrinterList(const CPrinterArray& printers) {
   return list;
 }
 
-// The credentials behind the log-on throttle: a try within its delay is refused at once and answered
-// as a wrong password is; a slowed one waits first. A remote peer of no listed host is a stranger.
-BOOL CheckThrottledCredentials(const SessionPeer& peer, const CString& user, const CString& password, CString& sid) {
+// Whole seconds, rounded up.
+unsigned Seconds(ULONGLONG ms) { return static_cast<unsigned>((ms + 999) / 1000); }
+
+// The answer to a log-on the throttle refused for too many failures (successToken 2, as a failed one's),
+// in the request's language.
+CString RefusedLogonMessage(WORD language, const CString& user, ULONGLONG waitMs) {
+  const char* format = language == 12 ? "Connexion de '%s' refusée : trop d'échecs (prochain essai dans %u s)"
+                                      : "Log-on of '%s' refused: too many failures (next try in %u s)";
+  return FormatString(format, user.GetString(), Seconds(waitMs));
+}
+
+// The credentials behind the log-on throttle: a try within its delay is refused at once, refusedMs
+// telling how long it is held; a slowed one waits first. A remote peer of no listed host is a stranger.
+BOOL CheckThrottledCredentials(const SessionPeer& peer, const CString& user, const CString& password, CString& sid,
+                               ULONGLONG& refusedMs) {
   CLogonThrottle& throttle = CLogonThrottle::Instance();
   CString source = peer.Source();
   ULONGLONG wait = 0;
   BOOL stranger = !peer.local && !peer.printPeer && !peer.administrator;
+  refusedMs = 0;
   if (!throttle.Begin(user, source, GetTickCount64(), wait, stranger)) {
     if (wait == 0) {
       MOBILE_LOG(PRIORITY_WARN, "Log-on of a name of %d bytes from %s not tried: names are at most %d bytes",
                  user.GetLength(), source.GetString(), CLogonThrottle::kMaxAccountName);
     } else {
       MOBILE_LOG(PRIORITY_WARN, "Log-on of '%s' from %s not tried: too many failures (next try in %u s)",
-                 user.GetString(), source.GetString(), static_cast<unsigned>((wait + 999) / 1000));
+                 user.GetString(), source.GetString(), Seconds(wait));
     }
+    refusedMs = wait;
     return FALSE;
   }
   if (wait) {
@@ -244,8 +258,10 @@ BOOL CSockHTTPServerTrovanel::HandleLoginRequest(const CString& request, const C
   WORD language = lang.IsEmpty() ? HTTP_SESSION_NO_LANGUAGE : GetLangIdFromCode(lang);
   int token = 0;
   CString message, sid;
-  if (!CheckThrottledCredentials(m_peer, user, password, sid)) {
-    message = MobileMessage(language, 106, user.GetString());
+  ULONGLONG refusedMs = 0;
+  if (!CheckThrottledCredentials(m_peer, user, password, sid, refusedMs)) {
+    message = refusedMs ? RefusedLogonMessage(language, user, refusedMs)
+                        : MobileMessage(language, 106, user.GetString());
     LogResponse(request, 2, message, FALSE);
     EndReply(reply, 2, message);
     return TRUE;

@@ -43,10 +43,10 @@ TEST(LogonThrottleTest, FailuresPerAccountAndSourceGrowTheDelay) {
 }
 
 // The same account guessed from many sources: once more sources than the free ones are held for it,
-// every try for it is slowed, a fresh source's too (never refused); one more held source doubles the
-// wait, up to the longest slowing. A source that signed the account in before is neither refused nor
-// slowed by the others.
-TEST(LogonThrottleTest, ManyHeldSourcesSlowTheAccountButNeverKeepItsOwnerOut) {
+// every stranger's try for it is slowed, a fresh source's too (never refused); one more held source
+// doubles the wait, up to the longest slowing. A known peer, and a source that signed the account in
+// before, are neither refused nor slowed by the others.
+TEST(LogonThrottleTest, ManyHeldSourcesSlowStrangersButNeverKeepTheOwnerOut) {
   CLogonThrottle::Limits limits;
   limits.freeHeldSources = 2;
   limits.maxSlowMs = 1500;
@@ -60,23 +60,53 @@ TEST(LogonThrottleTest, ManyHeldSourcesSlowTheAccountButNeverKeepItsOwnerOut) {
   hold("10.0.0.1", now);
   hold("10.0.0.2", now);
   EXPECT_EQ(2u, throttle.GetHeldSources("dave"));
-  EXPECT_TRUE(throttle.Begin("dave", "owner", now, wait));
+  // The stranger's source is counted at its first failure: its next try is slowed.
+  EXPECT_TRUE(throttle.Begin("dave", "10.9.0.1", now, wait, TRUE));
   EXPECT_EQ(0u, wait);
-  hold("10.0.0.3", now + 10);
+  EXPECT_TRUE(throttle.Begin("dave", "10.9.0.1", now + 10, wait, TRUE));
+  EXPECT_EQ(990u, wait);
   EXPECT_TRUE(throttle.Begin("dave", "owner", now + 10, wait));
-  EXPECT_EQ(1000u, wait);
-  EXPECT_TRUE(throttle.Begin("erin", "owner", now + 10, wait));
   EXPECT_EQ(0u, wait);
-  EXPECT_TRUE(throttle.Begin("dave", "home", now + 10, wait));
+  EXPECT_TRUE(throttle.Begin("erin", "10.9.0.1", now + 10, wait, TRUE));
   EXPECT_EQ(0u, wait);
-  hold("10.0.0.4", now + 2000);
-  EXPECT_TRUE(throttle.Begin("dave", "fresh", now + 2000, wait));
+  EXPECT_TRUE(throttle.Begin("dave", "home", now + 10, wait, TRUE));
+  EXPECT_EQ(0u, wait);
+  hold("10.0.0.3", now + 2000);
+  EXPECT_TRUE(throttle.Begin("dave", "10.9.0.1", now + 2000, wait, TRUE));
   EXPECT_EQ(1500u, wait);
   // The signed-in source's own failures slow it, where another source's refuse it.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(throttle.Begin("dave", "home", now + 3000, wait));
   EXPECT_TRUE(throttle.Begin("dave", "home", now + 3000, wait));
   EXPECT_EQ(1000u, wait);
   EXPECT_FALSE(throttle.Begin("erin", "home", now + 3000, wait));
+}
+
+// Strangers' failures brake an account by their sources, not their number: 24 failures of one source
+// (each after its delay) slow no one else; 24 sources failing once each slow the next stranger, at most
+// 10 s, and never a known peer (a local account, a listed host).
+TEST(LogonThrottleTest, TheBrakeCountsStrangersSourcesAndSlowsStrangersOnly) {
+  const struct {
+    const char* name;
+    int sources;
+    int failuresEach;
+    const char* next;
+    BOOL stranger;
+    ULONGLONG slowed;
+  } cases[] = {{"one source", 1, 24, "10.1.0.1", TRUE, 0},
+               {"many sources", 24, 1, "10.1.0.1", TRUE, 10000},
+               {"many sources, then a known peer", 24, 1, "uid 1000", FALSE, 0}};
+  for (const auto& c : cases) {
+    CLogonThrottle throttle;
+    ULONGLONG wait = 0, now = 90000;
+    for (int source = 1; source <= c.sources; ++source) {
+      for (int failures = 0; failures < c.failuresEach; now += 1000) {
+        if (throttle.Begin("ivan", FormatString("10.0.0.%d", source), now, wait, TRUE)) ++failures;
+      }
+    }
+    EXPECT_EQ(static_cast<DWORD>(c.sources), throttle.GetHeldSources("ivan")) << c.name;
+    EXPECT_TRUE(throttle.Begin("ivan", c.next, now, wait, c.stranger)) << c.name;
+    EXPECT_EQ(c.slowed, wait) << c.name;
+  }
 }
 
 // A name longer than any account's (the request body may hold a megabyte) is refused before anything
@@ -110,47 +140,105 @@ TEST(LogonThrottleTest, TriesInParallelCountFromTheirStartAndOldCountersAreForgo
   EXPECT_EQ(1u, throttle.GetFailures("c", "c"));
 }
 
-// An IPv6 peer tries as its /64, and its /64, /56 and /48 are each a source: four tries from addresses
-// of one /64 hold every address of its /48 as one IPv4 address is held; another /48 and IPv4 are not.
-// A success from one address takes its try back at every level.
-TEST(LogonThrottleTest, AnIPv6PeerIsHeldByItsNetworks) {
+// A stranger failing with a made-up name, once a second for 20 s and then once every 5 minutes for 6
+// hours: the /64 it tries from (as an IPv4 address) is refused while its delays run, the owner in it too;
+// an owner of another /64 of its /56, of another /56 of its /48, of another /48 or of another IPv4
+// address signs in all the while, never slowed.
+TEST(LogonThrottleTest, AStrangerHoldsItsOwnSlash64AndNoNeighbour) {
   const struct {
-    const char* source;
+    const char* stranger;
+    const char* owner;
     BOOL tried;
-  } cases[] = {{"2001:db8:0:100::99", FALSE}, {"2001:db8:0:1ff::1", FALSE}, {"2001:db8:0:ff00::1", FALSE},
-               {"2001:db8:1::1", TRUE},       {"10.0.0.1", TRUE}};
+  } cases[] = {{"2001:db8:0:100::2", "2001:db8:0:100::3", FALSE}, {"2001:db8:0:100::2", "2001:db8:0:101::3", TRUE},
+               {"2001:db8:0:100::2", "2001:db8:0:200::3", TRUE},  {"2001:db8:0:100::2", "2001:db8:1::3", TRUE},
+               {"10.0.0.2", "10.0.0.2", FALSE},                   {"10.0.0.2", "10.0.0.3", TRUE}};
   for (const auto& c : cases) {
     CLogonThrottle throttle;
-    ULONGLONG wait = 0, now = 50000;
-    for (int i = 1; i <= 4; ++i) {
-      CString address = FormatString("2001:db8:0:100::%d", i);
-      ASSERT_TRUE(throttle.Begin("frank", address, now, wait, TRUE)) << i;
+    ULONGLONG wait = 0, start = 100000;
+    for (ULONGLONG at = start; at < start + 20000; at += 1000) throttle.Begin("made-up", c.stranger, at, wait, TRUE);
+    for (ULONGLONG at = start + 300000; at < start + 6 * 3600000; at += 300000) {
+      throttle.Begin("made-up", c.stranger, at, wait, TRUE);
+      ASSERT_EQ(c.tried, throttle.Begin("owner", c.owner, at + 10000, wait, TRUE)) << c.owner << " at " << at;
+      if (!c.tried) continue;
+      EXPECT_EQ(0u, wait) << c.owner;
+      throttle.Succeeded("owner", c.owner, at + 10000);
     }
-    EXPECT_EQ(4u, throttle.GetFailures("frank", "2001:db8:0:100::77"));
-    EXPECT_EQ(c.tried, throttle.Begin("grace", c.source, now + 10, wait, TRUE)) << c.source;
+    EXPECT_GE(throttle.GetSourceFailures(c.stranger), 70u) << c.stranger;
   }
+}
+
+// Strangers failing from many /64s of one network, each four times (until held): a /56 is refused once
+// more than 8 of its /64s failed so, a /48 once more than 32 did, with everyone in them; a network beside
+// is not.
+TEST(LogonThrottleTest, ANetworkIsRefusedOnlyAfterTheFailuresOfManyOfItsSlash64s) {
+  const struct {
+    int networks;
+    const char* format;
+    const char* owner;
+    BOOL tried;
+  } cases[] = {{8, "2001:db8:0:1%02x::1", "2001:db8:0:1ff::1", TRUE},
+               {9, "2001:db8:0:1%02x::1", "2001:db8:0:1ff::1", FALSE},
+               {9, "2001:db8:0:1%02x::1", "2001:db8:0:200::1", TRUE},
+               {32, "2001:db8:0:%02x00::1", "2001:db8:0:ff00::1", TRUE},
+               {33, "2001:db8:0:%02x00::1", "2001:db8:0:ff00::1", FALSE},
+               {33, "2001:db8:0:%02x00::1", "2001:db8:1::1", TRUE}};
+  for (const auto& c : cases) {
+    CLogonThrottle throttle;
+    ULONGLONG wait = 0, now = 30000;
+    for (int network = 1; network <= c.networks; ++network) {
+      for (int i = 0; i < 4; ++i) throttle.Begin("made-up", FormatString(c.format, network), now, wait, TRUE);
+    }
+    EXPECT_EQ(c.tried, throttle.Begin("owner", c.owner, now + 10, wait, TRUE)) << c.networks << " " << c.owner;
+  }
+}
+
+// Once a network is beyond its free failures, every try from it counts toward it: a /64 held before
+// keeps its /56 refused when it tries again after the delays, as a new /64 would.
+TEST(LogonThrottleTest, ANetworkBeyondItsFreeFailuresCountsEveryTryOfIt) {
+  CLogonThrottle throttle;
+  ULONGLONG wait = 0, now = 30000;
+  for (int network = 1; network <= 9; ++network) {
+    for (int i = 0; i < 4; ++i) throttle.Begin("made-up", FormatString("2001:db8:0:1%02x::1", network), now, wait, TRUE);
+  }
+  ASSERT_TRUE(throttle.Begin("made-up", "2001:db8:0:101::1", now + 1000, wait, TRUE));
+  EXPECT_FALSE(throttle.Begin("owner", "2001:db8:0:1ff::1", now + 1010, wait, TRUE));
+  EXPECT_EQ(1990u, wait);
+}
+
+// The address that signed the account in is never refused for it, its own failures only slowing it; a
+// stranger at another address of its /64 is refused as anyone there is (it was slowed only, for ever).
+TEST(LogonThrottleTest, TheSignInExemptsItsExactAddressOnly) {
+  const struct {
+    const char* signedIn;
+    const char* trying;
+    BOOL tried;
+  } cases[] = {{"2001:db8:0:100::1", "2001:db8:0:100::1", TRUE},
+               {"2001:db8:0:100::1", "2001:db8:0:100::2", FALSE},
+               {"10.0.0.1", "10.0.0.1", TRUE}};
+  for (const auto& c : cases) {
+    CLogonThrottle throttle;
+    ULONGLONG wait = 0, now = 40000;
+    ASSERT_TRUE(throttle.Begin("judy", c.signedIn, now, wait, TRUE));
+    throttle.Succeeded("judy", c.signedIn, now);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(throttle.Begin("judy", c.trying, now + 1000, wait, TRUE)) << c.trying;
+    EXPECT_EQ(c.tried, throttle.Begin("judy", c.trying, now + 1000, wait, TRUE)) << c.trying;
+    EXPECT_EQ(1000u, wait) << c.trying;
+  }
+}
+
+// An IPv6 peer tries with an account as its /64: a success from one address of it clears the account's
+// counter for the whole /64 and takes its try back; another /64 keeps its failure. The sign-in is kept for
+// the exact address.
+TEST(LogonThrottleTest, AnIPv6PeersSuccessCountsForItsSlash64) {
   CLogonThrottle throttle;
   ULONGLONG wait = 0;
   for (int i = 1; i <= 3; ++i) ASSERT_TRUE(throttle.Begin("frank", FormatString("2001:db8:0:%d::1", i), 1000, wait, TRUE));
   throttle.Succeeded("frank", "2001:db8:0:1::1", 1000);
   EXPECT_EQ(0u, throttle.GetFailures("frank", "2001:db8:0:1::2"));
+  EXPECT_EQ(0u, throttle.GetSourceFailures("2001:db8:0:1::2"));
   EXPECT_EQ(1u, throttle.GetSourceFailures("2001:db8:0:2::9"));
   EXPECT_TRUE(throttle.HasSignedIn("2001:db8:0:1::1", 1000));
   EXPECT_FALSE(throttle.HasSignedIn("2001:db8:0:1::2", 1000));
-}
-
-// Every failure of a stranger counts toward the account's brake, held or not: eleven strangers' first
-// failures slow the next try from a fresh source. Known sources (a local account, a listed host) count
-// once they are held, as before.
-TEST(LogonThrottleTest, EveryFailureOfAStrangerCountsTowardTheAccountsBrake) {
-  for (BOOL stranger : {TRUE, FALSE}) {
-    CLogonThrottle throttle;
-    ULONGLONG wait = 0, now = 70000;
-    for (int i = 1; i <= 11; ++i) ASSERT_TRUE(throttle.Begin("heidi", FormatString("10.0.0.%d", i), now, wait, stranger));
-    EXPECT_EQ(stranger ? 11u : 0u, throttle.GetHeldSources("heidi"));
-    EXPECT_TRUE(throttle.Begin("heidi", "10.0.1.1", now, wait, stranger));
-    EXPECT_EQ(stranger ? 1000u : 0u, wait) << stranger;
-  }
 }
 
 }  // namespace

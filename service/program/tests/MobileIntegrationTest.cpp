@@ -529,7 +529,8 @@ std::string SharedMarker(const char* name) {
 }
 
 // A stranger (nobody) guessing an account's password five times a second is held; the account's owner,
-// trying from its own account, logs on all the while. Every answer to the stranger is the wrong password's.
+// trying from its own account, logs on all the while. Every answer to the stranger keeps the failure's
+// token: the wrong password's, or once held a refusal for too many failures.
 TEST_F(MobileTest, AStrangersWrongPasswordsNeverKeepTheOwnerOut) {
   TestAccount owner("o", "owners-pw");
   ASSERT_TRUE(owner.Created());
@@ -551,17 +552,20 @@ TEST_F(MobileTest, AStrangersWrongPasswordsNeverKeepTheOwnerOut) {
   ASSERT_TRUE(strangerHeld) << stranger.output;
   EXPECT_EQ(Token(ok.body), 1) << ok.body;
   std::istringstream lines(stranger.output);
-  int tries = 0;
-  for (std::string line; std::getline(lines, line); ++tries) {
-    EXPECT_EQ(line, "2 Unable to authenticate '" + owner.Name() + "' user");
+  int failed = 0, refused = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::string answer = LogonAnswer(line, owner.Name());
+    EXPECT_NE(answer, "other") << line;
+    (answer == "refused" ? refused : failed) += 1;
   }
-  EXPECT_GE(tries, 5) << stranger.output;
+  EXPECT_GE(failed, 4) << stranger.output;
+  EXPECT_GE(refused, 1) << stranger.output;
 }
 
 // One account (nobody) sprays a wrong password over many names, each try from its own loopback address
 // and sent with its sending shut down at once, while the service sleeps: the service then finds the
 // peers' sockets half-closed, names no account and counts them all as one source, which is held after
-// its free failures. Every try is answered the same.
+// its free failures. Every try is answered with the failure's token.
 TEST_F(MobileTest, HalfClosedLocalPeersAreOneSourceWhateverTheirAddresses) {
   Start();
   const int count = 30;
@@ -578,7 +582,7 @@ TEST_F(MobileTest, HalfClosedLocalPeersAreOneSourceWhateverTheirAddresses) {
   std::istringstream lines(spray.output);
   int answered = 0;
   for (std::string line; std::getline(lines, line); ++answered) {
-    EXPECT_EQ(line, "2 Unable to authenticate 'sprayed" + std::to_string(answered) + "' user");
+    EXPECT_NE(LogonAnswer(line, "sprayed" + std::to_string(answered)), "other") << line;
   }
   EXPECT_EQ(answered, count) << spray.output;
   // The log's lines come a moment after the answers.

@@ -631,9 +631,9 @@ std::string LogonRequest(const std::string& user, const std::string& password) {
 }
 
 // Fifteen strangers' addresses guess an account's password, once each (the last four each after a pause
-// that doubles), every failure counting toward the account's brake until it slows every try for the
-// account: its owner still signs in from where it signed in before, and, slowed, from a source it never
-// used. A name longer than any account's is not tried.
+// that doubles), each address counting toward the account's brake until it slows every stranger's try
+// for the account: its owner still signs in from where it signed in before, from a listed host unslowed,
+// and, slowed, from a stranger's address it never used. A name longer than any account's is not tried.
 TEST_F(RemotePeerPolicyServiceTest, StrangersFromManyAddressesNeverKeepTheOwnerOut) {
   TestAccount owner("b", "braked-owners-pw");
   ASSERT_TRUE(owner.Created());
@@ -660,12 +660,16 @@ TEST_F(RemotePeerPolicyServiceTest, StrangersFromManyAddressesNeverKeepTheOwnerO
   ProgramRun again = RunProgram(signIn({"runuser", "-u", owner.Name(), "--"}, local));
   EXPECT_NE(again.output.find(signedIn), std::string::npos) << again.output;
   std::string url = std::string("http://") + kService + ":" + std::to_string(http) + "/tvmobile/login";
-  std::vector<std::string> fromPrintPeer = signIn({}, url);
-  fromPrintPeer.insert(fromPrintPeer.begin() + 1, {"--interface", kPrintPeer});
-  ProgramRun elsewhere = InPeerNamespace(fromPrintPeer);
-  EXPECT_NE(elsewhere.output.find(signedIn), std::string::npos) << elsewhere.output;
-  EXPECT_TRUE(LogHolds("Log-on of '" + owner.Name() + "' from " + kPrintPeer + " tried in "));
-  EXPECT_EQ(ServiceLog().find("Log-on of '" + owner.Name() + "' from uid "), std::string::npos);
+  for (const char* source : {kPrintPeer, kStranger}) {
+    std::vector<std::string> elsewhere = signIn({}, url);
+    elsewhere.insert(elsewhere.begin() + 1, {"--interface", source});
+    ProgramRun run = InPeerNamespace(elsewhere);
+    EXPECT_NE(run.output.find(signedIn), std::string::npos) << source << ": " << run.output;
+  }
+  EXPECT_TRUE(LogHolds("Log-on of '" + owner.Name() + "' from " + kStranger + " tried in "));
+  for (const std::string& known : {std::string(kPrintPeer), std::string("uid ")}) {
+    EXPECT_EQ(ServiceLog().find("Log-on of '" + owner.Name() + "' from " + known), std::string::npos) << known;
+  }
 
   std::vector<std::string> longName{"curl", "-s", "--max-time", "60", "--interface", kStranger, "-H",
                                     "Content-Type: application/json", "--data-binary",
@@ -1156,6 +1160,47 @@ TEST_F(IPv6StrangersTest, APeerGuessingFromManyAddressesOfItsNetworkIsHeldAsOne)
   EXPECT_EQ(("\n" + guesses.output).find("\n1 "), std::string::npos) << guesses.output;
   EXPECT_TRUE(LogHolds("Log-on of '" + owner.Name() + "' from fd77:0:0:200::"));
   EXPECT_NE(ServiceLog().find(" not tried: too many failures"), std::string::npos);
+}
+
+// A stranger failing with a made-up name from one /64, five times a second, is refused and told so; an
+// owner of another /64 of its /56, and one of another /56 of its /48, sign in meanwhile (the stranger's
+// /56 and /48 refused them, with the answer of a wrong password).
+TEST_F(IPv6StrangersTest, AStrangerKeepsNoOwnerOfItsNetworksOut) {
+  TestAccount owner("n", "network-owners-pw");
+  ASSERT_TRUE(owner.Created());
+  int http = StartMobileService(" nodelay");
+  const std::string strangerAddress = "fd77:0:0:100::1";
+  std::string stop = std::filesystem::temp_directory_path() / ("ipv6-stranger-stop-" + std::to_string(getpid()));
+  std::filesystem::remove(stop);
+  ProgramRun stranger;
+  std::thread guessing([&] {
+    stranger = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/logon_peer.py"),
+                                std::to_string(http), "repeat", "made-up", "guessed", stop},
+                               {std::string("LOGON_PEER_HOST=") + kService6, "LOGON_PEER_SOURCE=" + strangerAddress});
+  });
+  bool held = LogHolds("Log-on of 'made-up' from " + strangerAddress + " not tried");
+  std::vector<std::string> signIns;
+  for (const char* address : {"fd77:0:0:101::1", "fd77:0:0:200::1"}) {
+    signIns.push_back(InPeerNamespace({"curl", "-s", "--max-time", "120", "--interface", address, "-H",
+                                       "Content-Type: application/json", "--data-binary",
+                                       LogonRequest(owner.Name(), "network-owners-pw"),
+                                       "http://[" + std::string(kService6) + "]:" + std::to_string(http) +
+                                           "/tvmobile/login"}).output);
+  }
+  std::ofstream{stop};
+  guessing.join();
+  std::filesystem::remove(stop);
+  ASSERT_TRUE(held) << stranger.output;
+  for (const std::string& reply : signIns) EXPECT_NE(reply.find("\"successToken\":\t1"), std::string::npos) << reply;
+  // Every answer to the stranger keeps the failure's token: a wrong password, or a refusal that says so.
+  std::istringstream lines(stranger.output);
+  int refused = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::string answer = LogonAnswer(line, "made-up");
+    EXPECT_NE(answer, "other") << line;
+    refused += answer == "refused" ? 1 : 0;
+  }
+  EXPECT_GE(refused, 1) << stranger.output;
 }
 
 // The peer's /56 holds every place it gets on each listener (requests begun that go on arriving, a byte

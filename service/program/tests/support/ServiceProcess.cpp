@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -307,6 +308,13 @@ std::string ServiceProcess::Output() const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string LogonAnswer(const std::string& line, const std::string& user) {
+  if (line == "2 Unable to authenticate '" + user + "' user") return "failed";
+  static const std::regex refusal("2 Log-on of '(.*)' refused: too many failures \\(next try in [0-9]+ s\\)");
+  std::smatch match;
+  return std::regex_match(line, match, refusal) && match[1] == user ? "refused" : "other";
 }
 
 std::string Md5Hex(const std::string& bytes) {

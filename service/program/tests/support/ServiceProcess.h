@@ -149,6 +149,11 @@ class TestAccount {
   bool m_created = false;
 };
 
+// What a reply line of the test's log-on peer (tests/peer/logon_peer.py) for the user says: "failed"
+// (successToken 2 and the wrong password's message), "refused" (successToken 2 and the throttle's refusal
+// for too many failures), or "other".
+std::string LogonAnswer(const std::string& line, const std::string& user);
+
 // The MD5 digest of the bytes in lower-case hexadecimal.
 std::string Md5Hex(const std::string& bytes);
 
