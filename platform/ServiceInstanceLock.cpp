@@ -31,6 +31,8 @@ const int kLockRounds = 8;
 // the list, which any account can make long (200,000 locks of one account: 19 s to read whole).
 const size_t kLockListBytes = 256 * 1024;
 const DWORD kLockListMilliseconds = 100;
+// Reads of it by a run that must know whether a flock of a file others could open is a run's.
+const int kRunLockListReads = 16;
 // Tries of a run's flock, a pause apart: a reader's probe holds the flock for a moment.
 const int kFlockTries = 200;
 const useconds_t kFlockPause = 5000;
@@ -277,11 +279,17 @@ BOOL HeldHere(const struct stat& file) {
   return g_held >= 0 && fstat(g_held, &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino;
 }
 
-// Held by flock for another run: none but a run of an earlier release keeps a flock of its own.
+// Held by flock for another run: none but a run of an earlier release keeps a flock of its own. Whether
+// the file may be replaced hangs on it, so the list is read again, each read bounded, while it names no
+// holder: one read misses a line while other processes drop their locks.
 BOOL FlockedByRun(int fd, uid_t owner) {
   if (TakeFlock(fd)) return FALSE;
   struct stat file{};
-  return fstat(fd, &file) != 0 || FlockHolder(file, owner).pid != 0;
+  if (fstat(fd, &file) != 0) return TRUE;
+  for (int read = 0; read < kRunLockListReads; ++read) {
+    if (FlockHolder(file, owner).pid) return TRUE;
+  }
+  return FALSE;
 }
 
 // A lock file of another owner or mode: replaced, unless a run holds it. Its lock is taken first when it

@@ -15,11 +15,12 @@
 // the kernel, F_GETLK for the fcntl lock and then a shared flock, dropped at once, for an exclusive one, and
 // reads /proc/locks only to name the holder of a flock it found, once, cut after 256 KiB or 100 ms (any
 // account can make the list so long that a whole read takes a minute; a read also misses a held lock while
-// other processes drop theirs). A reader that cannot open the file has that one read alone. A run tries its
-// flock again for up to a second, as a reader's probe holds it for a moment. The holding process answers for
-// itself without opening the file (a close of any descriptor of the file would drop its lock). A holder by
-// flock alone is a run of the previous release, which marks nothing: it counts as a run in the foreground,
-// which the control manager cannot stop.
+// other processes drop theirs). A reader that cannot open the file has that one read alone. A run that finds
+// a flock on a file others could open reads it up to 16 times, while no holder is named, before it replaces
+// the file. A run tries its flock again for up to a second, as a reader's probe holds it for a moment. The
+// holding process answers for itself without opening the file (a close of any descriptor of the file would
+// drop its lock). A holder by flock alone is a run of the previous release, which marks nothing: it counts as
+// a run in the foreground, which the control manager cannot stop.
 #pragma once
 
 #include <sys/types.h>
