@@ -1,5 +1,7 @@
 // The run lock of a service: who holds it is read from the lock, only the root's owner takes it, and no
-// other account can hold it or keep a run out.
+// other account can hold it or keep a run out. Run alone (a serial test): another account's many locks,
+// which some of these tests take, make the kernel's lock list too long for any test beside them that
+// names a flock's holder from it.
 #include "platform/ServiceInstanceLock.h"
 
 #include <fcntl.h>
