@@ -1,12 +1,12 @@
 # Helpers shared by every folder of the tree.
 
-# trovanel_add_test(<name> LABELS <label...> SOURCES <src...> LIBS <lib...>)
-# One GoogleTest program; each test case becomes a ctest test with the given labels.
+# trovanel_add_test(<name> [SERIAL] LABELS <label...> SOURCES <src...> LIBS <lib...>)
+# One GoogleTest program; each test case becomes a ctest test with the given labels, run alone with SERIAL.
 function(trovanel_add_test name)
   if(NOT TROVANEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "LABELS;SOURCES;LIBS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -15,7 +15,7 @@ function(trovanel_add_test name)
   target_compile_definitions(${name} PRIVATE
     TROVANEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TROVANEL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
-  gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" RUN_SERIAL ${T_SERIAL} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 find_package(Threads REQUIRED)
@@ -36,14 +36,22 @@ endfunction()
 
 # trovanel_add_test_folder(<prefix> LIBS <lib...>)
 # The tests/ folder beside a library: every *Test.cpp there goes into <prefix>_tests (label unit),
-# every *IntegrationTest.cpp into <prefix>_integration_tests (label integration).
+# every *IntegrationTest.cpp into <prefix>_integration_tests (label integration), every *SerialTest.cpp
+# into <prefix>_serial_tests (label unit), whose tests ctest runs alone: they change what the whole machine
+# shows (the kernel's lock list), which tests beside them would read.
 function(trovanel_add_test_folder prefix)
   cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
   trovanel_add_fuzz_folder(LIBS ${F_LIBS})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Test.cpp)
   file(GLOB integration CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*IntegrationTest.cpp)
+  file(GLOB serial CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*SerialTest.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Support.cpp)
   set(unit ${all})
+  if(serial)
+    list(REMOVE_ITEM unit ${serial})
+    trovanel_add_test(${prefix}_serial_tests SERIAL LABELS unit SOURCES ${serial} ${support}
+      LIBS ${F_LIBS} trovanel_testsupport)
+  endif()
   if(integration)
     list(REMOVE_ITEM unit ${integration})
     trovanel_add_test(${prefix}_integration_tests LABELS integration SOURCES ${integration} ${support}

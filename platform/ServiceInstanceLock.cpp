@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/Deadline.h"
 #include "platform/Module.h"
 #include "platform/WinError.h"
 
@@ -25,11 +26,18 @@ const off_t kInstanceByte = 0;
 const off_t kForegroundByte = 1;
 // Rounds of open, lock and check before a run gives up (each lost to a run that replaced the file).
 const int kLockRounds = 8;
-// Reads of /proc/locks before a reader finds the lock free. The kernel lists the locks a page at a time,
-// so a held lock is missing from a read when locks listed before it are dropped between two pages (any
-// account's processes drop locks all the time); each read again makes that less likely, none makes it
-// impossible, which is why a reader that can asks the kernel instead.
-const int kLockListReads = 16;
+// The one read of /proc/locks that names the holder of a flock stops after so many bytes or so long: the
+// kernel lists a page at a time from the list's start, so a read takes time that grows with the square of
+// the list, which any account can make long (200,000 locks of one account: 19 s to read whole).
+const size_t kLockListBytes = 256 * 1024;
+const DWORD kLockListMilliseconds = 100;
+// Reads of it by a run that must know whether a flock of a file others could open is a run's.
+const int kRunLockListReads = 16;
+// Tries of a run's flock, a pause apart: a reader's probe holds the flock for a moment.
+const int kFlockTries = 200;
+const useconds_t kFlockPause = 5000;
+// How often a wait for a run's end asks the lock again while its holder goes unnamed.
+const int kUnnamedHolderPollMilliseconds = 1000;
 
 // The descriptor this process holds the lock by, for its whole life, and whether as a foreground run.
 int g_held = -1;
@@ -74,16 +82,26 @@ int OpenRunFolder(uid_t owner) {
   return folder;
 }
 
+// The exclusive flock, tried again while it is held for up to a second: a reader's probe (see
+// ExclusivelyFlocked) holds it for a moment, and a run that met one would be refused for none.
+BOOL TakeFlock(int fd) {
+  for (int tries = 1; flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+    if (errno != EWOULDBLOCK || tries == kFlockTries) return FALSE;
+    usleep(kFlockPause);
+  }
+  return TRUE;
+}
+
 // The fcntl lock, and flock on the same descriptor: an earlier release locked the file by flock alone,
 // so each release's run keeps the other's out. FALSE (EAGAIN) when another process holds either; the
-// caller's close drops what was taken.
+// caller's close drops what was taken. The fcntl lock comes first: a reader that finds it probes no flock.
 BOOL TakeLocks(int fd, BOOL foreground) {
   struct flock lock{};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = kInstanceByte;
   lock.l_len = foreground ? kForegroundByte + 1 : kInstanceByte + 1;
-  return fcntl(fd, F_SETLK, &lock) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  return fcntl(fd, F_SETLK, &lock) == 0 && TakeFlock(fd);
 }
 
 // The name still leads to the open file (no run replaced it meanwhile).
@@ -158,13 +176,33 @@ BOOL FlockOfRun(const struct stat& file, long pid, uid_t owner) {
   return pid > 0 && EffectiveUid(pid) == owner;
 }
 
-// The holder of the file in one read of /proc/locks, which every account may read: the fcntl write lock
-// of byte 0 (byte 1 marks a run in the foreground), else an exclusive flock of a run (one of an earlier
-// release, which marks nothing; the control manager cannot stop it, as it cannot stop a run in the
-// foreground).
-ServiceInstance ReadLockList(const struct stat& file, uid_t owner) {
+// The first lines of /proc/locks, which every account may read, in one read cut at its bounds (a line cut
+// there left out); whole when it reached the end.
+std::string ReadLockList(BOOL& whole) {
+  std::string text;
+  whole = FALSE;
+  int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  CDeadline deadline(kLockListMilliseconds);
+  char buffer[16384];
+  ssize_t got = -1;
+  while (text.size() < kLockListBytes && !deadline.HasPassed() && (got = read(fd, buffer, sizeof(buffer))) > 0) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  whole = got == 0;
+  close(fd);
+  size_t last = text.rfind('\n');
+  text.resize(last == std::string::npos ? 0 : last + 1);
+  return text;
+}
+
+// The holder of the file in one read of /proc/locks (whole: the read reached its end): the fcntl write
+// lock of byte 0 (byte 1 marks a run in the foreground), else an exclusive flock of a run (one of an
+// earlier release, which marks nothing; the control manager cannot stop it, as it cannot stop a run in
+// the foreground).
+ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) {
   ServiceInstance holder, flocked;
-  std::ifstream locks("/proc/locks");
+  std::istringstream locks(ReadLockList(whole));
   std::string line;
   while (std::getline(locks, line)) {
     std::istringstream fields(line);
@@ -189,27 +227,50 @@ ServiceInstance ReadLockList(const struct stat& file, uid_t owner) {
   return holder;
 }
 
-// The holder in /proc/locks, read again while none is found.
-ServiceInstance ReadLocks(const struct stat& file, uid_t owner) {
-  ServiceInstance holder;
-  for (int read = 0; read < kLockListReads && holder.pid == 0; ++read) holder = ReadLockList(file, owner);
+// The holder of a file found held by an exclusive flock, named by the list: a run's, named or not, when
+// only the owner could open the file; else a run's only when the list names a holder of the owner's.
+ServiceInstance FlockHolder(const struct stat& file, uid_t owner) {
+  BOOL whole = FALSE;
+  ServiceInstance holder = ListedHolder(file, owner, whole);
+  if (!holder.pid && FlockOfRun(file, 0, owner)) holder = {-1, TRUE};
   return holder;
 }
 
-// The holder of the lock file at path (file is its lstat) by fcntl, asked of the kernel through a
-// descriptor of the file where this reader may open it; pid 0 when none holds it that way or the file
-// cannot be opened. Never in the holding process: the close would drop its lock.
-ServiceInstance AskFcntlHolder(const CString& path, const struct stat& file) {
-  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  struct stat opened{};
-  ServiceInstance holder;
-  if (fstat(fd, &opened) == 0 && opened.st_dev == file.st_dev && opened.st_ino == file.st_ino) {
-    holder.pid = WriteLockHolder(fd, kInstanceByte);
-    holder.foreground = holder.pid != 0 && WriteLockHolder(fd, kForegroundByte) != 0;
-  }
-  close(fd);
+// For a reader that may not open the file: the holder the list names, unknown (-1) when the read was cut
+// before its end.
+ServiceInstance ListedHolderOrUnknown(const struct stat& file, uid_t owner) {
+  BOOL whole = FALSE;
+  ServiceInstance holder = ListedHolder(file, owner, whole);
+  if (!holder.pid && !whole) holder.pid = -1;
   return holder;
+}
+
+// The fcntl holder of the file, asked of the kernel.
+ServiceInstance FcntlHolder(int fd) {
+  ServiceInstance holder;
+  holder.pid = WriteLockHolder(fd, kInstanceByte);
+  holder.foreground = holder.pid != 0 && WriteLockHolder(fd, kForegroundByte) != 0;
+  return holder;
+}
+
+// Another process holds an exclusive flock of the file (a run of an earlier release): a probe by a shared
+// flock, dropped at once. Shared, so that two readers never take each other for a holder; a run that
+// meets the probe tries again (TakeFlock).
+BOOL ExclusivelyFlocked(int fd) {
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  flock(fd, LOCK_UN);
+  return FALSE;
+}
+
+// The holder of the opened lock file, asked of the kernel: its fcntl lock, else a flock, whose holder
+// only the list names.
+ServiceInstance ProbedHolder(int fd, uid_t owner) {
+  ServiceInstance holder = FcntlHolder(fd);
+  if (holder.pid || !ExclusivelyFlocked(fd)) return holder;
+  holder = FcntlHolder(fd);  // a run of this release that took both locks since the first question
+  struct stat file{};
+  if (holder.pid || fstat(fd, &file) != 0) return holder;
+  return FlockHolder(file, owner);
 }
 
 // This process holds the lock of that file.
@@ -218,11 +279,17 @@ BOOL HeldHere(const struct stat& file) {
   return g_held >= 0 && fstat(g_held, &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino;
 }
 
-// Held by flock for another run: none but a run of an earlier release keeps a flock of its own.
+// Held by flock for another run: none but a run of an earlier release keeps a flock of its own. Whether
+// the file may be replaced hangs on it, so the list is read again, each read bounded, while it names no
+// holder: one read misses a line while other processes drop their locks.
 BOOL FlockedByRun(int fd, uid_t owner) {
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return FALSE;
+  if (TakeFlock(fd)) return FALSE;
   struct stat file{};
-  return fstat(fd, &file) != 0 || ReadLocks(file, owner).pid != 0;
+  if (fstat(fd, &file) != 0) return TRUE;
+  for (int read = 0; read < kRunLockListReads; ++read) {
+    if (FlockHolder(file, owner).pid) return TRUE;
+  }
+  return FALSE;
 }
 
 // A lock file of another owner or mode: replaced, unless a run holds it. Its lock is taken first when it
@@ -304,9 +371,11 @@ ServiceInstance QueryServiceInstance(LPCTSTR serviceName) {
   CString path = RunFolder() + "/" + LockFileName(serviceName);
   if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode) || !GetTrovanelRootOwner(owner)) return {};
   if (HeldHere(info)) return {static_cast<long>(getpid()), g_heldForeground};
-  ServiceInstance holder = AskFcntlHolder(path, info);
-  // By flock alone, or for a reader that cannot open the file.
-  return holder.pid ? holder : ReadLocks(info, owner);
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ListedHolderOrUnknown(info, owner);
+  ServiceInstance holder = ProbedHolder(fd, owner);
+  close(fd);
+  return holder;
 }
 
 CString GetForegroundRunText(LPCTSTR serviceName) {
@@ -331,13 +400,13 @@ BOOL WaitForServiceInstanceEnd(LPCTSTR serviceName, long pid) {
   // Opened first: a pidfd of the holder is of that run, which ends once; if the holder is another now,
   // the number's run has ended already.
   BOOL watched = TRUE;
-  if (QueryServiceInstance(serviceName).pid == pid) {
+  long holder = 0;
+  // A holder this reader cannot name may be that run: the lock is asked again while the run lives.
+  while (watched && ((holder = QueryServiceInstance(serviceName).pid) == pid || holder == -1)) {
     pollfd ended{run, POLLIN, 0};
-    int ready = 0;
-    do {
-      ready = poll(&ended, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    watched = ready > 0 ? TRUE : FailFromErrno();
+    int ready = poll(&ended, 1, holder == pid ? -1 : kUnnamedHolderPollMilliseconds);
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) watched = FailFromErrno();
   }
   close(run);
   return watched;

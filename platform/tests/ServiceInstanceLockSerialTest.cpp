@@ -1,0 +1,457 @@
+// The run lock of a service: who holds it is read from the lock, only the root's owner takes it, and no
+// other account can hold it or keep a run out. Run alone (a serial test): another account's many locks,
+// which some of these tests take, make the kernel's lock list too long for any test beside them that
+// names a flock's holder from it.
+#include "platform/ServiceInstanceLock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/WinError.h"
+#include "platform/tests/OtherAccount.h"
+#include "platform/tests/TempRoot.h"
+#include "platform/tests/WaitUntil.h"
+
+namespace {
+
+const char kName[] = "TrovanelSvc";
+
+// A child process that runs body and, when it gives 0, waits until it is killed; the child's pid once
+// body is done, or -1 with its exit status when body failed.
+class Holder {
+ public:
+  explicit Holder(const std::function<int()>& body) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(ready[0]);
+      char result = static_cast<char>(body());
+      (void)!write(ready[1], &result, 1);
+      if (result == 0) pause();
+      _exit(result);
+    }
+    close(ready[1]);
+    char result = 1;
+    if (read(ready[0], &result, 1) != 1 || result != 0) End();
+    close(ready[0]);
+  }
+  ~Holder() { End(); }
+  pid_t Pid() const { return m_pid; }
+  void End() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+int TakeLock(BOOL foreground) {
+  ServiceInstance holder;
+  return LockServiceInstance(kName, foreground, holder) ? 0 : static_cast<int>(GetLastError() % 250 + 1);
+}
+
+// A run in a child: 0 when it is refused as a second run naming the holder (or none, for a holder that
+// only the list of locks names: one read of it misses a line while other processes drop their locks).
+int RefusedNaming(pid_t holder, bool mayBeUnnamed = false) {
+  return InChild([holder, mayBeUnnamed] {
+    ServiceInstance named;
+    if (LockServiceInstance(kName, FALSE, named) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
+    return named.pid == holder || (mayBeUnnamed && named.pid == -1) ? 0 : 2;
+  });
+}
+
+class ServiceInstanceLockTest : public ::testing::Test {
+ protected:
+  std::string LockPath() const { return m_root / "run/trovanel/TrovanelSvc.lock"; }
+  // A folder of nobody's, in the root opened to other accounts.
+  std::string StrangersFolder() {
+    chmod(m_root.Path().c_str(), 0755);
+    std::string own = m_root / "stranger";
+    EXPECT_EQ(mkdir(own.c_str(), 0700), 0);
+    EXPECT_EQ(chown(own.c_str(), kNobody, kNobody), 0);
+    return own;
+  }
+  TempRoot m_root;
+};
+
+// The holder is the process that holds the lock, whatever text the file holds: a pid written there by a
+// run that has ended is never named.
+TEST_F(ServiceInstanceLockTest, TheHolderIsReadFromTheLockNeverFromAStaleText) {
+  EXPECT_EQ(QueryServiceInstance(kName).pid, 0);
+  Holder first([] { return TakeLock(TRUE); });
+  ASSERT_GT(first.Pid(), 0);
+  std::ofstream(LockPath()) << "99999 foreground\n";
+  ServiceInstance held = QueryServiceInstance(kName);
+  EXPECT_EQ(held.pid, first.Pid());
+  EXPECT_TRUE(held.foreground);
+  EXPECT_EQ(std::string(GetForegroundRunText(kName).GetString()),
+            "TrovanelSvc runs in the foreground (pid " + std::to_string(first.Pid()) +
+                "): it stops with ESC or Ctrl-C in its terminal");
+  EXPECT_EQ(RefusedNaming(first.Pid()), 0);
+  first.End();
+  // Its text stays behind; nobody holds the lock.
+  EXPECT_EQ(QueryServiceInstance(kName).pid, 0);
+  EXPECT_EQ(GetForegroundRunText(kName).GetLength(), 0);
+
+  Holder service([] { return TakeLock(FALSE); });
+  ASSERT_GT(service.Pid(), 0);
+  held = QueryServiceInstance(kName);
+  EXPECT_EQ(held.pid, service.Pid());
+  EXPECT_FALSE(held.foreground);
+  EXPECT_EQ(GetForegroundRunText(kName).GetLength(), 0);
+}
+
+// The attack: another account opened the lock file while others could (0644, as an earlier version made
+// it) and waits in flock and in a lock for reading. The next run replaces the file, holds the lock and
+// the account holds nothing that counts.
+TEST_F(ServiceInstanceLockTest, AnotherAccountsDescriptorOfAnEarlierLockFileKeepsNoRunOut) {
+  chmod(m_root.Path().c_str(), 0755);
+  ASSERT_EQ(mkdir((m_root / "run").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((m_root / "run/trovanel").c_str(), 0755), 0);
+  std::ofstream(LockPath()) << "1 service\n";
+  chmod(LockPath().c_str(), 0644);
+  std::string path = LockPath();
+  Holder stranger([path] {
+    if (!BecomeNobody()) return 1;
+    int fd = open(path.c_str(), O_RDONLY);
+    struct flock reading{};
+    reading.l_type = F_RDLCK;
+    reading.l_whence = SEEK_SET;
+    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_SETLK, &reading) == 0 ? 0 : 2;
+  });
+  ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
+
+  Holder run([] { return TakeLock(FALSE); });
+  ASSERT_GT(run.Pid(), 0) << "the stranger kept the run out";
+  EXPECT_EQ(QueryServiceInstance(kName).pid, run.Pid());
+  struct stat file{};
+  ASSERT_EQ(stat(LockPath().c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 07777, 0600u);
+  EXPECT_EQ(file.st_uid, 0u);
+  // The file as it is now: no other account opens it.
+  EXPECT_EQ(InChild([path] { return BecomeNobody() && open(path.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1; }), 0);
+}
+
+// A run of either release keeps a new one out and its lock file in place: this release's fcntl lock
+// (which takes flock too), and the flock alone of the previous release, whose service left the file
+// 0644. The holder is named as a run that the control manager cannot stop.
+TEST_F(ServiceInstanceLockTest, ARunOfEitherReleaseKeepsANewOneOutAndItsFileInPlace) {
+  struct {
+    const char* kind;
+    mode_t mode;  // 0: this release's own run
+  } kinds[] = {
+      {"this release's run", 0},
+      {"the previous release's run in the foreground", 0600},
+      {"the previous release's service", 0644},
+  };
+  std::string path = LockPath();
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    std::filesystem::remove_all(m_root / "run");
+    mode_t mode = k.mode;
+    Holder run([path, mode] {
+      if (mode == 0) return TakeLock(TRUE);
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      int fd = open(path.c_str(), O_RDWR | O_CREAT, mode);
+      return fd >= 0 && fchmod(fd, mode) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+    });
+    ASSERT_GT(run.Pid(), 0);
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    pid_t pid = run.Pid();
+    EXPECT_EQ(RefusedNaming(pid, mode != 0), 0);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the held file was replaced";
+    EXPECT_EQ(InChild([path] {
+                int fd = open(path.c_str(), O_RDONLY);
+                return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1;
+              }),
+              0)
+        << "a run of the previous release would not be kept out";
+    std::string text = GetForegroundRunText(kName).GetString();
+    std::string named = "TrovanelSvc runs in the foreground (pid " + std::to_string(pid) + ")";
+    EXPECT_EQ(text, (mode == 0 || text.find("(pid") != std::string::npos ? named : "TrovanelSvc runs in the foreground") +
+                        ": it stops with ESC or Ctrl-C in its terminal");
+    run.End();
+    EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+  }
+}
+
+// Processes that run body without pause until the test ends (body gets each one's number).
+class Loops {
+ public:
+  Loops(int processes, const std::function<void(int)>& body) {
+    for (int p = 0; p < processes; ++p) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        for (;;) body(p);
+      }
+      m_pids.push_back(pid);
+    }
+  }
+  ~Loops() {
+    for (pid_t pid : m_pids) kill(pid, SIGKILL);
+    for (pid_t pid : m_pids) waitpid(pid, nullptr, 0);
+  }
+  Loops(const Loops&) = delete;
+  Loops& operator=(const Loops&) = delete;
+
+ private:
+  std::vector<pid_t> m_pids;
+};
+
+// Takes and drops fcntl locks of files of its own, as any account's processes may: the kernel lists
+// locks in /proc/locks a page at a time, and locks dropped between two pages move the ones after them out
+// of the read.
+void ChurnLocks(const std::string& prefix, int files) {
+  std::vector<int> fds;
+  for (int f = 0; f < files; ++f) fds.push_back(open((prefix + std::to_string(f)).c_str(), O_RDWR | O_CREAT, 0600));
+  for (;;) {
+    for (int fd : fds) (void)!lockf(fd, F_LOCK, 1);
+    for (int fd : fds) (void)!lockf(fd, F_ULOCK, 1);
+  }
+}
+
+// Holds fcntl locks of files of its own in folder, every other byte of each (so that none merge): 0 once
+// all are held.
+int HoldLocks(const std::string& folder, int files, int locks) {
+  for (int f = 0; f < files; ++f) {
+    int fd = open((folder + "/" + std::to_string(f)).c_str(), O_RDWR | O_CREAT, 0600);
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = 1;
+    for (int l = 0; l < locks; ++l) {
+      lock.l_start = 2 * l;
+      if (fcntl(fd, F_SETLK, &lock) != 0) return 2;
+    }
+  }
+  return 0;
+}
+
+// The tracer of a process, 0 when none traces it.
+long TracerOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("TracerPid:", 0) == 0) return std::stol(line.substr(10));
+  }
+  return 0;
+}
+
+// The process waits in poll.
+bool InPoll(pid_t pid) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  call >> number;
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+// How often body opens /proc/locks, counted by strace, which watches the child that runs it from before
+// body starts; status gets the child's exit status (body's result). -1 when strace could not watch it.
+int ProcLocksOpens(const std::string& log, const std::function<int()>& body, int& status) {
+  int go[2];
+  if (pipe(go) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(go[1]);
+    char start = 0;
+    _exit(read(go[0], &start, 1) == 1 ? body() : 99);
+  }
+  close(go[0]);
+  std::string pid = std::to_string(child);
+  pid_t tracer = fork();
+  if (tracer == 0) {
+    execlp("strace", "strace", "-qq", "-e", "trace=open,openat,openat2", "-o", log.c_str(), "-p", pid.c_str(), nullptr);
+    _exit(127);
+  }
+  bool ended = false;  // strace, before it watched (not installed, say)
+  bool watched =
+      WaitUntil([&] { return TracerOf(child) != 0 || (ended = waitpid(tracer, nullptr, WNOHANG) == tracer); }) && !ended;
+  (void)!write(go[1], "g", 1);
+  close(go[1]);
+  waitpid(child, &status, 0);
+  status = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  if (!ended) waitpid(tracer, nullptr, 0);  // it ends with the process it watched
+  if (!watched) return -1;
+  std::ifstream traced(log);
+  std::string line;
+  int opens = 0;
+  while (std::getline(traced, line)) opens += line.find("\"/proc/locks\"") != std::string::npos ? 1 : 0;
+  return opens;
+}
+
+// The holder of either release is found by every query while other processes' locks come and go, and
+// the holder's own query names it without dropping its lock. The kernel tells that a flock is held, and
+// one read of the list names its holder unless the churn moved its line out of that read: a run in the
+// foreground all the same, of pid -1.
+TEST_F(ServiceInstanceLockTest, TheHolderIsFoundWhileOtherProcessesTakeAndDropLocks) {
+  Holder self([] { return TakeLock(TRUE) == 0 && QueryServiceInstance(kName).pid == getpid() ? 0 : 1; });
+  ASSERT_GT(self.Pid(), 0) << "the holder did not name itself";
+  EXPECT_EQ(RefusedNaming(self.Pid()), 0) << "the holder's own query dropped its lock";
+  self.End();
+
+  std::string churned = m_root / "churn";
+  Loops churn(3, [churned](int p) { ChurnLocks(churned + std::to_string(p) + "-", 100); });
+  std::string path = LockPath();
+  struct {
+    const char* kind;
+    std::function<int()> take;
+    bool mayBeUnnamed;
+  } holders[] = {
+      {"this release's run", [] { return TakeLock(TRUE); }, false},
+      {"the previous release's run", [path] {
+         int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+         return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+       }, true},
+  };
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.kind);
+    Holder run(h.take);
+    ASSERT_GT(run.Pid(), 0);
+    int missed = 0;
+    for (int query = 0; query < 2000; ++query) {
+      ServiceInstance held = QueryServiceInstance(kName);
+      bool named = held.pid == run.Pid() || (h.mayBeUnnamed && held.pid == -1);
+      missed += named && held.foreground ? 0 : 1;
+    }
+    EXPECT_EQ(missed, 0) << "of 2000 queries";
+  }
+}
+
+// Another account that holds very many fcntl locks of files of its own makes every read of /proc/locks
+// slow (the kernel lists it a page at a time, each from the list's start). Root, which may open the
+// lock file, asks the kernel and reads the list only to name a flock's holder, once; a reader that may
+// not open the file reads it once, and gets -1 (unknown, or a holder not named) when the read was cut
+// before the holder's line.
+TEST_F(ServiceInstanceLockTest, AnotherAccountsLocksMakeNoQueryReadTheLockListMoreThanOnce) {
+  std::string own = StrangersFolder();
+  Holder stranger([own] { return BecomeNobody() ? HoldLocks(own, 40, 1000) : 1; });
+  ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
+  ASSERT_EQ(InChild([] { return TakeLock(FALSE); }), 0);  // the lock file, held by none
+  std::string path = LockPath();
+  std::function<int()> previous = [path] {
+    int fd = open(path.c_str(), O_RDWR);
+    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+  };
+  struct {
+    const char* kind;
+    std::function<int()> take;  // none: no run holds the lock
+    bool root;
+    int opens;          // at most
+    bool mayBeUnnamed;  // pid -1 may be the answer: the holder is named by the list alone
+  } cases[] = {
+      {"none, asked by root", nullptr, true, 0, false},
+      {"none, asked by another account", nullptr, false, 1, true},
+      {"this release's run, asked by root", [] { return TakeLock(TRUE); }, true, 0, false},
+      {"this release's run, asked by another account", [] { return TakeLock(TRUE); }, false, 1, true},
+      {"the previous release's run, asked by root", previous, true, 1, true},
+      {"the previous release's run, asked by another account", previous, false, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Holder run(c.take ? c.take : [] { return 0; });
+    ASSERT_GT(run.Pid(), 0);
+    long expected = c.take ? run.Pid() : 0;
+    bool root = c.root, mayBeUnnamed = c.mayBeUnnamed;
+    int status = 0;
+    int opens = ProcLocksOpens(m_root / "strace.log", [expected, root, mayBeUnnamed] {
+      if (!root && !BecomeNobody()) return 1;
+      ServiceInstance held = QueryServiceInstance(kName);
+      if (held.pid != expected && !(mayBeUnnamed && held.pid == -1)) return 2;
+      // Root tells a run of either release for one in the foreground; another account may not know.
+      return root && held.foreground != (expected != 0) ? 3 : 0;
+    }, status);
+    EXPECT_GE(opens, 0) << "strace did not watch the query";
+    EXPECT_LE(opens, c.opens) << "opens of /proc/locks";
+    EXPECT_EQ(status, 0) << "2: another holder named, 3: the run's kind not told";
+  }
+}
+
+// A wait for the end of a run of the previous release whose line the one read of /proc/locks does not
+// reach (another account's locks, taken after its flock on the same processor, are listed before it):
+// the holder goes unnamed, and the wait lasts all the same until the run ends.
+TEST_F(ServiceInstanceLockTest, AWaitForARunThatGoesUnnamedEndsWithTheRun) {
+  std::string own = StrangersFolder();
+  ASSERT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+  auto pinned = [cpu] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof(one), &one) == 0;
+  };
+  std::string path = LockPath();
+  Holder previous([path, pinned] {
+    int fd = open(path.c_str(), O_RDWR);
+    return pinned() && fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+  });
+  ASSERT_GT(previous.Pid(), 0);
+  Holder stranger([own, pinned] { return pinned() && BecomeNobody() ? HoldLocks(own, 40, 1000) : 1; });
+  ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
+  ServiceInstance held = QueryServiceInstance(kName);
+  ASSERT_EQ(held.pid, -1) << "named all the same: the test does not play an unnamed holder";
+  EXPECT_TRUE(held.foreground);
+
+  pid_t run = previous.Pid();
+  pid_t waiter = fork();
+  if (waiter == 0) _exit(WaitForServiceInstanceEnd(kName, run) ? 0 : 1);
+  int status = -1;
+  auto ended = [&] { return waitpid(waiter, &status, WNOHANG) == waiter; };
+  // Waiting in poll, with the lock asked (or ended already, wrongly).
+  bool early = false;
+  ASSERT_TRUE(WaitUntil([&] { return (early = ended()) || InPoll(waiter); }));
+  EXPECT_FALSE(early) << "the wait ended while the run lived";
+  previous.End();
+  if (!early) {
+    ASSERT_TRUE(WaitUntil(ended)) << "the wait outlived the run";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Root's query of a stopped service probes for a flock for a moment (an earlier release's run's): a run
+// of this release that starts meanwhile is never refused for it.
+TEST_F(ServiceInstanceLockTest, RootsQueriesKeepNoStartingRunOut) {
+  ASSERT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+  Loops queries(3, [](int) { QueryServiceInstance(kName); });
+  int refused = 0;
+  for (int run = 0; run < 1000; ++run) refused += InChild([] { return TakeLock(FALSE); }) == 0 ? 0 : 1;
+  EXPECT_EQ(refused, 0) << "of 1000 runs";
+}
+
+// Only the root's owner takes the lock, and only in a run folder no other account may write.
+TEST_F(ServiceInstanceLockTest, OnlyTheRootsOwnerTakesItInAFolderOfItsOwn) {
+  chmod(m_root.Path().c_str(), 0755);
+  EXPECT_EQ(InChild([] { return BecomeNobody() ? TakeLock(FALSE) : 1; }), ERROR_ACCESS_DENIED + 1);
+  EXPECT_FALSE(std::filesystem::exists(m_root / "run")) << "a refused run made folders in the root";
+  ASSERT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+  chmod((m_root / "run/trovanel").c_str(), 0777);
+  EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), ERROR_ACCESS_DENIED + 1);
+  chmod((m_root / "run/trovanel").c_str(), 0755);
+  EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+}
+
+}  // namespace
