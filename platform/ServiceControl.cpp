@@ -758,8 +758,8 @@ CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const 
   std::ostringstream text;
   text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n"
        // At a boot the service holds its datagram port (which has no socket unit) before any account's
-       // program can start: a session, a lingering user manager, a cron job at the boot.
-       << "Before=systemd-user-sessions.service cron.service\n";
+       // program can start: a session, a lingering user manager, a cron or at job at the boot.
+       << "Before=systemd-user-sessions.service cron.service atd.service\n";
   // Wanted, not required: a socket that cannot bind keeps the service from none of the others.
   for (const char* dependency : {"Wants=", "After="}) {
     if (sockets.empty()) break;
