@@ -1,5 +1,6 @@
 // Child processes: started with posix_spawn from an argument vector (never through a shell), with
-// the caller's environment and no inherited descriptors beyond standard input, output and error.
+// the caller's environment (less what a ProcessSetup leaves out) and no inherited descriptors beyond
+// standard input, output and error.
 // A process handle is signalled when the process has ended; WaitForSingleObject waits for it.
 #pragma once
 
