@@ -17,7 +17,9 @@ the journal by their programs' names. Each family's socket stands alone: an acco
 listener's IPv6 side leaves its IPv4 side serving, named in the status; the units of an earlier text (a
 dual-stack unit, a discovery unit) are taken over while an account loops on binding both families; a
 listener the settings add has its units at once; a boot's order (an account's program after
-systemd-user-sessions.service looping on bind) leaves every port root's; a purge leaves no unit listed.
+systemd-user-sessions.service, or after atd.service, looping on bind) leaves every port root's; the
+removal says nothing of units it cannot reset; a purge leaves no unit listed and no menu folder the setup
+made; no child of the service speaks on its notify socket.
 The root is kept under the build folder (one
 per set of packages), each boot runs on a throw-away overlay of it.
 Exit 77 with the reason where this machine cannot boot such a root.
