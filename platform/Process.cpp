@@ -1,11 +1,13 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform/Deadline.h"
@@ -77,6 +79,20 @@ bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
 
 }  // namespace
 
+std::vector<char*> EnvironmentWithout(const std::vector<const char*>& unset) {
+  std::vector<char*> env;
+  for (char** item = environ; *item; ++item) {
+    bool dropped = false;
+    for (const char* name : unset) {
+      size_t length = strlen(name);
+      dropped = dropped || (strncmp(*item, name, length) == 0 && (*item)[length] == '=');
+    }
+    if (!dropped) env.push_back(*item);
+  }
+  env.push_back(nullptr);
+  return env;
+}
+
 std::vector<CString> CommandLineToArgv(const char* commandLine) {
   std::vector<CString> args;
   std::string text = commandLine ? commandLine : "";
@@ -120,6 +136,10 @@ std::vector<CString> CommandLineToArgv(const char* commandLine) {
 }
 
 HANDLE StartProcess(const std::vector<CString>& argv, const char* workingFolder, DWORD* processId) {
+  return StartProcess(argv, ProcessSetup{workingFolder, -1, {}}, processId);
+}
+
+HANDLE StartProcess(const std::vector<CString>& argv, const ProcessSetup& setup, DWORD* processId) {
   ReapOrphans();
   if (argv.empty() || argv[0].IsEmpty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -130,8 +150,12 @@ HANDLE StartProcess(const std::vector<CString>& argv, const char* workingFolder,
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (setup.output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, setup.output, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (workingFolder && *workingFolder) posix_spawn_file_actions_addchdir_np(&actions, workingFolder);
+  if (setup.workingFolder && *setup.workingFolder) posix_spawn_file_actions_addchdir_np(&actions, setup.workingFolder);
   // A child starts with no signal blocked and the stop signals at their defaults, whatever the caller
   // blocks or ignores (the service blocks SIGTERM for its watcher thread): else SIGTERM could not end it.
   posix_spawnattr_t attributes;
@@ -144,7 +168,8 @@ HANDLE StartProcess(const std::vector<CString>& argv, const char* workingFolder,
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int err = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+  std::vector<char*> env = EnvironmentWithout(setup.unset);
+  int err = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) {

@@ -28,8 +28,6 @@
 #include "platform/WinError.h"
 #include "platform/WinSock.h"
 
-extern char** environ;
-
 namespace {
 
 #define SERVICES_KEY "SYSTEM\\CurrentControlSet\\Services\\"
@@ -286,16 +284,9 @@ pid_t StartDetached(const std::vector<CString>& argv, const CString& name, CStri
   for (const CString& arg : argv) args.push_back(const_cast<char*>(arg.GetString()));
   args.push_back(nullptr);
   std::string marker = "TROVANEL_SERVICE_NAME=" + std::string(name.GetString());
-  std::vector<char*> env;
   // Not the starter's temporary folder (the setup's is its log folder): the service takes its own.
-  for (char** item = environ; *item; ++item) {
-    bool starters = false;
-    for (const char* name : {"TROVANEL_SERVICE_NAME=", "NOTIFY_SOCKET=", "TEMP=", "TMP="}) {
-      starters = starters || strncmp(*item, name, strlen(name)) == 0;
-    }
-    if (!starters) env.push_back(*item);
-  }
-  env.push_back(marker.data());
+  std::vector<char*> env = EnvironmentWithout({"TROVANEL_SERVICE_NAME", "NOTIFY_SOCKET", "TEMP", "TMP"});
+  env.back() = marker.data();
   env.push_back(nullptr);
   int report[2], release[2];
   if (pipe2(report, O_CLOEXEC) != 0) return 0;
@@ -583,8 +574,7 @@ BOOL DeleteService(SC_HANDLE handle) {
     Systemctl({"daemon-reload"});
     // None of them stays listed as failed in systemd's memory.
     units.push_back(service->name + ".service");
-    units.insert(units.begin(), "reset-failed");
-    Systemctl(units);
+    ResetFailedUnits(units);
   }
   for (const char* suffix : {".pid", ".process", ".status", ".restart"}) unlink(RunFile(service->name, suffix));
   return TRUE;
@@ -768,8 +758,8 @@ CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const 
   std::ostringstream text;
   text << "[Unit]\nDescription=" << (displayName ? displayName : "") << "\n"
        // At a boot the service holds its datagram port (which has no socket unit) before any account's
-       // program can start: a session, a lingering user manager, a cron job at the boot.
-       << "Before=systemd-user-sessions.service cron.service\n";
+       // program can start: a session, a lingering user manager, a cron or at job at the boot.
+       << "Before=systemd-user-sessions.service cron.service atd.service\n";
   // Wanted, not required: a socket that cannot bind keeps the service from none of the others.
   for (const char* dependency : {"Wants=", "After="}) {
     if (sockets.empty()) break;

@@ -141,8 +141,9 @@ void NotifyServiceReady();
 void SetServiceStatusText(SERVICE_STATUS_HANDLE handle, LPCTSTR text);
 CString QueryServiceStatusText(SC_HANDLE service);
 
-// The unit CreateService writes under systemd: Before=systemd-user-sessions.service cron.service (at a
-// boot the service holds its ports before any account's program runs), Wants= and After= its socket
+// The unit CreateService writes under systemd: Before=systemd-user-sessions.service cron.service
+// atd.service (at a boot the service holds its ports before the daemons that run accounts' programs
+// start; another daemon that runs them, not named here, is not ordered), Wants= and After= its socket
 // units, Type=notify, ExecStart the program, Restart=on-failure but not after exit status 3
 // (RestartPreventExitStatus=3), LimitNOFILE=65536.
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const std::vector<CString>& sockets = {});

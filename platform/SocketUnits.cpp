@@ -166,7 +166,7 @@ BOOL WriteServiceSockets(SC_HANDLE handle, const std::vector<ServiceSocket>& soc
     if (!WriteTextFile(unitPath, unitText)) return FALSE;
     Systemctl({"daemon-reload"});
   }
-  for (const CString& unit : plan.gone) Systemctl({"reset-failed", unit});
+  ResetFailedUnits(plan.gone);
   if (plan.wanted.empty()) return TRUE;
   Systemctl(Command({"enable", "--quiet"}, plan.wanted));
   // systemd starts a socket unit only while its service is down: for a running service the next start (a

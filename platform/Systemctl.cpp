@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/Handle.h"
 #include "platform/Module.h"
@@ -21,41 +23,59 @@ BOOL Fail(LONG status) {
   return FALSE;
 }
 
-}  // namespace
-
-int Systemctl(std::vector<CString> arguments) {
+// systemd takes what a service's child sends to the service's notify socket as the service's own, and
+// logs it as refused from any pid but the main one: systemctl goes without NOTIFY_SOCKET. Its output to
+// output, when given.
+HANDLE StartSystemctl(std::vector<CString> arguments, int output) {
   arguments.insert(arguments.begin(), "systemctl");
-  HANDLE process = StartProcess(arguments, nullptr);
-  if (!process) return -1;
+  return StartProcess(arguments, ProcessSetup{nullptr, output, {"NOTIFY_SOCKET"}});
+}
+
+DWORD WaitForExit(HANDLE process) {
   WaitForSingleObject(process, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process, &code);
   CloseHandle(process);
-  return static_cast<int>(code);
+  return code;
+}
+
+}  // namespace
+
+int Systemctl(std::vector<CString> arguments) {
+  HANDLE process = StartSystemctl(std::move(arguments), -1);
+  return process ? static_cast<int>(WaitForExit(process)) : -1;
 }
 
 CString SystemctlOutput(const std::vector<CString>& arguments) {
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) return "";
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(output[1], 1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    std::vector<char*> argv{const_cast<char*>("systemctl")};
-    for (const CString& argument : arguments) argv.push_back(const_cast<char*>(argument.GetString()));
-    argv.push_back(nullptr);
-    execvp("systemctl", argv.data());
-    _exit(127);
-  }
+  HANDLE process = StartSystemctl(arguments, output[1]);
   close(output[1]);
   std::string text;
   char buffer[4096];
   ssize_t count = 0;
-  while (child > 0 && (count = read(output[0], buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(count));
+  while (process && (count = read(output[0], buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(count));
   close(output[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
+  if (process) WaitForExit(process);
   return CString(text.c_str());
+}
+
+void ResetFailedUnits(const std::vector<CString>& units) {
+  if (units.empty()) return;
+  std::vector<CString> list{"list-units", "--all", "--state=failed", "--plain", "--no-legend", "--full"};
+  list.insert(list.end(), units.begin(), units.end());
+  std::vector<CString> failed{"reset-failed"};
+  std::istringstream lines(SystemctlOutput(list).GetString());
+  for (std::string line; std::getline(lines, line);) {
+    // A failed unit's line may begin with a mark (a circle, or "*" outside UTF-8).
+    std::istringstream fields(line);
+    for (std::string field; fields >> field;) {
+      if (std::find(units.begin(), units.end(), CString(field.c_str())) == units.end()) continue;
+      failed.emplace_back(field.c_str());
+      break;
+    }
+  }
+  if (failed.size() > 1) Systemctl(failed);
 }
 
 CString SystemdUnitFolder() { return TrovanelRootPath("etc/systemd/system"); }

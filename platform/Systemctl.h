@@ -8,10 +8,14 @@
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 
-// systemctl with the arguments; its exit status, or -1 when it could not run.
+// systemctl with the arguments (never with NOTIFY_SOCKET: systemd would take what it sends for the
+// caller's); its exit status, or -1 when it could not run.
 int Systemctl(std::vector<CString> arguments);
 // What systemctl with the arguments prints ("" when it could not run).
 CString SystemctlOutput(const std::vector<CString>& arguments);
+// reset-failed of those of the units that systemd holds as failed: one it has dropped (its file gone and
+// systemd reloaded, while it was not failed) has no state to reset and is refused ("Unit ... not loaded").
+void ResetFailedUnits(const std::vector<CString>& units);
 // $TROVANEL_ROOT/etc/systemd/system.
 CString SystemdUnitFolder();
 CString ReadTextFile(const CString& path);

@@ -17,7 +17,9 @@ the journal by their programs' names. Each family's socket stands alone: an acco
 listener's IPv6 side leaves its IPv4 side serving, named in the status; the units of an earlier text (a
 dual-stack unit, a discovery unit) are taken over while an account loops on binding both families; a
 listener the settings add has its units at once; a boot's order (an account's program after
-systemd-user-sessions.service looping on bind) leaves every port root's; a purge leaves no unit listed.
+systemd-user-sessions.service, or after atd.service, looping on bind) leaves every port root's; the
+removal says nothing of units it cannot reset; a purge leaves no unit listed and no menu folder the setup
+made; no child of the service speaks on its notify socket.
 The root is kept under the build folder (one
 per set of packages), each boot runs on a throw-away overlay of it.
 Exit 77 with the reason where this machine cannot boot such a root.
@@ -37,11 +39,14 @@ import sys
 import time
 
 SUITE = "bookworm"
-# The booted system, and the interpreter of the probes that run inside it.
-BASE_PACKAGES = ["systemd", "systemd-sysv", "python3-minimal"]
+# The booted system, the interpreter of the probes that run inside it, and a daemon that runs accounts'
+# programs at a boot (at's jobs that fell due while the host was down).
+BASE_PACKAGES = ["systemd", "systemd-sysv", "python3-minimal", "at"]
 PACKAGES = "/srv/packages"
 SERVICE = "TrovanelSvc"
 SUPPORT = "/usr/share/trovanel/support"
+# The menu's folder, which no package of the booted root makes: the setup does.
+MENU = "/usr/share/applications"
 # The file port of the raw port's printer.
 OUT = "/var/spool/trovanel/out/trovanel-file.prn"
 RAW = ("tcp", "127.0.0.1", 9100)
@@ -611,20 +616,21 @@ def ipv6_side_held(checks):
     checks.expect(set(said.values()) == {"Address_already_in_use"}, f"the IPv6 sides are root's again: {said}")
 
 
-def boot_order_keeps_the_ports(checks, when):
+def boot_order_keeps_the_ports(checks, when, daemon="systemd-user-sessions.service"):
     """A boot's order played again (when: right after the first run's settings, or after a settled
-    start): the service's sockets, the service, systemd-user-sessions.service and an account's program
-    ordered after it (as a session, a lingering user manager are), which loops on binding every port on
-    both families, started in one transaction: it gets none."""
+    start): the service's sockets, the service, a daemon that runs accounts' programs and an account's
+    program ordered only after it (as a session and a lingering user manager are after
+    systemd-user-sessions.service, an at job that fell due while the host was down after atd.service),
+    which loops on binding every port on both families, started in one transaction: it gets none."""
     box = checks.box
     script = "/usr/local/lib/squat.py"
     box.run(["sh", "-c", f"cat > {script} <<'EOF'\n{SQUAT}\nEOF"])
     arguments = " ".join(squatted(LISTENERS))
-    unit = (f"[Unit]\nWants=systemd-user-sessions.service\nAfter=systemd-user-sessions.service\n[Service]\n"
+    unit = (f"[Unit]\nWants={daemon}\nAfter={daemon}\n[Service]\n"
             f"User=nobody\nExecStart=/usr/bin/python3 {script} {arguments}\nStandardOutput=file:/run/squat.log\n")
     box.run(["sh", "-c", f"printf '{unit}' > /etc/systemd/system/squat.service && systemctl daemon-reload"])
     sockets = checks.show("TriggeredBy").split()
-    box.run(["systemctl", "stop", SERVICE, *sockets, "systemd-user-sessions.service"])
+    box.run(["systemctl", "stop", SERVICE, *sockets, daemon])
     checks.expect(wait_until(lambda: (owners := checks.owners()) and not any(owners.values()), 60),
                   f"down as before a boot {when}: {checks.owners()}")
     done = box.run(["systemctl", "start", *sockets, SERVICE, "squat.service"])
@@ -761,14 +767,26 @@ def journal_identifiers(checks):
     checks.expect(not unread, f"no message begins with a name journald could not read: {unread[:3]}")
 
 
-def purge(checks):
-    """The package purged: none of the service's units is left listed, failed or not."""
+def purge(checks, menu_made):
+    """The package removed, saying nothing of systemd's units it resets, then purged: none of the
+    service's units is left listed, failed or not, and the menu folder goes where the setup made it."""
     box = checks.box
+    done = box.run(["apt-get", "remove", "-y", "trovanel-server"])
+    checks.expect(done.returncode == 0, f"apt-get remove: exit {done.returncode}")
+    said = [line for line in (done.stdout + done.stderr).splitlines() if "Failed to reset failed state" in line]
+    checks.expect(not said, f"the removal resets no unit that systemd has dropped: {said[:3]}")
     done = box.run(["apt-get", "purge", "-y", "trovanel-server"])
     checks.expect(done.returncode == 0, f"apt-get purge: exit {done.returncode}")
     # A unit whose file is gone stays listed until systemd collects it, a moment later on a busy host.
     checks.settled(lambda: box.run(["systemctl", "list-units", "--all", "--no-legend", f"{SERVICE}*"]).stdout.strip(),
                    lambda units: not units, "systemd lists none of the service's units after the purge")
+    menu = box.run(["sh", "-c", f"ls -A {MENU}"])
+    checks.expect(not menu_made or menu.returncode != 0,
+                  f"the menu folder the setup made is gone after the purge: {menu.stdout.split()}")
+    # The service's children (systemctl among them) send nothing to its notify socket.
+    refused = [line for line in box.run(["journalctl", "-o", "cat", "--no-pager"]).stdout.splitlines()
+               if "reception only permitted for main PID" in line]
+    checks.expect(not refused, f"systemd got no notification from a child of the service: {refused[:3]}")
 
 
 def journal_lines(checks):
@@ -780,6 +798,7 @@ def journal_lines(checks):
 
 def scenarios(box, deb):
     checks = Checks(box)
+    menu_made = box.run(["test", "-e", MENU]).returncode != 0
     if install(checks, deb):
         configure_and_restart(checks)
         held_at_start(checks)
@@ -791,12 +810,13 @@ def scenarios(box, deb):
         earlier_units_taken_over(checks)
         ipv6_side_held(checks)
         boot_order_keeps_the_ports(checks, "after a settled start")
+        boot_order_keeps_the_ports(checks, "after a settled start, an at job's order", "atd.service")
         foreground_beside_units(checks)
         stop(checks)
         refused_start(checks)
         journal_lines(checks)
         journal_identifiers(checks)
-        purge(checks)
+        purge(checks, menu_made)
     return checks.failures
 
 

@@ -7,6 +7,7 @@
 #include "commonlibcpp/base/Registry.h"
 #include "commonlibcpp/base/StoredValue.h"
 #include "commonlibcpp/base/SystemUtils.h"
+#include "console/setup/MadeFolders.h"
 #include "console/setup/SetupArguments.h"
 #include "console/setup/SetupFiles.h"
 #include "console/setup/SetupLog.h"
@@ -413,6 +414,7 @@ void CTrovanelAdmApp::RunUninstallation(TSetupRequest& request) {
   SetStartMenuShortcuts(TRUE, FALSE);
   SetStartMenuShortcuts(FALSE, FALSE);
   RemovePreviousReleaseMenuEntries();
+  RemoveMadeFolders();
   LogWhatUninstallKeeps();
   for (LPCTSTR source : {TROVANEL_ADM_EVENT_SOURCE, "Trovanel Monitor", "Trovanel Server Service"}) {
     RemoveEventSource(source);

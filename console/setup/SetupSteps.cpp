@@ -14,6 +14,7 @@
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/base/Registry.h"
+#include "console/setup/MadeFolders.h"
 #include "console/setup/PreviousMenuEntries.h"
 #include "console/setup/SetupFiles.h"
 #include "console/setup/SetupLog.h"
@@ -300,7 +301,10 @@ void CTrovanelAdmApp::RegisterLogonCommand(LPCTSTR installDir, BOOL remove) {
   ADM_LOG(PRIORITY_INFO, Info, remove ? "Unregistering '%s' in '%s'..." : "Registering '%s' in '%s'...",
           path.GetString(), kWinlogonKey);
   BOOL stored = StoreLogonCommand(path, remove);
+  std::vector<CString> missing;
+  if (!remove) missing = MissingFolders(GetSpecialFolderPath(CSIDL_COMMON_STARTUP));
   BOOL linked = SetShortcut(CSIDL_COMMON_STARTUP, "TrovanelServer", path, installDir, nullptr, nullptr, !remove);
+  RecordMadeFolders(missing);
   if (stored && linked) {
     ADM_LOG(PRIORITY_INFO, Info, remove ? "'%s' in '%s' successfully unregistered." : "'%s' in '%s' successfully registered.",
             name.GetString(), kWinlogonKey);
@@ -375,10 +379,14 @@ void CTrovanelAdmApp::SetStartMenuShortcuts(BOOL trovanelD, BOOL create, LPCTSTR
   CString program = GetModulePath(), installDir = RegGetHKLMTrovanelInstallDir();
   CString support = supportDir ? CString(supportDir) : LayoutSupportFolder(installDir);
   CString uninstall = FormatString("-uninstall \"%s\" \"%s\"", installDir.GetString(), support.GetString());
+  // Where the system has no menu folder, the one the setup makes goes with the uninstallation.
+  std::vector<CString> missing;
+  if (create) missing = MissingFolders(GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS));
   if (!SetCommonProgramsShortcut("Trovanel Administrator", program, nullptr, nullptr, folder, create) ||
       !SetCommonProgramsShortcut("Uninstall Trovanel", program, nullptr, uninstall, folder, create)) {
     StepError("Unable to %s the shortcuts in '%s'", create ? "create" : "remove", folder);
   }
+  RecordMadeFolders(missing);
 }
 
 void CTrovanelAdmApp::RemovePreviousReleaseMenuEntries() {

@@ -1,6 +1,7 @@
 // The socket units WriteServiceSockets keeps from the settings, under a systemd of the test's own: each
 // call runs in a child whose mount namespace holds /run/systemd/system, with a systemctl on PATH that
-// records its arguments and answers is-active with the state the step gives the service.
+// records its arguments (and whether it got NOTIFY_SOCKET), answers is-active with the state the step
+// gives the service and list-units with the failed units the step names.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -30,8 +31,10 @@ class SocketUnitsTest : public ::testing::Test {
     std::filesystem::create_directories(m_root / "bin");
     // Made by the installation under systemd (CreateService).
     std::filesystem::create_directories(m_root / "etc/systemd/system");
-    std::ofstream(m_root / "bin/systemctl") << "#!/bin/sh\necho \"$*\" >> \"$TROVANEL_ROOT/systemctl.log\"\n"
-                                               "if [ \"$1\" = is-active ]; then cat \"$TROVANEL_ROOT/state\"; fi\n";
+    std::ofstream(m_root / "bin/systemctl")
+        << "#!/bin/sh\necho \"$*${NOTIFY_SOCKET:+ with NOTIFY_SOCKET}\" >> \"$TROVANEL_ROOT/systemctl.log\"\n"
+           "if [ \"$1\" = is-active ]; then cat \"$TROVANEL_ROOT/state\"; fi\n"
+           "if [ \"$1\" = list-units ]; then cat \"$TROVANEL_ROOT/failed\"; fi\n";
     ASSERT_EQ(0, chmod((m_root / "bin/systemctl").c_str(), 0755));
     SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE service = CreateService(manager, "TrovanelSvc", "TrovanelSvc", SERVICE_ALL_ACCESS,
@@ -44,8 +47,10 @@ class SocketUnitsTest : public ::testing::Test {
 
   // WriteServiceSockets while systemd says the service is in the state, by the caller. The listeners it
   // says were rewritten (at the service's own start), each followed by a blank, or "failed".
-  std::string Write(const char* state, const std::vector<ServiceSocket>& sockets, SocketUnitsCaller caller) {
+  std::string Write(const char* state, const std::vector<ServiceSocket>& sockets, SocketUnitsCaller caller,
+                    const std::string& failed = "") {
     std::ofstream(m_root / "state") << state << "\n";
+    std::ofstream(m_root / "failed") << failed;
     std::filesystem::remove(m_root / "systemctl.log");
     int out[2];
     if (pipe(out) != 0) return "no pipe";
@@ -155,7 +160,13 @@ TEST_F(SocketUnitsTest, TheServicesOwnStartTakesMovedAndRemovedListenersFromTheS
 
   // At the service's own start: the moved one rewritten and stopped (its former port then refuses),
   // started only by the next start; the removed one stopped and gone, and the service no longer wants it.
-  EXPECT_EQ("raw ", Write("activating", {kSvc, kDiscovery, kMovedRaw}, SocketUnitsCaller::ServiceStart));
+  // Of its units only the one systemd holds as failed is reset: the other one the reload has dropped. The
+  // service's systemctl gets none of its notify socket.
+  {
+    ScopedEnv notify("NOTIFY_SOCKET", "/run/systemd/notify");
+    EXPECT_EQ("raw ", Write("activating", {kSvc, kDiscovery, kMovedRaw}, SocketUnitsCaller::ServiceStart,
+                            "\u25cf TrovanelSvc-mobile-ipv6.socket not-found failed failed TrovanelSvc-mobile-ipv6.socket\n"));
+  }
   ExpectUnits(kMovedRaw);
   EXPECT_EQ("", Unit("mobile"));
   EXPECT_EQ("", Unit("mobile-ipv6"));
@@ -165,6 +176,9 @@ TEST_F(SocketUnitsTest, TheServicesOwnStartTakesMovedAndRemovedListenersFromTheS
                            "stop TrovanelSvc-raw-ipv6.socket\n"}) {
     EXPECT_NE(std::string::npos, calls.find(call)) << call << " in " << calls;
   }
+  EXPECT_TRUE(Before(calls, "daemon-reload\n", "reset-failed TrovanelSvc-mobile-ipv6.socket\n")) << calls;
+  EXPECT_EQ(calls.find("reset-failed"), calls.rfind("reset-failed")) << calls;
+  EXPECT_EQ(std::string::npos, calls.find("NOTIFY_SOCKET")) << calls;
   EXPECT_EQ(std::string::npos, calls.find("start ")) << calls;
   EXPECT_NE(std::string::npos, ServiceUnit().find("Wants=TrovanelSvc-svc.socket TrovanelSvc-svc-ipv6.socket "
                                                   "TrovanelSvc-raw.socket TrovanelSvc-raw-ipv6.socket\n"))
@@ -214,7 +228,8 @@ TEST_F(SocketUnitsTest, AnEarlierBuildsUnitsAreStoppedBeforeTheReloadAndItsDatag
   EXPECT_EQ(std::string::npos, calls.find("discovery")) << calls;
   EXPECT_NE(std::string::npos, ServiceUnit().find("TrovanelSvc-discovery.socket")) << ServiceUnit();
 
-  EXPECT_EQ("", Write("activating", {kSvc, kDiscovery}, SocketUnitsCaller::ServiceStart));
+  EXPECT_EQ("", Write("activating", {kSvc, kDiscovery}, SocketUnitsCaller::ServiceStart,
+                      "TrovanelSvc-discovery.socket not-found failed failed TrovanelSvc-discovery.socket\n"));
   EXPECT_EQ("", Unit("discovery"));
   calls = Calls();
   EXPECT_TRUE(Before(calls, "disable --now TrovanelSvc-discovery.socket\n", "daemon-reload\n")) << calls;

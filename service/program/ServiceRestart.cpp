@@ -11,8 +11,8 @@
 #include "platform/Event.h"
 #include "platform/ListenerSockets.h"
 #include "platform/Module.h"
-#include "platform/Process.h"
 #include "platform/ServiceControl.h"
+#include "platform/Systemctl.h"
 #include "service/program/ServiceWorker.h"
 #include "service/program/WinService.h"
 
@@ -26,9 +26,7 @@ void RequestServiceRestart(CWinService* service) {
   CLogger* log = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.TrovanelSvc");
   if (!service->IsConsoleMode() && IsSystemdRunning() && getenv("INVOCATION_ID")) {
     // systemd stops this process and starts the unit again; nothing of ours has to survive.
-    HANDLE process = StartProcess({"systemctl", "restart", "--no-block", CString(service->GetServiceName()) + ".service"},
-                                  nullptr);
-    if (process) CloseHandle(process);
+    Systemctl({"restart", "--no-block", CString(service->GetServiceName()) + ".service"});
     return;
   }
   g_restart = true;

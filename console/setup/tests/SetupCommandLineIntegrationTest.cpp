@@ -522,8 +522,10 @@ TEST_F(SetupCommandLineTest, UninstallRunsItsScriptsClearsTheModulesAndClosesEac
                                                    Script("TrovanelMon_Uninstall"), Script("TrovanelSvc_Uninstall")}));
   EXPECT_EQ(CTrovanelCommon::IsTrovanelThinInstalled(), 0u);
   EXPECT_EQ(CTrovanelCommon::IsTrovanelArchiveInstalled(), 0u);
-  EXPECT_FALSE(fs::exists(m_root / "usr/local/share/applications/Brevok"));
-  EXPECT_FALSE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
+  // The menu's and the autostart entries' folders, which the installation made, go with them.
+  EXPECT_FALSE(fs::exists(m_root / "usr/local")) << testing::PrintToString(PathsBelow(m_root / "usr"));
+  EXPECT_FALSE(fs::exists(m_root / "etc/xdg"));
+  EXPECT_FALSE(fs::exists(m_root / "var/lib/trovanel/TrovanelAdmMadeFolders"));
   std::string expected;
   ASSERT_EQ(Run({"/usr/bin/python3", "-c",
                  "import struct,sys; sys.stdout.buffer.write(struct.pack('<I2180xI12x', 2200, 9999))"},

@@ -868,8 +868,8 @@ TEST_F(ProgramTest, AnotherAccountTakesNoPortOfTheServiceOnIPv6) {
 
 // The units CreateService and WriteServiceSockets write pass systemd's check: the service wants its
 // socket units (never requires them), is not restarted after exit status 3, starts before any account's
-// session or cron job at a boot, and each socket unit holds one family of its listener with ReusePort and
-// the name the service takes it by.
+// session, cron or at job at a boot, and each socket unit holds one family of its listener with ReusePort
+// and the name the service takes it by.
 TEST_F(ProgramTest, TheUnitTextsPassSystemdVerify) {
   std::string folder = m_root / "units";
   std::filesystem::create_directories(folder);
@@ -883,7 +883,7 @@ TEST_F(ProgramTest, TheUnitTextsPassSystemdVerify) {
   EXPECT_NE(text.find("Restart=on-failure\nRestartPreventExitStatus=3\n"), std::string::npos);
   EXPECT_NE(text.find("LimitNOFILE=65536\n"), std::string::npos);
   EXPECT_NE(text.find("Description=TrovanelSvc - Trovanel printing redirection\n"), std::string::npos);
-  EXPECT_NE(text.find("Before=systemd-user-sessions.service cron.service\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Before=systemd-user-sessions.service cron.service atd.service\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Wants=TrovanelSvc-svc.socket TrovanelSvc-svc-ipv6.socket\n"
                       "After=TrovanelSvc-svc.socket TrovanelSvc-svc-ipv6.socket\n"),
             std::string::npos)
