@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/Deadline.h"
 #include "platform/FileSystemUser.h"
 #include "platform/Module.h"
 #include "platform/WinError.h"
@@ -48,6 +49,7 @@ const char kSchema[] =
     "COMMIT;";
 
 const int kBusyTimeoutMs = 30000;
+const int kWalRetryMs = 5;
 
 // Connections of this process by file path. A forked child must not use its parent's connections:
 // it starts a table of its own and keeps the inherited one unused.
@@ -380,8 +382,20 @@ RegistryHive::~RegistryHive() {
   sqlite3_close(m_db);
 }
 
+// A file not in WAL yet gets it in a transaction that starts as a read and then writes the header. When
+// another process switches the file meanwhile, SQLite gives SQLITE_BUSY at once, past the busy handler
+// (waiting there would deadlock the two); the other's switch ends soon, so the switch is tried again.
+int RegistryHive::SwitchToWal() {
+  CDeadline deadline(kBusyTimeoutMs);
+  for (;;) {
+    int rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    if ((rc & 0xFF) != SQLITE_BUSY || deadline.HasPassed()) return rc;
+    sqlite3_sleep(kWalRetryMs);
+  }
+}
+
 LONG RegistryHive::CreateSchema() {
-  int rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  int rc = SwitchToWal();
   if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
   return RegistryErrorFromSqlite(rc);

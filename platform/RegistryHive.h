@@ -78,6 +78,7 @@ class RegistryHive {
   ~RegistryHive();  // only for a connection that failed to set up; the others live with the process
   static LONG Open(const HiveFile& file, bool create, RegistryHive*& hive);
   LONG Prepare();
+  int SwitchToWal();
   LONG CreateSchema();
   sqlite3_stmt* Reset(Statement which);
   LONG Exec(Statement which);

@@ -585,4 +585,40 @@ TEST(RegistryStore, ConcurrentWritersLoseNoValue) {
   RegCloseKey(shared);
 }
 
+// The first open switches the file to WAL and makes its tables; several processes may be the first at once.
+TEST(RegistryStore, ProcessesOpeningAFreshHiveAtOnceAllWrite) {
+  const int kRounds = 10, kProcesses = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    TempRoot root;
+    int gate[2];
+    ASSERT_EQ(0, pipe(gate));
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(gate[1]);
+        char byte;
+        // The gate opens for all at once when the parent closes its end.
+        if (read(gate[0], &byte, 1) != 0) _exit(2);
+        HKEY key = nullptr;
+        if (RegCreateKey(HKEY_LOCAL_MACHINE, "Software\\Fresh", &key) != ERROR_SUCCESS) _exit(1);
+        _exit(SetBytes(key, ("p" + std::to_string(p)).c_str(), REG_SZ, "x") == ERROR_SUCCESS ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : children) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Fresh", 0, KEY_READ, &key));
+    EXPECT_EQ(static_cast<size_t>(kProcesses), ValueNames(key).size());
+    RegCloseKey(key);
+  }
+}
+
 }  // namespace
