@@ -78,7 +78,7 @@ DWORD CLogonThrottle::Count(Table& table, const CString& key, ULONGLONG nowMs) {
 }
 
 BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs,
-                          BOOL stranger) {
+                          BOOL stranger, Try* tried) {
   waitMs = 0;
   if (account.GetLength() > kMaxAccountName) return FALSE;
   std::vector<Level> levels = SourceLevels(source);
@@ -99,35 +99,35 @@ BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGL
   }
   // A stranger's source counts toward the brake at its first failure for the account, another once held.
   DWORD brakeAt = signedIn ? 0 : stranger ? 1 : m_limits.freeFailures + 1;
-  CountTry(pair, accountKey, levels, brakeAt, nowMs);
+  std::vector<CString> counted = CountTry(pair, accountKey, levels, brakeAt, nowMs);
+  if (tried) *tried = {account, source, std::move(counted)};
   return TRUE;
 }
 
-void CLogonThrottle::CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels,
-                              DWORD brakeAt, ULONGLONG nowMs) {
+std::vector<CString> CLogonThrottle::CountTry(const CString& pair, const CString& accountKey,
+                                              const std::vector<Level>& levels, DWORD brakeAt, ULONGLONG nowMs) {
   if (Count(m_pairs, pair, nowMs) == brakeAt) Count(m_accounts, accountKey, nowMs);
   DWORD unitFailures = Count(m_sources, levels.front().key, nowMs);
+  std::vector<CString> counted = {levels.front().key};
   for (size_t i = 1; i < levels.size(); ++i) {
-    if (CountsToward(unitFailures, levels[i])) Count(m_sources, levels[i].key, nowMs);
+    if (!CountsToward(unitFailures, levels[i])) continue;
+    Count(m_sources, levels[i].key, nowMs);
+    counted.push_back(levels[i].key);
   }
+  return counted;
 }
 
 BOOL CLogonThrottle::CountsToward(DWORD unitFailures, const Level& network) const {
   return unitFailures <= m_limits.freeFailures + 1 || Failures(m_sources, network.key) > network.freeFailures;
 }
 
-void CLogonThrottle::Succeeded(const CString& account, const CString& source, ULONGLONG nowMs) {
-  std::vector<Level> levels = SourceLevels(source);
-  CString pair = PairKey(account, levels.front().key), sourceKey = Key(source);
+void CLogonThrottle::Succeeded(const Try& tried, ULONGLONG nowMs) {
+  CString pair = PairKey(tried.account, SourceLevels(tried.source).front().key), sourceKey = Key(tried.source);
   std::lock_guard<std::mutex> held(m_lock);
   m_pairs.erase(pair);
-  // The try is taken back where it was counted.
-  DWORD unitFailures = Failures(m_sources, levels.front().key);
-  for (size_t i = 1; i < levels.size(); ++i) {
-    if (CountsToward(unitFailures, levels[i])) TakeBack(m_sources, levels[i].key);
-  }
-  TakeBack(m_sources, levels.front().key);
-  Remember(m_signedIn, PairKey(account, sourceKey), nowMs);
+  // Only where the try was counted when it began: tries in parallel may have moved the counters since.
+  for (const CString& key : tried.counted) TakeBack(m_sources, key);
+  Remember(m_signedIn, PairKey(tried.account, sourceKey), nowMs);
   Remember(m_signedInSources, sourceKey, nowMs);
 }
 

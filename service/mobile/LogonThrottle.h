@@ -4,8 +4,8 @@
 // count their /64s' failures too, each /64's until it is held, and are refused only once more have failed
 // than that many /64s make before they are held (8 for a /56, 32 for a /48), then count every try of
 // theirs: one peer's /64 holds no neighbour, and a peer spreading its tries over a whole network is held
-// all the same. Each try counts as
-// a failure from its start, so tries sent in parallel count too; a success takes its try back. After the
+// all the same. Each try counts as a failure from its start, so tries sent in parallel count too; a
+// success takes its try back from the levels that counted it, and from no other. After the
 // free failures, every further try of that account from that source, and every further try from that
 // source, waits a delay that doubles with each failure, up to a cap; a try that comes within the delay
 // is refused at once, without asking PAM and without holding the connection, and counts nothing. So a
@@ -52,15 +52,25 @@ class CLogonThrottle {
     size_t maxEntries = 10000;
   };
 
+  // A try that went ahead, as Begin counted it: what its success takes back.
+  struct Try {
+    CString account;
+    CString source;
+    // The keys of the source's levels that counted it.
+    std::vector<CString> counted;
+  };
+
   CLogonThrottle() = default;
   explicit CLogonThrottle(const Limits& limits) : m_limits(limits) {}
   static CLogonThrottle& Instance();
 
   // TRUE when the try may go ahead (it is counted) once waitMs have passed (0: at once); FALSE when it
   // is refused, with the milliseconds left of the longest delay that holds it (0 for a name longer than
-  // kMaxAccountName). Only a stranger's try is braked.
-  BOOL Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs, BOOL stranger = FALSE);
-  void Succeeded(const CString& account, const CString& source, ULONGLONG nowMs);
+  // kMaxAccountName). Only a stranger's try is braked. A try that goes ahead is described in tried, when
+  // given, for Succeeded.
+  BOOL Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs, BOOL stranger = FALSE,
+             Try* tried = nullptr);
+  void Succeeded(const Try& tried, ULONGLONG nowMs);
   // TRUE when the source signed an account in within the time a sign-in is remembered.
   BOOL HasSignedIn(const CString& source, ULONGLONG nowMs) const;
   DWORD GetFailures(const CString& account, const CString& source) const;
@@ -98,9 +108,9 @@ class CLogonThrottle {
   // every one once the network is beyond its free failures.
   BOOL CountsToward(DWORD unitFailures, const Level& network) const;
   // Counts a try that goes ahead for the pair, the source's levels and, when the pair's failures reach
-  // brakeAt (0: never), the account's brake.
-  void CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels, DWORD brakeAt,
-                ULONGLONG nowMs);
+  // brakeAt (0: never), the account's brake; the keys of the levels that counted it.
+  std::vector<CString> CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels,
+                                DWORD brakeAt, ULONGLONG nowMs);
   // Notes a sign-in (now) under the key, making room first.
   void Remember(Table& table, const CString& key, ULONGLONG nowMs);
   // The counter after one more failure.
