@@ -1,6 +1,9 @@
 // The log-on throttle's counters and decisions, on a clock the test gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "service/mobile/LogonThrottle.h"
 
 namespace {
@@ -171,27 +174,72 @@ TEST(LogonThrottleTest, AStrangerHoldsItsOwnSlash64AndNoNeighbour) {
 }
 
 // Strangers failing from many /64s of one network, each four times (until held): a /56 is refused once
-// more than 8 of its /64s failed so, a /48 once more than 32 did, with everyone in them; a network beside
-// is not.
-TEST(LogonThrottleTest, ANetworkIsRefusedOnlyAfterTheFailuresOfManyOfItsSlash64s) {
+// more than 8 of its /64s failed so, a /48 once more than 4 of its /56s were held so, with everyone in
+// them; a network beside is not.
+TEST(LogonThrottleTest, ANetworkIsRefusedOnlyAfterTheFailuresOfManyOfItsNarrowerNetworks) {
   const struct {
-    int networks;
-    const char* format;
+    int slash56s;
+    int slash64sEach;
     const char* owner;
     BOOL tried;
-  } cases[] = {{8, "2001:db8:0:1%02x::1", "2001:db8:0:1ff::1", TRUE},
-               {9, "2001:db8:0:1%02x::1", "2001:db8:0:1ff::1", FALSE},
-               {9, "2001:db8:0:1%02x::1", "2001:db8:0:200::1", TRUE},
-               {32, "2001:db8:0:%02x00::1", "2001:db8:0:ff00::1", TRUE},
-               {33, "2001:db8:0:%02x00::1", "2001:db8:0:ff00::1", FALSE},
-               {33, "2001:db8:0:%02x00::1", "2001:db8:1::1", TRUE}};
+  } cases[] = {{1, 8, "2001:db8:0:1ff::1", TRUE},  {1, 9, "2001:db8:0:1ff::1", FALSE},
+               {1, 9, "2001:db8:0:200::1", TRUE},  {4, 9, "2001:db8:0:ff00::1", TRUE},
+               {5, 9, "2001:db8:0:ff00::1", FALSE}, {5, 9, "2001:db8:1::1", TRUE}};
   for (const auto& c : cases) {
     CLogonThrottle throttle;
     ULONGLONG wait = 0, now = 30000;
-    for (int network = 1; network <= c.networks; ++network) {
-      for (int i = 0; i < 4; ++i) throttle.Begin("made-up", FormatString(c.format, network), now, wait, TRUE);
+    for (int slash56 = 1; slash56 <= c.slash56s; ++slash56) {
+      for (int slash64 = 0; slash64 < c.slash64sEach; ++slash64) {
+        CString address = FormatString("2001:db8:0:%02x%02x::1", slash56, slash64);
+        for (int i = 0; i < 4; ++i) throttle.Begin("made-up", address, now, wait, TRUE);
+      }
     }
-    EXPECT_EQ(c.tried, throttle.Begin("owner", c.owner, now + 10, wait, TRUE)) << c.networks << " " << c.owner;
+    EXPECT_EQ(c.tried, throttle.Begin("owner", c.owner, now + 10, wait, TRUE)) << c.slash56s << " " << c.owner;
+  }
+}
+
+// A day of strangers guessing from /56s of a /48, each spreading its tries over the /64s of its /56 as
+// fast as it is let (at once while its tries go ahead, when its delay ends when refused), while an owner
+// signs in once a minute from a fresh address. One stranger's /56 refuses no owner of another /56 or /48,
+// and gets no more guesses than its own delays allow in a day (33 at once, then after 1 s, doubling up to
+// 300 s: 328); strangers in many /56s hold their /48, the owner in it too.
+TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
+  const struct {
+    const char* name;
+    int strangerSlash56s;
+    const char* owner;
+    BOOL refused;
+  } cases[] = {{"one /56, the owner in another /56 of the /48", 1, "2001:db8:0:ff%02x::%x", FALSE},
+               {"one /56, the owner in another /48", 1, "2001:db8:1:%02x::%x", FALSE},
+               {"a whole /48 of strangers", 16, "2001:db8:0:ff%02x::%x", TRUE}};
+  const ULONGLONG start = 1000000, minute = 60000;
+  for (const auto& c : cases) {
+    CLogonThrottle throttle;
+    std::vector<ULONGLONG> next(c.strangerSlash56s, start);
+    std::vector<int> guesses(c.strangerSlash56s, 0);
+    int refusals = 0;
+    auto earliest = [&] { return std::min_element(next.begin(), next.end()); };
+    for (int m = 0; m <= 1440; ++m) {
+      ULONGLONG at = start + m * minute, wait = 0;
+      // The strangers' tries before the owner's, in their order in time.
+      for (auto n = earliest(); *n < at; n = earliest()) {
+        int slash56 = static_cast<int>(n - next.begin());
+        CString address = FormatString("2001:db8:0:%02x%02x::1", slash56 + 1, guesses[slash56] % 256);
+        if (throttle.Begin("made-up", address, *n, wait, TRUE)) {
+          ++guesses[slash56];
+        } else {
+          *n += std::max<ULONGLONG>(wait, 1);
+        }
+      }
+      CLogonThrottle::Try tried;
+      if (!throttle.Begin("owner", FormatString(c.owner, m % 256, m + 1), at, wait, TRUE, &tried)) {
+        ++refusals;
+        continue;
+      }
+      throttle.Succeeded(tried, at);
+    }
+    EXPECT_EQ(c.refused, refusals > 0) << c.name << ": " << refusals << " refusals";
+    EXPECT_LE(*std::max_element(guesses.begin(), guesses.end()), 328) << c.name;
   }
 }
 
