@@ -28,11 +28,12 @@ CString CLogonThrottle::PairKey(const CString& account, const CString& source) {
 std::vector<CLogonThrottle::Level> CLogonThrottle::SourceLevels(const CString& source) const {
   CString unit = AddressNetwork(source, 64);
   if (unit.IsEmpty()) return {{Key(source), m_limits.freeFailures}};
-  // What a /64 counts toward its networks before it is held.
-  DWORD perUnit = m_limits.freeFailures + 1;
+  // A network is free of the shares of that many of its next narrower networks, a share being what one
+  // counts toward it before it is held: its free failures and the one that holds it.
+  DWORD freeIn56 = m_limits.freeNetworksIn56 * (m_limits.freeFailures + 1);
   return {{Key(unit), m_limits.freeFailures},
-          {Key(AddressNetwork(source, 56)), m_limits.freeNetworksIn56 * perUnit},
-          {Key(AddressNetwork(source, 48)), m_limits.freeNetworksIn48 * perUnit}};
+          {Key(AddressNetwork(source, 56)), freeIn56},
+          {Key(AddressNetwork(source, 48)), m_limits.freeNetworksIn48 * (freeIn56 + 1)}};
 }
 
 ULONGLONG CLogonThrottle::DelayAfter(DWORD failures) const {
@@ -78,7 +79,7 @@ DWORD CLogonThrottle::Count(Table& table, const CString& key, ULONGLONG nowMs) {
 }
 
 BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs,
-                          BOOL stranger) {
+                          BOOL stranger, Try* tried) {
   waitMs = 0;
   if (account.GetLength() > kMaxAccountName) return FALSE;
   std::vector<Level> levels = SourceLevels(source);
@@ -99,35 +100,36 @@ BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGL
   }
   // A stranger's source counts toward the brake at its first failure for the account, another once held.
   DWORD brakeAt = signedIn ? 0 : stranger ? 1 : m_limits.freeFailures + 1;
-  CountTry(pair, accountKey, levels, brakeAt, nowMs);
+  std::vector<CString> counted = CountTry(pair, accountKey, levels, brakeAt, nowMs);
+  if (tried) *tried = {account, source, std::move(counted)};
   return TRUE;
 }
 
-void CLogonThrottle::CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels,
-                              DWORD brakeAt, ULONGLONG nowMs) {
+std::vector<CString> CLogonThrottle::CountTry(const CString& pair, const CString& accountKey,
+                                              const std::vector<Level>& levels, DWORD brakeAt, ULONGLONG nowMs) {
   if (Count(m_pairs, pair, nowMs) == brakeAt) Count(m_accounts, accountKey, nowMs);
-  DWORD unitFailures = Count(m_sources, levels.front().key, nowMs);
-  for (size_t i = 1; i < levels.size(); ++i) {
-    if (CountsToward(unitFailures, levels[i])) Count(m_sources, levels[i].key, nowMs);
+  std::vector<CString> counted;
+  // The source itself counts every try.
+  BOOL withinShare = TRUE;
+  for (const Level& level : levels) {
+    if (!withinShare && !IsBeyond(level)) continue;
+    withinShare = Count(m_sources, level.key, nowMs) <= level.freeFailures + 1;
+    counted.push_back(level.key);
   }
+  return counted;
 }
 
-BOOL CLogonThrottle::CountsToward(DWORD unitFailures, const Level& network) const {
-  return unitFailures <= m_limits.freeFailures + 1 || Failures(m_sources, network.key) > network.freeFailures;
+BOOL CLogonThrottle::IsBeyond(const Level& level) const {
+  return Failures(m_sources, level.key) > level.freeFailures;
 }
 
-void CLogonThrottle::Succeeded(const CString& account, const CString& source, ULONGLONG nowMs) {
-  std::vector<Level> levels = SourceLevels(source);
-  CString pair = PairKey(account, levels.front().key), sourceKey = Key(source);
+void CLogonThrottle::Succeeded(const Try& tried, ULONGLONG nowMs) {
+  CString pair = PairKey(tried.account, SourceLevels(tried.source).front().key), sourceKey = Key(tried.source);
   std::lock_guard<std::mutex> held(m_lock);
   m_pairs.erase(pair);
-  // The try is taken back where it was counted.
-  DWORD unitFailures = Failures(m_sources, levels.front().key);
-  for (size_t i = 1; i < levels.size(); ++i) {
-    if (CountsToward(unitFailures, levels[i])) TakeBack(m_sources, levels[i].key);
-  }
-  TakeBack(m_sources, levels.front().key);
-  Remember(m_signedIn, PairKey(account, sourceKey), nowMs);
+  // Only where the try was counted when it began: tries in parallel may have moved the counters since.
+  for (const CString& key : tried.counted) TakeBack(m_sources, key);
+  Remember(m_signedIn, PairKey(tried.account, sourceKey), nowMs);
   Remember(m_signedInSources, sourceKey, nowMs);
 }
 

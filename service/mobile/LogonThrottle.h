@@ -1,22 +1,23 @@
-// Failure counters of the mobile log-on, against password guessing: per account name and source (a
-// remote address, or the local account of a loopback peer), and per source. An IPv6 address counts as its
-// /64 (one peer holds a /64 at least), the unit that is refused as an IPv4 address is; its /56 and /48
-// count their /64s' failures too, each /64's until it is held, and are refused only once more have failed
-// than that many /64s make before they are held (8 for a /56, 32 for a /48), then count every try of
-// theirs: one peer's /64 holds no neighbour, and a peer spreading its tries over a whole network is held
-// all the same. Each try counts as
-// a failure from its start, so tries sent in parallel count too; a success takes its try back. After the
-// free failures, every further try of that account from that source, and every further try from that
-// source, waits a delay that doubles with each failure, up to a cap; a try that comes within the delay
-// is refused at once, without asking PAM and without holding the connection, and counts nothing. So a
-// stranger's failures hold the stranger, never the account's owner trying from elsewhere. When strangers
-// (remote peers of no listed host) failed for one account from many sources, each source counting once,
-// or many other sources are held for it, every stranger's try for it is slowed (a slower brake on
-// guessing from many places at once), never refused; a known peer's is not. The address that signed the
-// account in before (the exact address, not its /64) is never refused for it and never braked: its own
-// delays only slow it. The account names are counted whether or not they exist, so known and unknown
-// accounts are answered alike; a name longer than any account's is refused before it is counted, and the
-// tables keep digests, not names. One process-wide instance, thread-safe.
+// Failure counters of the mobile log-on, against password guessing: per account name and source (a remote
+// address, or the local account of a loopback peer), and per source. An IPv6 address counts as its /64
+// (one peer holds a /64 at least), the unit that is refused as an IPv4 address is; its /56 counts its
+// /64s' failures too, each /64's until it is held, and its /48 the failures its /56s count, each /56's
+// until it is held. A network is refused only once more have failed than that many of its next narrower
+// networks make before they are held (8 /64s for a /56, 4 /56s for a /48), then counts every try of its
+// own: one peer's /64 holds no neighbour, nor one customer's /56 the others of its /48, and a peer
+// spreading its tries over a whole network is held all the same. Each try counts as a failure from its
+// start, so tries sent in parallel count too; a success takes its try back from the levels that counted
+// it, and from no other. After the free failures, every further try of that account from that source, and
+// every further try from that source, waits a delay that doubles with each failure, up to a cap; a try
+// that comes within the delay is refused at once, without asking PAM and without holding the connection,
+// and counts nothing. So a stranger's failures hold the stranger, never the account's owner trying from
+// elsewhere. When strangers (remote peers of no listed host) failed for one account from many sources,
+// each source counting once, or many other sources are held for it, every stranger's try for it is slowed
+// (a slower brake on guessing from many places at once), never refused; a known peer's is not. The address
+// that signed the account in before (the exact address, not its /64) is never refused for it and never
+// braked: its own delays only slow it. The account names are counted whether or not they exist, so known
+// and unknown accounts are answered alike; a name longer than any account's is refused before it is
+// counted, and the tables keep digests, not names. One process-wide instance, thread-safe.
 #pragma once
 
 #include <map>
@@ -39,9 +40,10 @@ class CLogonThrottle {
     // every stranger's try for it is slowed: the next one slows it the first delay, each further one
     // doubles it.
     DWORD freeHeldSources = 10;
-    // The /64s whose failures an IPv6 /56 or /48 is free of, each /64 counting until it is held.
+    // How many of its next narrower networks' failures an IPv6 network is free of, each one's counting
+    // until it is held: /64s for a /56, /56s for a /48.
     DWORD freeNetworksIn56 = 8;
-    DWORD freeNetworksIn48 = 32;
+    DWORD freeNetworksIn48 = 4;
     // The longest a try that goes ahead is slowed.
     ULONGLONG maxSlowMs = 10000;
     // A counter without a try for this long is forgotten.
@@ -52,15 +54,25 @@ class CLogonThrottle {
     size_t maxEntries = 10000;
   };
 
+  // A try that went ahead, as Begin counted it: what its success takes back.
+  struct Try {
+    CString account;
+    CString source;
+    // The keys of the source's levels that counted it.
+    std::vector<CString> counted;
+  };
+
   CLogonThrottle() = default;
   explicit CLogonThrottle(const Limits& limits) : m_limits(limits) {}
   static CLogonThrottle& Instance();
 
   // TRUE when the try may go ahead (it is counted) once waitMs have passed (0: at once); FALSE when it
   // is refused, with the milliseconds left of the longest delay that holds it (0 for a name longer than
-  // kMaxAccountName). Only a stranger's try is braked.
-  BOOL Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs, BOOL stranger = FALSE);
-  void Succeeded(const CString& account, const CString& source, ULONGLONG nowMs);
+  // kMaxAccountName). Only a stranger's try is braked. A try that goes ahead is described in tried, when
+  // given, for Succeeded.
+  BOOL Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs, BOOL stranger = FALSE,
+             Try* tried = nullptr);
+  void Succeeded(const Try& tried, ULONGLONG nowMs);
   // TRUE when the source signed an account in within the time a sign-in is remembered.
   BOOL HasSignedIn(const CString& source, ULONGLONG nowMs) const;
   DWORD GetFailures(const CString& account, const CString& source) const;
@@ -94,13 +106,14 @@ class CLogonThrottle {
   ULONGLONG DelayBeyond(DWORD failures, DWORD freeFailures) const;
   ULONGLONG Left(const Table& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const;
   BOOL SignedInBefore(const CString& pairKey, ULONGLONG nowMs) const;
-  // Whether a try of a /64 with that many failures counts toward the network: until the /64 is held, and
-  // every one once the network is beyond its free failures.
-  BOOL CountsToward(DWORD unitFailures, const Level& network) const;
+  // Whether the level has failed more than it is free of.
+  BOOL IsBeyond(const Level& level) const;
   // Counts a try that goes ahead for the pair, the source's levels and, when the pair's failures reach
-  // brakeAt (0: never), the account's brake.
-  void CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels, DWORD brakeAt,
-                ULONGLONG nowMs);
+  // brakeAt (0: never), the account's brake; the keys of the levels that counted it. A network counts
+  // the try when the next narrower level counted it within its share (its free failures and the one that
+  // holds it), and every try once it is beyond its own free failures.
+  std::vector<CString> CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels,
+                                DWORD brakeAt, ULONGLONG nowMs);
   // Notes a sign-in (now) under the key, making room first.
   void Remember(Table& table, const CString& key, ULONGLONG nowMs);
   // The counter after one more failure.

@@ -112,8 +112,9 @@ BOOL CheckThrottledCredentials(const SessionPeer& peer, const CString& user, con
   CString source = peer.Source();
   ULONGLONG wait = 0;
   BOOL stranger = !peer.local && !peer.printPeer && !peer.administrator;
+  CLogonThrottle::Try tried;
   refusedMs = 0;
-  if (!throttle.Begin(user, source, GetTickCount64(), wait, stranger)) {
+  if (!throttle.Begin(user, source, GetTickCount64(), wait, stranger, &tried)) {
     if (wait == 0) {
       MOBILE_LOG(PRIORITY_WARN, "Log-on of a name of %d bytes from %s not tried: names are at most %d bytes",
                  user.GetLength(), source.GetString(), CLogonThrottle::kMaxAccountName);
@@ -130,7 +131,7 @@ BOOL CheckThrottledCredentials(const SessionPeer& peer, const CString& user, con
     Sleep(static_cast<DWORD>(wait));
   }
   if (!CheckUserCredentials(user, password, sid)) return FALSE;
-  throttle.Succeeded(user, source, GetTickCount64());
+  throttle.Succeeded(tried, GetTickCount64());
   return TRUE;
 }
 

@@ -1,6 +1,9 @@
 // The log-on throttle's counters and decisions, on a clock the test gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "service/mobile/LogonThrottle.h"
 
 namespace {
@@ -25,7 +28,8 @@ TEST(LogonThrottleTest, FailuresPerAccountAndSourceGrowTheDelay) {
   EXPECT_EQ(500u, wait);
   EXPECT_EQ(4u, throttle.GetFailures("alice", "10.0.0.1"));
   EXPECT_EQ(0u, throttle.GetFailures("no-such-account", "10.0.0.1"));
-  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.2", now + 999, wait));
+  CLogonThrottle::Try tried;
+  EXPECT_TRUE(throttle.Begin("alice", "10.0.0.2", now + 999, wait, FALSE, &tried));
   EXPECT_EQ(1u, throttle.GetFailures("alice", "10.0.0.2"));
   // After it, the next try goes ahead and doubles the delay.
   EXPECT_TRUE(throttle.Begin("alice", "10.0.0.1", now + 1000, wait));
@@ -34,7 +38,7 @@ TEST(LogonThrottleTest, FailuresPerAccountAndSourceGrowTheDelay) {
   EXPECT_EQ(6u, throttle.GetFailures("alice", "10.0.0.1"));
   // A success clears its own account and source and takes its try back from the source; the stranger
   // stays held.
-  throttle.Succeeded("alice", "10.0.0.2", now + 3000);
+  throttle.Succeeded(tried, now + 3000);
   EXPECT_EQ(0u, throttle.GetFailures("alice", "10.0.0.2"));
   EXPECT_EQ(0u, throttle.GetSourceFailures("10.0.0.2"));
   EXPECT_EQ(6u, throttle.GetSourceFailures("10.0.0.1"));
@@ -55,8 +59,9 @@ TEST(LogonThrottleTest, ManyHeldSourcesSlowStrangersButNeverKeepTheOwnerOut) {
   auto hold = [&](const char* source, ULONGLONG at) {
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(throttle.Begin("dave", source, at, wait)) << source << " " << i;
   };
-  ASSERT_TRUE(throttle.Begin("dave", "home", now, wait));
-  throttle.Succeeded("dave", "home", now);
+  CLogonThrottle::Try tried;
+  ASSERT_TRUE(throttle.Begin("dave", "home", now, wait, FALSE, &tried));
+  throttle.Succeeded(tried, now);
   hold("10.0.0.1", now);
   hold("10.0.0.2", now);
   EXPECT_EQ(2u, throttle.GetHeldSources("dave"));
@@ -158,37 +163,83 @@ TEST(LogonThrottleTest, AStrangerHoldsItsOwnSlash64AndNoNeighbour) {
     for (ULONGLONG at = start; at < start + 20000; at += 1000) throttle.Begin("made-up", c.stranger, at, wait, TRUE);
     for (ULONGLONG at = start + 300000; at < start + 6 * 3600000; at += 300000) {
       throttle.Begin("made-up", c.stranger, at, wait, TRUE);
-      ASSERT_EQ(c.tried, throttle.Begin("owner", c.owner, at + 10000, wait, TRUE)) << c.owner << " at " << at;
+      CLogonThrottle::Try tried;
+      ASSERT_EQ(c.tried, throttle.Begin("owner", c.owner, at + 10000, wait, TRUE, &tried)) << c.owner << " at " << at;
       if (!c.tried) continue;
       EXPECT_EQ(0u, wait) << c.owner;
-      throttle.Succeeded("owner", c.owner, at + 10000);
+      throttle.Succeeded(tried, at + 10000);
     }
     EXPECT_GE(throttle.GetSourceFailures(c.stranger), 70u) << c.stranger;
   }
 }
 
 // Strangers failing from many /64s of one network, each four times (until held): a /56 is refused once
-// more than 8 of its /64s failed so, a /48 once more than 32 did, with everyone in them; a network beside
-// is not.
-TEST(LogonThrottleTest, ANetworkIsRefusedOnlyAfterTheFailuresOfManyOfItsSlash64s) {
+// more than 8 of its /64s failed so, a /48 once more than 4 of its /56s were held so, with everyone in
+// them; a network beside is not.
+TEST(LogonThrottleTest, ANetworkIsRefusedOnlyAfterTheFailuresOfManyOfItsNarrowerNetworks) {
   const struct {
-    int networks;
-    const char* format;
+    int slash56s;
+    int slash64sEach;
     const char* owner;
     BOOL tried;
-  } cases[] = {{8, "2001:db8:0:1%02x::1", "2001:db8:0:1ff::1", TRUE},
-               {9, "2001:db8:0:1%02x::1", "2001:db8:0:1ff::1", FALSE},
-               {9, "2001:db8:0:1%02x::1", "2001:db8:0:200::1", TRUE},
-               {32, "2001:db8:0:%02x00::1", "2001:db8:0:ff00::1", TRUE},
-               {33, "2001:db8:0:%02x00::1", "2001:db8:0:ff00::1", FALSE},
-               {33, "2001:db8:0:%02x00::1", "2001:db8:1::1", TRUE}};
+  } cases[] = {{1, 8, "2001:db8:0:1ff::1", TRUE},  {1, 9, "2001:db8:0:1ff::1", FALSE},
+               {1, 9, "2001:db8:0:200::1", TRUE},  {4, 9, "2001:db8:0:ff00::1", TRUE},
+               {5, 9, "2001:db8:0:ff00::1", FALSE}, {5, 9, "2001:db8:1::1", TRUE}};
   for (const auto& c : cases) {
     CLogonThrottle throttle;
     ULONGLONG wait = 0, now = 30000;
-    for (int network = 1; network <= c.networks; ++network) {
-      for (int i = 0; i < 4; ++i) throttle.Begin("made-up", FormatString(c.format, network), now, wait, TRUE);
+    for (int slash56 = 1; slash56 <= c.slash56s; ++slash56) {
+      for (int slash64 = 0; slash64 < c.slash64sEach; ++slash64) {
+        CString address = FormatString("2001:db8:0:%02x%02x::1", slash56, slash64);
+        for (int i = 0; i < 4; ++i) throttle.Begin("made-up", address, now, wait, TRUE);
+      }
     }
-    EXPECT_EQ(c.tried, throttle.Begin("owner", c.owner, now + 10, wait, TRUE)) << c.networks << " " << c.owner;
+    EXPECT_EQ(c.tried, throttle.Begin("owner", c.owner, now + 10, wait, TRUE)) << c.slash56s << " " << c.owner;
+  }
+}
+
+// A day of strangers guessing from /56s of a /48, each spreading its tries over the /64s of its /56 as
+// fast as it is let (at once while its tries go ahead, when its delay ends when refused), while an owner
+// signs in once a minute from a fresh address. One stranger's /56 refuses no owner of another /56 or /48,
+// and gets no more guesses than its own delays allow in a day (33 at once, then after 1 s, doubling up to
+// 300 s: 328); strangers in many /56s hold their /48, the owner in it too.
+TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
+  const struct {
+    const char* name;
+    int strangerSlash56s;
+    const char* owner;
+    BOOL refused;
+  } cases[] = {{"one /56, the owner in another /56 of the /48", 1, "2001:db8:0:ff%02x::%x", FALSE},
+               {"one /56, the owner in another /48", 1, "2001:db8:1:%02x::%x", FALSE},
+               {"a whole /48 of strangers", 16, "2001:db8:0:ff%02x::%x", TRUE}};
+  const ULONGLONG start = 1000000, minute = 60000;
+  for (const auto& c : cases) {
+    CLogonThrottle throttle;
+    std::vector<ULONGLONG> next(c.strangerSlash56s, start);
+    std::vector<int> guesses(c.strangerSlash56s, 0);
+    int refusals = 0;
+    auto earliest = [&] { return std::min_element(next.begin(), next.end()); };
+    for (int m = 0; m <= 1440; ++m) {
+      ULONGLONG at = start + m * minute, wait = 0;
+      // The strangers' tries before the owner's, in their order in time.
+      for (auto n = earliest(); *n < at; n = earliest()) {
+        int slash56 = static_cast<int>(n - next.begin());
+        CString address = FormatString("2001:db8:0:%02x%02x::1", slash56 + 1, guesses[slash56] % 256);
+        if (throttle.Begin("made-up", address, *n, wait, TRUE)) {
+          ++guesses[slash56];
+        } else {
+          *n += std::max<ULONGLONG>(wait, 1);
+        }
+      }
+      CLogonThrottle::Try tried;
+      if (!throttle.Begin("owner", FormatString(c.owner, m % 256, m + 1), at, wait, TRUE, &tried)) {
+        ++refusals;
+        continue;
+      }
+      throttle.Succeeded(tried, at);
+    }
+    EXPECT_EQ(c.refused, refusals > 0) << c.name << ": " << refusals << " refusals";
+    EXPECT_LE(*std::max_element(guesses.begin(), guesses.end()), 328) << c.name;
   }
 }
 
@@ -218,11 +269,50 @@ TEST(LogonThrottleTest, TheSignInExemptsItsExactAddressOnly) {
   for (const auto& c : cases) {
     CLogonThrottle throttle;
     ULONGLONG wait = 0, now = 40000;
-    ASSERT_TRUE(throttle.Begin("judy", c.signedIn, now, wait, TRUE));
-    throttle.Succeeded("judy", c.signedIn, now);
+    CLogonThrottle::Try tried;
+    ASSERT_TRUE(throttle.Begin("judy", c.signedIn, now, wait, TRUE, &tried));
+    throttle.Succeeded(tried, now);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(throttle.Begin("judy", c.trying, now + 1000, wait, TRUE)) << c.trying;
     EXPECT_EQ(c.tried, throttle.Begin("judy", c.trying, now + 1000, wait, TRUE)) << c.trying;
     EXPECT_EQ(1000u, wait) << c.trying;
+  }
+}
+
+// A success takes back from each level what its try counted there when it began, whatever the levels
+// count by then. The owner (exempt at its address) tries from a /64 that has failed, its /56 one or two
+// failures short of held, and another try goes ahead meanwhile: a stranger's from a fresh /64, which
+// holds the /56, or the owner's own, which takes the /64 past its share. After the success the /56 lets
+// go ahead no fresh /64's try (still held) or two (the owner's failure taken back).
+TEST(LogonThrottleTest, ASuccessTakesBackWhatItsTryCountedOnly) {
+  const struct {
+    const char* name;
+    DWORD slash64Failures;
+    const char* betweenAccount;
+    const char* between;
+    int goAhead;
+  } cases[] = {{"begun past its /64's share", 4, "made-up", "2001:db8:0:1ff::1", 0},
+               {"begun within its /64's share", 3, "kim", "2001:db8:0:101::1", 2}};
+  for (const auto& c : cases) {
+    CLogonThrottle throttle;
+    ULONGLONG wait = 0, now = 50000;
+    CLogonThrottle::Try tried;
+    ASSERT_TRUE(throttle.Begin("kim", "2001:db8:0:101::1", now, wait, TRUE, &tried));
+    throttle.Succeeded(tried, now);
+    for (DWORD i = 0; i < c.slash64Failures; ++i) {
+      ASSERT_TRUE(throttle.Begin("made-up", "2001:db8:0:101::2", now, wait, TRUE));
+    }
+    for (int network = 2; network <= 8; ++network) {
+      for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(throttle.Begin("made-up", FormatString("2001:db8:0:1%02x::1", network), now, wait, TRUE));
+      }
+    }
+    ASSERT_TRUE(throttle.Begin("kim", "2001:db8:0:101::1", now, wait, TRUE, &tried)) << c.name;
+    ASSERT_TRUE(throttle.Begin(c.betweenAccount, c.between, now, wait, TRUE)) << c.name;
+    throttle.Succeeded(tried, now);
+    int goAhead = 0;
+    auto fresh = [&] { return FormatString("2001:db8:0:1%02x::1", 0x80 + goAhead); };
+    while (goAhead < 4 && throttle.Begin("made-up", fresh(), now, wait, TRUE)) ++goAhead;
+    EXPECT_EQ(c.goAhead, goAhead) << c.name;
   }
 }
 
@@ -232,8 +322,10 @@ TEST(LogonThrottleTest, TheSignInExemptsItsExactAddressOnly) {
 TEST(LogonThrottleTest, AnIPv6PeersSuccessCountsForItsSlash64) {
   CLogonThrottle throttle;
   ULONGLONG wait = 0;
-  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(throttle.Begin("frank", FormatString("2001:db8:0:%d::1", i), 1000, wait, TRUE));
-  throttle.Succeeded("frank", "2001:db8:0:1::1", 1000);
+  CLogonThrottle::Try first;
+  ASSERT_TRUE(throttle.Begin("frank", "2001:db8:0:1::1", 1000, wait, TRUE, &first));
+  for (int i = 2; i <= 3; ++i) ASSERT_TRUE(throttle.Begin("frank", FormatString("2001:db8:0:%d::1", i), 1000, wait, TRUE));
+  throttle.Succeeded(first, 1000);
   EXPECT_EQ(0u, throttle.GetFailures("frank", "2001:db8:0:1::2"));
   EXPECT_EQ(0u, throttle.GetSourceFailures("2001:db8:0:1::2"));
   EXPECT_EQ(1u, throttle.GetSourceFailures("2001:db8:0:2::9"));
