@@ -12,7 +12,8 @@ the previous release that holds the root leaves the package configured and the s
 ends, a removal keeps the machine folders and a purge leaves nothing but dpkg's own database. Packages
 are left in <out> for the print road from the client package. version: the packages' version that
 cmake/PackageVersion.cmake gives source folders of a history of the test's own, each build above the
-one before it and above the plain release of the earlier packages.
+one before it and above the plain release of the earlier packages, also when another account owns the
+history; where git counts nothing, the lowest with a warning that names git's error.
 """
 import argparse
 import glob
@@ -111,10 +112,10 @@ def packages(build, out):
         subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
         failures += check_part(name, tree(unpacked), present, absent)
         fields = control(deb)
-        version = fields.get("Version", "")
-        if fields.get("Package") != name or version != package_version(SOURCE, out) or not newer(version, RELEASE):
+        version, build_version = fields.get("Version", ""), package_version(SOURCE, out)[0]
+        if fields.get("Package") != name or version != build_version or not newer(version, RELEASE):
             failures.append(f"{name}: control names {fields.get('Package')} {version}, not the build's version "
-                            f"{package_version(SOURCE, out)} above {RELEASE}")
+                            f"{build_version} above {RELEASE}")
         for dependency in depends:
             if dependency not in fields.get("Depends", ""):
                 failures.append(f"{name}: Depends lacks {dependency}: {fields.get('Depends')}")
@@ -139,13 +140,15 @@ def packages(build, out):
 
 
 def package_version(source, work):
-    """The version cpack gives the packages of a source folder."""
+    """The version cpack gives the packages of a source folder, and what cmake said before it (its
+    warnings, their lines joined)."""
     script = os.path.join(work, "version.cmake")
     with open(script, "w") as text:
         text.write(f'include("{SOURCE}/cmake/PackageVersion.cmake")\nmessage("${{CPACK_PACKAGE_VERSION}}")\n')
     done = subprocess.run(["cmake", f"-DCPACK_TROVANEL_SOURCE_DIR={source}", f"-DCPACK_TROVANEL_RELEASE={RELEASE}",
                            "-P", script], capture_output=True, text=True, check=True)
-    return done.stderr.strip()
+    *said, version = done.stderr.strip().splitlines()
+    return version, " ".join(" ".join(said).split())
 
 
 def newer(version, than):
@@ -153,9 +156,11 @@ def newer(version, than):
 
 
 def versions(work):
-    """Each commit's packages above the one before; a shallow clone's (it cannot count the commits) below
-    every counted build; a folder without git history's (a tarball) lowest; all above the plain release."""
-    repo, shallow, tarball = (os.path.join(work, name) for name in ("repo", "shallow", "tarball"))
+    """Each commit's packages above the one before, also in a history of another account's (root's cpack
+    in a user's clone); a shallow clone's (it cannot count the commits) below every counted build; a
+    folder without git history's (a tarball) lowest; all above the plain release, and none warned of. A
+    history git counts nothing in gives the lowest too, with a warning naming git's error."""
+    repo, shallow, tarball, empty = (os.path.join(work, name) for name in ("repo", "shallow", "tarball", "empty"))
     os.makedirs(tarball)
     env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.com", GIT_COMMITTER_NAME="t",
                GIT_COMMITTER_EMAIL="t@example.com", GIT_CONFIG_GLOBAL="/dev/null")
@@ -168,10 +173,10 @@ def versions(work):
 
     def check(folder, build):
         nonlocal before
-        version, expected = package_version(folder, work), RELEASE + build
+        (version, said), expected = package_version(folder, work), RELEASE + build
         print(f"{os.path.basename(folder)}: {version}")
-        if version != expected or not newer(version, before):
-            failures.append(f"{os.path.basename(folder)}: {version}, not {expected} above {before}")
+        if version != expected or not newer(version, before) or said:
+            failures.append(f"{os.path.basename(folder)}: {version}, not {expected} above {before} ({said})")
         before = version
 
     check(tarball, "+git0")
@@ -183,6 +188,19 @@ def versions(work):
     check(repo, "+git2")
     commit("1800000200")
     check(repo, "+git3")
+    if os.geteuid() == 0:
+        commit("1800000300")
+        subprocess.run(["chown", "-R", "65534", repo], check=True)
+        check(repo, "+git4")
+    else:
+        print("another account's history: skipped (chown needs root)")
+
+    subprocess.run(["git", "init", "-q", empty], env=env, check=True)
+    version, said = package_version(empty, work)
+    print(f"empty: {version}")
+    reason = f"git counts no commits in {empty} (fatal: ambiguous argument 'HEAD'"
+    if version != RELEASE + "+git0" or reason not in said:
+        failures.append(f"empty: {version}, not {RELEASE}+git0 with a warning naming git's error ({said})")
     return failures
 
 

@@ -2,8 +2,10 @@
 // print port on loopback, feeding one printer whose port is a file (in a folder only root enters: the
 // jobs of every account land there), so that a first try prints without a printer or a CUPS server.
 // The printer has the product's default driver, installed from the support folder as the setup
-// installs drivers. Its last line says whether the raw port listens now or from the service's next start.
+// installs drivers. Its last line says whether the raw port listens now (its socket unit under systemd,
+// or the run that holds the root, listens at that address) or from the service's next start.
 // Arguments: <support folder> <printer name> <file of its port> <raw port number>, or -h/--help.
+#include <netinet/in.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "commonlibcpp/base/ErrorText.h"
 #include "console/setup/TrovanelAdmApp.h"
+#include "platform/ListenerSockets.h"
 #include "platform/Module.h"
 #include "platform/ServiceInstanceLock.h"
 #include "platform/SocketUnits.h"
@@ -53,6 +56,20 @@ int AddFilePrinter(const char* supportDir, const char* name, const char* file) {
   return 0;
 }
 
+// Whether the run that holds the root listens at 127.0.0.1:<port> now: it is the process that holds the
+// listening socket there, as /proc tells (a run takes its settings at its start, so the registry's
+// address says nothing of it). A holder this process cannot name counts as not listening.
+bool RunListensAt(int port) {
+  long run = QueryServiceInstance("TrovanelSvc").pid;
+  ListenerAddress wanted;
+  wanted.address.sin_family = AF_INET;
+  wanted.address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  wanted.address.sin_port = htons(static_cast<uint16_t>(port));
+  long pid = 0;
+  unsigned uid = 0;
+  return run > 0 && FindListenerHolder(wanted, pid, uid) && pid == run;
+}
+
 bool IsHelp(const char* argument) { return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0; }
 
 // Why the line is refused, naming what it does not take; "" when it is taken.
@@ -87,10 +104,6 @@ int main(int argc, char** argv) {
   }
   if (AddFilePrinter(argv[1], argv[2], argv[3]) != 0) return 1;
   ServiceSocket raw{"raw", FALSE, CString("127.0.0.1:") + argv[4]};
-  // A run that holds the root took the raw port's settings at its start: it serves these only if they
-  // were its own already.
-  bool served = RegGetHKLMTrovanelSvcLPDActivated() && RegGetHKLMTrovanelSvcLPDListenAddr() == raw.address &&
-                QueryServiceInstance("TrovanelSvc").pid != 0;
   if (!RegSetHKLMTrovanelSvcLPDActivated(TRUE) || !RegSetHKLMTrovanelSvcLPDListenAddr(raw.address) ||
       !RegSetHKLMTrovanelSvcLPDRedirectPrinter(argv[2])) {
     return Fail("unable to write the raw port's settings for", argv[2]);
@@ -100,7 +113,8 @@ int main(int argc, char** argv) {
   if (!WriteAddedServiceSocket("TrovanelSvc", raw)) {
     fprintf(stderr, "TrovanelFirstRun: the raw port's socket units were not written (%s)\n", GetLastErrorText());
   }
-  const char* when = served || IsSocketUnitListening("TrovanelSvc", raw) ? "" : " from the service's next start";
+  const char* when = IsSocketUnitListening("TrovanelSvc", raw) || RunListensAt(atoi(argv[4])) ? ""
+                     : " from the service's next start";
   printf("Printer '%s' writes its jobs to '%s'; the raw port listens on %s%s.\n", argv[2], argv[3],
          raw.address.GetString(), when);
   return 0;

@@ -1,5 +1,6 @@
 #include "console/setup/MadeFolders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,25 +8,80 @@
 #include <sstream>
 #include <string>
 
+#include "commonlibcpp/base/ShellFolders.h"
+#include "platform/Environment.h"
 #include "platform/Module.h"
-#include "platform/Systemctl.h"
+#include "platform/ServiceInstanceLock.h"
 
 namespace {
 
-CString RecordPath() { return TrovanelRootPath("var/lib/trovanel/TrovanelAdmMadeFolders"); }
+const char kRecordFolder[] = "var/lib/trovanel";
+const char kRecordName[] = "TrovanelAdmMadeFolders";
+const char kNewRecordName[] = "TrovanelAdmMadeFolders.new";
+
+CString RecordPath() { return TrovanelRootPath(kRecordFolder) + "/" + kRecordName; }
 
 bool IsFolder(const CString& path) {
   struct stat st{};
   return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<CString> ReadRecord() {
-  std::vector<CString> folders;
-  std::istringstream lines(ReadTextFile(RecordPath()).GetString());
+// Whether the opened file is the root's owner's and none of the write bits given is set.
+bool IsOwnersAlone(int fd, mode_t writers) {
+  struct stat info{};
+  uid_t owner = 0;
+  return fstat(fd, &info) == 0 && GetTrovanelRootOwner(owner) && info.st_uid == owner && !(info.st_mode & writers);
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) text.append(buffer, static_cast<size_t>(n));
+  return text;
+}
+
+// The record's lines; FALSE (none) when there is no record or it is not a plain file of the root's
+// owner which neither group nor others may write (it names what the uninstallation removes), as the
+// descriptor read tells.
+bool ReadRecord(std::vector<CString>& folders) {
+  folders.clear();
+  int fd = open(RecordPath(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info{};
+  bool trusted = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && IsOwnersAlone(fd, S_IWGRP | S_IWOTH);
+  std::istringstream lines(trusted ? ReadAll(fd) : std::string());
+  close(fd);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty()) folders.emplace_back(line.c_str());
   }
-  return folders;
+  return trusted;
+}
+
+// The record written new beside itself and renamed over it, in a folder of the root's owner that others
+// may not write, never through a link: a new file left by a run that died (or a link) is removed first.
+void WriteRecord(const CString& text) {
+  CString path = TrovanelRootPath(kRecordFolder);
+  CreateFolderTree(path);
+  int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  if (IsOwnersAlone(folder, S_IWOTH)) {
+    unlinkat(folder, kNewRecordName, 0);
+    int fd = openat(folder, kNewRecordName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && write(fd, text.GetString(), text.GetLength()) == static_cast<ssize_t>(text.GetLength());
+    if (fd >= 0 && close(fd) != 0) written = false;
+    if (!written || renameat(folder, kNewRecordName, folder, kRecordName) != 0) unlinkat(folder, kNewRecordName, 0);
+  }
+  close(folder);
+}
+
+// Whether the setup may have made the folder: a path without "." or ".." at or below the base of the
+// menu's folder (the programs' prefix) or of the autostart folder (the first configuration folder).
+bool IsBelowTheBases(const CString& folder, const std::vector<CString>& bases) {
+  std::string path = std::string(folder.GetString()) + "/";
+  if (path[0] != '/' || path.find("/./") != std::string::npos || path.find("/../") != std::string::npos) return false;
+  return std::any_of(bases.begin(), bases.end(), [&](const CString& base) {
+    return folder == base || folder.Left(base.GetLength() + 1) == base + "/";
+  });
 }
 
 }  // namespace
@@ -39,7 +95,8 @@ std::vector<CString> MissingFolders(const CString& folder) {
 }
 
 void RecordMadeFolders(const std::vector<CString>& missing) {
-  std::vector<CString> folders = ReadRecord();
+  std::vector<CString> folders;
+  ReadRecord(folders);
   size_t known = folders.size();
   for (const CString& folder : missing) {
     if (IsFolder(folder) && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
@@ -47,14 +104,17 @@ void RecordMadeFolders(const std::vector<CString>& missing) {
   if (folders.size() == known) return;
   CString text;
   for (const CString& folder : folders) text += folder + "\n";
-  CreateFolderTree(TrovanelRootPath("var/lib/trovanel"));
-  WriteTextFile(RecordPath(), text);
+  WriteRecord(text);
 }
 
 void RemoveMadeFolders() {
-  std::vector<CString> folders = ReadRecord();
+  std::vector<CString> folders;
+  if (!ReadRecord(folders)) return;
+  std::vector<CString> bases = {GetInstallPrefix(), GetSpecialFolderPath(CSIDL_COMMON_APPDATA)};
   // A deeper folder has the longer path: it goes before the one that holds it.
   std::sort(folders.begin(), folders.end(), [](const CString& a, const CString& b) { return a.GetLength() > b.GetLength(); });
-  for (const CString& folder : folders) rmdir(folder);
+  for (const CString& folder : folders) {
+    if (IsBelowTheBases(folder, bases)) rmdir(folder);
+  }
   unlink(RecordPath());
 }

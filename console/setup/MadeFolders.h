@@ -1,7 +1,13 @@
 // The folders the setup makes on the way to one of its own where the system had none (the programs'
-// menu folder, <prefix>/share/applications, on a machine without desktop entries), recorded in
+// menu folder, <prefix>/share/applications, on a machine without desktop entries; the all-users
+// autostart folder, <first configuration folder>/autostart), recorded in
 // $TROVANEL_ROOT/var/lib/trovanel/TrovanelAdmMadeFolders (one path a line): the uninstallation removes
-// them once they are empty, and never a folder that was there before the setup came.
+// them once they are empty, and never a folder that was there before the setup came. The record is
+// written only into a folder of the root's owner that others may not write, through no link (a new file
+// beside it, made afresh and renamed over it); it is trusted only as a plain file of the root's owner
+// that neither group nor others may write, and of what it names only folders at or below the menu's and
+// the autostart folder's bases (the programs' prefix, the first configuration folder), with no "." or
+// ".." in their path, are removed.
 #pragma once
 
 #include <vector>
@@ -12,6 +18,6 @@
 std::vector<CString> MissingFolders(const CString& folder);
 // Records those of the missing folders that exist now: the setup made them.
 void RecordMadeFolders(const std::vector<CString>& missing);
-// Removes every recorded folder that is empty, the deepest first (one that holds anything stays), and
-// the record.
+// Removes every recorded folder below the bases that is empty, the deepest first (one that holds
+// anything stays), and the record; a record not trusted is left as it is, and nothing removed.
 void RemoveMadeFolders();

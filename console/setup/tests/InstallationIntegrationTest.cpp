@@ -889,8 +889,9 @@ TEST_F(FirstRunTest, TheCommandsToTryNameThePortsTheServiceListensOn) {
 }
 
 // The first-run helper again (docs/administration.md's move of the raw port) says when the raw port listens at its
-// address: at once where the run serving the root has that address already, else from the service's
-// next start (outside systemd nothing restarts a run for new settings), which then listens there.
+// address: at once where the run serving the root listens there, else from the service's next start
+// (outside systemd nothing restarts a run for new settings; a second move to the same port finds that
+// address in the registry while the run still listens at the former one), which then listens there.
 TEST_F(FirstRunTest, TheFirstRunHelperSaysWhetherTheRawPortListensNowOrFromTheNextStart) {
   Start();
   ASSERT_EQ(Commands().rfind("Try it from another terminal", 0), 0u) << Output();
@@ -907,6 +908,7 @@ TEST_F(FirstRunTest, TheFirstRunHelperSaysWhetherTheRawPortListensNowOrFromTheNe
   const char* later = " from the service's next start";
   EXPECT_EQ(helper(raw), said(raw, "")) << "the serving run's own address";
   EXPECT_EQ(helper(moved), said(moved, later)) << "moved while the run serves";
+  EXPECT_EQ(helper(moved), said(moved, later)) << "moved again, the registry's address already, the run's not";
   EXPECT_TRUE(Accepts(m_raw)) << "the run keeps its address";
   Interrupt();
   EXPECT_EQ(helper(moved), said(moved, later)) << "no run serves";

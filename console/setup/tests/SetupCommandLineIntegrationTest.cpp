@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "commonlibcpp/base/Registry.h"
@@ -541,6 +542,69 @@ TEST_F(SetupCommandLineTest, UninstallRunsItsScriptsClearsTheModulesAndClosesEac
   EXPECT_EQ(log.find("sessionId:40000"), std::string::npos) << "sessions from 32768 up are skipped";
   EXPECT_NE(Events().find("Uninstallation finished for Trovanel-4.7.0220"), std::string::npos);
   EXPECT_EQ(log.find("Kept on purpose: the mobile module's flag"), std::string::npos) << "not installed here";
+}
+
+// The record of the folders the setup made names what the uninstallation removes: one that may be
+// another account's is left as it is with all it names, one of the root's owner removes only folders
+// below the menu's and the autostart folder's bases, and the installation writes it through no link
+// and into no folder other accounts may write.
+TEST_F(SetupCommandLineTest, TheMadeFoldersRecordRemovesOnlyTheSetupsFoldersAndIsWrittenThroughNoLink) {
+  std::string record = m_root / "var/lib/trovanel/TrovanelAdmMadeFolders", list = m_root / "outside/list";
+  std::string made = Folder("etc/xdg/made"), outside = Folder("outside/empty"), dotted = Folder("outside/dotted");
+  Folder("var/lib/trovanel");
+  WriteText(list, made + "\n");
+  auto uninstall = [&](const char* what) {
+    std::string output;
+    EXPECT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << what << output << AdmLog();
+  };
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+  } refused[] = {
+      {"a link", [&] { fs::create_symlink(list, record); }},
+      {"another account's", [&] {
+         WriteText(record, made + "\n");
+         ASSERT_EQ(chown(record.c_str(), 65534, 65534), 0);
+       }},
+      {"writable by the group", [&] { WriteText(record, made + "\n", 0664); }},
+      {"writable by others", [&] { WriteText(record, made + "\n", 0646); }},
+  };
+  for (const auto& c : refused) {
+    c.arrange();
+    uninstall(c.what);
+    EXPECT_TRUE(fs::is_directory(made)) << c.what;
+    fs::remove(record);
+  }
+  EXPECT_EQ(ReadFileBytes(list), made + "\n");
+
+  WriteText(record, made + "\n" + outside + "\n" + m_root / "etc/xdg/../../outside/dotted" + "\n");
+  uninstall("the root's owner's");
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_TRUE(fs::is_directory(outside)) << "outside the bases";
+  EXPECT_TRUE(fs::is_directory(dotted)) << "a path through \"..\"";
+  EXPECT_FALSE(fs::exists(record));
+
+  fs::remove_all(m_root / "etc/xdg");
+  chmod((m_root / "var/lib/trovanel").c_str(), 0777);
+  std::string output;
+  ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1"}, &output), 0) << output << AdmLog();
+  EXPECT_TRUE(fs::exists(m_root / "etc/xdg/autostart/TrovanelServer.desktop"));
+  EXPECT_FALSE(fs::exists(record)) << "written into a folder every account may write";
+
+  // The menu's folders stay made: the next installation makes the autostart folders alone.
+  chmod((m_root / "var/lib/trovanel").c_str(), 0755);
+  fs::remove(record);
+  fs::remove_all(m_root / "etc/xdg");
+  std::string victim = m_root / "outside/victim";
+  WriteText(victim, "victim\n", 0600);
+  fs::create_symlink(victim, record + ".new");
+  ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1"}, &output), 0) << output << AdmLog();
+  EXPECT_EQ(ReadFileBytes(victim), "victim\n");
+  struct stat info {};
+  ASSERT_EQ(lstat(record.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(ReadFileBytes(record), m_root / "etc/xdg/autostart\n" + m_root / "etc/xdg\n");
+  EXPECT_FALSE(fs::exists(record + ".new"));
 }
 
 }  // namespace
