@@ -149,23 +149,28 @@ CConnectionBudget::Refusal CConnectionBudget::Admit(const Claim& claim, BOOL chu
 }
 
 BOOL CConnectionBudget::Evict(const Claim& claim, Level level, BOOL churning, ULONGLONG now) {
-  // Ids start at 1: 0 is none.
-  ULONGLONG own = 0;
+  // Ids start at 1: 0 is none. The first place seen of the address holding most is its oldest.
+  ULONGLONG busiest = 0;
+  UINT most = 0;
   for (ULONGLONG id : m_awaiting) {
     const Holder& holder = m_holders.at(id);
     if (level && holder.claim.*level != claim.*level) continue;
-    if (holder.claim.address == claim.address) {
-      if (own == 0) own = id;
-    } else if (churning) {
-      continue;
-    }
+    if (churning && holder.claim.address != claim.address) continue;
     if (Idle(holder, now)) {
       TakeAway(id, now);
       return TRUE;
     }
+    UINT held = Counted(m_byPart, holder.claim.address);
+    if (held > most) {
+      busiest = id;
+      most = held;
+    }
   }
-  if (own != 0) TakeAway(own, now);
-  return own != 0;
+  // Only a full network's busiest address gives an arriving place, never to itself (so never to a
+  // churning address, which looks at its own places alone) nor to an address one place short of it.
+  if (!level || most < Counted(m_byPart, claim.address) + 2 * kDescriptorsPerConnection) return FALSE;
+  TakeAway(busiest, now);
+  return TRUE;
 }
 
 BOOL CConnectionBudget::Idle(const Holder& holder, ULONGLONG now) const {

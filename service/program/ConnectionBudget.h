@@ -19,12 +19,16 @@
 // Strangers never keep each other out either: while its connection waits for a whole request
 // (CPlace::AwaitRequest), a stranger's place may go to a stranger who comes when the strangers' part or
 // a network's share is full, and the budget shuts that connection's socket down. The place taken is,
-// within the full network, the oldest idle one (nothing received yet, or nothing for kArrivingWithin),
-// else the oldest of the newcomer's own address (an IPv6 /64); a place whose request is arriving goes
-// to no one else, however many its address holds: while every place it might take is arriving, the
-// newcomer is refused. An address that lost a place within kArrivingWithin is churning: its new places
-// are idle whatever arrives on them, and it takes only its own places. The connection's reader stamps
-// each receive (one atomic store, no lock), the budget reads the stamp when it chooses.
+// within the full network, the oldest idle one of any address, the newcomer's own too (nothing received
+// yet, or nothing for kArrivingWithin). A place whose request is arriving goes only when none is idle
+// and a network's share is full, and then only the oldest of the busiest address among the places that
+// await a request there (of addresses as busy, the one whose place is oldest), to a newcomer whose
+// address (an IPv6 /64) holds at least two places fewer. So such a place never goes to its own address
+// (the newcomer's own oldest stays), nor to an address holding as many places or one fewer: while no
+// place may go, the newcomer is refused. An address that lost a place within kArrivingWithin is
+// churning: its new places are idle whatever arrives on them, and it takes only idle places of its own.
+// The connection's reader stamps each receive (one atomic store, no lock), the budget reads the stamp
+// when it chooses.
 //
 // The budget counts the descriptors its connections hold (each costs the same number: its socket, the
 // wake list's duplicate, a file or job of its own), so that the totals of all listeners can be held

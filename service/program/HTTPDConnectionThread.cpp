@@ -100,8 +100,9 @@ void HTTPDConnectionThread(ConnectionRecord* owned) {
   server.SetTempFolder(GetEnvVar("TROVANELSVCWORKDIR"));
   server.SetTempPrefix("tvm");
   server.SetWakeList(record->wakeList);
-  // A stranger's place may go to a newcomer until its request has come whole, unless bytes of it are
-  // arriving (the server stamps each receive).
+  // A stranger's place may go to a newcomer until its request has come whole; while bytes of it are
+  // arriving (the server stamps each receive), only when its address is the busiest of its network, two
+  // places more than the newcomer's.
   record->place.AwaitRequest(record->socket, server.GetLastReceive());
   server.SetRequestArrived([&record] { return record->place.RequestReceived(); });
   SessionPeer client;

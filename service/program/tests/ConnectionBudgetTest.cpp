@@ -1,8 +1,8 @@
 // A listener's connection budget: its total, each source's share, the strangers' part, their networks
 // and addresses, the room kept for administrators, places given back by their holders, strangers'
-// places awaiting a request that go to newcomers (idle ones, never one whose request is arriving unless
-// it is the newcomer's address's own or that address lost a place just before), and one refusal line
-// per source and second.
+// places awaiting a request that go to newcomers (idle ones; one whose request is arriving only when
+// its address is its network's busiest, two places more than the newcomer's, or lost a place just
+// before), and one refusal line per source and second.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -194,11 +194,12 @@ TEST(ConnectionBudget, StrangersPlacesAwaitingARequestGoToNewcomersAndOneAddress
         {"10.5.0.1", Awaits::No, Refusal::None, 1}, {"10.6.0.1", Awaits::Silent, Refusal::None, 2},
         {"10.7.0.1", Awaits::No, Refusal::None, 5}, {"10.8.0.1", Awaits::No, Refusal::Strangers}},
        4},
-      {"a newcomer takes an idle place before an older one whose request is arriving, else its own address's oldest",
+      {"a newcomer takes an idle place before an older one whose request is arriving, and none of its own address's "
+       "that is arriving",
        64,
        {{"10.1.0.1", Awaits::Arriving, Refusal::None}, {"10.1.0.2", Awaits::Stale, Refusal::None},
         {"10.1.0.2", Awaits::Arriving, Refusal::None}, {"10.1.0.3", Awaits::Arriving, Refusal::None},
-        {"10.1.0.4", Awaits::Arriving, Refusal::None, 1}, {"10.1.0.4", Awaits::Arriving, Refusal::None, 4},
+        {"10.1.0.4", Awaits::Arriving, Refusal::None, 1}, {"10.1.0.4", Awaits::Arriving, Refusal::Source},
         {"10.1.0.5", Awaits::No, Refusal::Source}},
        4},
       {"with the strangers' part full, idle places go and arriving ones stay",
@@ -208,18 +209,32 @@ TEST(ConnectionBudget, StrangersPlacesAwaitingARequestGoToNewcomersAndOneAddress
         {"10.5.0.1", Awaits::No, Refusal::None, 1}, {"10.6.0.1", Awaits::No, Refusal::None, 2},
         {"10.7.0.1", Awaits::No, Refusal::Strangers}},
        4},
-      {"a newcomer is refused while every place is arriving, the oldest of the address holding most too",
+      {"with every place arriving, the oldest of the busiest address goes to a newcomer holding two places fewer; one "
+       "place fewer, or as many, takes nothing",
        64,
        {{"10.1.0.1", Awaits::Arriving, Refusal::None}, {"10.1.0.1", Awaits::Arriving, Refusal::None},
         {"10.1.0.2", Awaits::Arriving, Refusal::None}, {"10.1.0.3", Awaits::Arriving, Refusal::None},
+        {"10.1.0.2", Awaits::Arriving, Refusal::Source}, {"10.1.0.4", Awaits::Arriving, Refusal::None, 0},
         {"10.1.0.4", Awaits::Arriving, Refusal::Source}},
        4},
-      {"an address that lost a place takes only its own, and its places go to the next newcomer",
+      // 128 connections: 32 for strangers, 8 a /24, 4 an address.
+      {"the busiest address's idle place goes before its older arriving one, which goes next; one place fewer takes "
+       "nothing",
+       128,
+       {{"10.1.0.1", Awaits::Arriving, Refusal::None}, {"10.1.0.1", Awaits::Stale, Refusal::None},
+        {"10.1.0.1", Awaits::Arriving, Refusal::None}, {"10.1.0.2", Awaits::Arriving, Refusal::None},
+        {"10.1.0.3", Awaits::Arriving, Refusal::None}, {"10.1.0.4", Awaits::Arriving, Refusal::None},
+        {"10.1.0.5", Awaits::Arriving, Refusal::None}, {"10.1.0.6", Awaits::Arriving, Refusal::None},
+        {"10.1.0.7", Awaits::Arriving, Refusal::None, 1}, {"10.1.0.8", Awaits::Arriving, Refusal::None, 0},
+        {"10.1.0.9", Awaits::Arriving, Refusal::Source}},
+       8},
+      {"an address that lost a place takes only idle places of its own, and those it takes then go to the next "
+       "newcomer",
        64,
-       {{"10.1.0.1", Awaits::Stale, Refusal::None}, {"10.1.0.1", Awaits::Arriving, Refusal::None},
-        {"10.1.0.2", Awaits::Arriving, Refusal::None}, {"10.1.0.3", Awaits::Arriving, Refusal::None},
-        {"10.1.0.4", Awaits::Arriving, Refusal::None, 0}, {"10.1.0.1", Awaits::Arriving, Refusal::None, 1},
-        {"10.1.0.5", Awaits::Arriving, Refusal::None, 5}, {"10.1.0.5", Awaits::Arriving, Refusal::None, 6},
+       {{"10.1.0.1", Awaits::Stale, Refusal::None}, {"10.1.0.2", Awaits::Stale, Refusal::None},
+        {"10.1.0.1", Awaits::Stale, Refusal::None}, {"10.1.0.3", Awaits::Arriving, Refusal::None},
+        {"10.1.0.4", Awaits::Arriving, Refusal::None, 0}, {"10.1.0.1", Awaits::Arriving, Refusal::None, 2},
+        {"10.1.0.5", Awaits::Arriving, Refusal::None, 1}, {"10.1.0.5", Awaits::Arriving, Refusal::None, 5},
         {"10.1.0.1", Awaits::Arriving, Refusal::Source}},
        4},
       // 128 connections: 32 for strangers, 8 a /48 (as a /24), 4 a /56, 2 a /64.

@@ -944,10 +944,13 @@ class HTTPDaemonStrangersTest : public RemotePeerPolicyServiceTest {
   std::string Url(const char* scheme, const std::string& host, int port) const {
     return std::string(scheme) + "://" + host + ":" + std::to_string(port) + "/version";
   }
-  // The status line of a request from the source sent a byte at a time over 2 s.
-  std::string Dripped(const std::string& source, const std::string& host, int port) const {
+  // The status line of a request from the source (the version's unless given) sent over the seconds, a
+  // byte at a time or in that many parts.
+  std::string Dripped(const std::string& source, const std::string& host, int port,
+                      const std::string& request = "GET /version HTTP/1.0\r\n\r\n", const char* seconds = "2",
+                      const char* parts = "0") const {
     std::string reply = InPeerNamespace({"/usr/bin/python3", SourcePath("service/program/tests/peer/idle_peers.py"),
-                                         "drip", host, std::to_string(port), "GET /version HTTP/1.0\r\n\r\n", "2"},
+                                         "drip", host, std::to_string(port), request, seconds, parts},
                                         {"IDLE_PEERS_SOURCES=" + source}).output;
     return reply.substr(0, reply.find("\r\n"));
   }
@@ -1037,23 +1040,26 @@ TEST_F(HTTPDaemonStrangersTest, AChurningStrangerTakesNoPlaceOfARequestArriving)
   EXPECT_NE(ServiceLog().find("its place went to a newer connection before a whole request came"), std::string::npos);
 }
 
-// The same churner, each of its connections sending a byte at once, each one the service ends opened
-// again at once. Its places are kept while that byte is arriving; once they stopped arriving, another
-// address of the /24 is served, each request in one piece or a byte at a time: the churner's connections
-// opened again take only its own places, which churn, and keep the neighbour out no longer.
-TEST_F(HTTPDaemonStrangersTest, AChurnersPlacesKeepNoNeighbourOutOnceTheyStopArriving) {
-  int http = FreePort();
-  SetServiceSetting("TrovanelMobileServerHTTPDListenAddr", "0.0.0.0:" + std::to_string(http));
+// The same churner, each of its connections sending the start of a request ("GET /vers") and nothing
+// more, each one the service ends opened again at once: its places arrive, and it holds the /24's share.
+// Another address of the /24, holding none, is served beside it all the same, each request a log-on in
+// six parts 0.25 s apart, in one piece or a byte at a time: it takes one of the churner's places (an
+// idle one, else the oldest of the busiest address, two more than its own), and the churner's
+// connections opened again take none of its places.
+TEST_F(HTTPDaemonStrangersTest, AChurnersPartialRequestsKeepNoNeighbourOut) {
   AddPeerAddresses({"10.77.0.10", "10.77.0.11"});
-  StartService("0.0.0.0");
-  ASSERT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
-  Keep({"10.77.0.10", "10.77.0.11"}, http, 12, {"IDLE_PEERS_SEND=47"});
-  EXPECT_TRUE(WaitUntil([&] { return PageFrom(kStranger, Url("http", kService, http)) == "200"; }));
+  int http = StartMobileService(" nodelay");
+  Keep({"10.77.0.10", "10.77.0.11"}, http, 12, {"IDLE_PEERS_SEND=474554202f76657273"});
+  std::string logon = LogonRequest("made-up", "guessed");
+  logon = "POST /tvmobile/login HTTP/1.0\r\nContent-Type: application/json\r\nContent-Length: " +
+          std::to_string(logon.size()) + "\r\n\r\n" + logon;
   const struct {
     const char* name;
     std::function<std::string()> request;
     const char* served;
   } cases[] = {
+      {"a log-on in six parts", [&] { return Dripped(kStranger, kService, http, logon, "1.25", "6"); },
+       "HTTP/1.0 200 OK"},
       {"in one piece", [&] { return PageFrom(kStranger, Url("http", kService, http)); }, "200"},
       {"a byte at a time", [&] { return Dripped(kStranger, kService, http); }, "HTTP/1.0 200 OK"},
   };

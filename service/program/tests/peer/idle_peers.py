@@ -10,9 +10,9 @@ Usage:
       each one the service closes, until STOP exists; prints "opened <connections opened in all>"
   idle_peers.py slow HOST PORT TEXT GO
       sends TEXT but its last byte, waits until GO exists, sends the last byte and prints the reply
-  idle_peers.py drip HOST PORT TEXT SECONDS
-      sends TEXT a byte at a time, spread over SECONDS, and prints the reply ("failed: ..." when the
-      service ends the connection before)
+  idle_peers.py drip HOST PORT TEXT SECONDS [PARTS]
+      sends TEXT a byte at a time (or in PARTS pieces), spread over SECONDS, and prints the reply
+      ("failed: ..." when the service ends the connection before)
   idle_peers.py probe HOST PORT
       one connection asking the version (command 9 of the framed protocol): prints "answered" (a reply
       frame), "refused" (closed without one) or "silent" (nothing within 60 s)
@@ -169,15 +169,16 @@ def slow(host, port, text, go):
         print("failed: %s" % error, flush=True)
 
 
-def drip(host, port, text, seconds):
+def drip(host, port, text, seconds, parts=0):
     conn = connect(host, port, timeout=60)
     conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     data = text.encode()
+    parts = parts or len(data)
     try:
-        for at in range(len(data)):
-            if at:
-                time.sleep(seconds / (len(data) - 1))
-            conn.sendall(data[at:at + 1])
+        for part in range(parts):
+            if part:
+                time.sleep(seconds / (parts - 1))
+            conn.sendall(data[len(data) * part // parts:len(data) * (part + 1) // parts])
         with conn.makefile("rb") as reply:
             print(reply.read().decode(errors="replace") or "failed: closed", flush=True)
     except OSError as error:
@@ -220,7 +221,7 @@ def main():
     elif mode == "slow":
         slow(host, port, sys.argv[4], sys.argv[5])
     elif mode == "drip":
-        drip(host, port, sys.argv[4], float(sys.argv[5]))
+        drip(host, port, sys.argv[4], float(sys.argv[5]), int(sys.argv[6]) if len(sys.argv) > 6 else 0)
     else:
         probe(host, port)
 
