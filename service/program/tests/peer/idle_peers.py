@@ -114,7 +114,7 @@ def kept_closed(conn):
         return True
 
 
-def drip(kept, text):
+def drip_kept(kept, text):
     for conn in kept:
         try:
             if conn is not None:
@@ -133,7 +133,7 @@ def keep(host, port, count, marker, stop):
     dripped_at = time.monotonic()
     while not os.path.exists(stop):
         if dripped and time.monotonic() - dripped_at >= 1:
-            drip(kept, dripped)
+            drip_kept(kept, dripped)
             dripped_at = time.monotonic()
         for index in range(count):
             if kept[index] is not None and not kept_closed(kept[index]):
