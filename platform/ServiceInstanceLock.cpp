@@ -1,5 +1,6 @@
 #include "platform/ServiceInstanceLock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -8,10 +9,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -26,13 +29,12 @@ const off_t kInstanceByte = 0;
 const off_t kForegroundByte = 1;
 // Rounds of open, lock and check before a run gives up (each lost to a run that replaced the file).
 const int kLockRounds = 8;
-// The one read of /proc/locks that names the holder of a flock stops after so many bytes or so long: the
-// kernel lists a page at a time from the list's start, so a read takes time that grows with the square of
-// the list, which any account can make long (200,000 locks of one account: 19 s to read whole).
+// The one read of /proc/locks, for what a reader cannot read of the owner's processes, stops after so many
+// bytes or so long: the kernel lists a page at a time from the list's start, so a read takes time that grows
+// with the square of the list, which any account can make long (200,000 locks of one account: 19 s to
+// read whole).
 const size_t kLockListBytes = 256 * 1024;
 const DWORD kLockListMilliseconds = 100;
-// Reads of it by a run that must know whether a flock of a file others could open is a run's.
-const int kRunLockListReads = 16;
 // Tries of a run's flock, a pause apart: a reader's probe holds the flock for a moment.
 const int kFlockTries = 200;
 const useconds_t kFlockPause = 5000;
@@ -156,16 +158,33 @@ long WriteLockHolder(int fd, off_t byte) {
 // Byte 0 locked for writing: a run holds it.
 BOOL HeldForWriting(int fd) { return WriteLockHolder(fd, kInstanceByte) != 0; }
 
-// The effective uid of a process, -1 when it cannot be read. From its status, not the owner of its
-// /proc folder, which is root for a process that made itself undumpable.
-uid_t EffectiveUid(long pid) {
-  std::ifstream status(FormatString("/proc/%ld/status", pid).GetString());
+// A whole file of /proc; FALSE with errno when it cannot be read.
+BOOL ReadProcFile(const CString& path, std::string& text) {
+  text.clear();
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+  CloseKeepingError(fd);
+  return got == 0;
+}
+
+// The effective uid of a process, from its status, not the owner of its /proc folder, which is root for a
+// process that made itself undumpable; FALSE with errno when it cannot be read.
+BOOL ReadEffectiveUid(long pid, uid_t& uid) {
+  std::string status;
+  if (!ReadProcFile(FormatString("/proc/%ld/status", pid), status)) return FALSE;
+  std::istringstream lines(status);
   std::string line;
-  while (std::getline(status, line)) {
+  while (std::getline(lines, line)) {
     unsigned long real = 0, effective = 0;
-    if (sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) == 2) return static_cast<uid_t>(effective);
+    if (sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) != 2) continue;
+    uid = static_cast<uid_t>(effective);
+    return TRUE;
   }
-  return static_cast<uid_t>(-1);
+  errno = EINVAL;
+  return FALSE;
 }
 
 // A flock of the file is a run's (of an earlier release) when only the owner could open the file, or
@@ -173,8 +192,105 @@ uid_t EffectiveUid(long pid) {
 // its flock keeps no run out.
 BOOL FlockOfRun(const struct stat& file, long pid, uid_t owner) {
   if (file.st_uid == owner && (file.st_mode & 077) == 0) return TRUE;
-  return pid > 0 && EffectiveUid(pid) == owner;
+  uid_t uid = 0;
+  return pid > 0 && ReadEffectiveUid(pid, uid) && uid == owner;
 }
+
+// A held write lock of the file, as a line of the kernel's lock lists gives it: "1: FLOCK  ADVISORY  WRITE
+// 2301 fe:00:10952818 0 EOF" (in /proc/locks, and in a descriptor's fdinfo after "lock:"). A request
+// waiting for a lock, whose kind is "->", is none.
+struct WriteLock {
+  std::string kind;
+  long pid = 0;
+  long first = 0, last = 0;  // the bytes; a lock to the end of the file reaches the foreground byte
+};
+
+BOOL ReadWriteLock(const std::string& line, const struct stat& file, WriteLock& lock) {
+  std::istringstream fields(line);
+  std::string number, mode, access, name, start, end;
+  if (!(fields >> number >> lock.kind) || lock.kind == "->") return FALSE;
+  if (!(fields >> mode >> access >> lock.pid >> name >> start >> end) || access != "WRITE") return FALSE;
+  unsigned high = 0, low = 0;
+  unsigned long node = 0;
+  if (sscanf(name.c_str(), "%x:%x:%lu", &high, &low, &node) != 3 || high != major(file.st_dev) ||
+      low != minor(file.st_dev) || node != file.st_ino) {
+    return FALSE;
+  }
+  lock.first = atol(start.c_str());
+  lock.last = end == "EOF" ? kForegroundByte : atol(end.c_str());
+  return TRUE;
+}
+
+// How the processes read stand to a file, in the order in which one reading outweighs another: none
+// holds an exclusive flock of it; one refused this reader its descriptors (EACCES, EPERM: a process more
+// privileged than the reader), so the list answers for it; one could not be read otherwise and may hold
+// it; one holds it.
+enum class Flocking { HoldsNone, Refused, Unreadable, Holds };
+
+// A process or descriptor that ended while it was read holds nothing.
+Flocking FailedRead() {
+  if (errno == ENOENT || errno == ESRCH) return Flocking::HoldsNone;
+  return errno == EACCES || errno == EPERM ? Flocking::Refused : Flocking::Unreadable;
+}
+
+// Reads the entries of a folder of /proc whose names are numbers (processes, descriptors), in turn, until
+// one holds the flock; closes the folder.
+Flocking ReadEach(DIR* folder, const std::function<Flocking(int folder, const char* number)>& read) {
+  Flocking flocking = Flocking::HoldsNone;
+  dirent* entry = nullptr;
+  for (errno = 0; flocking != Flocking::Holds && (entry = readdir(folder)) != nullptr; errno = 0) {
+    if (strspn(entry->d_name, "0123456789") != strlen(entry->d_name)) continue;
+    flocking = std::max(flocking, read(dirfd(folder), entry->d_name));
+  }
+  if (flocking != Flocking::Holds && errno != 0) flocking = std::max(flocking, FailedRead());
+  closedir(folder);
+  return flocking;
+}
+
+// A descriptor of the process: Holds when it leads to the file and its fdinfo lists an exclusive flock of
+// the file (the locks taken through the descriptor's open file, whichever process took them).
+Flocking ReadDescriptor(long pid, int descriptors, const char* number, const struct stat& file) {
+  struct stat opened{};
+  if (fstatat(descriptors, number, &opened, 0) != 0) return FailedRead();
+  if (opened.st_dev != file.st_dev || opened.st_ino != file.st_ino) return Flocking::HoldsNone;
+  std::string info;
+  if (!ReadProcFile(FormatString("/proc/%ld/fdinfo/%s", pid, number), info)) return FailedRead();
+  std::istringstream lines(info);
+  std::string line;
+  WriteLock lock;
+  while (std::getline(lines, line)) {
+    if (line.rfind("lock:", 0) == 0 && ReadWriteLock(line.substr(5), file, lock) && lock.kind == "FLOCK") {
+      return Flocking::Holds;
+    }
+  }
+  return Flocking::HoldsNone;
+}
+
+// A process: its descriptors are read when it is of the owner's account.
+Flocking ReadProcess(long pid, const struct stat& file, uid_t owner) {
+  uid_t uid = 0;
+  if (!ReadEffectiveUid(pid, uid)) return FailedRead();
+  if (uid != owner) return Flocking::HoldsNone;
+  DIR* descriptors = opendir(FormatString("/proc/%ld/fd", pid));
+  if (!descriptors) return FailedRead();
+  return ReadEach(descriptors,
+                  [&](int folder, const char* number) { return ReadDescriptor(pid, folder, number, file); });
+}
+
+// Whether a process of the owner's account holds an exclusive flock of the file (holder: its pid), found
+// among the descriptors of the owner's processes that lead to the file: bounded by those, never by
+// another account's locks.
+Flocking ReadOwnersProcesses(const struct stat& file, uid_t owner, long& holder) {
+  DIR* processes = opendir("/proc");
+  if (!processes) return Flocking::Unreadable;
+  return ReadEach(processes, [&](int, const char* number) {
+    holder = atol(number);
+    return ReadProcess(holder, file, owner);
+  });
+}
+
+// A reader of the owner's account, or root, may read the owner's processes.
+BOOL MayReadOwnersProcesses(uid_t owner) { return geteuid() == owner || geteuid() == 0; }
 
 // The first lines of /proc/locks, which every account may read, in one read cut at its bounds (a line cut
 // there left out); whole when it reached the end.
@@ -205,33 +321,32 @@ ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) 
   std::istringstream locks(ReadLockList(whole));
   std::string line;
   while (std::getline(locks, line)) {
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, name, start, end;
-    long pid = 0;
-    if (!(fields >> number >> kind) || kind == "->") continue;  // a request waiting for a lock
-    if (!(fields >> mode >> access >> pid >> name >> start >> end) || access != "WRITE") continue;
-    unsigned high = 0, low = 0;
-    unsigned long node = 0;
-    if (sscanf(name.c_str(), "%x:%x:%lu", &high, &low, &node) != 3 || high != major(file.st_dev) ||
-        low != minor(file.st_dev) || node != file.st_ino) {
-      continue;
-    }
-    if (kind == "FLOCK" && FlockOfRun(file, pid, owner)) flocked = {pid > 0 ? pid : -1, TRUE};
-    if (kind != "POSIX") continue;
-    long first = atol(start.c_str());
-    long last = end == "EOF" ? kForegroundByte : atol(end.c_str());
-    if (first <= kInstanceByte) holder.pid = pid > 0 ? pid : -1;
-    if (first <= kForegroundByte && last >= kForegroundByte) holder.foreground = TRUE;
+    WriteLock lock;
+    if (!ReadWriteLock(line, file, lock)) continue;
+    long pid = lock.pid > 0 ? lock.pid : -1;
+    if (lock.kind == "FLOCK" && FlockOfRun(file, lock.pid, owner)) flocked = {pid, TRUE};
+    if (lock.kind != "POSIX") continue;
+    if (lock.first <= kInstanceByte) holder.pid = pid;
+    if (lock.first <= kForegroundByte && lock.last >= kForegroundByte) holder.foreground = TRUE;
   }
   if (holder.pid == 0) return flocked;
   return holder;
 }
 
-// The holder of a file found held by an exclusive flock, named by the list: a run's, named or not, when
-// only the owner could open the file; else a run's only when the list names a holder of the owner's.
+// The holder of a file found held by an exclusive flock: found among the owner's processes by a reader
+// that may read them (a whole answer: -1 when one could not be read, as it may hold it); else, and for
+// the processes that refused the reader, the holder of the owner's account that the one read of the list
+// names, which that read may not reach. A run's, named or not, when only the owner could open the file.
 ServiceInstance FlockHolder(const struct stat& file, uid_t owner) {
-  BOOL whole = FALSE;
-  ServiceInstance holder = ListedHolder(file, owner, whole);
+  ServiceInstance holder;
+  long pid = 0;
+  Flocking flocking = MayReadOwnersProcesses(owner) ? ReadOwnersProcesses(file, owner, pid) : Flocking::Refused;
+  if (flocking == Flocking::Holds) holder = {pid, TRUE};
+  if (flocking == Flocking::Unreadable) holder = {-1, TRUE};
+  if (flocking == Flocking::Refused) {
+    BOOL whole = FALSE;
+    holder = ListedHolder(file, owner, whole);
+  }
   if (!holder.pid && FlockOfRun(file, 0, owner)) holder = {-1, TRUE};
   return holder;
 }
@@ -263,7 +378,7 @@ BOOL ExclusivelyFlocked(int fd) {
 }
 
 // The holder of the opened lock file, asked of the kernel: its fcntl lock, else a flock, whose holder
-// only the list names.
+// FlockHolder names.
 ServiceInstance ProbedHolder(int fd, uid_t owner) {
   ServiceInstance holder = FcntlHolder(fd);
   if (holder.pid || !ExclusivelyFlocked(fd)) return holder;
@@ -279,17 +394,12 @@ BOOL HeldHere(const struct stat& file) {
   return g_held >= 0 && fstat(g_held, &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino;
 }
 
-// Held by flock for another run: none but a run of an earlier release keeps a flock of its own. Whether
-// the file may be replaced hangs on it, so the list is read again, each read bounded, while it names no
-// holder: one read misses a line while other processes drop their locks.
+// Held by flock for another run: none but a run of an earlier release keeps a flock of its own. A run is
+// of the owner's account, so the holder is found among the owner's processes, whatever others lock.
 BOOL FlockedByRun(int fd, uid_t owner) {
   if (TakeFlock(fd)) return FALSE;
   struct stat file{};
-  if (fstat(fd, &file) != 0) return TRUE;
-  for (int read = 0; read < kRunLockListReads; ++read) {
-    if (FlockHolder(file, owner).pid) return TRUE;
-  }
-  return FALSE;
+  return fstat(fd, &file) != 0 || FlockHolder(file, owner).pid != 0;
 }
 
 // A lock file of another owner or mode: replaced, unless a run holds it. Its lock is taken first when it
