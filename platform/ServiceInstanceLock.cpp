@@ -27,7 +27,8 @@ namespace {
 // The bytes of the lock file: the instance, and the mark of a run in the foreground.
 const off_t kInstanceByte = 0;
 const off_t kForegroundByte = 1;
-// Rounds of open, lock and check before a run gives up (each lost to a run that replaced the file).
+// Rounds of open, lock and check before a run gives up (each lost to a run that replaced the file or
+// held its replacement).
 const int kLockRounds = 8;
 // The one read of /proc/locks, for what a reader cannot read of the owner's processes, stops after so many
 // bytes or so long: the kernel lists a page at a time from the list's start, so a read takes time that grows
@@ -47,6 +48,8 @@ BOOL g_heldForeground = FALSE;
 
 CString RunFolder() { return TrovanelRootPath("run/trovanel"); }
 CString LockFileName(LPCTSTR serviceName) { return CString(serviceName) + ".lock"; }
+// Where a run makes the replacement of a lock file of another owner or mode.
+CString ReplacementName(const CString& lockFileName) { return lockFileName + ".new"; }
 
 BOOL FailWith(DWORD code) {
   SetLastError(code);
@@ -119,27 +122,18 @@ BOOL IsOwnLockFile(int fd, uid_t owner) {
          info.st_nlink == 1;
 }
 
-// A new lock file, locked, put in the place of the one found (which the caller holds locked, so no other
-// run replaces it at the same time); its descriptor, or -1.
-int ReplaceLockFile(const CString& name, BOOL foreground) {
-  CString path = RunFolder() + "/" + name + ".XXXXXX";
-  int fd = mkostemp(path.GetBuffer(path.GetLength()), O_CLOEXEC);
-  path.ReleaseBuffer();
-  if (fd < 0) return -1;
-  if (fchmod(fd, 0600) != 0 || !TakeLocks(fd, foreground) || rename(path, RunFolder() + "/" + name) != 0) {
-    int error = errno;
-    close(fd);
-    unlink(path);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
 // What lies at the name is no file that can be locked (a link, a folder): it goes.
 BOOL RemoveUnlockable(int folder, const CString& name, int openError) {
   if (openError != ELOOP && openError != EISDIR && openError != ENXIO) return FALSE;
   return unlinkat(folder, name, openError == EISDIR ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+}
+
+// The file at the name, opened to be locked (made 0600 when missing): its descriptor, -2 when something
+// that cannot be locked lay there and went (the round is tried again), -1 with the error.
+int OpenToLock(int folder, const CString& name) {
+  int fd = openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  return RemoveUnlockable(folder, name, errno) ? -2 : -1;
 }
 
 // Another process's write lock of the byte: its pid (-1 when of another pid namespace), 0 when none
@@ -402,9 +396,51 @@ BOOL FlockedByRun(int fd, uid_t owner) {
   return fstat(fd, &file) != 0 || FlockHolder(file, owner).pid != 0;
 }
 
-// A lock file of another owner or mode: replaced, unless a run holds it. Its lock is taken first when it
-// can be, so that two runs never both replace it; a lock for reading (of an account that opened the
-// file while others could) keeps no run out.
+// The replacement at its name, locked and still named there: its descriptor, -2 when another run holds
+// it or it went meanwhile (the round is tried again), -1 with the error. Anything else at that name (no
+// file of the owner's alone: another account may have opened it) goes.
+int TakeReplacement(int folder, const CString& fresh, uid_t owner, BOOL foreground) {
+  int fd = OpenToLock(folder, fresh);
+  if (fd < 0) return fd;
+  if (!IsOwnLockFile(fd, owner)) {
+    close(fd);
+    return unlinkat(folder, fresh, 0) == 0 || errno == ENOENT ? -2 : -1;
+  }
+  if (!TakeLocks(fd, foreground)) {
+    BOOL held = errno == EAGAIN || errno == EACCES;
+    CloseKeepingError(fd);
+    return held ? -2 : -1;
+  }
+  if (!StillNamed(folder, fresh, fd)) {
+    close(fd);
+    return -2;
+  }
+  return fd;
+}
+
+// The replacement of the found lock file, put in its place by the run that holds the replacement's locks
+// while the lock file's name still leads to the found file; a run that finds the name moved removes the
+// replacement (still holding it) and tries the round again, which finds the other run's file held.
+int PutReplacement(int folder, const CString& name, int found, uid_t owner, BOOL foreground) {
+  CString fresh = ReplacementName(name);
+  int fd = TakeReplacement(folder, fresh, owner, foreground);
+  if (fd < 0) return fd;
+  if (!StillNamed(folder, name, found)) {
+    unlinkat(folder, fresh, 0);
+    close(fd);
+    return -2;
+  }
+  if (renameat(folder, fresh, folder, name) != 0) {
+    CloseKeepingError(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A lock file of another owner or mode: replaced, unless a run holds it. Its locks are taken when they can
+// be had, which keeps a second run out at once; a lock for reading (of an account that opened the file
+// while others could) keeps no run out but may keep every run from those locks, so the replacement's
+// locks decide which run replaces it.
 int ReplaceFoundFile(int folder, const CString& name, int found, uid_t owner, BOOL foreground) {
   if (HeldForWriting(found) || FlockedByRun(found, owner)) {
     close(found);
@@ -412,12 +448,8 @@ int ReplaceFoundFile(int folder, const CString& name, int found, uid_t owner, BO
     return -1;
   }
   TakeLocks(found, foreground);
-  if (!StillNamed(folder, name, found)) {
-    close(found);
-    return -2;
-  }
-  // Whoever opened that file keeps a descriptor of one that no longer counts.
-  int replaced = ReplaceLockFile(name, foreground);
+  // Whoever opened the found file keeps a descriptor of one that no longer counts.
+  int replaced = PutReplacement(folder, name, found, owner, foreground);
   CloseKeepingError(found);
   return replaced;
 }
@@ -425,8 +457,8 @@ int ReplaceFoundFile(int folder, const CString& name, int found, uid_t owner, BO
 // One round: the descriptor of the locked lock file at the name (>= 0), -1 with the error when the
 // lock cannot be had, -2 when the file was replaced meanwhile and the round must be tried again.
 int LockRound(int folder, const CString& name, uid_t owner, BOOL foreground) {
-  int found = openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (found < 0) return RemoveUnlockable(folder, name, errno) ? -2 : -1;
+  int found = OpenToLock(folder, name);
+  if (found < 0) return found;
   if (!IsOwnLockFile(found, owner)) return ReplaceFoundFile(folder, name, found, owner, foreground);
   if (!TakeLocks(found, foreground)) {
     CloseKeepingError(found);

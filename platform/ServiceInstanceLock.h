@@ -8,9 +8,12 @@
 // folder of the owner's that no one else may write: no other account can open the file, so none can wait for
 // the lock or hold it. A run is refused while another process holds either lock; a flock counts when only the
 // owner could open the file or its holder is of the owner's account. A lock file of another owner or mode, or
-// something else at its name, is replaced unless a run holds it by either lock (under the locks of the file
-// found when they can be had, so two runs do not both replace it): a descriptor of the former file, and any
-// lock of it, count for nothing.
+// something else at its name, is replaced unless a run holds it by either lock: a descriptor of the former
+// file, and any lock of it, count for nothing. The replacement is made at <name>.lock.new, which no other
+// account can open: the run that holds its locks while both names still lead to the files it found renames
+// it into place, and any other tries again and finds that run's file held (so another account's locks for
+// reading, which can keep every run from the found file's locks, never let two runs hold); what a run that
+// ended between those steps left there is taken again, or removed when it is not the owner's own 0600 file.
 // Who holds the lock is read from the locks themselves, never from a text that a run which has ended left
 // behind: a reader that may open the file asks the kernel, F_GETLK for the fcntl lock and then a shared
 // flock, dropped at once, for an exclusive one. A reader of the owner's account or root, every run among

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -471,6 +472,67 @@ TEST_F(ServiceInstanceLockTest, WhetherARunHoldsTheFileHangsOnNoOtherAccountsLoc
       }
     }
   }
+}
+
+// Runs released at once, each in a child of its own: how many of them hold the lock. Each keeps what it
+// got until all have answered.
+int RunsHoldingTogether(int runs) {
+  int go[2], answers[2];
+  if (pipe(go) != 0 || pipe(answers) != 0) return -1;
+  std::vector<pid_t> children;
+  for (int r = 0; r < runs; ++r) {
+    pid_t child = fork();
+    if (child == 0) {
+      close(go[1]);
+      char start = 0;
+      (void)!read(go[0], &start, 1);  // the end of the pipe releases all at once
+      char held = TakeLock(FALSE) == 0 ? 1 : 0;
+      (void)!write(answers[1], &held, 1);
+      pause();
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(go[0]);
+  close(go[1]);
+  int holding = 0;
+  for (int r = 0; r < runs; ++r) {
+    pollfd answer{answers[0], POLLIN, 0};
+    char held = 0;
+    if (poll(&answer, 1, kHangMilliseconds) == 1 && read(answers[0], &held, 1) == 1) holding += held;
+  }
+  for (pid_t child : children) kill(child, SIGKILL);
+  for (pid_t child : children) waitpid(child, nullptr, 0);
+  close(answers[0]);
+  close(answers[1]);
+  return holding;
+}
+
+// Runs that start together beside another account's shared flock and lock for reading of the file the
+// previous release left 0644, which keep any run from that file's locks: exactly one holds, round after
+// round, whatever lies beside the lock file where a run replaces it (nothing, what a run that ended
+// between its steps left, a 0644 file that account holds too).
+TEST_F(ServiceInstanceLockTest, RunsStartingTogetherBesideAnotherAccountsReadLocksNeverBothHold) {
+  const int kRuns = 3, kRounds = 21;
+  std::string path = LockPath(), beside = path + ".new";
+  int wrong = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    LeaveEarlierLockFile();
+    int left = round % 3;  // 0: nothing beside, 1: a run's (root's, 0600), 2: a 0644 file the stranger holds
+    if (left != 0) {
+      std::ofstream(beside) << "";
+      chmod(beside.c_str(), left == 1 ? 0600 : 0644);
+    }
+    Holder stranger([path, beside, left] {
+      if (!BecomeNobody() || ReadersLocks(path, LOCK_SH) != 0) return 1;
+      return left == 2 ? ReadersLocks(beside, LOCK_EX) : 0;
+    });
+    ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
+    int holding = RunsHoldingTogether(kRuns);
+    wrong += holding == 1 ? 0 : 1;
+    EXPECT_EQ(holding, 1) << "round " << round << ", beside the lock file: " << left;
+  }
+  EXPECT_EQ(wrong, 0) << "rounds of " << kRounds << " in which not exactly one run held";
 }
 
 // Root's query of a stopped service probes for a flock for a moment (an earlier release's run's): a run
