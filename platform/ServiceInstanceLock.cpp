@@ -215,17 +215,13 @@ BOOL ReadWriteLock(const std::string& line, const struct stat& file, WriteLock& 
   return TRUE;
 }
 
-// How the processes read stand to a file, in the order in which one reading outweighs another: none
-// holds an exclusive flock of it; one refused this reader its descriptors (EACCES, EPERM: a process more
-// privileged than the reader), so the list answers for it; one could not be read otherwise and may hold
-// it; one holds it.
-enum class Flocking { HoldsNone, Refused, Unreadable, Holds };
+// What a walk of processes found of the file's exclusive flock: no holder; a process it could not read
+// (other than by having ended: a process more privileged than the reader refuses it), which may hold it;
+// the holder.
+enum class Flocking { HoldsNone, Unknown, Holds };
 
 // A process or descriptor that ended while it was read holds nothing.
-Flocking FailedRead() {
-  if (errno == ENOENT || errno == ESRCH) return Flocking::HoldsNone;
-  return errno == EACCES || errno == EPERM ? Flocking::Refused : Flocking::Unreadable;
-}
+Flocking FailedRead() { return errno == ENOENT || errno == ESRCH ? Flocking::HoldsNone : Flocking::Unknown; }
 
 // Reads the entries of a folder of /proc whose names are numbers (processes, descriptors), in turn, until
 // one holds the flock; closes the folder.
@@ -242,11 +238,15 @@ Flocking ReadEach(DIR* folder, const std::function<Flocking(int folder, const ch
 }
 
 // A descriptor of the process: Holds when it leads to the file and its fdinfo lists an exclusive flock of
-// the file (the locks taken through the descriptor's open file, whichever process took them).
+// the file (the locks taken through the descriptor's open file, whichever process took them). The
+// descriptor's file is looked at without asking its file system (AT_STATX_DONT_SYNC), which may be
+// another account's (FUSE) and never answer.
 Flocking ReadDescriptor(long pid, int descriptors, const char* number, const struct stat& file) {
-  struct stat opened{};
-  if (fstatat(descriptors, number, &opened, 0) != 0) return FailedRead();
-  if (opened.st_dev != file.st_dev || opened.st_ino != file.st_ino) return Flocking::HoldsNone;
+  struct statx opened{};
+  if (statx(descriptors, number, AT_STATX_DONT_SYNC, STATX_INO, &opened) != 0) return FailedRead();
+  if (makedev(opened.stx_dev_major, opened.stx_dev_minor) != file.st_dev || opened.stx_ino != file.st_ino) {
+    return Flocking::HoldsNone;
+  }
   std::string info;
   if (!ReadProcFile(FormatString("/proc/%ld/fdinfo/%s", pid, number), info)) return FailedRead();
   std::istringstream lines(info);
@@ -260,26 +260,21 @@ Flocking ReadDescriptor(long pid, int descriptors, const char* number, const str
   return Flocking::HoldsNone;
 }
 
-// A process: its descriptors are read when it is of the owner's account.
-Flocking ReadProcess(long pid, const struct stat& file, uid_t owner) {
-  uid_t uid = 0;
-  if (!ReadEffectiveUid(pid, uid)) return FailedRead();
-  if (uid != owner) return Flocking::HoldsNone;
-  DIR* descriptors = opendir(FormatString("/proc/%ld/fd", pid));
-  if (!descriptors) return FailedRead();
-  return ReadEach(descriptors,
-                  [&](int folder, const char* number) { return ReadDescriptor(pid, folder, number, file); });
-}
-
-// Whether a process of the owner's account holds an exclusive flock of the file (holder: its pid), found
-// among the descriptors of the owner's processes that lead to the file: bounded by those, never by
-// another account's locks.
-Flocking ReadOwnersProcesses(const struct stat& file, uid_t owner, long& holder) {
+// The processes of the owner's account (owners: TRUE), or of every other account, whose descriptors
+// lead to the file: whether one holds an exclusive flock of it (holder: its pid). Bounded by those
+// processes and their descriptors, never by any account's locks elsewhere.
+Flocking ReadProcesses(const struct stat& file, uid_t owner, BOOL owners, long& holder) {
   DIR* processes = opendir("/proc");
-  if (!processes) return Flocking::Unreadable;
+  if (!processes) return Flocking::Unknown;
   return ReadEach(processes, [&](int, const char* number) {
     holder = atol(number);
-    return ReadProcess(holder, file, owner);
+    uid_t uid = 0;
+    if (!ReadEffectiveUid(holder, uid)) return FailedRead();
+    if ((uid == owner) != owners) return Flocking::HoldsNone;
+    DIR* descriptors = opendir(FormatString("/proc/%ld/fd", holder));
+    if (!descriptors) return FailedRead();
+    return ReadEach(descriptors,
+                    [&](int folder, const char* fd) { return ReadDescriptor(holder, folder, fd, file); });
   });
 }
 
@@ -327,21 +322,23 @@ ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) 
   return holder;
 }
 
-// The holder of a file found held by an exclusive flock: found among the owner's processes by a reader
-// that may read them (a whole answer: -1 when one could not be read, as it may hold it); else, and for
-// the processes that refused the reader, the holder of the owner's account that the one read of the list
-// names, which that read may not reach. A run's, named or not, when only the owner could open the file.
+// The holder of a file found held by an exclusive flock, a whole answer: found among the owner's
+// processes by a reader that may read them. When one of those could not be read it may be the holder,
+// unless another account's process holds the flock (a flock held exclusively has one holder): the
+// holder is then unknown (-1), and the file kept. Any other reader has the one read of the list, unknown
+// when it was cut before its end. A run's, named or not, when only the owner could open the file.
 ServiceInstance FlockHolder(const struct stat& file, uid_t owner) {
   ServiceInstance holder;
+  BOOL whole = TRUE;
   long pid = 0;
-  Flocking flocking = MayReadOwnersProcesses(owner) ? ReadOwnersProcesses(file, owner, pid) : Flocking::Refused;
-  if (flocking == Flocking::Holds) holder = {pid, TRUE};
-  if (flocking == Flocking::Unreadable) holder = {-1, TRUE};
-  if (flocking == Flocking::Refused) {
-    BOOL whole = FALSE;
+  if (!MayReadOwnersProcesses(owner)) {
     holder = ListedHolder(file, owner, whole);
+  } else if (Flocking found = ReadProcesses(file, owner, TRUE, pid); found == Flocking::Holds) {
+    holder = {pid, TRUE};
+  } else if (found == Flocking::Unknown && ReadProcesses(file, owner, FALSE, pid) != Flocking::Holds) {
+    whole = FALSE;
   }
-  if (!holder.pid && FlockOfRun(file, 0, owner)) holder = {-1, TRUE};
+  if (!holder.pid && (!whole || FlockOfRun(file, 0, owner))) holder = {-1, TRUE};
   return holder;
 }
 
@@ -388,10 +385,11 @@ BOOL HeldHere(const struct stat& file) {
   return g_held >= 0 && fstat(g_held, &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino;
 }
 
-// Held by flock for another run: none but a run of an earlier release keeps a flock of its own. A run is
-// of the owner's account, so the holder is found among the owner's processes, whatever others lock.
+// Held by flock for another run: none but a run of an earlier release keeps a flock of its own, and it
+// holds it exclusively (another account's shared flock, which keeps this run's out, is none). A run is of
+// the owner's account, so the holder is found among the owner's processes, whatever others lock.
 BOOL FlockedByRun(int fd, uid_t owner) {
-  if (TakeFlock(fd)) return FALSE;
+  if (TakeFlock(fd) || !ExclusivelyFlocked(fd)) return FALSE;
   struct stat file{};
   return fstat(fd, &file) != 0 || FlockHolder(file, owner).pid != 0;
 }

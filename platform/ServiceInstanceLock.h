@@ -19,8 +19,9 @@
 // flock, dropped at once, for an exclusive one. A reader of the owner's account or root, every run among
 // them, finds the holder of a flock among the owner's processes (a descriptor of the file whose fdinfo lists
 // an exclusive flock): bounded by those processes and whole, whatever other accounts lock; one that could
-// not be read, other than by having ended, may be the holder, and the file is kept. Any other reader, and a
-// process of the owner's that refuses the reader (more privileged than it), has one read of /proc/locks,
+// not be read, other than by having ended (one more privileged than the reader refuses it), may be the
+// holder, and the file is kept, unless another account's process holds the flock (an exclusive flock has
+// one holder); another account's shared flock is none. Any other reader has one read of /proc/locks,
 // cut after 256 KiB or 100 ms (any account can make the list so long that a whole read takes a minute; a
 // read also misses a held lock while other processes drop theirs); a reader that cannot open the file has
 // that one read alone. A run tries its flock again for up to a second, as a reader's probe holds it for a

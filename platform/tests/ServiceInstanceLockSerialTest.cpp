@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -68,11 +69,13 @@ int TakeLock(BOOL foreground) {
   return LockServiceInstance(kName, foreground, holder) ? 0 : static_cast<int>(GetLastError() % 250 + 1);
 }
 
-// A run in a child: 0 when it is refused as a second run naming the holder (or none, for a holder that
-// only the list of locks names: one read of it misses a line while other processes drop their locks).
-int RefusedNaming(pid_t holder, bool mayBeUnnamed = false) {
-  return InChild([holder, mayBeUnnamed] {
+// A run in a child, made ready by prepare when given: 0 when it is refused as a second run naming the
+// holder (or none, for a holder that only the list of locks names: one read of it misses a line while
+// other processes drop their locks).
+int RefusedNaming(pid_t holder, bool mayBeUnnamed = false, const std::function<bool()>& prepare = nullptr) {
+  return InChild([holder, mayBeUnnamed, prepare] {
     ServiceInstance named;
+    if (prepare && !prepare()) return 3;
     if (LockServiceInstance(kName, FALSE, named) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
     return named.pid == holder || (mayBeUnnamed && named.pid == -1) ? 0 : 2;
   });
@@ -106,6 +109,17 @@ bool PinToFirstProcessor() {
   CPU_ZERO(&one);
   CPU_SET(cpu, &one);
   return sched_setaffinity(0, sizeof(one), &one) == 0;
+}
+
+// Drops the capability to read the descriptors of processes more privileged than the caller, so that
+// the kernel refuses it those of a root process that kept it.
+bool DropPtrace() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  data[CAP_SYS_PTRACE / 32].effective &= ~(1u << (CAP_SYS_PTRACE % 32));
+  data[CAP_SYS_PTRACE / 32].permitted &= ~(1u << (CAP_SYS_PTRACE % 32));
+  return syscall(SYS_capset, &header, data) == 0;
 }
 
 class ServiceInstanceLockTest : public ::testing::Test {
@@ -438,14 +452,17 @@ TEST_F(ServiceInstanceLockTest, AWaitForARunThatGoesUnnamedEndsWithTheRun) {
 TEST_F(ServiceInstanceLockTest, WhetherARunHoldsTheFileHangsOnNoOtherAccountsLocks) {
   std::string own = StrangersFolder();
   std::string path = LockPath();
+  auto previousRelease = [path] { return PinToFirstProcessor() ? FlockAlone(path, 0644) : 1; };
   struct {
     const char* kind;
     std::function<int()> service;  // none: no run holds the file
     int strangersFlock;            // 0: none
+    bool unreadable;               // the new run may not read the service's descriptors
   } holders[] = {
-      {"the previous release's service", [path] { return PinToFirstProcessor() ? FlockAlone(path, 0644) : 1; }, 0},
-      {"another account's shared flock", nullptr, LOCK_SH},
-      {"another account's exclusive flock", nullptr, LOCK_EX},
+      {"the previous release's service", previousRelease, 0, false},
+      {"the previous release's service, more privileged than the new run", previousRelease, 0, true},
+      {"another account's shared flock", nullptr, LOCK_SH, false},
+      {"another account's exclusive flock", nullptr, LOCK_EX, false},
   };
   for (int files : {5, 50}) {
     for (const auto& h : holders) {
@@ -462,7 +479,8 @@ TEST_F(ServiceInstanceLockTest, WhetherARunHoldsTheFileHangsOnNoOtherAccountsLoc
       });
       ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
       if (h.service) {
-        EXPECT_EQ(RefusedNaming(service.Pid()), 0);
+        // A holder the new run may not read goes unnamed, and keeps it out all the same.
+        EXPECT_EQ(RefusedNaming(service.Pid(), h.unreadable, h.unreadable ? DropPtrace : nullptr), 0);
         ASSERT_EQ(stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "the held file was replaced";
       } else {
