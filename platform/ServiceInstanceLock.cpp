@@ -1,5 +1,6 @@
 #include "platform/ServiceInstanceLock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -8,10 +9,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -24,15 +27,15 @@ namespace {
 // The bytes of the lock file: the instance, and the mark of a run in the foreground.
 const off_t kInstanceByte = 0;
 const off_t kForegroundByte = 1;
-// Rounds of open, lock and check before a run gives up (each lost to a run that replaced the file).
+// Rounds of open, lock and check before a run gives up (each lost to a run that replaced the file or
+// held its replacement).
 const int kLockRounds = 8;
-// The one read of /proc/locks that names the holder of a flock stops after so many bytes or so long: the
-// kernel lists a page at a time from the list's start, so a read takes time that grows with the square of
-// the list, which any account can make long (200,000 locks of one account: 19 s to read whole).
+// The one read of /proc/locks, for what a reader cannot read of the owner's processes, stops after so many
+// bytes or so long: the kernel lists a page at a time from the list's start, so a read takes time that grows
+// with the square of the list, which any account can make long (200,000 locks of one account: 19 s to
+// read whole).
 const size_t kLockListBytes = 256 * 1024;
 const DWORD kLockListMilliseconds = 100;
-// Reads of it by a run that must know whether a flock of a file others could open is a run's.
-const int kRunLockListReads = 16;
 // Tries of a run's flock, a pause apart: a reader's probe holds the flock for a moment.
 const int kFlockTries = 200;
 const useconds_t kFlockPause = 5000;
@@ -45,6 +48,8 @@ BOOL g_heldForeground = FALSE;
 
 CString RunFolder() { return TrovanelRootPath("run/trovanel"); }
 CString LockFileName(LPCTSTR serviceName) { return CString(serviceName) + ".lock"; }
+// Where a run makes the replacement of a lock file of another owner or mode.
+CString ReplacementName(const CString& lockFileName) { return lockFileName + ".new"; }
 
 BOOL FailWith(DWORD code) {
   SetLastError(code);
@@ -117,27 +122,18 @@ BOOL IsOwnLockFile(int fd, uid_t owner) {
          info.st_nlink == 1;
 }
 
-// A new lock file, locked, put in the place of the one found (which the caller holds locked, so no other
-// run replaces it at the same time); its descriptor, or -1.
-int ReplaceLockFile(const CString& name, BOOL foreground) {
-  CString path = RunFolder() + "/" + name + ".XXXXXX";
-  int fd = mkostemp(path.GetBuffer(path.GetLength()), O_CLOEXEC);
-  path.ReleaseBuffer();
-  if (fd < 0) return -1;
-  if (fchmod(fd, 0600) != 0 || !TakeLocks(fd, foreground) || rename(path, RunFolder() + "/" + name) != 0) {
-    int error = errno;
-    close(fd);
-    unlink(path);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
 // What lies at the name is no file that can be locked (a link, a folder): it goes.
 BOOL RemoveUnlockable(int folder, const CString& name, int openError) {
   if (openError != ELOOP && openError != EISDIR && openError != ENXIO) return FALSE;
   return unlinkat(folder, name, openError == EISDIR ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+}
+
+// The file at the name, opened to be locked (made 0600 when missing): its descriptor, -2 when something
+// that cannot be locked lay there and went (the round is tried again), -1 with the error.
+int OpenToLock(int folder, const CString& name) {
+  int fd = openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  return RemoveUnlockable(folder, name, errno) ? -2 : -1;
 }
 
 // Another process's write lock of the byte: its pid (-1 when of another pid namespace), 0 when none
@@ -156,16 +152,33 @@ long WriteLockHolder(int fd, off_t byte) {
 // Byte 0 locked for writing: a run holds it.
 BOOL HeldForWriting(int fd) { return WriteLockHolder(fd, kInstanceByte) != 0; }
 
-// The effective uid of a process, -1 when it cannot be read. From its status, not the owner of its
-// /proc folder, which is root for a process that made itself undumpable.
-uid_t EffectiveUid(long pid) {
-  std::ifstream status(FormatString("/proc/%ld/status", pid).GetString());
+// A whole file of /proc; FALSE with errno when it cannot be read.
+BOOL ReadProcFile(const CString& path, std::string& text) {
+  text.clear();
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
+  CloseKeepingError(fd);
+  return got == 0;
+}
+
+// The effective uid of a process, from its status, not the owner of its /proc folder, which is root for a
+// process that made itself undumpable; FALSE with errno when it cannot be read.
+BOOL ReadEffectiveUid(long pid, uid_t& uid) {
+  std::string status;
+  if (!ReadProcFile(FormatString("/proc/%ld/status", pid), status)) return FALSE;
+  std::istringstream lines(status);
   std::string line;
-  while (std::getline(status, line)) {
+  while (std::getline(lines, line)) {
     unsigned long real = 0, effective = 0;
-    if (sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) == 2) return static_cast<uid_t>(effective);
+    if (sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) != 2) continue;
+    uid = static_cast<uid_t>(effective);
+    return TRUE;
   }
-  return static_cast<uid_t>(-1);
+  errno = EINVAL;
+  return FALSE;
 }
 
 // A flock of the file is a run's (of an earlier release) when only the owner could open the file, or
@@ -173,8 +186,100 @@ uid_t EffectiveUid(long pid) {
 // its flock keeps no run out.
 BOOL FlockOfRun(const struct stat& file, long pid, uid_t owner) {
   if (file.st_uid == owner && (file.st_mode & 077) == 0) return TRUE;
-  return pid > 0 && EffectiveUid(pid) == owner;
+  uid_t uid = 0;
+  return pid > 0 && ReadEffectiveUid(pid, uid) && uid == owner;
 }
+
+// A held write lock of the file, as a line of the kernel's lock lists gives it: "1: FLOCK  ADVISORY  WRITE
+// 2301 fe:00:10952818 0 EOF" (in /proc/locks, and in a descriptor's fdinfo after "lock:"). A request
+// waiting for a lock, whose kind is "->", is none.
+struct WriteLock {
+  std::string kind;
+  long pid = 0;
+  long first = 0, last = 0;  // the bytes; a lock to the end of the file reaches the foreground byte
+};
+
+BOOL ReadWriteLock(const std::string& line, const struct stat& file, WriteLock& lock) {
+  std::istringstream fields(line);
+  std::string number, mode, access, name, start, end;
+  if (!(fields >> number >> lock.kind) || lock.kind == "->") return FALSE;
+  if (!(fields >> mode >> access >> lock.pid >> name >> start >> end) || access != "WRITE") return FALSE;
+  unsigned high = 0, low = 0;
+  unsigned long node = 0;
+  if (sscanf(name.c_str(), "%x:%x:%lu", &high, &low, &node) != 3 || high != major(file.st_dev) ||
+      low != minor(file.st_dev) || node != file.st_ino) {
+    return FALSE;
+  }
+  lock.first = atol(start.c_str());
+  lock.last = end == "EOF" ? kForegroundByte : atol(end.c_str());
+  return TRUE;
+}
+
+// What a walk of processes found of the file's exclusive flock: no holder; a process it could not read
+// (other than by having ended: a process more privileged than the reader refuses it), which may hold it;
+// the holder.
+enum class Flocking { HoldsNone, Unknown, Holds };
+
+// A process or descriptor that ended while it was read holds nothing.
+Flocking FailedRead() { return errno == ENOENT || errno == ESRCH ? Flocking::HoldsNone : Flocking::Unknown; }
+
+// Reads the entries of a folder of /proc whose names are numbers (processes, descriptors), in turn, until
+// one holds the flock; closes the folder.
+Flocking ReadEach(DIR* folder, const std::function<Flocking(int folder, const char* number)>& read) {
+  Flocking flocking = Flocking::HoldsNone;
+  dirent* entry = nullptr;
+  for (errno = 0; flocking != Flocking::Holds && (entry = readdir(folder)) != nullptr; errno = 0) {
+    if (strspn(entry->d_name, "0123456789") != strlen(entry->d_name)) continue;
+    flocking = std::max(flocking, read(dirfd(folder), entry->d_name));
+  }
+  if (flocking != Flocking::Holds && errno != 0) flocking = std::max(flocking, FailedRead());
+  closedir(folder);
+  return flocking;
+}
+
+// A descriptor of the process: Holds when it leads to the file and its fdinfo lists an exclusive flock of
+// the file (the locks taken through the descriptor's open file, whichever process took them). The
+// descriptor's file is looked at without asking its file system (AT_STATX_DONT_SYNC), which may be
+// another account's (FUSE) and never answer.
+Flocking ReadDescriptor(long pid, int descriptors, const char* number, const struct stat& file) {
+  struct statx opened{};
+  if (statx(descriptors, number, AT_STATX_DONT_SYNC, STATX_INO, &opened) != 0) return FailedRead();
+  if (makedev(opened.stx_dev_major, opened.stx_dev_minor) != file.st_dev || opened.stx_ino != file.st_ino) {
+    return Flocking::HoldsNone;
+  }
+  std::string info;
+  if (!ReadProcFile(FormatString("/proc/%ld/fdinfo/%s", pid, number), info)) return FailedRead();
+  std::istringstream lines(info);
+  std::string line;
+  WriteLock lock;
+  while (std::getline(lines, line)) {
+    if (line.rfind("lock:", 0) == 0 && ReadWriteLock(line.substr(5), file, lock) && lock.kind == "FLOCK") {
+      return Flocking::Holds;
+    }
+  }
+  return Flocking::HoldsNone;
+}
+
+// The processes of the owner's account (owners: TRUE), or of every other account, whose descriptors
+// lead to the file: whether one holds an exclusive flock of it (holder: its pid). Bounded by those
+// processes and their descriptors, never by any account's locks elsewhere.
+Flocking ReadProcesses(const struct stat& file, uid_t owner, BOOL owners, long& holder) {
+  DIR* processes = opendir("/proc");
+  if (!processes) return Flocking::Unknown;
+  return ReadEach(processes, [&](int, const char* number) {
+    holder = atol(number);
+    uid_t uid = 0;
+    if (!ReadEffectiveUid(holder, uid)) return FailedRead();
+    if ((uid == owner) != owners) return Flocking::HoldsNone;
+    DIR* descriptors = opendir(FormatString("/proc/%ld/fd", holder));
+    if (!descriptors) return FailedRead();
+    return ReadEach(descriptors,
+                    [&](int folder, const char* fd) { return ReadDescriptor(holder, folder, fd, file); });
+  });
+}
+
+// A reader of the owner's account, or root, may read the owner's processes.
+BOOL MayReadOwnersProcesses(uid_t owner) { return geteuid() == owner || geteuid() == 0; }
 
 // The first lines of /proc/locks, which every account may read, in one read cut at its bounds (a line cut
 // there left out); whole when it reached the end.
@@ -205,34 +310,35 @@ ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) 
   std::istringstream locks(ReadLockList(whole));
   std::string line;
   while (std::getline(locks, line)) {
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, name, start, end;
-    long pid = 0;
-    if (!(fields >> number >> kind) || kind == "->") continue;  // a request waiting for a lock
-    if (!(fields >> mode >> access >> pid >> name >> start >> end) || access != "WRITE") continue;
-    unsigned high = 0, low = 0;
-    unsigned long node = 0;
-    if (sscanf(name.c_str(), "%x:%x:%lu", &high, &low, &node) != 3 || high != major(file.st_dev) ||
-        low != minor(file.st_dev) || node != file.st_ino) {
-      continue;
-    }
-    if (kind == "FLOCK" && FlockOfRun(file, pid, owner)) flocked = {pid > 0 ? pid : -1, TRUE};
-    if (kind != "POSIX") continue;
-    long first = atol(start.c_str());
-    long last = end == "EOF" ? kForegroundByte : atol(end.c_str());
-    if (first <= kInstanceByte) holder.pid = pid > 0 ? pid : -1;
-    if (first <= kForegroundByte && last >= kForegroundByte) holder.foreground = TRUE;
+    WriteLock lock;
+    if (!ReadWriteLock(line, file, lock)) continue;
+    long pid = lock.pid > 0 ? lock.pid : -1;
+    if (lock.kind == "FLOCK" && FlockOfRun(file, lock.pid, owner)) flocked = {pid, TRUE};
+    if (lock.kind != "POSIX") continue;
+    if (lock.first <= kInstanceByte) holder.pid = pid;
+    if (lock.first <= kForegroundByte && lock.last >= kForegroundByte) holder.foreground = TRUE;
   }
   if (holder.pid == 0) return flocked;
   return holder;
 }
 
-// The holder of a file found held by an exclusive flock, named by the list: a run's, named or not, when
-// only the owner could open the file; else a run's only when the list names a holder of the owner's.
+// The holder of a file found held by an exclusive flock, a whole answer: found among the owner's
+// processes by a reader that may read them. When one of those could not be read it may be the holder,
+// unless another account's process holds the flock (a flock held exclusively has one holder): the
+// holder is then unknown (-1), and the file kept. Any other reader has the one read of the list, unknown
+// when it was cut before its end. A run's, named or not, when only the owner could open the file.
 ServiceInstance FlockHolder(const struct stat& file, uid_t owner) {
-  BOOL whole = FALSE;
-  ServiceInstance holder = ListedHolder(file, owner, whole);
-  if (!holder.pid && FlockOfRun(file, 0, owner)) holder = {-1, TRUE};
+  ServiceInstance holder;
+  BOOL whole = TRUE;
+  long pid = 0;
+  if (!MayReadOwnersProcesses(owner)) {
+    holder = ListedHolder(file, owner, whole);
+  } else if (Flocking found = ReadProcesses(file, owner, TRUE, pid); found == Flocking::Holds) {
+    holder = {pid, TRUE};
+  } else if (found == Flocking::Unknown && ReadProcesses(file, owner, FALSE, pid) != Flocking::Holds) {
+    whole = FALSE;
+  }
+  if (!holder.pid && (!whole || FlockOfRun(file, 0, owner))) holder = {-1, TRUE};
   return holder;
 }
 
@@ -263,7 +369,7 @@ BOOL ExclusivelyFlocked(int fd) {
 }
 
 // The holder of the opened lock file, asked of the kernel: its fcntl lock, else a flock, whose holder
-// only the list names.
+// FlockHolder names.
 ServiceInstance ProbedHolder(int fd, uid_t owner) {
   ServiceInstance holder = FcntlHolder(fd);
   if (holder.pid || !ExclusivelyFlocked(fd)) return holder;
@@ -279,22 +385,60 @@ BOOL HeldHere(const struct stat& file) {
   return g_held >= 0 && fstat(g_held, &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino;
 }
 
-// Held by flock for another run: none but a run of an earlier release keeps a flock of its own. Whether
-// the file may be replaced hangs on it, so the list is read again, each read bounded, while it names no
-// holder: one read misses a line while other processes drop their locks.
+// Held by flock for another run: none but a run of an earlier release keeps a flock of its own, and it
+// holds it exclusively (another account's shared flock, which keeps this run's out, is none). A run is of
+// the owner's account, so the holder is found among the owner's processes, whatever others lock.
 BOOL FlockedByRun(int fd, uid_t owner) {
-  if (TakeFlock(fd)) return FALSE;
+  if (TakeFlock(fd) || !ExclusivelyFlocked(fd)) return FALSE;
   struct stat file{};
-  if (fstat(fd, &file) != 0) return TRUE;
-  for (int read = 0; read < kRunLockListReads; ++read) {
-    if (FlockHolder(file, owner).pid) return TRUE;
-  }
-  return FALSE;
+  return fstat(fd, &file) != 0 || FlockHolder(file, owner).pid != 0;
 }
 
-// A lock file of another owner or mode: replaced, unless a run holds it. Its lock is taken first when it
-// can be, so that two runs never both replace it; a lock for reading (of an account that opened the
-// file while others could) keeps no run out.
+// The replacement at its name, locked and still named there: its descriptor, -2 when another run holds
+// it or it went meanwhile (the round is tried again), -1 with the error. Anything else at that name (no
+// file of the owner's alone: another account may have opened it) goes.
+int TakeReplacement(int folder, const CString& fresh, uid_t owner, BOOL foreground) {
+  int fd = OpenToLock(folder, fresh);
+  if (fd < 0) return fd;
+  if (!IsOwnLockFile(fd, owner)) {
+    close(fd);
+    return unlinkat(folder, fresh, 0) == 0 || errno == ENOENT ? -2 : -1;
+  }
+  if (!TakeLocks(fd, foreground)) {
+    BOOL held = errno == EAGAIN || errno == EACCES;
+    CloseKeepingError(fd);
+    return held ? -2 : -1;
+  }
+  if (!StillNamed(folder, fresh, fd)) {
+    close(fd);
+    return -2;
+  }
+  return fd;
+}
+
+// The replacement of the found lock file, put in its place by the run that holds the replacement's locks
+// while the lock file's name still leads to the found file; a run that finds the name moved removes the
+// replacement (still holding it) and tries the round again, which finds the other run's file held.
+int PutReplacement(int folder, const CString& name, int found, uid_t owner, BOOL foreground) {
+  CString fresh = ReplacementName(name);
+  int fd = TakeReplacement(folder, fresh, owner, foreground);
+  if (fd < 0) return fd;
+  if (!StillNamed(folder, name, found)) {
+    unlinkat(folder, fresh, 0);
+    close(fd);
+    return -2;
+  }
+  if (renameat(folder, fresh, folder, name) != 0) {
+    CloseKeepingError(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A lock file of another owner or mode: replaced, unless a run holds it. Its locks are taken when they can
+// be had, which keeps a second run out at once; a lock for reading (of an account that opened the file
+// while others could) keeps no run out but may keep every run from those locks, so the replacement's
+// locks decide which run replaces it.
 int ReplaceFoundFile(int folder, const CString& name, int found, uid_t owner, BOOL foreground) {
   if (HeldForWriting(found) || FlockedByRun(found, owner)) {
     close(found);
@@ -302,12 +446,8 @@ int ReplaceFoundFile(int folder, const CString& name, int found, uid_t owner, BO
     return -1;
   }
   TakeLocks(found, foreground);
-  if (!StillNamed(folder, name, found)) {
-    close(found);
-    return -2;
-  }
-  // Whoever opened that file keeps a descriptor of one that no longer counts.
-  int replaced = ReplaceLockFile(name, foreground);
+  // Whoever opened the found file keeps a descriptor of one that no longer counts.
+  int replaced = PutReplacement(folder, name, found, owner, foreground);
   CloseKeepingError(found);
   return replaced;
 }
@@ -315,8 +455,8 @@ int ReplaceFoundFile(int folder, const CString& name, int found, uid_t owner, BO
 // One round: the descriptor of the locked lock file at the name (>= 0), -1 with the error when the
 // lock cannot be had, -2 when the file was replaced meanwhile and the round must be tried again.
 int LockRound(int folder, const CString& name, uid_t owner, BOOL foreground) {
-  int found = openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (found < 0) return RemoveUnlockable(folder, name, errno) ? -2 : -1;
+  int found = OpenToLock(folder, name);
+  if (found < 0) return found;
   if (!IsOwnLockFile(found, owner)) return ReplaceFoundFile(folder, name, found, owner, foreground);
   if (!TakeLocks(found, foreground)) {
     CloseKeepingError(found);

@@ -7,20 +7,27 @@
 // which is how the previous release locked the same file alone, on a file of the owner's, mode 0600, in a run
 // folder of the owner's that no one else may write: no other account can open the file, so none can wait for
 // the lock or hold it. A run is refused while another process holds either lock; a flock counts when only the
-// owner could open the file or its holder, as /proc/locks names it, is of the owner's account. A lock file of
-// another owner or mode, or something else at its name, is replaced unless a run holds it by either lock
-// (under the locks of the file found when they can be had, so two runs do not both replace it): a descriptor
-// of the former file, and any lock of it, count for nothing. Who holds the lock is read from the locks
-// themselves, never from a text that a run which has ended left behind: a reader that may open the file asks
-// the kernel, F_GETLK for the fcntl lock and then a shared flock, dropped at once, for an exclusive one, and
-// reads /proc/locks only to name the holder of a flock it found, once, cut after 256 KiB or 100 ms (any
-// account can make the list so long that a whole read takes a minute; a read also misses a held lock while
-// other processes drop theirs). A reader that cannot open the file has that one read alone. A run that finds
-// a flock on a file others could open reads it up to 16 times, while no holder is named, before it replaces
-// the file. A run tries its flock again for up to a second, as a reader's probe holds it for a moment. The
-// holding process answers for itself without opening the file (a close of any descriptor of the file would
-// drop its lock). A holder by flock alone is a run of the previous release, which marks nothing: it counts as
-// a run in the foreground, which the control manager cannot stop.
+// owner could open the file or its holder is of the owner's account. A lock file of another owner or mode, or
+// something else at its name, is replaced unless a run holds it by either lock: a descriptor of the former
+// file, and any lock of it, count for nothing. The replacement is made at <name>.lock.new, which no other
+// account can open: the run that holds its locks while both names still lead to the files it found renames
+// it into place, and any other tries again and finds that run's file held (so another account's locks for
+// reading, which can keep every run from the found file's locks, never let two runs hold); what a run that
+// ended between those steps left there is taken again, or removed when it is not the owner's own 0600 file.
+// Who holds the lock is read from the locks themselves, never from a text that a run which has ended left
+// behind: a reader that may open the file asks the kernel, F_GETLK for the fcntl lock and then a shared
+// flock, dropped at once, for an exclusive one. A reader of the owner's account or root, every run among
+// them, finds the holder of a flock among the owner's processes (a descriptor of the file whose fdinfo lists
+// an exclusive flock): bounded by those processes and whole, whatever other accounts lock; one that could
+// not be read, other than by having ended (one more privileged than the reader refuses it), may be the
+// holder, and the file is kept, unless another account's process holds the flock (an exclusive flock has
+// one holder); another account's shared flock is none. Any other reader has one read of /proc/locks,
+// cut after 256 KiB or 100 ms (any account can make the list so long that a whole read takes a minute; a
+// read also misses a held lock while other processes drop theirs); a reader that cannot open the file has
+// that one read alone. A run tries its flock again for up to a second, as a reader's probe holds it for a
+// moment. The holding process answers for itself without opening the file (a close of any descriptor of the
+// file would drop its lock). A holder by flock alone is a run of the previous release, which marks nothing:
+// it counts as a run in the foreground, which the control manager cannot stop.
 #pragma once
 
 #include <sys/types.h>
@@ -30,8 +37,8 @@
 
 // The run that holds a service's lock: pid 0 when none does, -1 when a run holds it that this reader
 // cannot name (a process of another pid namespace, a flock whose holder the one read of /proc/locks did
-// not reach) or, for a reader that cannot open the file, when that read was cut before it found a
-// holder (unknown).
+// not reach, or that one of the owner's processes that could not be read may hold) or, for a reader that
+// cannot open the file, when that read was cut before it found a holder (unknown).
 struct ServiceInstance {
   long pid = 0;
   BOOL foreground = FALSE;

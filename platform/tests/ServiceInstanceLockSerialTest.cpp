@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -67,19 +69,70 @@ int TakeLock(BOOL foreground) {
   return LockServiceInstance(kName, foreground, holder) ? 0 : static_cast<int>(GetLastError() % 250 + 1);
 }
 
-// A run in a child: 0 when it is refused as a second run naming the holder (or none, for a holder that
-// only the list of locks names: one read of it misses a line while other processes drop their locks).
-int RefusedNaming(pid_t holder, bool mayBeUnnamed = false) {
-  return InChild([holder, mayBeUnnamed] {
+// A run in a child, made ready by prepare when given: 0 when it is refused as a second run naming the
+// holder (or none, for a holder that only the list of locks names: one read of it misses a line while
+// other processes drop their locks).
+int RefusedNaming(pid_t holder, bool mayBeUnnamed = false, const std::function<bool()>& prepare = nullptr) {
+  return InChild([holder, mayBeUnnamed, prepare] {
     ServiceInstance named;
+    if (prepare && !prepare()) return 3;
     if (LockServiceInstance(kName, FALSE, named) || GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 1;
     return named.pid == holder || (mayBeUnnamed && named.pid == -1) ? 0 : 2;
   });
 }
 
+// A run of the previous release: the lock file made with the mode when missing, held by flock alone; 0
+// once held.
+int FlockAlone(const std::string& path, mode_t mode) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  int fd = open(path.c_str(), O_RDWR | O_CREAT, mode);
+  return fd >= 0 && fchmod(fd, mode) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+}
+
+// Another account's locks of a file it may read: a flock (LOCK_SH or LOCK_EX) and a lock for reading of the
+// whole file; 0 once held.
+int ReadersLocks(const std::string& path, int how) {
+  int fd = open(path.c_str(), O_RDONLY);
+  struct flock reading{};
+  reading.l_type = F_RDLCK;
+  reading.l_whence = SEEK_SET;
+  return fd >= 0 && flock(fd, how | LOCK_NB) == 0 && fcntl(fd, F_SETLK, &reading) == 0 ? 0 : 2;
+}
+
+// Pins the calling process to the first processor it may run on. The kernel lists each processor's locks
+// newest first, so of processes pinned so, the locks taken last come first in /proc/locks.
+bool PinToFirstProcessor() {
+  cpu_set_t allowed, one;
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return false;
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(0, sizeof(one), &one) == 0;
+}
+
+// Drops the capability to read the descriptors of processes more privileged than the caller, so that
+// the kernel refuses it those of a root process that kept it.
+bool DropPtrace() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  data[CAP_SYS_PTRACE / 32].effective &= ~(1u << (CAP_SYS_PTRACE % 32));
+  data[CAP_SYS_PTRACE / 32].permitted &= ~(1u << (CAP_SYS_PTRACE % 32));
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
 class ServiceInstanceLockTest : public ::testing::Test {
  protected:
   std::string LockPath() const { return m_root / "run/trovanel/TrovanelSvc.lock"; }
+  // The lock file as the previous release's service left it, 0644, in a root opened to other accounts.
+  void LeaveEarlierLockFile() {
+    chmod(m_root.Path().c_str(), 0755);
+    std::filesystem::remove_all(m_root / "run");
+    std::filesystem::create_directories(m_root / "run/trovanel");
+    std::ofstream(LockPath()) << "1 service\n";
+    chmod(LockPath().c_str(), 0644);
+  }
   // A folder of nobody's, in the root opened to other accounts.
   std::string StrangersFolder() {
     chmod(m_root.Path().c_str(), 0755);
@@ -122,20 +175,9 @@ TEST_F(ServiceInstanceLockTest, TheHolderIsReadFromTheLockNeverFromAStaleText) {
 // it) and waits in flock and in a lock for reading. The next run replaces the file, holds the lock and
 // the account holds nothing that counts.
 TEST_F(ServiceInstanceLockTest, AnotherAccountsDescriptorOfAnEarlierLockFileKeepsNoRunOut) {
-  chmod(m_root.Path().c_str(), 0755);
-  ASSERT_EQ(mkdir((m_root / "run").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir((m_root / "run/trovanel").c_str(), 0755), 0);
-  std::ofstream(LockPath()) << "1 service\n";
-  chmod(LockPath().c_str(), 0644);
+  LeaveEarlierLockFile();
   std::string path = LockPath();
-  Holder stranger([path] {
-    if (!BecomeNobody()) return 1;
-    int fd = open(path.c_str(), O_RDONLY);
-    struct flock reading{};
-    reading.l_type = F_RDLCK;
-    reading.l_whence = SEEK_SET;
-    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_SETLK, &reading) == 0 ? 0 : 2;
-  });
+  Holder stranger([path] { return BecomeNobody() ? ReadersLocks(path, LOCK_EX) : 1; });
   ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
 
   Holder run([] { return TakeLock(FALSE); });
@@ -166,12 +208,7 @@ TEST_F(ServiceInstanceLockTest, ARunOfEitherReleaseKeepsANewOneOutAndItsFileInPl
     SCOPED_TRACE(k.kind);
     std::filesystem::remove_all(m_root / "run");
     mode_t mode = k.mode;
-    Holder run([path, mode] {
-      if (mode == 0) return TakeLock(TRUE);
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-      int fd = open(path.c_str(), O_RDWR | O_CREAT, mode);
-      return fd >= 0 && fchmod(fd, mode) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
-    });
+    Holder run([path, mode] { return mode == 0 ? TakeLock(TRUE) : FlockAlone(path, mode); });
     ASSERT_GT(run.Pid(), 0);
     struct stat before{}, after{};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
@@ -301,10 +338,9 @@ int ProcLocksOpens(const std::string& log, const std::function<int()>& body, int
   return opens;
 }
 
-// The holder of either release is found by every query while other processes' locks come and go, and
-// the holder's own query names it without dropping its lock. The kernel tells that a flock is held, and
-// one read of the list names its holder unless the churn moved its line out of that read: a run in the
-// foreground all the same, of pid -1.
+// The holder of either release is found and named by every query while other processes' locks come and
+// go, and the holder's own query names it without dropping its lock: the kernel tells that a lock is held,
+// and a flock's holder is found among the owner's processes, where no other process's locks move it.
 TEST_F(ServiceInstanceLockTest, TheHolderIsFoundWhileOtherProcessesTakeAndDropLocks) {
   Holder self([] { return TakeLock(TRUE) == 0 && QueryServiceInstance(kName).pid == getpid() ? 0 : 1; });
   ASSERT_GT(self.Pid(), 0) << "the holder did not name itself";
@@ -317,13 +353,9 @@ TEST_F(ServiceInstanceLockTest, TheHolderIsFoundWhileOtherProcessesTakeAndDropLo
   struct {
     const char* kind;
     std::function<int()> take;
-    bool mayBeUnnamed;
   } holders[] = {
-      {"this release's run", [] { return TakeLock(TRUE); }, false},
-      {"the previous release's run", [path] {
-         int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
-         return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
-       }, true},
+      {"this release's run", [] { return TakeLock(TRUE); }},
+      {"the previous release's run", [path] { return FlockAlone(path, 0600); }},
   };
   for (const auto& h : holders) {
     SCOPED_TRACE(h.kind);
@@ -332,8 +364,7 @@ TEST_F(ServiceInstanceLockTest, TheHolderIsFoundWhileOtherProcessesTakeAndDropLo
     int missed = 0;
     for (int query = 0; query < 2000; ++query) {
       ServiceInstance held = QueryServiceInstance(kName);
-      bool named = held.pid == run.Pid() || (h.mayBeUnnamed && held.pid == -1);
-      missed += named && held.foreground ? 0 : 1;
+      missed += held.pid == run.Pid() && held.foreground ? 0 : 1;
     }
     EXPECT_EQ(missed, 0) << "of 2000 queries";
   }
@@ -341,84 +372,65 @@ TEST_F(ServiceInstanceLockTest, TheHolderIsFoundWhileOtherProcessesTakeAndDropLo
 
 // Another account that holds very many fcntl locks of files of its own makes every read of /proc/locks
 // slow (the kernel lists it a page at a time, each from the list's start). Root, which may open the
-// lock file, asks the kernel and reads the list only to name a flock's holder, once; a reader that may
-// not open the file reads it once, and gets -1 (unknown, or a holder not named) when the read was cut
-// before the holder's line.
+// lock file and read the owner's processes, asks the kernel and those processes and reads no list for a
+// holder it finds there; a reader that may not open the file reads it once, and gets -1 (unknown, or a
+// holder not named) when the read was cut before the holder's line.
 TEST_F(ServiceInstanceLockTest, AnotherAccountsLocksMakeNoQueryReadTheLockListMoreThanOnce) {
   std::string own = StrangersFolder();
   Holder stranger([own] { return BecomeNobody() ? HoldLocks(own, 40, 1000) : 1; });
   ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
   ASSERT_EQ(InChild([] { return TakeLock(FALSE); }), 0);  // the lock file, held by none
   std::string path = LockPath();
-  std::function<int()> previous = [path] {
-    int fd = open(path.c_str(), O_RDWR);
-    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
-  };
+  std::function<int()> previous = [path] { return FlockAlone(path, 0600); };
   struct {
     const char* kind;
     std::function<int()> take;  // none: no run holds the lock
-    bool root;
-    int opens;          // at most
-    bool mayBeUnnamed;  // pid -1 may be the answer: the holder is named by the list alone
+    bool root;                  // else another account, which reads the list once and may get pid -1
   } cases[] = {
-      {"none, asked by root", nullptr, true, 0, false},
-      {"none, asked by another account", nullptr, false, 1, true},
-      {"this release's run, asked by root", [] { return TakeLock(TRUE); }, true, 0, false},
-      {"this release's run, asked by another account", [] { return TakeLock(TRUE); }, false, 1, true},
-      {"the previous release's run, asked by root", previous, true, 1, true},
-      {"the previous release's run, asked by another account", previous, false, 1, true},
+      {"none, asked by root", nullptr, true},
+      {"none, asked by another account", nullptr, false},
+      {"this release's run, asked by root", [] { return TakeLock(TRUE); }, true},
+      {"this release's run, asked by another account", [] { return TakeLock(TRUE); }, false},
+      {"the previous release's run, asked by root", previous, true},
+      {"the previous release's run, asked by another account", previous, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     Holder run(c.take ? c.take : [] { return 0; });
     ASSERT_GT(run.Pid(), 0);
     long expected = c.take ? run.Pid() : 0;
-    bool root = c.root, mayBeUnnamed = c.mayBeUnnamed;
+    bool root = c.root;
     int status = 0;
-    int opens = ProcLocksOpens(m_root / "strace.log", [expected, root, mayBeUnnamed] {
+    int opens = ProcLocksOpens(m_root / "strace.log", [expected, root] {
       if (!root && !BecomeNobody()) return 1;
       ServiceInstance held = QueryServiceInstance(kName);
-      if (held.pid != expected && !(mayBeUnnamed && held.pid == -1)) return 2;
+      if (held.pid != expected && (root || held.pid != -1)) return 2;
       // Root tells a run of either release for one in the foreground; another account may not know.
       return root && held.foreground != (expected != 0) ? 3 : 0;
     }, status);
     EXPECT_GE(opens, 0) << "strace did not watch the query";
-    EXPECT_LE(opens, c.opens) << "opens of /proc/locks";
+    EXPECT_LE(opens, root ? 0 : 1) << "opens of /proc/locks";
     EXPECT_EQ(status, 0) << "2: another holder named, 3: the run's kind not told";
   }
 }
 
-// A wait for the end of a run of the previous release whose line the one read of /proc/locks does not
-// reach (another account's locks, taken after its flock on the same processor, are listed before it):
-// the holder goes unnamed, and the wait lasts all the same until the run ends.
+// A wait for the end of a run of the previous release that goes unnamed: another account, which cannot
+// open the 0600 file, has the one read of /proc/locks, and another account's locks, taken after the
+// run's flock on the same processor, are listed before it. The wait lasts all the same until the run ends.
 TEST_F(ServiceInstanceLockTest, AWaitForARunThatGoesUnnamedEndsWithTheRun) {
   std::string own = StrangersFolder();
   ASSERT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
-  cpu_set_t allowed;
-  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
-  int cpu = 0;
-  while (!CPU_ISSET(cpu, &allowed)) ++cpu;
-  auto pinned = [cpu] {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    return sched_setaffinity(0, sizeof(one), &one) == 0;
-  };
   std::string path = LockPath();
-  Holder previous([path, pinned] {
-    int fd = open(path.c_str(), O_RDWR);
-    return pinned() && fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
-  });
+  Holder previous([path] { return PinToFirstProcessor() ? FlockAlone(path, 0600) : 1; });
   ASSERT_GT(previous.Pid(), 0);
-  Holder stranger([own, pinned] { return pinned() && BecomeNobody() ? HoldLocks(own, 40, 1000) : 1; });
+  Holder stranger([own] { return PinToFirstProcessor() && BecomeNobody() ? HoldLocks(own, 40, 1000) : 1; });
   ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
-  ServiceInstance held = QueryServiceInstance(kName);
-  ASSERT_EQ(held.pid, -1) << "named all the same: the test does not play an unnamed holder";
-  EXPECT_TRUE(held.foreground);
+  ASSERT_EQ(InChild([] { return BecomeNobody() && QueryServiceInstance(kName).pid == -1 ? 0 : 1; }), 0)
+      << "named all the same: the test does not play an unnamed holder";
 
   pid_t run = previous.Pid();
   pid_t waiter = fork();
-  if (waiter == 0) _exit(WaitForServiceInstanceEnd(kName, run) ? 0 : 1);
+  if (waiter == 0) _exit(BecomeNobody() && WaitForServiceInstanceEnd(kName, run) ? 0 : 1);
   int status = -1;
   auto ended = [&] { return waitpid(waiter, &status, WNOHANG) == waiter; };
   // Waiting in poll, with the lock asked (or ended already, wrongly).
@@ -430,6 +442,115 @@ TEST_F(ServiceInstanceLockTest, AWaitForARunThatGoesUnnamedEndsWithTheRun) {
     ASSERT_TRUE(WaitUntil(ended)) << "the wait outlived the run";
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Whether a run holds a lock file others could open never hangs on how long another account makes the
+// kernel's list of locks: the previous release's service (root's flock of the 0644 file it left) keeps a
+// new run out and its file in place and is named, with its line past any bounded read of the list (the
+// account's locks, taken after the flock on the same processor, come first); another account's flock of
+// that file keeps no start out.
+TEST_F(ServiceInstanceLockTest, WhetherARunHoldsTheFileHangsOnNoOtherAccountsLocks) {
+  std::string own = StrangersFolder();
+  std::string path = LockPath();
+  auto previousRelease = [path] { return PinToFirstProcessor() ? FlockAlone(path, 0644) : 1; };
+  struct {
+    const char* kind;
+    std::function<int()> service;  // none: no run holds the file
+    int strangersFlock;            // 0: none
+    bool unreadable;               // the new run may not read the service's descriptors
+  } holders[] = {
+      {"the previous release's service", previousRelease, 0, false},
+      {"the previous release's service, more privileged than the new run", previousRelease, 0, true},
+      {"another account's shared flock", nullptr, LOCK_SH, false},
+      {"another account's exclusive flock", nullptr, LOCK_EX, false},
+  };
+  for (int files : {5, 50}) {
+    for (const auto& h : holders) {
+      SCOPED_TRACE(std::string(h.kind) + ", another account's locks: " + std::to_string(files * 1000));
+      LeaveEarlierLockFile();
+      struct stat before{}, after{};
+      ASSERT_EQ(stat(path.c_str(), &before), 0);
+      Holder service(h.service ? h.service : [] { return 0; });
+      ASSERT_GT(service.Pid(), 0);
+      int how = h.strangersFlock;
+      Holder stranger([own, path, files, how] {
+        if (!PinToFirstProcessor() || !BecomeNobody() || (how && ReadersLocks(path, how) != 0)) return 1;
+        return HoldLocks(own, files, 1000);
+      });
+      ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
+      if (h.service) {
+        // A holder the new run may not read goes unnamed, and keeps it out all the same.
+        EXPECT_EQ(RefusedNaming(service.Pid(), h.unreadable, h.unreadable ? DropPtrace : nullptr), 0);
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the held file was replaced";
+      } else {
+        EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0) << "the stranger kept the start out";
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0600u) << "the file left 0644 was kept";
+      }
+    }
+  }
+}
+
+// Runs released at once, each in a child of its own: how many of them hold the lock. Each keeps what it
+// got until all have answered.
+int RunsHoldingTogether(int runs) {
+  int go[2], answers[2];
+  if (pipe(go) != 0 || pipe(answers) != 0) return -1;
+  std::vector<pid_t> children;
+  for (int r = 0; r < runs; ++r) {
+    pid_t child = fork();
+    if (child == 0) {
+      close(go[1]);
+      char start = 0;
+      (void)!read(go[0], &start, 1);  // the end of the pipe releases all at once
+      char held = TakeLock(FALSE) == 0 ? 1 : 0;
+      (void)!write(answers[1], &held, 1);
+      pause();
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(go[0]);
+  close(go[1]);
+  int holding = 0;
+  for (int r = 0; r < runs; ++r) {
+    pollfd answer{answers[0], POLLIN, 0};
+    char held = 0;
+    if (poll(&answer, 1, kHangMilliseconds) == 1 && read(answers[0], &held, 1) == 1) holding += held;
+  }
+  for (pid_t child : children) kill(child, SIGKILL);
+  for (pid_t child : children) waitpid(child, nullptr, 0);
+  close(answers[0]);
+  close(answers[1]);
+  return holding;
+}
+
+// Runs that start together beside another account's shared flock and lock for reading of the file the
+// previous release left 0644, which keep any run from that file's locks: exactly one holds, round after
+// round, whatever lies beside the lock file where a run replaces it (nothing, what a run that ended
+// between its steps left, a 0644 file that account holds too).
+TEST_F(ServiceInstanceLockTest, RunsStartingTogetherBesideAnotherAccountsReadLocksNeverBothHold) {
+  const int kRuns = 3, kRounds = 21;
+  std::string path = LockPath(), beside = path + ".new";
+  int wrong = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    LeaveEarlierLockFile();
+    int left = round % 3;  // 0: nothing beside, 1: a run's (root's, 0600), 2: a 0644 file the stranger holds
+    if (left != 0) {
+      std::ofstream(beside) << "";
+      chmod(beside.c_str(), left == 1 ? 0600 : 0644);
+    }
+    Holder stranger([path, beside, left] {
+      if (!BecomeNobody() || ReadersLocks(path, LOCK_SH) != 0) return 1;
+      return left == 2 ? ReadersLocks(beside, LOCK_EX) : 0;
+    });
+    ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
+    int holding = RunsHoldingTogether(kRuns);
+    wrong += holding == 1 ? 0 : 1;
+    EXPECT_EQ(holding, 1) << "round " << round << ", beside the lock file: " << left;
+  }
+  EXPECT_EQ(wrong, 0) << "rounds of " << kRounds << " in which not exactly one run held";
 }
 
 // Root's query of a stopped service probes for a flock for a moment (an earlier release's run's): a run
