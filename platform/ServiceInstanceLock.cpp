@@ -128,6 +128,20 @@ BOOL RemoveUnlockable(int folder, const CString& name, int openError) {
   return unlinkat(folder, name, openError == EISDIR ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
 }
 
+// The locks of the file opened at the name: its descriptor while the name still leads to it, -1 with the
+// error when they cannot be had, -2 when the file went meanwhile (closed in either case).
+int LockNamed(int folder, const CString& name, int fd, BOOL foreground) {
+  if (!TakeLocks(fd, foreground)) {
+    CloseKeepingError(fd);
+    return -1;
+  }
+  if (!StillNamed(folder, name, fd)) {
+    close(fd);
+    return -2;
+  }
+  return fd;
+}
+
 // The file at the name, opened to be locked (made 0600 when missing): its descriptor, -2 when something
 // that cannot be locked lay there and went (the round is tried again), -1 with the error.
 int OpenToLock(int folder, const CString& name) {
@@ -404,16 +418,8 @@ int TakeReplacement(int folder, const CString& fresh, uid_t owner, BOOL foregrou
     close(fd);
     return unlinkat(folder, fresh, 0) == 0 || errno == ENOENT ? -2 : -1;
   }
-  if (!TakeLocks(fd, foreground)) {
-    BOOL held = errno == EAGAIN || errno == EACCES;
-    CloseKeepingError(fd);
-    return held ? -2 : -1;
-  }
-  if (!StillNamed(folder, fresh, fd)) {
-    close(fd);
-    return -2;
-  }
-  return fd;
+  int locked = LockNamed(folder, fresh, fd, foreground);
+  return locked == -1 && (errno == EAGAIN || errno == EACCES) ? -2 : locked;
 }
 
 // The replacement of the found lock file, put in its place by the run that holds the replacement's locks
@@ -458,15 +464,7 @@ int LockRound(int folder, const CString& name, uid_t owner, BOOL foreground) {
   int found = OpenToLock(folder, name);
   if (found < 0) return found;
   if (!IsOwnLockFile(found, owner)) return ReplaceFoundFile(folder, name, found, owner, foreground);
-  if (!TakeLocks(found, foreground)) {
-    CloseKeepingError(found);
-    return -1;
-  }
-  if (!StillNamed(folder, name, found)) {
-    close(found);
-    return -2;
-  }
-  return found;
+  return LockNamed(folder, name, found, foreground);
 }
 
 }  // namespace

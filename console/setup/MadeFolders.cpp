@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/ShellFolders.h"
 #include "platform/Environment.h"
 #include "platform/Module.h"
@@ -58,7 +59,8 @@ bool ReadRecord(std::vector<CString>& folders) {
 }
 
 // The record written new beside itself and renamed over it, in a folder of the root's owner that others
-// may not write, never through a link: a new file left by a run that died (or a link) is removed first.
+// may not write, never through a link. The record's new file of earlier releases (<record>.new), or a
+// link at that name, is removed first.
 void WriteRecord(const CString& text) {
   CString path = TrovanelRootPath(kRecordFolder);
   CreateFolderTree(path);
@@ -66,10 +68,7 @@ void WriteRecord(const CString& text) {
   if (folder < 0) return;
   if (IsOwnersAlone(folder, S_IWOTH)) {
     unlinkat(folder, kNewRecordName, 0);
-    int fd = openat(folder, kNewRecordName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    bool written = fd >= 0 && write(fd, text.GetString(), text.GetLength()) == static_cast<ssize_t>(text.GetLength());
-    if (fd >= 0 && close(fd) != 0) written = false;
-    if (!written || renameat(folder, kNewRecordName, folder, kRecordName) != 0) unlinkat(folder, kNewRecordName, 0);
+    WriteFileReplacingAt(folder, kRecordName, std::string_view(text.GetString(), text.GetLength()), 0644);
   }
   close(folder);
 }
