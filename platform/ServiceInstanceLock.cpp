@@ -1,24 +1,16 @@
 #include "platform/ServiceInstanceLock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <sstream>
 #include <string>
 
-#include "platform/Deadline.h"
+#include "platform/FileLockHolders.h"
 #include "platform/Module.h"
 #include "platform/WinError.h"
 
@@ -30,12 +22,6 @@ const off_t kForegroundByte = 1;
 // Rounds of open, lock and check before a run gives up (each lost to a run that replaced the file or
 // held its replacement).
 const int kLockRounds = 8;
-// The one read of /proc/locks, for what a reader cannot read of the owner's processes, stops after so many
-// bytes or so long: the kernel lists a page at a time from the list's start, so a read takes time that grows
-// with the square of the list, which any account can make long (200,000 locks of one account: 19 s to
-// read whole).
-const size_t kLockListBytes = 256 * 1024;
-const DWORD kLockListMilliseconds = 100;
 // Tries of a run's flock, a pause apart: a reader's probe holds the flock for a moment.
 const int kFlockTries = 200;
 const useconds_t kFlockPause = 5000;
@@ -166,154 +152,15 @@ long WriteLockHolder(int fd, off_t byte) {
 // Byte 0 locked for writing: a run holds it.
 BOOL HeldForWriting(int fd) { return WriteLockHolder(fd, kInstanceByte) != 0; }
 
-// A whole file of /proc; FALSE with errno when it cannot be read.
-BOOL ReadProcFile(const CString& path, std::string& text) {
-  text.clear();
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FALSE;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(got));
-  CloseKeepingError(fd);
-  return got == 0;
-}
-
-// The effective uid of a process, from its status, not the owner of its /proc folder, which is root for a
-// process that made itself undumpable; FALSE with errno when it cannot be read.
-BOOL ReadEffectiveUid(long pid, uid_t& uid) {
-  std::string status;
-  if (!ReadProcFile(FormatString("/proc/%ld/status", pid), status)) return FALSE;
-  std::istringstream lines(status);
-  std::string line;
-  while (std::getline(lines, line)) {
-    unsigned long real = 0, effective = 0;
-    if (sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) != 2) continue;
-    uid = static_cast<uid_t>(effective);
-    return TRUE;
-  }
-  errno = EINVAL;
-  return FALSE;
-}
-
 // A flock of the file is a run's (of an earlier release) when only the owner could open the file, or
-// when its holder is of the owner's account: another account may have opened a file left readable, and
-// its flock keeps no run out.
+// when its holder is the owner's: another account may have opened a file left readable, and its flock
+// keeps no run out.
 BOOL FlockOfRun(const struct stat& file, long pid, uid_t owner) {
-  if (file.st_uid == owner && (file.st_mode & 077) == 0) return TRUE;
-  uid_t uid = 0;
-  return pid > 0 && ReadEffectiveUid(pid, uid) && uid == owner;
-}
-
-// A held write lock of the file, as a line of the kernel's lock lists gives it: "1: FLOCK  ADVISORY  WRITE
-// 2301 fe:00:10952818 0 EOF" (in /proc/locks, and in a descriptor's fdinfo after "lock:"). A request
-// waiting for a lock, whose kind is "->", is none.
-struct WriteLock {
-  std::string kind;
-  long pid = 0;
-  long first = 0, last = 0;  // the bytes; a lock to the end of the file reaches the foreground byte
-};
-
-BOOL ReadWriteLock(const std::string& line, const struct stat& file, WriteLock& lock) {
-  std::istringstream fields(line);
-  std::string number, mode, access, name, start, end;
-  if (!(fields >> number >> lock.kind) || lock.kind == "->") return FALSE;
-  if (!(fields >> mode >> access >> lock.pid >> name >> start >> end) || access != "WRITE") return FALSE;
-  unsigned high = 0, low = 0;
-  unsigned long node = 0;
-  if (sscanf(name.c_str(), "%x:%x:%lu", &high, &low, &node) != 3 || high != major(file.st_dev) ||
-      low != minor(file.st_dev) || node != file.st_ino) {
-    return FALSE;
-  }
-  lock.first = atol(start.c_str());
-  lock.last = end == "EOF" ? kForegroundByte : atol(end.c_str());
-  return TRUE;
-}
-
-// What a walk of processes found of the file's exclusive flock: no holder; a process it could not read
-// (other than by having ended: a process more privileged than the reader refuses it), which may hold it;
-// the holder.
-enum class Flocking { HoldsNone, Unknown, Holds };
-
-// A process or descriptor that ended while it was read holds nothing.
-Flocking FailedRead() { return errno == ENOENT || errno == ESRCH ? Flocking::HoldsNone : Flocking::Unknown; }
-
-// Reads the entries of a folder of /proc whose names are numbers (processes, descriptors), in turn, until
-// one holds the flock; closes the folder.
-Flocking ReadEach(DIR* folder, const std::function<Flocking(int folder, const char* number)>& read) {
-  Flocking flocking = Flocking::HoldsNone;
-  dirent* entry = nullptr;
-  for (errno = 0; flocking != Flocking::Holds && (entry = readdir(folder)) != nullptr; errno = 0) {
-    if (strspn(entry->d_name, "0123456789") != strlen(entry->d_name)) continue;
-    flocking = std::max(flocking, read(dirfd(folder), entry->d_name));
-  }
-  if (flocking != Flocking::Holds && errno != 0) flocking = std::max(flocking, FailedRead());
-  closedir(folder);
-  return flocking;
-}
-
-// A descriptor of the process: Holds when it leads to the file and its fdinfo lists an exclusive flock of
-// the file (the locks taken through the descriptor's open file, whichever process took them). The
-// descriptor's file is looked at without asking its file system (AT_STATX_DONT_SYNC), which may be
-// another account's (FUSE) and never answer.
-Flocking ReadDescriptor(long pid, int descriptors, const char* number, const struct stat& file) {
-  struct statx opened{};
-  if (statx(descriptors, number, AT_STATX_DONT_SYNC, STATX_INO, &opened) != 0) return FailedRead();
-  if (makedev(opened.stx_dev_major, opened.stx_dev_minor) != file.st_dev || opened.stx_ino != file.st_ino) {
-    return Flocking::HoldsNone;
-  }
-  std::string info;
-  if (!ReadProcFile(FormatString("/proc/%ld/fdinfo/%s", pid, number), info)) return FailedRead();
-  std::istringstream lines(info);
-  std::string line;
-  WriteLock lock;
-  while (std::getline(lines, line)) {
-    if (line.rfind("lock:", 0) == 0 && ReadWriteLock(line.substr(5), file, lock) && lock.kind == "FLOCK") {
-      return Flocking::Holds;
-    }
-  }
-  return Flocking::HoldsNone;
-}
-
-// The processes of the owner's account (owners: TRUE), or of every other account, whose descriptors
-// lead to the file: whether one holds an exclusive flock of it (holder: its pid). Bounded by those
-// processes and their descriptors, never by any account's locks elsewhere.
-Flocking ReadProcesses(const struct stat& file, uid_t owner, BOOL owners, long& holder) {
-  DIR* processes = opendir("/proc");
-  if (!processes) return Flocking::Unknown;
-  return ReadEach(processes, [&](int, const char* number) {
-    holder = atol(number);
-    uid_t uid = 0;
-    if (!ReadEffectiveUid(holder, uid)) return FailedRead();
-    if ((uid == owner) != owners) return Flocking::HoldsNone;
-    DIR* descriptors = opendir(FormatString("/proc/%ld/fd", holder));
-    if (!descriptors) return FailedRead();
-    return ReadEach(descriptors,
-                    [&](int folder, const char* fd) { return ReadDescriptor(holder, folder, fd, file); });
-  });
+  return (file.st_uid == owner && (file.st_mode & 077) == 0) || IsAccountsProcess(pid, owner);
 }
 
 // A reader of the owner's account, or root, may read the owner's processes.
 BOOL MayReadOwnersProcesses(uid_t owner) { return geteuid() == owner || geteuid() == 0; }
-
-// The first lines of /proc/locks, which every account may read, in one read cut at its bounds (a line cut
-// there left out); whole when it reached the end.
-std::string ReadLockList(BOOL& whole) {
-  std::string text;
-  whole = FALSE;
-  int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  CDeadline deadline(kLockListMilliseconds);
-  char buffer[16384];
-  ssize_t got = -1;
-  while (text.size() < kLockListBytes && !deadline.HasPassed() && (got = read(fd, buffer, sizeof(buffer))) > 0) {
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  whole = got == 0;
-  close(fd);
-  size_t last = text.rfind('\n');
-  text.resize(last == std::string::npos ? 0 : last + 1);
-  return text;
-}
 
 // The holder of the file in one read of /proc/locks (whole: the read reached its end): the fcntl write
 // lock of byte 0 (byte 1 marks a run in the foreground), else an exclusive flock of a run (one of an
@@ -321,11 +168,7 @@ std::string ReadLockList(BOOL& whole) {
 // the foreground).
 ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) {
   ServiceInstance holder, flocked;
-  std::istringstream locks(ReadLockList(whole));
-  std::string line;
-  while (std::getline(locks, line)) {
-    WriteLock lock;
-    if (!ReadWriteLock(line, file, lock)) continue;
+  for (const FileWriteLock& lock : ReadListedWriteLocks(file, whole)) {
     long pid = lock.pid > 0 ? lock.pid : -1;
     if (lock.kind == "FLOCK" && FlockOfRun(file, lock.pid, owner)) flocked = {pid, TRUE};
     if (lock.kind != "POSIX") continue;
@@ -337,19 +180,20 @@ ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) 
 }
 
 // The holder of a file found held by an exclusive flock, a whole answer: found among the owner's
-// processes by a reader that may read them. When one of those could not be read it may be the holder,
-// unless another account's process holds the flock (a flock held exclusively has one holder): the
-// holder is then unknown (-1), and the file kept. Any other reader has the one read of the list, unknown
-// when it was cut before its end. A run's, named or not, when only the owner could open the file.
-ServiceInstance FlockHolder(const struct stat& file, uid_t owner) {
+// processes by a reader that may read them, where one that could not be read may be the holder only as a
+// run of the service's program, whose name is the service's; then, unless another account's process holds
+// the flock (a flock held exclusively has one holder), the holder is unknown (-1) and the file kept. Any
+// other reader has the one read of the list, unknown when it was cut before its end. A run's, named or
+// not, when only the owner could open the file.
+ServiceInstance FlockHolder(const struct stat& file, uid_t owner, LPCTSTR serviceName) {
   ServiceInstance holder;
   BOOL whole = TRUE;
   long pid = 0;
   if (!MayReadOwnersProcesses(owner)) {
     holder = ListedHolder(file, owner, whole);
-  } else if (Flocking found = ReadProcesses(file, owner, TRUE, pid); found == Flocking::Holds) {
+  } else if (Flocking found = FindAccountsFlockHolder(file, owner, serviceName, pid); found == Flocking::Holds) {
     holder = {pid, TRUE};
-  } else if (found == Flocking::Unknown && ReadProcesses(file, owner, FALSE, pid) != Flocking::Holds) {
+  } else if (found == Flocking::Unknown && FindOtherAccountsFlockHolder(file, owner) != Flocking::Holds) {
     whole = FALSE;
   }
   if (!holder.pid && (!whole || FlockOfRun(file, 0, owner))) holder = {-1, TRUE};
@@ -384,13 +228,13 @@ BOOL ExclusivelyFlocked(int fd) {
 
 // The holder of the opened lock file, asked of the kernel: its fcntl lock, else a flock, whose holder
 // FlockHolder names.
-ServiceInstance ProbedHolder(int fd, uid_t owner) {
+ServiceInstance ProbedHolder(int fd, uid_t owner, LPCTSTR serviceName) {
   ServiceInstance holder = FcntlHolder(fd);
   if (holder.pid || !ExclusivelyFlocked(fd)) return holder;
   holder = FcntlHolder(fd);  // a run of this release that took both locks since the first question
   struct stat file{};
   if (holder.pid || fstat(fd, &file) != 0) return holder;
-  return FlockHolder(file, owner);
+  return FlockHolder(file, owner, serviceName);
 }
 
 // This process holds the lock of that file.
@@ -402,10 +246,10 @@ BOOL HeldHere(const struct stat& file) {
 // Held by flock for another run: none but a run of an earlier release keeps a flock of its own, and it
 // holds it exclusively (another account's shared flock, which keeps this run's out, is none). A run is of
 // the owner's account, so the holder is found among the owner's processes, whatever others lock.
-BOOL FlockedByRun(int fd, uid_t owner) {
+BOOL FlockedByRun(int fd, uid_t owner, LPCTSTR serviceName) {
   if (TakeFlock(fd) || !ExclusivelyFlocked(fd)) return FALSE;
   struct stat file{};
-  return fstat(fd, &file) != 0 || FlockHolder(file, owner).pid != 0;
+  return fstat(fd, &file) != 0 || FlockHolder(file, owner, serviceName).pid != 0;
 }
 
 // The replacement at its name, locked and still named there: its descriptor, -2 when another run holds
@@ -445,25 +289,26 @@ int PutReplacement(int folder, const CString& name, int found, uid_t owner, BOOL
 // be had, which keeps a second run out at once; a lock for reading (of an account that opened the file
 // while others could) keeps no run out but may keep every run from those locks, so the replacement's
 // locks decide which run replaces it.
-int ReplaceFoundFile(int folder, const CString& name, int found, uid_t owner, BOOL foreground) {
-  if (HeldForWriting(found) || FlockedByRun(found, owner)) {
+int ReplaceFoundFile(int folder, LPCTSTR serviceName, int found, uid_t owner, BOOL foreground) {
+  if (HeldForWriting(found) || FlockedByRun(found, owner, serviceName)) {
     close(found);
     errno = EAGAIN;
     return -1;
   }
   TakeLocks(found, foreground);
   // Whoever opened the found file keeps a descriptor of one that no longer counts.
-  int replaced = PutReplacement(folder, name, found, owner, foreground);
+  int replaced = PutReplacement(folder, LockFileName(serviceName), found, owner, foreground);
   CloseKeepingError(found);
   return replaced;
 }
 
 // One round: the descriptor of the locked lock file at the name (>= 0), -1 with the error when the
 // lock cannot be had, -2 when the file was replaced meanwhile and the round must be tried again.
-int LockRound(int folder, const CString& name, uid_t owner, BOOL foreground) {
+int LockRound(int folder, LPCTSTR serviceName, uid_t owner, BOOL foreground) {
+  CString name = LockFileName(serviceName);
   int found = OpenToLock(folder, name);
   if (found < 0) return found;
-  if (!IsOwnLockFile(found, owner)) return ReplaceFoundFile(folder, name, found, owner, foreground);
+  if (!IsOwnLockFile(found, owner)) return ReplaceFoundFile(folder, serviceName, found, owner, foreground);
   return LockNamed(folder, name, found, foreground);
 }
 
@@ -484,9 +329,8 @@ BOOL LockServiceInstance(LPCTSTR serviceName, BOOL foreground, ServiceInstance& 
   if (geteuid() != owner) return FailWith(ERROR_ACCESS_DENIED);
   int folder = OpenRunFolder(owner);
   if (folder < 0) return FALSE;
-  CString name = LockFileName(serviceName);
   int fd = -2;
-  for (int round = 0; round < kLockRounds && fd == -2; ++round) fd = LockRound(folder, name, owner, foreground);
+  for (int round = 0; round < kLockRounds && fd == -2; ++round) fd = LockRound(folder, serviceName, owner, foreground);
   int error = errno;
   close(folder);
   if (fd >= 0) {
@@ -511,7 +355,7 @@ ServiceInstance QueryServiceInstance(LPCTSTR serviceName) {
   if (HeldHere(info)) return {static_cast<long>(getpid()), g_heldForeground};
   int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ListedHolderOrUnknown(info, owner);
-  ServiceInstance holder = ProbedHolder(fd, owner);
+  ServiceInstance holder = ProbedHolder(fd, owner, serviceName);
   close(fd);
   return holder;
 }

@@ -17,17 +17,20 @@
 // Who holds the lock is read from the locks themselves, never from a text that a run which has ended left
 // behind: a reader that may open the file asks the kernel, F_GETLK for the fcntl lock and then a shared
 // flock, dropped at once, for an exclusive one. A reader of the owner's account or root, every run among
-// them, finds the holder of a flock among the owner's processes (a descriptor of the file whose fdinfo lists
-// an exclusive flock): bounded by those processes and whole, whatever other accounts lock; one that could
-// not be read, other than by having ended (one more privileged than the reader refuses it), may be the
-// holder, and the file is kept, unless another account's process holds the flock (an exclusive flock has
-// one holder); another account's shared flock is none. Any other reader has one read of /proc/locks,
-// cut after 256 KiB or 100 ms (any account can make the list so long that a whole read takes a minute; a
-// read also misses a held lock while other processes drop theirs); a reader that cannot open the file has
-// that one read alone. A run tries its flock again for up to a second, as a reader's probe holds it for a
-// moment. The holding process answers for itself without opening the file (a close of any descriptor of the
-// file would drop its lock). A holder by flock alone is a run of the previous release, which marks nothing:
-// it counts as a run in the foreground, which the control manager cannot stop.
+// them, finds the holder of a flock among the owner's processes (FileLockHolders.h): those whose real,
+// effective, saved and file-system uids are all the owner's, so a set-user-ID program another account
+// started is that account's. The answer is bounded by those processes and whole, whatever other accounts
+// lock; one whose descriptors could not be read (undumpable, or more privileged than the reader) may be
+// the holder only as a run of the service's program (its command line names the program, which bears the
+// service's name), and then the file is kept unless another account's process holds the flock (an
+// exclusive flock has one holder); another account's shared flock is none. Any other reader has one read
+// of /proc/locks, cut after 256 KiB or 100 ms (any account can make the list so long that a whole read
+// takes a minute; a read also misses a held lock while other processes drop theirs); a reader that cannot
+// open the file has that one read alone. A run tries its flock again for up to a second, as a reader's
+// probe holds it for a moment. The holding process answers for itself without opening the file (a close
+// of any descriptor of the file would drop its lock). A holder by flock alone is a run of the previous
+// release, which marks nothing: it counts as a run in the foreground, which the control manager cannot
+// stop.
 #pragma once
 
 #include <sys/types.h>
@@ -37,7 +40,7 @@
 
 // The run that holds a service's lock: pid 0 when none does, -1 when a run holds it that this reader
 // cannot name (a process of another pid namespace, a flock whose holder the one read of /proc/locks did
-// not reach, or that one of the owner's processes that could not be read may hold) or, for a reader that
+// not reach, or that a run of the service's program that could not be read may hold) or, for a reader that
 // cannot open the file, when that read was cut before it found a holder (unknown).
 struct ServiceInstance {
   long pid = 0;

@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,24 +32,29 @@ namespace {
 
 const char kName[] = "TrovanelSvc";
 
-// A child process that runs body and, when it gives 0, waits until it is killed; the child's pid once
-// body is done, or -1 with its exit status when body failed.
+// A child process that runs body and, when it gives 0, waits until it is killed, or executes the program
+// when one is given (its file, then its arguments from the first), which keeps the descriptors body
+// opened; the child's pid once body is done and the program runs, or -1 with its exit status when body
+// failed.
 class Holder {
  public:
-  explicit Holder(const std::function<int()>& body) {
+  explicit Holder(const std::function<int()>& body, const std::vector<std::string>& program = {}) {
     int ready[2];
-    if (pipe(ready) != 0) return;
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
     m_pid = fork();
     if (m_pid == 0) {
       close(ready[0]);
       char result = static_cast<char>(body());
       (void)!write(ready[1], &result, 1);
+      if (result == 0 && !program.empty()) Execute(program);
       if (result == 0) pause();
       _exit(result);
     }
     close(ready[1]);
     char result = 1;
     if (read(ready[0], &result, 1) != 1 || result != 0) End();
+    // The pipe ends when the program runs.
+    if (m_pid > 0 && !program.empty() && read(ready[0], &result, 1) != 0) End();
     close(ready[0]);
   }
   ~Holder() { End(); }
@@ -61,8 +67,29 @@ class Holder {
   }
 
  private:
+  static void Execute(const std::vector<std::string>& program) {
+    std::vector<char*> argv;
+    for (size_t a = 1; a < program.size(); ++a) argv.push_back(const_cast<char*>(program[a].c_str()));
+    argv.push_back(nullptr);
+    execv(program[0].c_str(), argv.data());
+    _exit(127);
+  }
+
   pid_t m_pid = -1;
 };
+
+// The previous release's program as /proc shows a run of it (its command line names the service), made
+// undumpable at once: then only a reader that may trace any process reads its descriptors.
+const std::vector<std::string> kUndumpableService = {
+    "/usr/bin/python3", "/opt/trovanel/bin/TrovanelSvc", "-c",
+    "import ctypes, signal; ctypes.CDLL(None).prctl(4, 0, 0, 0, 0); signal.pause()"};
+
+// The process of an account other than root made itself undumpable: the kernel gives the folder of its
+// descriptors to root.
+bool Undumpable(pid_t pid) {
+  struct stat folder{};
+  return stat(("/proc/" + std::to_string(pid) + "/fd").c_str(), &folder) == 0 && folder.st_uid == 0;
+}
 
 int TakeLock(BOOL foreground) {
   ServiceInstance holder;
@@ -470,7 +497,9 @@ TEST_F(ServiceInstanceLockTest, WhetherARunHoldsTheFileHangsOnNoOtherAccountsLoc
       LeaveEarlierLockFile();
       struct stat before{}, after{};
       ASSERT_EQ(stat(path.c_str(), &before), 0);
-      Holder service(h.service ? h.service : [] { return 0; });
+      // A process the new run may not read is a run as the service's program only.
+      Holder service(h.service ? h.service : [] { return 0; },
+                     h.unreadable ? kUndumpableService : std::vector<std::string>());
       ASSERT_GT(service.Pid(), 0);
       int how = h.strangersFlock;
       Holder stranger([own, path, files, how] {
@@ -488,6 +517,93 @@ TEST_F(ServiceInstanceLockTest, WhetherARunHoldsTheFileHangsOnNoOtherAccountsLoc
         ASSERT_EQ(stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, 0600u) << "the file left 0644 was kept";
       }
+    }
+  }
+}
+
+// A set-user-ID program of root's that another account started (su, passwd: its real uid stays that
+// account's while it waits at its prompt) is that account's, whatever its other uids: a descriptor it
+// keeps of the lock file the previous release's service left 0644 holds no run's flock, whether the
+// program took the flock or the account's wait was granted it once the service stopped. The next start
+// replaces the file and no query names the program.
+TEST_F(ServiceInstanceLockTest, ASetUserIdProgramThatAnotherAccountStartedHoldsNoRunsFlock) {
+  std::string path = LockPath();
+  for (bool granted : {false, true}) {
+    SCOPED_TRACE(granted ? "granted to the account's wait once the service stopped" : "taken by the program");
+    LeaveEarlierLockFile();
+    Holder service(granted ? [path] { return FlockAlone(path, 0644); } : std::function<int()>([] { return 0; }));
+    ASSERT_GT(service.Pid(), 0);
+    Holder program([path, granted] {
+      int fd = -1;
+      if (setresuid(kNobody, kNobody, 0) != 0 || (fd = open(path.c_str(), O_RDONLY)) < 0) return 1;
+      if (!granted && flock(fd, LOCK_EX | LOCK_NB) != 0) return 2;
+      if (granted && fork() == 0) _exit(setresuid(kNobody, kNobody, kNobody) == 0 && flock(fd, LOCK_EX) == 0 ? 0 : 1);
+      return seteuid(0) == 0 ? 0 : 3;  // the program's own uids: real nobody's, the others root's
+    });
+    ASSERT_GT(program.Pid(), 0);
+    service.End();
+    ASSERT_TRUE(WaitUntil([path] {
+      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      bool held = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      if (fd >= 0) close(fd);
+      return held;
+    })) << "the program's descriptor holds no flock";
+    EXPECT_EQ(QueryServiceInstance(kName).pid, 0) << "asked by root";
+    EXPECT_EQ(InChild([] { return BecomeNobody() && QueryServiceInstance(kName).pid == 0 ? 0 : 1; }), 0)
+        << "asked by another account";
+    EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0) << "the program kept the start out";
+    struct stat file{};
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u) << "the file left 0644 was kept";
+  }
+}
+
+// In a root that an ordinary account owns, a process of the owner's whose descriptors the owner may not
+// read (an agent that made itself undumpable) is a run only as the service's program: beside such an
+// agent another account's exclusive flock of the lock file left 0644 keeps no start out, and a run of
+// the previous release's program that the owner may not read keeps it out, unnamed, and its file in place.
+TEST_F(ServiceInstanceLockTest, AnOwnersProcessThatCannotBeReadIsARunOnlyAsTheServicesProgram) {
+  std::string path = LockPath();
+  auto asOwner = [] { return BecomeAccount(kDaemon); };
+  struct {
+    const char* kind;
+    bool agent;     // an undumpable process of the owner's that is no run
+    bool previous;  // the previous release's run, undumpable, holding the file by flock
+    bool strangersFlock;
+  } cases[] = {
+      {"another account's exclusive flock", false, false, true},
+      {"another account's exclusive flock, beside an agent of the owner's", true, false, true},
+      {"the previous release's run", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    LeaveEarlierLockFile();
+    for (const char* owned : {"", "run", "run/trovanel", "run/trovanel/TrovanelSvc.lock"}) {
+      ASSERT_EQ(chown((m_root / owned).c_str(), kDaemon, kDaemon), 0);
+    }
+    Holder agent(c.agent ? std::function<int()>([asOwner] { return asOwner() && prctl(PR_SET_DUMPABLE, 0) == 0 ? 0 : 1; })
+                         : [] { return 0; });
+    ASSERT_GT(agent.Pid(), 0);
+    Holder previous(c.previous ? std::function<int()>([path, asOwner] { return asOwner() ? FlockAlone(path, 0644) : 1; })
+                               : [] { return 0; },
+                    c.previous ? kUndumpableService : std::vector<std::string>());
+    ASSERT_GT(previous.Pid(), 0);
+    if (c.previous) {
+      ASSERT_TRUE(WaitUntil([&] { return Undumpable(previous.Pid()); }));
+    }
+    Holder stranger([path, c] { return !c.strangersFlock ? 0 : BecomeNobody() ? ReadersLocks(path, LOCK_EX) : 1; });
+    ASSERT_GT(stranger.Pid(), 0) << "the stranger could not take its locks";
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    if (c.previous) {
+      EXPECT_EQ(RefusedNaming(-1, false, asOwner), 0);
+      ASSERT_EQ(stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "the held file was replaced";
+    } else {
+      EXPECT_EQ(InChild([asOwner] { return asOwner() ? TakeLock(FALSE) : 99; }), 0) << "the start was kept out";
+      ASSERT_EQ(stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, 0600u) << "the file left 0644 was kept";
+      EXPECT_EQ(after.st_uid, kDaemon);
     }
   }
 }
