@@ -12,23 +12,32 @@
 //   in its /24 and holds at most half of the /24's share; an IPv6 address counts as its /64 (a peer
 //   holds a /64 at least), within its /56, within its /48, the source: the /48 holds what a /24 does,
 //   a /56 at most half of that and a /64 half of its /56's.
-// So strangers never keep a known peer or an administrator out. A share is at most a quarter of the
-// listener. A refusal is worth one log line per source and second, however many connections the source
-// throws at the listener.
+// So strangers never keep a known peer (of a listener of 3 places or more) or an administrator out. A
+// share is at most a quarter of the listener, one place at least. A refusal is worth one log line per
+// source and second, however many connections the source throws at the listener.
 //
-// Strangers never keep each other out either: while its connection waits for a whole request
-// (CPlace::AwaitRequest), a stranger's place may go to a stranger who comes when the strangers' part or
-// a network's share is full, and the budget shuts that connection's socket down. The place taken is,
-// within the full network, the oldest idle one of any address, the newcomer's own too (nothing received
-// yet, or nothing for kArrivingWithin). A place whose request is arriving goes only when none is idle
-// and a network's share is full, and then only the oldest of the busiest address among the places that
-// await a request there (of addresses as busy, the one whose place is oldest), to a newcomer whose
-// address (an IPv6 /64) holds at least two places fewer. So such a place never goes to its own address
-// (the newcomer's own oldest stays), nor to an address holding as many places or one fewer: while no
-// place may go, the newcomer is refused. An address that lost a place within kArrivingWithin is
-// churning: its new places are idle whatever arrives on them, and it takes only idle places of its own.
-// The connection's reader stamps each receive (one atomic store, no lock), the budget reads the stamp
-// when it chooses.
+// What strangers can keep out. Only the HTTP daemon offers a stranger's place to newcomers, while its
+// connection waits for a whole request (CPlace::AwaitRequest until RequestReceived), and the budget
+// shuts the socket of a place taken down; on the other listeners, and once its request came whole, a
+// stranger keeps its place until its connection ends. An awaiting place is idle when nothing came on it
+// yet, or nothing for kArrivingWithin (5 s), else arriving. A stranger within its address's part, the
+// listener having room for it, who comes when its network (its /24; an IPv6 stranger's /56 if full,
+// else its /48) is full takes the network's oldest idle place, its own address's too, else, if the
+// busiest of the addresses awaiting there holds at least two places more than the newcomer's, that
+// address's oldest awaiting place (of addresses as busy, the one whose place is oldest); when only the
+// strangers' part is full it takes the oldest idle place of any network; otherwise it is refused. An
+// address that lost a place within kArrivingWithin churns: the places it takes then are idle whatever
+// arrives on them, and it takes no place but an idle one of its own. So places whose request came whole
+// keep out every newcomer of the network they fill, and every stranger while they fill the part;
+// arriving ones a newcomer of their full network whose address holds at most one place fewer than the
+// busiest of theirs (8 addresses of a full /24 holding one place each keep a ninth out) and, filling
+// the part, a stranger of any other network; idle ones a churning address (from all but its own places)
+// and a stranger of another network whose own is full. Strangers, the listener having room, never keep
+// out a stranger of another network while their part has room, nor, its network full, a newcomer not
+// churning whose address holds two places fewer than an address of that network awaiting a request.
+// Known peers' and administrators' places never go. At 1,000 places (both listener settings' default):
+// 250 for strangers, 8 a /24 or /48, 4 an IPv4 address or a /56, 2 a /64. The connection's reader
+// stamps each receive (one atomic store, no lock), the budget reads the stamp when it chooses.
 //
 // The budget counts the descriptors its connections hold (each costs the same number: its socket, the
 // wake list's duplicate, a file or job of its own), so that the totals of all listeners can be held
