@@ -16,28 +16,29 @@
 // share is at most a quarter of the listener, one place at least. A refusal is worth one log line per
 // source and second, however many connections the source throws at the listener.
 //
-// What strangers can keep out. Only the HTTP daemon offers a stranger's place to newcomers, while its
-// connection waits for a whole request (CPlace::AwaitRequest until RequestReceived), and the budget
-// shuts the socket of a place taken down; on the other listeners, and once its request came whole, a
-// stranger keeps its place until its connection ends. An awaiting place is idle when nothing came on it
-// yet, or nothing for kArrivingWithin (5 s), else arriving. A stranger within its address's part, the
-// listener having room for it, who comes when its network (its /24; an IPv6 stranger's /56 if full,
-// else its /48) is full takes the network's oldest idle place, its own address's too, else, if the
-// busiest of the addresses awaiting there holds at least two places more than the newcomer's, that
-// address's oldest awaiting place (of addresses as busy, the one whose place is oldest); when only the
-// strangers' part is full it takes the oldest idle place of any network; otherwise it is refused. An
-// address that lost a place within kArrivingWithin churns: the places it takes then are idle whatever
-// arrives on them, and it takes no place but an idle one of its own. So places whose request came whole
-// keep out every newcomer of the network they fill, and every stranger while they fill the part;
-// arriving ones a newcomer of their full network whose address holds at most one place fewer than the
-// busiest of theirs (8 addresses of a full /24 holding one place each keep a ninth out) and, filling
-// the part, a stranger of any other network; idle ones a churning address (from all but its own places)
-// and a stranger of another network whose own is full. Strangers, the listener having room, never keep
-// out a stranger of another network while their part has room, nor, its network full, a newcomer not
-// churning whose address holds two places fewer than an address of that network awaiting a request.
-// Known peers' and administrators' places never go. At 1,000 places (both listener settings' default):
-// 250 for strangers, 8 a /24 or /48, 4 an IPv4 address or a /56, 2 a /64. The connection's reader
-// stamps each receive (one atomic store, no lock), the budget reads the stamp when it chooses.
+// What strangers can keep out of each other. Only the HTTP daemon offers a stranger's place to a newcomer,
+// and only while its connection waits for a whole request (CPlace::AwaitRequest until RequestReceived);
+// the budget then shuts that place's socket down. Elsewhere, and once its request came whole, a stranger
+// keeps its place until its connection ends. A waiting place is idle when nothing came on it yet, or
+// nothing for kArrivingWithin (5 s), else arriving. A newcomer is refused, and takes nothing, when the
+// listener (less the administrators' room) or its own address is full; otherwise:
+// - its network full (its /24; an IPv6 stranger's /56 when full, else its /48), it takes the network's
+//   oldest idle place, of any address, its own too; with none idle, the oldest waiting place of the
+//   busiest address among those waiting there (of addresses as busy, the one whose place is oldest), when
+//   that address holds at least two places more than the newcomer's; else it is refused;
+// - only the strangers' part full, it takes the oldest idle place of any network, else it is refused;
+// - an address that lost a place within kArrivingWithin churns: the places it takes are idle whatever
+//   arrives on them, and it takes no place but an idle one of its own.
+// So strangers can keep out: with requests that came whole, every newcomer of the network they fill, and
+// every stranger while they fill the part; with requests still arriving, a newcomer of their full network
+// whose address holds at most one place fewer than the busiest of theirs (8 addresses of a full /24
+// holding one place each keep a ninth out), and a stranger of any other network while they fill the
+// part. They never keep out a known peer or an administrator (of a listener of 3 places or more), a
+// stranger of another network while the part has room, nor a newcomer of their full network that does
+// not churn and whose address holds two places fewer than the busiest address there waiting for a
+// request. At 1,000 places (both listeners' default): 250 for strangers, 8 a /24 or /48, 4 an IPv4
+// address or a /56, 2 a /64. The connection's reader stamps each receive (one atomic store, no lock),
+// the budget reads the stamp when it chooses.
 //
 // The budget counts the descriptors its connections hold (each costs the same number: its socket, the
 // wake list's duplicate, a file or job of its own), so that the totals of all listeners can be held
