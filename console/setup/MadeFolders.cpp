@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -83,6 +85,51 @@ bool IsBelowTheBases(const CString& folder, const std::vector<CString>& bases) {
   });
 }
 
+// Why a name in the folder cannot be walked into or removed.
+CString Refusal(int at, const CString& name, int error) {
+  struct stat info{};
+  if (error == ENOTDIR && fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) return "a link";
+  return error == ENOTDIR ? CString("not a folder") : CString(strerror(error));
+}
+
+std::vector<CString> Names(const CString& path) {
+  std::vector<CString> names;
+  int position = 0;
+  for (CString name = path.Tokenize("/", position); position >= 0; name = path.Tokenize("/", position)) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Removes the path below the root (unlinkat's flags: AT_REMOVEDIR for an empty folder), walking down from
+// the root and following no link; "" when it went, was not there or (a folder) holds anything, else why it
+// stays. The walk starts at the root, opened by the path the installation gives: the bases lie inside it
+// (GetInstallPrefix, ShellFolders.h), and it is the deepest folder its owner cannot have replaced, as any
+// name inside it may be the owner's link, the bases' own too (<root>/usr/local).
+CString RemoveBelowTheRoot(const CString& path, int flags) {
+  CString root = TrovanelRoot(), walked = root == "/" ? CString() : root;
+  std::vector<CString> names = Names(path.Mid(walked.GetLength()));
+  if (path.Left(walked.GetLength() + 1) != walked + "/" || names.empty()) return "";
+  int at = open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) return strerror(errno);
+  CString reason;
+  for (size_t i = 0; at >= 0 && i + 1 < names.size(); ++i) {
+    walked += "/" + names[i];
+    int folder = openat(at, names[i], O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 && errno != ENOENT) {
+      reason = FormatString("'%s' on its way is %s", walked.GetString(), Refusal(at, names[i], errno).GetString());
+    }
+    close(at);
+    at = folder;
+  }
+  if (at < 0) return reason;
+  if (unlinkat(at, names.back(), flags) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
+    reason = Refusal(at, names.back(), errno);
+  }
+  close(at);
+  return reason;
+}
+
 }  // namespace
 
 std::vector<CString> MissingFolders(const CString& folder) {
@@ -106,14 +153,19 @@ void RecordMadeFolders(const std::vector<CString>& missing) {
   WriteRecord(text);
 }
 
-void RemoveMadeFolders() {
-  std::vector<CString> folders;
-  if (!ReadRecord(folders)) return;
+std::vector<CString> RemoveMadeFolders() {
+  std::vector<CString> folders, left;
+  if (!ReadRecord(folders)) return left;
+  auto remove = [&](const CString& path, int flags) {
+    CString reason = RemoveBelowTheRoot(path, flags);
+    if (!reason.IsEmpty()) left.push_back(FormatString("'%s' stays: %s", path.GetString(), reason.GetString()));
+  };
   std::vector<CString> bases = {GetInstallPrefix(), GetSpecialFolderPath(CSIDL_COMMON_APPDATA)};
   // A deeper folder has the longer path: it goes before the one that holds it.
   std::sort(folders.begin(), folders.end(), [](const CString& a, const CString& b) { return a.GetLength() > b.GetLength(); });
   for (const CString& folder : folders) {
-    if (IsBelowTheBases(folder, bases)) rmdir(folder);
+    if (IsBelowTheBases(folder, bases)) remove(folder, AT_REMOVEDIR);
   }
-  unlink(RecordPath());
+  remove(RecordPath(), 0);
+  return left;
 }

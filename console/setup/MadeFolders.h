@@ -7,7 +7,8 @@
 // beside it, made afresh and renamed over it); it is trusted only as a plain file of the root's owner
 // that neither group nor others may write, and of what it names only folders at or below the menu's and
 // the autostart folder's bases (the programs' prefix, the first configuration folder), with no "." or
-// ".." in their path, are removed.
+// ".." in their path, are removed, each by a walk down from the root that follows no link (the root's
+// owner may have made any folder inside the root a link, a base's own too), in the folder above it.
 #pragma once
 
 #include <vector>
@@ -19,5 +20,6 @@ std::vector<CString> MissingFolders(const CString& folder);
 // Records those of the missing folders that exist now: the setup made them.
 void RecordMadeFolders(const std::vector<CString>& missing);
 // Removes every recorded folder below the bases that is empty, the deepest first (one that holds
-// anything stays), and the record; a record not trusted is left as it is, and nothing removed.
-void RemoveMadeFolders();
+// anything stays), and the record; a record not trusted is left as it is, and nothing removed. Returns a
+// line naming each folder (or the record) that stays for another reason, a link on its way or at its name.
+std::vector<CString> RemoveMadeFolders();

@@ -414,7 +414,7 @@ void CTrovanelAdmApp::RunUninstallation(TSetupRequest& request) {
   SetStartMenuShortcuts(TRUE, FALSE);
   SetStartMenuShortcuts(FALSE, FALSE);
   RemovePreviousReleaseMenuEntries();
-  RemoveMadeFolders();
+  for (const CString& left : RemoveMadeFolders()) SetupMessageBox(left, TROVANEL_ADM_NAME, MB_ICONWARNING);
   LogWhatUninstallKeeps();
   for (LPCTSTR source : {TROVANEL_ADM_EVENT_SOURCE, "Trovanel Monitor", "Trovanel Server Service"}) {
     RemoveEventSource(source);

@@ -15,6 +15,7 @@
 #include "commonlibcpp/base/Registry.h"
 #include "commonlibcpp/base/StoredValue.h"
 #include "console/setup/tests/SetupFixture.h"
+#include "platform/tests/OtherAccount.h"
 #include "productcommon/common/ConverterUidRange.h"
 #include "productcommon/common/TrovanelCommon.h"
 #include "productcommon/settings/Settings.h"
@@ -605,6 +606,46 @@ TEST_F(SetupCommandLineTest, TheMadeFoldersRecordRemovesOnlyTheSetupsFoldersAndI
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(ReadFileBytes(record), m_root / "etc/xdg/autostart\n" + m_root / "etc/xdg\n");
   EXPECT_FALSE(fs::exists(record + ".new"));
+}
+
+// In a root another account owns, the record and every name inside the root are that account's: a link
+// it puts on the way to a recorded folder, a base's own or one below it, leads the removal nowhere out of
+// the root, and the uninstallation says which folder stays and why.
+TEST_F(SetupCommandLineTest, AFolderRecordedThroughALinkOfTheRootsOwnerStays) {
+  // The setup's own folders, and those the links lead to, lie outside the machine's root.
+  std::string machine = Folder("machine"), outside = Folder("outside");
+  ScopedEnv root("TROVANEL_ROOT", machine.c_str());
+  ASSERT_EQ(chown(machine.c_str(), kNobody, kNobody), 0);
+  std::string record = machine + "/var/lib/trovanel/TrovanelAdmMadeFolders", made = machine + "/etc/xdg/made";
+  fs::create_directories(machine + "/var/lib/trovanel");
+  const struct {
+    const char* link;
+    const char* below;
+  } links[] = {
+      {"usr/local/lnk", "victim"},  // just below the menu's base
+      {"etc/xdg/a/b", "c/victim"},  // deeper below the autostart folder's base
+      {"usr/local", "victim"},      // the menu's base itself
+  };
+  for (const auto& c : links) {
+    std::string link = machine + "/" + c.link, target = outside + "/" + c.link, recorded = link + "/" + c.below;
+    fs::create_directories(target + "/" + c.below);
+    fs::create_directories(made);
+    fs::remove_all(link);
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0);
+    WriteText(record, recorded + "\n" + made + "\n");
+    ASSERT_EQ(chown(record.c_str(), kNobody, kNobody), 0);
+    std::string output;
+    EXPECT_EQ(Adm({"-uninstall", m_install, m_support}, &output), 0) << c.link << output;
+    EXPECT_TRUE(fs::is_directory(target + "/" + c.below)) << c.link;
+    EXPECT_NE(output.find("TrovanelAdm: '" + recorded + "' stays: '" + link + "' on its way is a link"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(made)) << "a folder reached through no link goes: " << c.link;
+    EXPECT_FALSE(fs::exists(record)) << c.link;
+    fs::remove(link);
+  }
 }
 
 }  // namespace
