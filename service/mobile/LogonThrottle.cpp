@@ -111,12 +111,27 @@ std::vector<CString> CLogonThrottle::CountTry(const CString& pair, const CString
   std::vector<CString> counted;
   // The source itself counts every try.
   BOOL withinShare = TRUE;
+  // The level before: past its share when withinShare is not.
+  const CString* narrower = nullptr;
   for (const Level& level : levels) {
-    if (!withinShare && !IsBeyond(level)) continue;
+    BOOL pastSeveralShares = !withinShare && CountPastShare(level.key, *narrower, nowMs) > 1;
+    narrower = &level.key;
+    if (!withinShare && !pastSeveralShares && !IsBeyond(level)) continue;
     withinShare = Count(m_sources, level.key, nowMs) <= level.freeFailures + 1;
     counted.push_back(level.key);
   }
   return counted;
+}
+
+DWORD CLogonThrottle::CountPastShare(const CString& network, const CString& narrower, ULONGLONG nowMs) {
+  Count(m_pastShare, network + narrower, nowMs);
+  // Keys of one length: the network's entries are the ones its key begins.
+  DWORD networks = 0;
+  for (auto it = m_pastShare.lower_bound(network);
+       it != m_pastShare.end() && it->first.Left(network.GetLength()) == network; ++it) {
+    if (nowMs - it->second.last < m_limits.forgetMs) ++networks;
+  }
+  return networks;
 }
 
 BOOL CLogonThrottle::IsBeyond(const Level& level) const {

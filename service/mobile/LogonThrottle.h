@@ -4,8 +4,13 @@
 // /64s' failures too, each /64's until it is held, and its /48 the failures its /56s count, each /56's
 // until it is held. A network is refused only once more have failed than that many of its next narrower
 // networks make before they are held (8 /64s for a /56, 4 /56s for a /48), then counts every try of its
-// own: one peer's /64 holds no neighbour, nor one customer's /56 the others of its /48, and a peer
-// spreading its tries over a whole network is held all the same. Each try counts as a failure from its
+// own; and once more than one of its narrower networks has tried past its share (a /64 held, or a /56
+// held or holding a held /64), it counts their tries past their shares too. So one peer's /64 holds no
+// neighbour, nor one customer's /56 the others of its /48, whatever its pace and however it spreads its
+// tries over its /64s (328 guesses a day, 329 over a few /64s in turn); strangers in two /56s of a /48 or
+// more hold the /48, however they spread their tries, to about 430 guesses a day (428 over 16 /56s), and
+// the owner of a third /56 waits the /48's delays as they do (up to 5 minutes after each try that goes
+// ahead) until the /48 has had no try for an hour. Each try counts as a failure from its
 // start, so tries sent in parallel count too; a success takes its try back from the levels that counted
 // it, and from no other. After the free failures, every further try of that account from that source, and
 // every further try from that source, waits a delay that doubles with each failure, up to a cap; a try
@@ -111,9 +116,13 @@ class CLogonThrottle {
   // Counts a try that goes ahead for the pair, the source's levels and, when the pair's failures reach
   // brakeAt (0: never), the account's brake; the keys of the levels that counted it. A network counts
   // the try when the next narrower level counted it within its share (its free failures and the one that
-  // holds it), and every try once it is beyond its own free failures.
+  // holds it), a try past that share once more than one of its narrower networks has had one, and every
+  // try once it is beyond its own free failures.
   std::vector<CString> CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels,
                                 DWORD brakeAt, ULONGLONG nowMs);
+  // Notes a try past the narrower network's share within the network: how many of the network's narrower
+  // networks have had one within the time a counter is kept.
+  DWORD CountPastShare(const CString& network, const CString& narrower, ULONGLONG nowMs);
   // Notes a sign-in (now) under the key, making room first.
   void Remember(Table& table, const CString& key, ULONGLONG nowMs);
   // The counter after one more failure.
@@ -127,6 +136,9 @@ class CLogonThrottle {
   mutable std::mutex m_lock;
   Table m_pairs;
   Table m_sources;
+  // Keyed by a network's key and the key of a narrower network of it: the latter's tries past its share
+  // (beyond it, or not counted, a network within it being held), and when the latest came.
+  Table m_pastShare;
   // Per account: how many sources its brake counts (failures), and when the latest counted.
   Table m_accounts;
   // The pairs of an account and the exact address that signed it in, and the addresses that signed any

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "service/mobile/LogonThrottle.h"
@@ -198,20 +199,31 @@ TEST(LogonThrottleTest, ANetworkIsRefusedOnlyAfterTheFailuresOfManyOfItsNarrower
   }
 }
 
-// A day of strangers guessing from /56s of a /48, each spreading its tries over the /64s of its /56 as
-// fast as it is let (at once while its tries go ahead, when its delay ends when refused), while an owner
-// signs in once a minute from a fresh address. One stranger's /56 refuses no owner of another /56 or /48,
-// and gets no more guesses than its own delays allow in a day (33 at once, then after 1 s, doubling up to
-// 300 s: 328); strangers in many /56s hold their /48, the owner in it too.
+// A day of strangers guessing from /56s of a /48, each spreading its tries over /64s of its /56 (a fresh
+// one for each try, or a few in turn) as fast as it is let (at once while its tries go ahead, when its
+// delay ends when refused), while an owner signs in once a minute from a fresh address. One stranger's /56
+// refuses no owner of another /56 or /48, and gets no more guesses than its own delays allow in a day (33
+// at once, then after 1 s, doubling up to 300 s: 328; one more over a few /64s, whose first past its share
+// is one peer's); strangers in two /56s or more hold their /48, the owner in it too, and get little more
+// than one /56 does, however they spread their tries.
 TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
   const struct {
     const char* name;
     int strangerSlash56s;
+    int slash64sEach;
     const char* owner;
     BOOL refused;
-  } cases[] = {{"one /56, the owner in another /56 of the /48", 1, "2001:db8:0:ff%02x::%x", FALSE},
-               {"one /56, the owner in another /48", 1, "2001:db8:1:%02x::%x", FALSE},
-               {"a whole /48 of strangers", 16, "2001:db8:0:ff%02x::%x", TRUE}};
+    int mostGuesses;
+  } cases[] = {{"one /56, the owner in another /56 of the /48", 1, 256, "2001:db8:0:ff%02x::%x", FALSE, 328},
+               {"one /56, the owner in another /48", 1, 256, "2001:db8:1:%02x::%x", FALSE, 328},
+               {"one /56 over 8 /64s in turn", 1, 8, "2001:db8:0:ff%02x::%x", FALSE, 329},
+               {"2 /56s", 2, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
+               {"3 /56s", 3, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
+               {"4 /56s", 4, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
+               {"5 /56s", 5, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
+               {"8 /56s", 8, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
+               {"a whole /48 of strangers", 16, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
+               {"32 /56s, one /64 each", 32, 1, "2001:db8:0:ff%02x::%x", TRUE, 450}};
   const ULONGLONG start = 1000000, minute = 60000;
   for (const auto& c : cases) {
     CLogonThrottle throttle;
@@ -224,7 +236,7 @@ TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
       // The strangers' tries before the owner's, in their order in time.
       for (auto n = earliest(); *n < at; n = earliest()) {
         int slash56 = static_cast<int>(n - next.begin());
-        CString address = FormatString("2001:db8:0:%02x%02x::1", slash56 + 1, guesses[slash56] % 256);
+        CString address = FormatString("2001:db8:0:%02x%02x::1", slash56 + 1, guesses[slash56] % c.slash64sEach);
         if (throttle.Begin("made-up", address, *n, wait, TRUE)) {
           ++guesses[slash56];
         } else {
@@ -239,7 +251,7 @@ TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
       throttle.Succeeded(tried, at);
     }
     EXPECT_EQ(c.refused, refusals > 0) << c.name << ": " << refusals << " refusals";
-    EXPECT_LE(*std::max_element(guesses.begin(), guesses.end()), 328) << c.name;
+    EXPECT_LE(std::accumulate(guesses.begin(), guesses.end(), 0), c.mostGuesses) << c.name;
   }
 }
 
