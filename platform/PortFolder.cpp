@@ -15,18 +15,6 @@ namespace {
 // Every level is opened as a path only (no read right needed, no device opened) and never through a link.
 const int kLevelFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t at = 0;
-  while (at < path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > at) parts.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return parts;
-}
-
 }  // namespace
 
 PortFolder::~PortFolder() {
@@ -35,19 +23,19 @@ PortFolder::~PortFolder() {
 
 DWORD PortFolder::Open(const CString& path, CString& name, mode_t createMode) {
   std::string text = path.str();
-  std::vector<std::string> parts = Components(text);
+  std::vector<CString> parts = SplitPath(path);
   if (text.empty() || text[0] != '/' || text.back() == '/' || parts.empty()) return ERROR_INVALID_NAME;
-  for (const std::string& part : parts) {
+  for (const CString& part : parts) {
     if (part == "." || part == "..") return ERROR_INVALID_NAME;
   }
   m_writer = geteuid();
   m_group = getegid();
   DWORD rc = Enter("/", parts.size() == 1, 0);
   for (size_t i = 0; rc == ERROR_SUCCESS && i + 1 < parts.size(); ++i) {
-    rc = Enter(parts[i].c_str(), i + 2 == parts.size(), createMode);
+    rc = Enter(parts[i], i + 2 == parts.size(), createMode);
   }
   if (rc == ERROR_SUCCESS && m_foreign && geteuid() != 0) rc = ERROR_ACCESS_DENIED;
-  name = parts.back().c_str();
+  name = parts.back();
   return rc;
 }
 

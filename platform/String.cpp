@@ -254,6 +254,15 @@ void CString::ReleaseBuffer(int newLength) {
 
 void CString::Truncate(int newLength) { m_s.resize(Clamp(newLength, m_s.size())); }
 
+std::vector<CString> SplitPath(const CString& path) {
+  std::vector<CString> names;
+  int position = 0;
+  for (CString name = path.Tokenize("/", position); position >= 0; name = path.Tokenize("/", position)) {
+    names.push_back(name);
+  }
+  return names;
+}
+
 CString FormatString(const char* format, ...) {
   CString out;
   va_list args;

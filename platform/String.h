@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Win32Types.h"
 
@@ -118,6 +119,9 @@ class CString {
 
 // A CString built by printf-style formatting.
 CString FormatString(const char* format, ...) TROVANEL_PRINTF(1, 2);
+
+// The names of a path's levels, in order; runs of '/' (leading, repeated, trailing) give none.
+std::vector<CString> SplitPath(const CString& path);
 
 namespace std {
 template <>

@@ -41,15 +41,6 @@ BOOL Refuse() {
   return FALSE;
 }
 
-std::vector<CString> SplitPath(const CString& path) {
-  std::vector<CString> parts;
-  int position = 0;
-  for (CString part = path.Tokenize("/", position); position >= 0; part = path.Tokenize("/", position)) {
-    parts.push_back(part);
-  }
-  return parts;
-}
-
 // The absolute path with "." and ".." resolved and no empty part.
 CString Normalise(const CString& path) {
   std::vector<CString> parts;

@@ -92,15 +92,6 @@ CString Refusal(int at, const CString& name, int error) {
   return error == ENOTDIR ? CString("not a folder") : CString(strerror(error));
 }
 
-std::vector<CString> Names(const CString& path) {
-  std::vector<CString> names;
-  int position = 0;
-  for (CString name = path.Tokenize("/", position); position >= 0; name = path.Tokenize("/", position)) {
-    names.push_back(name);
-  }
-  return names;
-}
-
 // Removes the path below the root (unlinkat's flags: AT_REMOVEDIR for an empty folder), walking down from
 // the root and following no link; "" when it went, was not there or (a folder) holds anything, else why it
 // stays. The walk starts at the root, opened by the path the installation gives: the bases lie inside it
@@ -108,7 +99,7 @@ std::vector<CString> Names(const CString& path) {
 // name inside it may be the owner's link, the bases' own too (<root>/usr/local).
 CString RemoveBelowTheRoot(const CString& path, int flags) {
   CString root = TrovanelRoot(), walked = root == "/" ? CString() : root;
-  std::vector<CString> names = Names(path.Mid(walked.GetLength()));
+  std::vector<CString> names = SplitPath(path.Mid(walked.GetLength()));
   if (path.Left(walked.GetLength() + 1) != walked + "/" || names.empty()) return "";
   int at = open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (at < 0) return strerror(errno);
