@@ -1,7 +1,8 @@
 // Who holds a lock of a file, as /proc tells it: the kernel's list of locks, which every account may read
 // and any account can make long, and the processes with their descriptors, which tell whose a process is
 // and which of its open files hold a lock. Every read of a process is whole; a process that could not be
-// read, other than by having ended, is said to be unknown, never to hold nothing.
+// read, other than by having ended, is said to be unknown, never to hold nothing (but for a process of the
+// account's that does not run the account's program: see FindAccountsFlockHolder).
 #pragma once
 
 #include <sys/stat.h>
