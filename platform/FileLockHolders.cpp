@@ -92,10 +92,12 @@ BOOL ReadUids(long pid, unsigned long (&uids)[4]) {
 Flocking FailedRead() { return errno == ENOENT || errno == ESRCH ? Flocking::HoldsNone : Flocking::Unknown; }
 
 // Whether the process is the account's (accounts), as its status tells; FALSE with errno when it cannot
-// be read.
+// be read. A status the reader may not read (/proc mounted hidepid=1) is of another account's process: the
+// account and root read their own.
 BOOL ReadWhose(long pid, uid_t account, BOOL& accounts) {
   unsigned long uids[4] = {};
-  if (!ReadUids(pid, uids)) return FALSE;
+  accounts = FALSE;
+  if (!ReadUids(pid, uids)) return errno == EPERM || errno == EACCES;
   accounts = std::all_of(std::begin(uids), std::end(uids), [account](unsigned long uid) { return uid == account; });
   return TRUE;
 }
@@ -124,9 +126,11 @@ Flocking ReadEach(DIR* folder, const std::function<Flocking(int folder, const ch
 }
 
 // A descriptor of the process: Holds when it leads to the file and its fdinfo lists an exclusive flock of
-// the file (the locks taken through the descriptor's open file, whichever process took them). The
-// descriptor's file is looked at without asking its file system (AT_STATX_DONT_SYNC), which may be
-// another account's (FUSE) and never answer.
+// the file that the process took itself. The fdinfo lists the locks taken through the descriptor's open
+// file with the pid of their taker, which may be another process that shared the open file with it (a
+// program root runs with a descriptor another account passed it) and may have ended. The descriptor's
+// file is looked at without asking its file system (AT_STATX_DONT_SYNC), which may be another account's
+// (FUSE) and never answer.
 Flocking ReadDescriptor(long pid, int descriptors, const char* number, const struct stat& file) {
   struct statx opened{};
   if (statx(descriptors, number, AT_STATX_DONT_SYNC, STATX_INO, &opened) != 0) return FailedRead();
@@ -139,7 +143,8 @@ Flocking ReadDescriptor(long pid, int descriptors, const char* number, const str
   std::string line;
   FileWriteLock lock;
   while (std::getline(lines, line)) {
-    if (line.rfind("lock:", 0) == 0 && ParseWriteLock(line.substr(5), file, lock) && lock.kind == "FLOCK") {
+    if (line.rfind("lock:", 0) == 0 && ParseWriteLock(line.substr(5), file, lock) && lock.kind == "FLOCK" &&
+        lock.pid == pid) {
       return Flocking::Holds;
     }
   }
@@ -177,11 +182,6 @@ std::vector<FileWriteLock> ReadListedWriteLocks(const struct stat& file, BOOL& w
     if (ParseWriteLock(line, file, lock)) locks.push_back(lock);
   }
   return locks;
-}
-
-BOOL IsAccountsProcess(long pid, uid_t account) {
-  BOOL accounts = FALSE;
-  return pid > 0 && ReadWhose(pid, account, accounts) && accounts;
 }
 
 Flocking FindAccountsFlockHolder(const struct stat& file, uid_t account, LPCTSTR program, long& holder) {

@@ -2,7 +2,8 @@
 // and any account can make long, and the processes with their descriptors, which tell whose a process is
 // and which of its open files hold a lock. Every read of a process is whole; a process that could not be
 // read, other than by having ended, is said to be unknown, never to hold nothing (but for a process of the
-// account's that does not run the account's program: see FindAccountsFlockHolder).
+// account's that does not run the account's program, and one whose status the reader may not read: see
+// FindAccountsFlockHolder).
 #pragma once
 
 #include <sys/stat.h>
@@ -29,21 +30,22 @@ struct FileWriteLock {
 // 200,000 locks of one account take 19 s); whole: the read reached the list's end.
 std::vector<FileWriteLock> ReadListedWriteLocks(const struct stat& file, BOOL& whole);
 
-// The process is the account's: its real, effective, saved and file-system uids are all the account's.
-// Only the account makes such processes; a set-user-ID program that another account started keeps that
-// account's real uid, and stays that account's whatever it became. FALSE when its status cannot be read.
-BOOL IsAccountsProcess(long pid, uid_t account);
-
 // What a walk of processes found of a file's exclusive flock: no holder; a process it could not read
 // (other than by having ended), which may hold it; the holder.
 enum class Flocking { HoldsNone, Unknown, Holds };
 
-// Among the account's processes, whether one holds an exclusive flock of the file through a descriptor
-// of it (holder: its pid). One whose descriptors cannot be read (one that made itself undumpable, one more
-// privileged than the reader) may hold it only when it runs the program, as its command line, which every
-// account may read, names it (the last part of its first word): any other is no holder. Bounded by the
-// account's processes and their descriptors, never by what other accounts lock elsewhere.
+// Among the account's processes, whether one holds an exclusive flock of the file that it took itself,
+// through a descriptor of it (holder: its pid). A process is the account's when its real, effective, saved
+// and file-system uids all are: a set-user-ID program that another account started keeps that account's
+// real uid. One whose status the reader may not read (/proc mounted hidepid=1) is another account's: the
+// account may read its own, and root every one. A descriptor whose flock another process took holds none,
+// so a program that root runs for another account (sudo, pkexec) with that account's descriptor of the
+// file is no holder, whether the taker still lives or has ended: a run takes its flock itself. A process
+// of the account's whose descriptors cannot be read (one that made itself undumpable, one more privileged
+// than the reader) may hold it only when it runs the program, as its command line, which every account may
+// read, names it (the last part of its first word): any other is no holder. Bounded by the account's
+// processes and their descriptors, never by what other accounts lock elsewhere.
 Flocking FindAccountsFlockHolder(const struct stat& file, uid_t account, LPCTSTR program, long& holder);
-// Whether a process of any other account holds an exclusive flock of the file (Holds), as far as the
-// reader may read them (Unknown when one could not be read).
+// Whether a process of any other account holds an exclusive flock of the file that it took itself
+// (Holds), as far as the reader may read them (Unknown when one could not be read).
 Flocking FindOtherAccountsFlockHolder(const struct stat& file, uid_t account);

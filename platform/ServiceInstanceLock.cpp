@@ -152,25 +152,26 @@ long WriteLockHolder(int fd, off_t byte) {
 // Byte 0 locked for writing: a run holds it.
 BOOL HeldForWriting(int fd) { return WriteLockHolder(fd, kInstanceByte) != 0; }
 
-// A flock of the file is a run's (of an earlier release) when only the owner could open the file, or
-// when its holder is the owner's: another account may have opened a file left readable, and its flock
-// keeps no run out.
-BOOL FlockOfRun(const struct stat& file, long pid, uid_t owner) {
-  return (file.st_uid == owner && (file.st_mode & 077) == 0) || IsAccountsProcess(pid, owner);
+// Only the owner (or root) could open the file: a flock of it is a run's (of an earlier release). Another
+// account may have opened a file left readable, and its flock is no run's.
+BOOL OnlyOwnerCouldOpen(const struct stat& file, uid_t owner) {
+  return file.st_uid == owner && (file.st_mode & 077) == 0;
 }
 
 // A reader of the owner's account, or root, may read the owner's processes.
 BOOL MayReadOwnersProcesses(uid_t owner) { return geteuid() == owner || geteuid() == 0; }
 
 // The holder of the file in one read of /proc/locks (whole: the read reached its end): the fcntl write
-// lock of byte 0 (byte 1 marks a run in the foreground), else an exclusive flock of a run (one of an
+// lock of byte 0 (byte 1 marks a run in the foreground), else an exclusive flock, of a run (one of an
 // earlier release, which marks nothing; the control manager cannot stop it, as it cannot stop a run in
-// the foreground).
+// the foreground) when only the owner could open the file. Of a file others could open, the list cannot
+// tell whose a flock is (its taker may have handed the open file on, or ended and left its number to
+// another process): a run's that goes unnamed (-1).
 ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) {
   ServiceInstance holder, flocked;
   for (const FileWriteLock& lock : ReadListedWriteLocks(file, whole)) {
     long pid = lock.pid > 0 ? lock.pid : -1;
-    if (lock.kind == "FLOCK" && FlockOfRun(file, lock.pid, owner)) flocked = {pid, TRUE};
+    if (lock.kind == "FLOCK") flocked = {OnlyOwnerCouldOpen(file, owner) ? pid : -1, TRUE};
     if (lock.kind != "POSIX") continue;
     if (lock.first <= kInstanceByte) holder.pid = pid;
     if (lock.first <= kForegroundByte && lock.last >= kForegroundByte) holder.foreground = TRUE;
@@ -182,22 +183,18 @@ ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) 
 // The holder of a file found held by an exclusive flock, a whole answer: found among the owner's
 // processes by a reader that may read them, where one that could not be read may be the holder only as a
 // run of the service's program, whose name is the service's; then, unless another account's process holds
-// the flock (a flock held exclusively has one holder), the holder is unknown (-1) and the file kept. Any
-// other reader has the one read of the list, unknown when it was cut before its end. A run's, named or
-// not, when only the owner could open the file.
+// the flock (a flock held exclusively has one holder), the holder is unknown (-1) and the file kept. A
+// run's, named or not, when only the owner could open the file. Any other reader, which may open the file
+// and so holds it one others could open, cannot tell whose the flock is: unknown, whatever the kernel's
+// list of locks holds (a read of it that others' locks cut, or a taker's number that another process took
+// over, would decide it).
 ServiceInstance FlockHolder(const struct stat& file, uid_t owner, LPCTSTR serviceName) {
-  ServiceInstance holder;
-  BOOL whole = TRUE;
+  if (!MayReadOwnersProcesses(owner)) return {-1, TRUE};
   long pid = 0;
-  if (!MayReadOwnersProcesses(owner)) {
-    holder = ListedHolder(file, owner, whole);
-  } else if (Flocking found = FindAccountsFlockHolder(file, owner, serviceName, pid); found == Flocking::Holds) {
-    holder = {pid, TRUE};
-  } else if (found == Flocking::Unknown && FindOtherAccountsFlockHolder(file, owner) != Flocking::Holds) {
-    whole = FALSE;
-  }
-  if (!holder.pid && (!whole || FlockOfRun(file, 0, owner))) holder = {-1, TRUE};
-  return holder;
+  Flocking found = FindAccountsFlockHolder(file, owner, serviceName, pid);
+  if (found == Flocking::Holds) return {pid, TRUE};
+  BOOL unknown = found == Flocking::Unknown && FindOtherAccountsFlockHolder(file, owner) != Flocking::Holds;
+  return unknown || OnlyOwnerCouldOpen(file, owner) ? ServiceInstance{-1, TRUE} : ServiceInstance{};
 }
 
 // For a reader that may not open the file: the holder the list names, unknown (-1) when the read was cut

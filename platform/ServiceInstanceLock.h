@@ -18,19 +18,23 @@
 // behind: a reader that may open the file asks the kernel, F_GETLK for the fcntl lock and then a shared
 // flock, dropped at once, for an exclusive one. A reader of the owner's account or root, every run among
 // them, finds the holder of a flock among the owner's processes (FileLockHolders.h): those whose real,
-// effective, saved and file-system uids are all the owner's, so a set-user-ID program another account
-// started is that account's. The answer is bounded by those processes and whole, whatever other accounts
-// lock; one whose descriptors could not be read (undumpable, or more privileged than the reader) may be
-// the holder only as a run of the service's program (its command line names the program, which bears the
-// service's name), and then the file is kept unless another account's process holds the flock (an
-// exclusive flock has one holder); another account's shared flock is none. Any other reader has one read
-// of /proc/locks, cut after 256 KiB or 100 ms (any account can make the list so long that a whole read
-// takes a minute; a read also misses a held lock while other processes drop theirs); a reader that cannot
-// open the file has that one read alone. A run tries its flock again for up to a second, as a reader's
-// probe holds it for a moment. The holding process answers for itself without opening the file (a close
-// of any descriptor of the file would drop its lock). A holder by flock alone is a run of the previous
-// release, which marks nothing: it counts as a run in the foreground, which the control manager cannot
-// stop.
+// effective, saved and file-system uids are all the owner's (a set-user-ID program another account
+// started is that account's; where /proc hides other accounts' processes, one the reader may not read is
+// not the owner's), holding a descriptor of the file whose flock they took themselves (a program root
+// runs for another account with that account's descriptor holds none). The answer is bounded by those
+// processes and whole, whatever other accounts lock or run; one whose descriptors could not be read
+// (undumpable, or more privileged than the reader) may be the holder only as a run of the service's
+// program (its command line names the program, which bears the service's name), and then the file is kept
+// unless another account's process holds the flock (an exclusive flock has one holder); another account's
+// shared flock is none. Any other reader that may open the file, one others could open then, cannot tell
+// whose a flock of it is: the holder is unknown. A reader that cannot open the file has one read of
+// /proc/locks, cut after 256 KiB or 100 ms (any account can make the list so long that a whole read takes
+// a minute; a read also misses a held lock while other processes drop theirs), where a flock is a run's,
+// named, of a file only the owner could open, and unknown of another. A run tries its flock again for up
+// to a second, as a reader's probe holds it for a moment. The holding process answers for itself without
+// opening the file (a close of any descriptor of the file would drop its lock). A holder by flock alone
+// is a run of the previous release, which marks nothing: it counts as a run in the foreground, which the
+// control manager cannot stop.
 #pragma once
 
 #include <sys/types.h>
@@ -39,9 +43,10 @@
 #include "platform/Win32Types.h"
 
 // The run that holds a service's lock: pid 0 when none does, -1 when a run holds it that this reader
-// cannot name (a process of another pid namespace, a flock whose holder the one read of /proc/locks did
-// not reach, or that a run of the service's program that could not be read may hold) or, for a reader that
-// cannot open the file, when that read was cut before it found a holder (unknown).
+// cannot name (a process of another pid namespace, a flock that a run of the service's program that could
+// not be read may hold, or one that a reader that may not read the owner's processes finds of a file
+// others could open) or, for a reader that cannot open the file, when the one read of /proc/locks was cut
+// before it found a holder (unknown).
 struct ServiceInstance {
   long pid = 0;
   BOOL foreground = FALSE;

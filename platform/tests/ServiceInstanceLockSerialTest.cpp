@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -521,40 +522,96 @@ TEST_F(ServiceInstanceLockTest, WhetherARunHoldsTheFileHangsOnNoOtherAccountsLoc
   }
 }
 
-// A set-user-ID program of root's that another account started (su, passwd: its real uid stays that
-// account's while it waits at its prompt) is that account's, whatever its other uids: a descriptor it
-// keeps of the lock file the previous release's service left 0644 holds no run's flock, whether the
-// program took the flock or the account's wait was granted it once the service stopped. The next start
-// replaces the file and no query names the program.
-TEST_F(ServiceInstanceLockTest, ASetUserIdProgramThatAnotherAccountStartedHoldsNoRunsFlock) {
+// Takes an exclusive flock of the file through the descriptor in a child of another account's, which
+// ends at once or lives on (until the caller ends): a descriptor that the caller shares with the child,
+// whose flock the child took. 0 once held.
+int StrangerTakesFlock(int fd, bool lives) {
+  int taken[2];
+  if (pipe(taken) != 0) return 4;
+  pid_t parent = getpid();
+  if (fork() == 0) {
+    // The parent's death signal is set after the account changes, which clears it.
+    if (!BecomeNobody() || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || flock(fd, LOCK_EX) != 0) {
+      _exit(1);
+    }
+    (void)!write(taken[1], "t", 1);
+    if (!lives) _exit(0);
+    for (;;) pause();
+  }
+  close(taken[1]);
+  char byte = 0;
+  bool held = read(taken[0], &byte, 1) == 1;
+  close(taken[0]);
+  return held ? 0 : 5;
+}
+
+// Waits for an exclusive flock of the file through the descriptor in a child of another account's, which
+// ends once it is granted. 0 once the wait began.
+int StrangerWaitsForFlock(int fd) {
+  if (fork() == 0) _exit(setresuid(kNobody, kNobody, kNobody) == 0 && flock(fd, LOCK_EX) == 0 ? 0 : 1);
+  return 0;
+}
+
+// A flock of the lock file the previous release's service left 0644 that no run took keeps no start out
+// and is no run's for any query, whatever other accounts lock: one taken by a set-user-ID program of root's
+// that another account started (su, passwd: its real uid stays that account's while it waits at its
+// prompt), or granted to that account's wait once the service stopped; one that another account took on a
+// descriptor it handed to a program root runs for it (sudo CMD < file, pkexec: root's, all four uids),
+// whether the taker lives or has ended. Root finds no holder among the owner's processes; another account,
+// which cannot read them, cannot tell whose the flock is and says so (-1), with or without another
+// account's long list of locks. The next start replaces the file.
+TEST_F(ServiceInstanceLockTest, AFlockThatNoRunTookKeepsNoStartOut) {
   std::string path = LockPath();
-  for (bool granted : {false, true}) {
-    SCOPED_TRACE(granted ? "granted to the account's wait once the service stopped" : "taken by the program");
-    LeaveEarlierLockFile();
-    Holder service(granted ? [path] { return FlockAlone(path, 0644); } : std::function<int()>([] { return 0; }));
-    ASSERT_GT(service.Pid(), 0);
-    Holder program([path, granted] {
-      int fd = -1;
-      if (setresuid(kNobody, kNobody, 0) != 0 || (fd = open(path.c_str(), O_RDONLY)) < 0) return 1;
-      if (!granted && flock(fd, LOCK_EX | LOCK_NB) != 0) return 2;
-      if (granted && fork() == 0) _exit(setresuid(kNobody, kNobody, kNobody) == 0 && flock(fd, LOCK_EX) == 0 ? 0 : 1);
-      return seteuid(0) == 0 ? 0 : 3;  // the program's own uids: real nobody's, the others root's
-    });
-    ASSERT_GT(program.Pid(), 0);
-    service.End();
-    ASSERT_TRUE(WaitUntil([path] {
-      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      bool held = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-      if (fd >= 0) close(fd);
-      return held;
-    })) << "the program's descriptor holds no flock";
-    EXPECT_EQ(QueryServiceInstance(kName).pid, 0) << "asked by root";
-    EXPECT_EQ(InChild([] { return BecomeNobody() && QueryServiceInstance(kName).pid == 0 ? 0 : 1; }), 0)
-        << "asked by another account";
-    EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0) << "the program kept the start out";
-    struct stat file{};
-    ASSERT_EQ(stat(path.c_str(), &file), 0);
-    EXPECT_EQ(file.st_mode & 07777, 0600u) << "the file left 0644 was kept";
+  struct {
+    const char* kind;
+    bool setUserId;  // else a program root runs (all four uids root's)
+    bool service;    // the previous release's service holds the flock first, and then stops
+    std::function<int(int fd)> take;
+  } takers[] = {
+      {"a set-user-ID program of another account's", true, false,
+       [](int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 2; }},
+      {"that account's wait, granted once the service stopped", true, true, StrangerWaitsForFlock},
+      {"another account, for a program root runs, the taker living", false, false,
+       [](int fd) { return StrangerTakesFlock(fd, true); }},
+      {"another account, for a program root runs, the taker ended", false, false,
+       [](int fd) { return StrangerTakesFlock(fd, false); }},
+  };
+  for (int strangersFiles : {0, 5}) {
+    for (const auto& t : takers) {
+      SCOPED_TRACE(std::string(t.kind) + ", another account's locks: " + std::to_string(strangersFiles * 1000));
+      LeaveEarlierLockFile();
+      std::filesystem::remove_all(m_root / "stranger");
+      std::string own = StrangersFolder();
+      Holder locks([own, strangersFiles] { return BecomeNobody() ? HoldLocks(own, strangersFiles, 1000) : 1; });
+      ASSERT_GT(locks.Pid(), 0) << "the stranger could not take its locks";
+      Holder service(t.service ? [path] { return FlockAlone(path, 0644); } : std::function<int()>([] { return 0; }));
+      ASSERT_GT(service.Pid(), 0);
+      bool setUserId = t.setUserId;
+      auto take = t.take;
+      Holder program([path, setUserId, take] {
+        int fd = -1;
+        if (setUserId && setresuid(kNobody, kNobody, 0) != 0) return 1;
+        if ((fd = open(path.c_str(), O_RDONLY)) < 0) return 1;
+        if (int taken = take(fd)) return taken;
+        // The set-user-ID program's own uids: real nobody's, the others root's.
+        return !setUserId || seteuid(0) == 0 ? 0 : 3;
+      });
+      ASSERT_GT(program.Pid(), 0);
+      service.End();
+      ASSERT_TRUE(WaitUntil([path] {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        bool held = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0) close(fd);
+        return held;
+      })) << "the program's descriptor holds no flock";
+      EXPECT_EQ(QueryServiceInstance(kName).pid, 0) << "asked by root";
+      EXPECT_EQ(InChild([] { return BecomeNobody() && QueryServiceInstance(kName).pid == -1 ? 0 : 1; }), 0)
+          << "asked by another account";
+      EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0) << "the flock kept the start out";
+      struct stat file{};
+      ASSERT_EQ(stat(path.c_str(), &file), 0);
+      EXPECT_EQ(file.st_mode & 07777, 0600u) << "the file left 0644 was kept";
+    }
   }
 }
 
@@ -604,6 +661,51 @@ TEST_F(ServiceInstanceLockTest, AnOwnersProcessThatCannotBeReadIsARunOnlyAsTheSe
       ASSERT_EQ(stat(path.c_str(), &after), 0);
       EXPECT_EQ(after.st_mode & 07777, 0600u) << "the file left 0644 was kept";
       EXPECT_EQ(after.st_uid, kDaemon);
+    }
+  }
+}
+
+// The previous release's program as /proc shows a run of it that an ordinary account started: its command
+// line names the service, and, as any program its account executes, the account may read it.
+const std::vector<std::string> kServiceOfAnAccount = {"/usr/bin/python3", "/opt/trovanel/bin/TrovanelSvc", "-c",
+                                                      "import signal; signal.pause()"};
+
+// With /proc mounted hidepid=1 an ordinary owner may read the status of no other account's process: none
+// of them is the owner's. Another account's exclusive flock of the lock file left 0644 keeps no start of
+// the owner's out, and the previous release's run of the owner's still keeps it out, named, and its file
+// in place.
+TEST_F(ServiceInstanceLockTest, WhereProcHidesOtherAccountsProcessesAStrangersFlockKeepsNoOwnersStartOut) {
+  std::string path = LockPath();
+  for (bool previous : {false, true}) {
+    SCOPED_TRACE(previous ? "the previous release's run of the owner's" : "another account's exclusive flock");
+    LeaveEarlierLockFile();
+    for (const char* owned : {"", "run", "run/trovanel", "run/trovanel/TrovanelSvc.lock"}) {
+      ASSERT_EQ(chown((m_root / owned).c_str(), kDaemon, kDaemon), 0);
+    }
+    Holder holder(previous ? std::function<int()>([path] { return BecomeAccount(kDaemon) ? FlockAlone(path, 0644) : 1; })
+                           : [path] { return BecomeNobody() ? ReadersLocks(path, LOCK_EX) : 1; },
+                  previous ? kServiceOfAnAccount : std::vector<std::string>());
+    ASSERT_GT(holder.Pid(), 0);
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    pid_t run = previous ? holder.Pid() : 0;
+    int started = InChild([run] {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=1") != 0 ||
+          !BecomeAccount(kDaemon)) {
+        return 90;
+      }
+      if (open("/proc/1/status", O_RDONLY) >= 0 || errno != EPERM) return 91;  // /proc hides root's processes
+      ServiceInstance named;
+      if (LockServiceInstance(kName, FALSE, named)) return run ? 2 : 0;
+      return run && GetLastError() == ERROR_SERVICE_ALREADY_RUNNING && named.pid == run ? 0 : 3;
+    });
+    EXPECT_EQ(started, 0) << "2: a start beside the run, 3: refused (the holder named: none for another account's)";
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    if (previous) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << "the held file was replaced";
+    } else {
+      EXPECT_EQ(after.st_mode & 07777, 0600u) << "the file left 0644 was kept";
     }
   }
 }
