@@ -14,13 +14,14 @@
 #include "commonlibcpp/base/ShellFolders.h"
 #include "platform/Environment.h"
 #include "platform/Module.h"
-#include "platform/ServiceInstanceLock.h"
 
 namespace {
 
 const char kRecordFolder[] = "var/lib/trovanel";
 const char kRecordName[] = "TrovanelAdmMadeFolders";
 const char kNewRecordName[] = "TrovanelAdmMadeFolders.new";
+// Each level of a walk is opened as a path only and never through a link.
+const int kLevelFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 CString RecordPath() { return TrovanelRootPath(kRecordFolder) + "/" + kRecordName; }
 
@@ -29,11 +30,41 @@ bool IsFolder(const CString& path) {
   return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Whether the opened file is the root's owner's and none of the write bits given is set.
-bool IsOwnersAlone(int fd, mode_t writers) {
+// The root as its path leads now, opened once for the whole of a recording or a removal: its owner may
+// replace its name with a link meanwhile (a root in a folder of the owner's), which then leads no walk.
+int OpenRoot() { return open(TrovanelRoot(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+// Whether the opened file is the opened root's owner's and none of the write bits given is set.
+bool IsOwnersAlone(int root, int fd, mode_t writers) {
+  struct stat owner{}, info{};
+  return fstat(root, &owner) == 0 && fstat(fd, &info) == 0 && info.st_uid == owner.st_uid && !(info.st_mode & writers);
+}
+
+// Why a name in the folder cannot be walked into or removed.
+CString Refusal(int at, const CString& name, int error) {
   struct stat info{};
-  uid_t owner = 0;
-  return fstat(fd, &info) == 0 && GetTrovanelRootOwner(owner) && info.st_uid == owner && !(info.st_mode & writers);
+  if (error == ENOTDIR && fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) return "a link";
+  return error == ENOTDIR ? CString("not a folder") : CString(strerror(error));
+}
+
+// The folder the names lead to down from the opened root (which stays open), following no link; a missing
+// level is made with the mode when one is given. -1 with reason empty when a level is missing, else with
+// why the walk stopped: "'<level>' on its way is <why>", the level named by its path after `walked`.
+int WalkDown(int root, CString walked, const std::vector<CString>& names, CString& reason, mode_t mode = 0) {
+  int at = fcntl(root, F_DUPFD_CLOEXEC, 0);
+  for (size_t i = 0; at >= 0 && i < names.size(); ++i) {
+    walked += "/" + names[i];
+    int folder = openat(at, names[i], kLevelFlags);
+    if (folder < 0 && errno == ENOENT && mode && (mkdirat(at, names[i], mode) == 0 || errno == EEXIST)) {
+      folder = openat(at, names[i], kLevelFlags);
+    }
+    if (folder < 0 && errno != ENOENT) {
+      reason = FormatString("'%s' on its way is %s", walked.GetString(), Refusal(at, names[i], errno).GetString());
+    }
+    close(at);
+    at = folder;
+  }
+  return at;
 }
 
 std::string ReadAll(int fd) {
@@ -43,15 +74,18 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// The record's lines; FALSE (none) when there is no record or it is not a plain file of the root's
-// owner which neither group nor others may write (it names what the uninstallation removes), as the
-// descriptor read tells.
-bool ReadRecord(std::vector<CString>& folders) {
+// The record's lines, read through no link from the opened root; FALSE (none) when there is no record or
+// it is not a plain file of the root's owner which neither group nor others may write (it names what the
+// uninstallation removes), as the descriptor read tells.
+bool ReadRecord(int root, std::vector<CString>& folders) {
   folders.clear();
-  int fd = open(RecordPath(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  CString reason;
+  int folder = WalkDown(root, "", SplitPath(kRecordFolder), reason);
+  int fd = folder < 0 ? -1 : openat(folder, kRecordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (folder >= 0) close(folder);
   if (fd < 0) return false;
   struct stat info{};
-  bool trusted = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && IsOwnersAlone(fd, S_IWGRP | S_IWOTH);
+  bool trusted = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && IsOwnersAlone(root, fd, S_IWGRP | S_IWOTH);
   std::istringstream lines(trusted ? ReadAll(fd) : std::string());
   close(fd);
   for (std::string line; std::getline(lines, line);) {
@@ -61,14 +95,14 @@ bool ReadRecord(std::vector<CString>& folders) {
 }
 
 // The record written new beside itself and renamed over it, in a folder of the root's owner that others
-// may not write, never through a link. The record's new file of earlier releases (<record>.new), or a
-// link at that name, is removed first.
-void WriteRecord(const CString& text) {
-  CString path = TrovanelRootPath(kRecordFolder);
-  CreateFolderTree(path);
-  int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// may not write, reached (and made) from the opened root through no link. The record's new file of
+// earlier releases (<record>.new), or a link at that name, is removed first.
+void WriteRecord(int root, const std::vector<CString>& folders) {
+  CString text, reason;
+  for (const CString& folder : folders) text += folder + "\n";
+  int folder = WalkDown(root, "", SplitPath(kRecordFolder), reason, 0755);
   if (folder < 0) return;
-  if (IsOwnersAlone(folder, S_IWOTH)) {
+  if (IsOwnersAlone(root, folder, S_IWOTH)) {
     unlinkat(folder, kNewRecordName, 0);
     WriteFileReplacingAt(folder, kRecordName, std::string_view(text.GetString(), text.GetLength()), 0644);
   }
@@ -85,40 +119,42 @@ bool IsBelowTheBases(const CString& folder, const std::vector<CString>& bases) {
   });
 }
 
-// Why a name in the folder cannot be walked into or removed.
-CString Refusal(int at, const CString& name, int error) {
-  struct stat info{};
-  if (error == ENOTDIR && fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) return "a link";
-  return error == ENOTDIR ? CString("not a folder") : CString(strerror(error));
-}
-
-// Removes the path below the root (unlinkat's flags: AT_REMOVEDIR for an empty folder), walking down from
-// the root and following no link; "" when it went, was not there or (a folder) holds anything, else why it
-// stays. The walk starts at the root, opened by the path the installation gives: the bases lie inside it
-// (GetInstallPrefix, ShellFolders.h), and it is the deepest folder its owner cannot have replaced, as any
-// name inside it may be the owner's link, the bases' own too (<root>/usr/local).
-CString RemoveBelowTheRoot(const CString& path, int flags) {
-  CString root = TrovanelRoot(), walked = root == "/" ? CString() : root;
+// Removes the path below the root (unlinkat's flags: AT_REMOVEDIR for an empty folder) by a walk down from
+// the opened root that follows no link, as any name inside the root may be its owner's link, the bases'
+// own too (<root>/usr/local); "" when it went, was not there or (a folder) holds anything, else why it
+// stays.
+CString RemoveBelowTheRoot(int root, const CString& path, int flags) {
+  CString walked = TrovanelRoot();
+  if (walked == "/") walked.Empty();
   std::vector<CString> names = SplitPath(path.Mid(walked.GetLength()));
   if (path.Left(walked.GetLength() + 1) != walked + "/" || names.empty()) return "";
-  int at = open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (at < 0) return strerror(errno);
-  CString reason;
-  for (size_t i = 0; at >= 0 && i + 1 < names.size(); ++i) {
-    walked += "/" + names[i];
-    int folder = openat(at, names[i], O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0 && errno != ENOENT) {
-      reason = FormatString("'%s' on its way is %s", walked.GetString(), Refusal(at, names[i], errno).GetString());
-    }
-    close(at);
-    at = folder;
-  }
+  CString name = names.back(), reason;
+  names.pop_back();
+  int at = WalkDown(root, walked, names, reason);
   if (at < 0) return reason;
-  if (unlinkat(at, names.back(), flags) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
-    reason = Refusal(at, names.back(), errno);
+  if (unlinkat(at, name, flags) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
+    reason = Refusal(at, name, errno);
   }
   close(at);
   return reason;
+}
+
+// RemoveMadeFolders in the opened root.
+std::vector<CString> RemoveRecorded(int root) {
+  std::vector<CString> folders, left;
+  if (!ReadRecord(root, folders)) return left;
+  auto remove = [&](const CString& path, int flags) {
+    CString reason = RemoveBelowTheRoot(root, path, flags);
+    if (!reason.IsEmpty()) left.push_back(FormatString("'%s' stays: %s", path.GetString(), reason.GetString()));
+  };
+  std::vector<CString> bases = {GetInstallPrefix(), GetSpecialFolderPath(CSIDL_COMMON_APPDATA)};
+  // A deeper folder has the longer path: it goes before the one that holds it.
+  std::sort(folders.begin(), folders.end(), [](const CString& a, const CString& b) { return a.GetLength() > b.GetLength(); });
+  for (const CString& folder : folders) {
+    if (IsBelowTheBases(folder, bases)) remove(folder, AT_REMOVEDIR);
+  }
+  remove(RecordPath(), 0);
+  return left;
 }
 
 }  // namespace
@@ -132,31 +168,22 @@ std::vector<CString> MissingFolders(const CString& folder) {
 }
 
 void RecordMadeFolders(const std::vector<CString>& missing) {
+  int root = OpenRoot();
+  if (root < 0) return;
   std::vector<CString> folders;
-  ReadRecord(folders);
+  ReadRecord(root, folders);
   size_t known = folders.size();
   for (const CString& folder : missing) {
     if (IsFolder(folder) && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
-  if (folders.size() == known) return;
-  CString text;
-  for (const CString& folder : folders) text += folder + "\n";
-  WriteRecord(text);
+  if (folders.size() > known) WriteRecord(root, folders);
+  close(root);
 }
 
 std::vector<CString> RemoveMadeFolders() {
-  std::vector<CString> folders, left;
-  if (!ReadRecord(folders)) return left;
-  auto remove = [&](const CString& path, int flags) {
-    CString reason = RemoveBelowTheRoot(path, flags);
-    if (!reason.IsEmpty()) left.push_back(FormatString("'%s' stays: %s", path.GetString(), reason.GetString()));
-  };
-  std::vector<CString> bases = {GetInstallPrefix(), GetSpecialFolderPath(CSIDL_COMMON_APPDATA)};
-  // A deeper folder has the longer path: it goes before the one that holds it.
-  std::sort(folders.begin(), folders.end(), [](const CString& a, const CString& b) { return a.GetLength() > b.GetLength(); });
-  for (const CString& folder : folders) {
-    if (IsBelowTheBases(folder, bases)) remove(folder, AT_REMOVEDIR);
-  }
-  remove(RecordPath(), 0);
+  int root = OpenRoot();
+  if (root < 0) return {};
+  std::vector<CString> left = RemoveRecorded(root);
+  close(root);
   return left;
 }

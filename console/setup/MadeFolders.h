@@ -2,13 +2,16 @@
 // menu folder, <prefix>/share/applications, on a machine without desktop entries; the all-users
 // autostart folder, <first configuration folder>/autostart), recorded in
 // $TROVANEL_ROOT/var/lib/trovanel/TrovanelAdmMadeFolders (one path a line): the uninstallation removes
-// them once they are empty, and never a folder that was there before the setup came. The record is
-// written only into a folder of the root's owner that others may not write, through no link (a new file
-// beside it, made afresh and renamed over it); it is trusted only as a plain file of the root's owner
-// that neither group nor others may write, and of what it names only folders at or below the menu's and
-// the autostart folder's bases (the programs' prefix, the first configuration folder), with no "." or
-// ".." in their path, are removed, each by a walk down from the root that follows no link (the root's
-// owner may have made any folder inside the root a link, a base's own too), in the folder above it.
+// them once they are empty, and never a folder that was there before the setup came. The root is opened
+// once for a recording or a removal, by the path the installation gives, and its owner is that folder's:
+// the record is reached (its folder made), read, written and removed, and each recorded folder removed,
+// by walks down from that one descriptor that follow no link, as the root's owner may have made any name
+// inside the root a link, a base's own too, and, owning the folder above it, the root's own name
+// meanwhile. The record is written only into a folder of the root's owner that others may not write (a
+// new file beside it, made afresh and renamed over it); it is trusted only as a plain file of the root's
+// owner that neither group nor others may write, and of what it names only folders at or below the
+// menu's and the autostart folder's bases (the programs' prefix, the first configuration folder), with
+// no "." or ".." in their path, are removed, each in the folder above it.
 #pragma once
 
 #include <vector>
