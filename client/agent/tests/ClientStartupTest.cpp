@@ -41,8 +41,7 @@ TEST_F(ClientStartupTest, PurgesOldFilesAndRunsTheWorkerUntilStopped) {
 
   // A queued request the worker takes (DDE through reader 89: no reader serves it here).
   EXPECT_EQ(Text("00?1>0?89>%TEMP%\\TrovanelClient\\today.pdf?0?1"), TRUE);
-  WaitUntil([&] { return Logged("New printing request using selected reader"); });
-  EXPECT_TRUE(Logged("New printing request using selected reader to print..."));
+  EXPECT_TRUE(m_capture.WaitFor("New printing request using selected reader to print..."));
   startup.StopClient();
   EXPECT_EQ(m_requests.GetQueue().GetCount(), 0u);
 }

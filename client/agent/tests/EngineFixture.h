@@ -73,12 +73,7 @@ class EngineFixture : public SpoolerFixture {
     EXPECT_EQ(reply.back(), '\0');
     return reply.size() > 8 ? reply.substr(8, reply.size() - 9) : "";
   }
-  bool Logged(const std::string& part) const {
-    for (const CString& line : m_capture.texts) {
-      if (line.str().find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool Logged(const std::string& part) const { return m_capture.Contains(part); }
 
   ScopedEnv m_runtime, m_temp, m_tmp;
   CLogger m_logger;

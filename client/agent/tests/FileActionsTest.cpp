@@ -44,7 +44,7 @@ TEST_F(FileActionsTest, SaveAsCopiesToTheChosenNameAndNeverOntoTheDocument) {
 
   for (std::string same : {m_workDir + "/doc.pdf", m_workDir + "/./sub/../doc.pdf"}) {
     std::filesystem::create_directories(m_workDir + "/sub");
-    m_capture.texts.clear();
+    m_capture.Clear();
     g_chosen = same;
     CString chosen;
     EXPECT_FALSE(CFileActions(m_context).SaveFileAs(m_workDir.c_str(), m_file, chosen)) << same;

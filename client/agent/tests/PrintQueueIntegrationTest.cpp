@@ -32,8 +32,7 @@ TEST_F(PrintQueueIntegrationTest, QueuedDirectRequestGoesRawToTheDefaultQueue) {
   WorkFile("a.pdf", m_pdf);
   m_requests.Start();
   EXPECT_EQ(Text("00?1>0?89>%TEMP%\\TrovanelClient\\a.pdf?0?2"), TRUE);
-  WaitUntil([&] { return Logged("finished (300016 bytes)"); });
-  EXPECT_TRUE(Logged("Direct printing on 'testq' finished (300016 bytes)."));
+  EXPECT_TRUE(m_capture.WaitFor("Direct printing on 'testq' finished (300016 bytes)."));
   EXPECT_TRUE(Logged("New printing request using direct printing..."));
   EXPECT_TRUE(Printed(m_pdf.size()) == m_pdf) << "the queue holds the document";
   m_requests.Stop();
@@ -88,7 +87,7 @@ TEST_F(PrintQueueIntegrationTest, DirectPrintingWritesBlocksOf4096BytesEachWithI
   std::string file = WorkFile("blocks.pdf", document);
   EXPECT_TRUE(m_printer.PrintDirect(5, file.c_str(), "Blocks"));
   std::vector<std::string> blocks;
-  for (const CString& line : m_capture.texts) {
+  for (const CString& line : m_capture.Texts()) {
     std::string text = line.str();
     size_t at = text.find("WritePrinter returns OK (written:");
     if (at != std::string::npos) blocks.push_back(text.substr(at, text.find(')', at) + 1 - at));

@@ -82,7 +82,7 @@ TEST_F(PrintRequestsTest, OptionCharactersAndPrintConfig) {
   };
   ASSERT_TRUE(RegSetHKCUTrovanelClientPreview(0));
   for (const auto& c : cases) {
-    m_capture.texts.clear();
+    m_capture.Clear();
     EXPECT_EQ(m_requests.ParsePrintCommand(c.request, 0), c.result) << c.request;
     EXPECT_TRUE(Logged(c.logged)) << c.request;
     Recorded(m_reader, c.result ? kHangMilliseconds : 0);
@@ -95,7 +95,7 @@ TEST_F(PrintRequestsTest, OptionCharactersAndPrintConfig) {
   ASSERT_TRUE(RegSetHKCUTrovanelClientReader(89));
   ASSERT_TRUE(RegSetHKCUTrovanelClientPrintingMode(0));
   ASSERT_TRUE(RegSetHKCUTrovanelClientSpecificReader(m_reader));
-  m_capture.texts.clear();
+  m_capture.Clear();
   EXPECT_EQ(Text("10?1?89>%TEMP%\\TrovanelClient\\a.pdf?500"), TRUE);
   EXPECT_TRUE(Logged("HKCU station's options used Action:No printing Preview:0 Reader:99 Wait:500"));
 }
@@ -121,12 +121,12 @@ TEST_F(PrintRequestsTest, FilesOutsideTheWorkFolderLinksAndQuotesAreRefused) {
       "00?1>0?89>%TEMP%\\TrovanelClient\\a.pdf?0?2?0?Printer\"",
   };
   for (const char* request : refused) {
-    m_capture.texts.clear();
+    m_capture.Clear();
     EXPECT_EQ(Text(request), FALSE) << request;
     EXPECT_TRUE(Logged("Print request refused")) << request;
   }
   EXPECT_EQ(Text("3&/etc"), FALSE) << "V1 in another folder";
-  m_capture.texts.clear();
+  m_capture.Clear();
   EXPECT_EQ(Text("5&" + m_workDir), FALSE) << "V1 of a link";
   EXPECT_TRUE(Logged("delvane5.pdf' does not open as a file of the client work folder (Access is denied."));
   EXPECT_EQ(Recorded(m_reader, 300).size(), 0u);

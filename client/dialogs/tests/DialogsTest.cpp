@@ -102,12 +102,6 @@ TEST_F(DialogsTest, WithoutADisplayQuestionsAnswerCancelAndErrorsAreLogged) {
   CString path = "/tmp/a.pdf";
   EXPECT_FALSE(context.chooseFile(path, "Save file as", "/tmp", "PDF|*.pdf||"));
   context.ShowMessage("Unable to copy");
-  auto logged = [&](const std::string& line) {
-    for (const CString& text : capture.texts) {
-      if (text.str().find(line) != std::string::npos) return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(logged("Unable to copy"));
-  EXPECT_TRUE(logged("No X display: no window can be shown"));
+  EXPECT_TRUE(capture.Contains("Unable to copy"));
+  EXPECT_TRUE(capture.Contains("No X display: no window can be shown"));
 }

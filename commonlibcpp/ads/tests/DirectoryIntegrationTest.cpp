@@ -106,11 +106,7 @@ CCaptureAppender& Capture() {
   return *capture;
 }
 
-bool Logged(const std::string& text) {
-  for (const CString& line : Capture().texts)
-    if (line.str().find(text) != std::string::npos) return true;
-  return false;
-}
+bool Logged(const std::string& text) { return Capture().Contains(text); }
 
 CString FirstName(const CString& dn) {
   CString parent, name;
@@ -149,7 +145,7 @@ std::string StoredDescriptor(const SlapdServer& server, const std::string& dn = 
 class DirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Capture().texts.clear();
+    Capture().Clear();
     ASSERT_TRUE(server.Running()) << server.Log();
     ASSERT_TRUE(server.Load(DirectoryLdif(server)));
   }
@@ -193,7 +189,7 @@ TEST_F(DirectoryTest, DefaultControllerComesFromTheRootDse) {
   EXPECT_TRUE(Logged("Default DC is '" + server.Host() + "'"));
 
   server.Stop();
-  Capture().texts.clear();
+  Capture().Clear();
   CActiveDirectoryServices unreachable("%", "");
   EXPECT_EQ(unreachable.GetDomainControllerName(), "");
   EXPECT_TRUE(Logged("unable to get default DC (Can't contact LDAP server (8007203A))"));
@@ -504,7 +500,7 @@ namespace {
 struct DumpLog : ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo& info) override {
     if (!info.result()->Failed()) return;
-    for (const CString& line : Capture().texts) std::fprintf(stderr, "LOG %s\n", line.GetString());
+    for (const CString& line : Capture().Texts()) std::fprintf(stderr, "LOG %s\n", line.GetString());
   }
 };
 const bool registered = [] {

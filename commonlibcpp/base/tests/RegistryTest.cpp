@@ -330,15 +330,9 @@ TEST(RegistryLogger, CallsAreTracedToTheRegistryCategory) {
     key.Close();
     key.Open(TRUE);
   }
-  auto logged = [&capture](const char* text) {
-    for (const CString& line : capture.texts) {
-      if (line.Find(text) >= 0) return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(logged("CRegistry::Close Software\\Traced (not opened)"));
-  EXPECT_TRUE(logged("CRegistry::Open error (The system cannot find the file specified. (2/00000002h))"));
-  EXPECT_TRUE(logged("CRegistry::Open Ok (Key created)!!!"));
+  EXPECT_TRUE(capture.Contains("CRegistry::Close Software\\Traced (not opened)"));
+  EXPECT_TRUE(capture.Contains("CRegistry::Open error (The system cannot find the file specified. (2/00000002h))"));
+  EXPECT_TRUE(capture.Contains("CRegistry::Open Ok (Key created)!!!"));
   CRegistry::ReloadLogger();  // the next logger no longer holds the appender
 }
 

@@ -270,7 +270,7 @@ TEST_F(SessionApi, VmwareClientInfoWithEveryQueryFailing) {
   ScopedEnv fail("STANDIN_FAIL_QUERIES", "1");
   CString name = "name", folder = "folder";
   DWORD build = 5, product = 5, hardware = 5;
-  Capture()->texts.clear();
+  Capture()->Clear();
   ASSERT_TRUE(vdp.GetClientInfo(name, folder, build, product, hardware, 3));
   EXPECT_EQ(build, 0u);
   EXPECT_EQ(product, 0u);

@@ -23,7 +23,7 @@ class SessionFixture : public ::testing::Test {
       log->SetAdditivity(FALSE);
       if (log->GetAppenderCount() == 0) log->AddAppender(Capture());
     }
-    Capture()->texts.clear();
+    Capture()->Clear();
   }
 
   // One appender for the whole program: the loggers keep it.
@@ -56,17 +56,12 @@ class SessionFixture : public ::testing::Test {
     return hook;
   }
 
-  static bool Logged(const char* text) {
-    for (const CString& line : Capture()->texts) {
-      if (line.Find(text) >= 0) return true;
-    }
-    return false;
-  }
+  static bool Logged(const char* text) { return Capture()->Contains(text); }
 
   // The captured lines that hold the text, in order.
   static std::vector<CString> LinesWith(const char* text) {
     std::vector<CString> lines;
-    for (const CString& line : Capture()->texts) {
+    for (const CString& line : Capture()->Texts()) {
       if (line.Find(text) >= 0) lines.push_back(line);
     }
     return lines;

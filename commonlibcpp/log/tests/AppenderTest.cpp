@@ -12,7 +12,6 @@
 #include "commonlibcpp/log/PrintNotLogDebugAppender.h"
 #include "commonlibcpp/log/SlowResAppender.h"
 #include "commonlibcpp/log/Win32DebugAppender.h"
-#include "commonlibcpp/log/tests/CaptureAppender.h"
 #include "platform/tests/TempRoot.h"
 
 namespace {

@@ -90,7 +90,7 @@ TEST(LogFactory, RemovedLoggerStaysUsableWhileOthersLog) {
   stop = true;
   writer.join();
   held->Info("after removal");
-  EXPECT_EQ(capture.texts.back(), "after removal\n");
+  EXPECT_EQ(capture.Texts().back(), "after removal\n");
 }
 
 TEST(LogFactory, CreateAppenderByClassName) {

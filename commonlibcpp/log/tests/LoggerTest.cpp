@@ -38,8 +38,7 @@ TEST_F(LoggerDispatch, LevelAndThresholdBothFilter) {
   logger.Info("i");
   logger.SetLevel(PRIORITY_DEBUG);
   logger.Info("i2");
-  ASSERT_EQ(capture.texts.size(), 1u);
-  EXPECT_EQ(capture.texts[0], "e\n");
+  EXPECT_EQ(capture.Texts(), std::vector<CString>{"e\n"});
 }
 
 TEST_F(LoggerDispatch, ForcePassesLevelOffButNotAnInactiveAppender) {
@@ -47,56 +46,56 @@ TEST_F(LoggerDispatch, ForcePassesLevelOffButNotAnInactiveAppender) {
   capture.SetThreshold(PRIORITY_OFF);
   logger.Fatal("fatal is filtered");
   logger.Force("forced %d", 1);
-  ASSERT_EQ(capture.texts.size(), 1u);
-  EXPECT_EQ(capture.texts[0], "forced 1\n");
+  EXPECT_EQ(capture.Texts(), std::vector<CString>{"forced 1\n"});
   capture.SetParam("Active", "false");
   logger.Force("dropped");
-  EXPECT_EQ(capture.texts.size(), 1u);
+  EXPECT_EQ(capture.Texts().size(), 1u);
 }
 
 TEST_F(LoggerDispatch, AnAppenderListedTwiceWritesTwice) {
   logger.AddAppender(&capture);
   logger.Error(CString("100% unformatted"));
-  ASSERT_EQ(capture.texts.size(), 2u);
-  EXPECT_EQ(capture.texts[1], "100% unformatted\n");
+  EXPECT_EQ(capture.Texts(), (std::vector<CString>{"100% unformatted\n", "100% unformatted\n"}));
 }
 
 TEST_F(LoggerDispatch, EventCarriesCategoryThreadAndAppender) {
   CPatternLayout layout("%c|%a|%b|%t|%p|%m");
   capture.SetLayout(&layout);
   logger.Error("long message %s", CString('x', 3000).GetString());
-  ASSERT_EQ(capture.texts.size(), 1u);
   CString expected = FormatString("net.brevok.test|Capture|SkeletonAppender|%lu|ERROR|long message ",
                                   static_cast<unsigned long>(GetCurrentThreadId()));
-  EXPECT_EQ(capture.texts[0], expected + CString('x', 3000));
+  EXPECT_EQ(capture.Texts(), std::vector<CString>{expected + CString('x', 3000)});
 }
 
 TEST_F(LoggerDispatch, DumpLinesAreSeventyFourCharacters) {
   capture.SetThreshold(PRIORITY_ALL);
   logger.Dump(PRIORITY_INFO, "block", reinterpret_cast<const BYTE*>("ABCDEFGHIJKLMNOPQR"), 18);
-  ASSERT_EQ(capture.texts.size(), 3u);
-  EXPECT_EQ(capture.texts[0], "---------  block's dump (18/00000012h bytes) --------\n");
-  EXPECT_EQ(capture.texts[1], "0000 41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 50  'ABCDEFGH IJKLMNOP'\n");
-  EXPECT_EQ(capture.texts[2], "0010 51 52" + CString(' ', 3 * 14 + 1 + 1) + " 'QR" + CString(' ', 15) + "'\n");
-  EXPECT_EQ(capture.texts[1].GetLength(), 75);
-  EXPECT_EQ(capture.texts[2].GetLength(), 75);
+  std::vector<CString> texts = capture.Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "---------  block's dump (18/00000012h bytes) --------\n");
+  EXPECT_EQ(texts[1], "0000 41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 50  'ABCDEFGH IJKLMNOP'\n");
+  EXPECT_EQ(texts[2], "0010 51 52" + CString(' ', 3 * 14 + 1 + 1) + " 'QR" + CString(' ', 15) + "'\n");
+  EXPECT_EQ(texts[1].GetLength(), 75);
+  EXPECT_EQ(texts[2].GetLength(), 75);
 }
 
 TEST_F(LoggerDispatch, DumpOfNothingAndOffsetWrap) {
   capture.SetThreshold(PRIORITY_ALL);
   logger.Dump(PRIORITY_INFO, "empty", nullptr, 0);
-  ASSERT_EQ(capture.texts.size(), 1u);
+  ASSERT_EQ(capture.Texts().size(), 1u);
   std::vector<BYTE> data(65536 + 16, 0x7F);
   logger.Dump(PRIORITY_INFO, "big", data.data(), static_cast<UINT>(data.size()));
-  ASSERT_EQ(capture.texts.size(), 2u + 4097u);
-  EXPECT_EQ(capture.texts.back().Left(5), "0000 ");
-  EXPECT_EQ(capture.texts.back().Right(20), "'........ ........'\n");
+  std::vector<CString> texts = capture.Texts();
+  ASSERT_EQ(texts.size(), 2u + 4097u);
+  EXPECT_EQ(texts.back().Left(5), "0000 ");
+  EXPECT_EQ(texts.back().Right(20), "'........ ........'\n");
 }
 
 TEST_F(LoggerDispatch, DumpAsArray) {
   capture.SetThreshold(PRIORITY_ALL);
   BYTE data[] = {1, 2, 0xAB};
   logger.DumpAsArray(PRIORITY_INFO, "arr", data, 3);
-  ASSERT_EQ(capture.texts.size(), 2u);
-  EXPECT_EQ(capture.texts[1], "0x01, 0x02, 0xAB, " + CString(' ', 5 * 3 + 1 + 8 * 3) + "\n");
+  std::vector<CString> texts = capture.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "0x01, 0x02, 0xAB, " + CString(' ', 5 * 3 + 1 + 8 * 3) + "\n");
 }

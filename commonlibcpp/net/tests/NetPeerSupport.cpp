@@ -57,19 +57,14 @@ void StartLogCapture() {
     }
     attached = true;
   }
-  Capture().texts.clear();
+  Capture().Clear();
 }
 
-bool Logged(const char* text) {
-  for (const CString& line : Capture().texts) {
-    if (line.Find(text) >= 0) return true;
-  }
-  return false;
-}
+bool Logged(const char* text) { return Capture().Contains(text); }
 
 std::string CapturedText() {
   std::string all;
-  for (const CString& line : Capture().texts) all += line.str() + "\n";
+  for (const CString& line : Capture().Texts()) all += line.str() + "\n";
   return all;
 }
 
@@ -77,7 +72,7 @@ std::string DumpedBytes(const char* title) {
   std::string heading = std::string("---------  ") + title + "'s dump (";
   std::string bytes;
   bool inside = false;
-  for (const CString& text : Capture().texts) {
+  for (const CString& text : Capture().Texts()) {
     const std::string& line = text.str();
     if (line.find(heading) != std::string::npos) {
       inside = true;

@@ -73,12 +73,13 @@ TEST_F(ConsoleSettingsTest, RemoteMembersOnAClosedConnectionGiveTheDefault) {
   CTrovanelSockZ sock;
   EXPECT_EQ(780u, RemoteRegGetHKLMTrovanelAdmPosLeft(&logger, &sock));
   EXPECT_FALSE(RemoteRegSetHKLMTrovanelAdmConfigServer(&logger, nullptr, CString("x")));
-  ASSERT_EQ(2u, capture.texts.size());
+  std::vector<CString> texts = capture.Texts();
+  ASSERT_EQ(2u, texts.size());
   EXPECT_NE(std::string::npos,
-            capture.texts[0].Find("RemoteRegGetHKLMTrovanelAdmPosLeft: unable to get "
+            texts[0].Find("RemoteRegGetHKLMTrovanelAdmPosLeft: unable to get "
                                   "HKLM\\Software\\Brevok\\Trovanel. Socket not connected"));
   EXPECT_NE(std::string::npos,
-            capture.texts[1].Find("RemoteRegSetHKLMTrovanelAdmConfigServer: unable to set "
+            texts[1].Find("RemoteRegSetHKLMTrovanelAdmConfigServer: unable to set "
                                   "HKLM\\Software\\Brevok\\Trovanel. Socket not connected"));
   logger.SetAppenders({});
 }

@@ -170,9 +170,7 @@ TEST_F(ServerConfigXmlTest, ARightsListReplacesThePrintersAccessList) {
   EXPECT_EQ(1, std::count(only.begin(), only.end(), ';')) << only;
   EXPECT_EQ("", Rights("Closed"));  // an empty list removes every account
   EXPECT_NE(std::string::npos, Rights("Default").find("S-1-1-0!"));  // no list: the spooler's rights
-  bool warned = false;
-  for (const CString& line : m_capture.texts) warned |= line.Find("No rights set for 'Default'.") >= 0;
-  EXPECT_TRUE(warned);
+  EXPECT_TRUE(m_capture.Contains("No rights set for 'Default'."));
 }
 
 TEST_F(ServerConfigXmlTest, AFailedPrinterIsReportedAndTheNextOnesStillCome) {
@@ -189,10 +187,8 @@ TEST_F(ServerConfigXmlTest, AFailedPrinterIsReportedAndTheNextOnesStillCome) {
   CStringArray ports;
   ASSERT_TRUE(CPortConfig::EnumMonitorPortNames(ports, TROVANEL_MONITOR_NAME));
   EXPECT_EQ(2, ports.GetSize());  // the failed printer's port stays
-  bool created = false;
-  for (const CString& line : m_capture.texts) created |= line.Find("Printer 'NoDriver' created") >= 0;
-  EXPECT_FALSE(created);
-  EXPECT_NE(std::string::npos, m_capture.texts.back().Find("imported with errors."));
+  EXPECT_FALSE(m_capture.Contains("Printer 'NoDriver' created"));
+  EXPECT_NE(std::string::npos, m_capture.Texts().back().Find("imported with errors."));
 }
 
 TEST_F(ServerConfigXmlTest, AnotherRootImportsNothing) {

@@ -60,9 +60,9 @@ TEST_F(XmlDocExTest, CreatesMissingElementsBelowTheRootOnly) {
 
 TEST_F(XmlDocExTest, LoadsFilesWholeAndReportsOpenFailures) {
   CXmlDocEx doc;
-  size_t before = m_capture.texts.size();
+  size_t before = m_capture.Texts().size();
   EXPECT_FALSE(doc.LoadFromFile((m_root / "missing.xml").c_str()));
-  EXPECT_EQ(0u, m_capture.texts.size() - before);  // nothing logged
+  EXPECT_EQ(0u, m_capture.Texts().size() - before);  // nothing logged
   EXPECT_EQ("Unable to open '" + m_root / "missing.xml" + "' (The system cannot find the file specified. (2/00000002h))",
             std::string(doc.GetParseInfo().errorText));
 
@@ -80,19 +80,20 @@ TEST_F(XmlDocExTest, LoadsFilesWholeAndReportsOpenFailures) {
 
   std::ofstream(path, std::ios::binary) << "<Root><open></Root>";
   EXPECT_FALSE(doc.LoadFromFile(path.c_str()));
-  EXPECT_NE(std::string::npos, m_capture.texts.back().Find("Unable to load XML stream ("));
+  EXPECT_NE(std::string::npos, m_capture.Texts().back().Find("Unable to load XML stream ("));
 }
 
 TEST_F(XmlDocExTest, DumpAndNames) {
   CXmlDocEx doc;
   ASSERT_TRUE(doc.LoadFromText("<R a=\"1\"><c>v</c></R>"));
-  m_capture.texts.clear();
+  m_capture.Clear();
   doc.Dump();
-  ASSERT_EQ(8u, m_capture.texts.size());
-  EXPECT_NE(std::string::npos, m_capture.texts[0].Find("XMLRoot name: 'R', value: ''"));
-  EXPECT_NE(std::string::npos, m_capture.texts[3].Find("Childs count:1"));
-  EXPECT_NE(std::string::npos, m_capture.texts[4].Find("  [Element             ] name: 'c', value: 'v'"));
-  EXPECT_NE(std::string::npos, m_capture.texts[5].Find("  XMLRoot name: 'c', value: 'v'"));
+  std::vector<CString> texts = m_capture.Texts();
+  ASSERT_EQ(8u, texts.size());
+  EXPECT_NE(std::string::npos, texts[0].Find("XMLRoot name: 'R', value: ''"));
+  EXPECT_NE(std::string::npos, texts[3].Find("Childs count:1"));
+  EXPECT_NE(std::string::npos, texts[4].Find("  [Element             ] name: 'c', value: 'v'"));
+  EXPECT_NE(std::string::npos, texts[5].Find("  XMLRoot name: 'c', value: 'v'"));
   EXPECT_STREQ("CDATA", CXmlDocEx::GetNodeTypeName(3));
   EXPECT_STREQ("[UnknownNodeType]", CXmlDocEx::GetNodeTypeName(9));
   EXPECT_EQ(121, CXmlDocEx::GetIndent(500).GetLength());

@@ -70,7 +70,7 @@ TEST_F(MonitorManagerTest, InstallsUsesListsAndRemovesEverythingBackToTheStartin
   ASSERT_TRUE(m_manager.GetDefaultPrinter());
   EXPECT_TRUE(Logged("default printer is 'Desk P1'"));
 
-  Capture()->texts.clear();
+  Capture()->Clear();
   ASSERT_TRUE(m_manager.ListPorts("trovanel monitor"));
   ASSERT_TRUE(m_manager.ListPrinters("Trovanel Monitor"));
   ASSERT_TRUE(m_manager.ListPrinterDrivers("test"));
@@ -127,7 +127,7 @@ TEST_F(MonitorManagerTest, PortOperationsFailWhenNothingWasAddedOrDeleted) {
   EXPECT_EQ(port, "unchanged");
   EXPECT_NE(error.Find("unable to add port"), -1) << error.GetString();
 
-  Capture()->texts.clear();
+  Capture()->Clear();
   EXPECT_FALSE(m_manager.RemovePortForced("NOPORT:"));
   EXPECT_TRUE(Logged("port 'NOPORT:' not removed")) << LogText();
 
@@ -206,7 +206,7 @@ TEST_F(MonitorManagerTest, PrintersOnANewPortTakeTheirOptions) {
   EXPECT_FALSE(m_manager.AddPrinterOnNewPort("Bad", kDriver, "-Xvalue"));
   EXPECT_TRUE(Logged("not a valid option argument 'X'."));
   ASSERT_TRUE(m_manager.AddPrinterOnNewPort("Front", kDriver, "-Lfront desk", "-CPrinted here", "-PWinPrint"));
-  Capture()->texts.clear();
+  Capture()->Clear();
   ASSERT_TRUE(m_manager.ListPrinters());
   for (const char* line : {"Printer name    : Front", "Location        : front desk", "Comment         : Printed here",
                            "Monitor name    : Trovanel Monitor"}) {
@@ -231,7 +231,7 @@ TEST_F(MonitorManagerTest, TheAddPortCommandValidatesATrovanelDRequest) {
       {{}, TRUE, "apt help:\nUsage: -apt [Options] portType [Options]"},
   };
   for (const auto& c : cases) {
-    Capture()->texts.clear();
+    Capture()->Clear();
     EXPECT_EQ(m_manager.RunAddPortCommand(static_cast<int>(c.argv.size()), c.argv.data()), c.result) << c.logged;
     EXPECT_TRUE(Logged(c.logged)) << LogText();
   }

@@ -21,7 +21,7 @@ SetupFixture::SetupFixture() {
     log->SetAdditivity(FALSE);
     if (log->GetAppenderCount() == 0) log->AddAppender(Capture());
   }
-  Capture()->texts.clear();
+  Capture()->Clear();
   std::filesystem::create_directories(m_root / "etc");
   chmod(m_root.Path().c_str(), 0755);
 }
@@ -35,7 +35,7 @@ bool SetupFixture::Logged(const char* text) { return LogText().find(text) != std
 
 std::string SetupFixture::LogText() {
   std::string all;
-  for (const CString& line : Capture()->texts) all += std::string(line.GetString()) + "\n";
+  for (const CString& line : Capture()->Texts()) all += std::string(line.GetString()) + "\n";
   return all;
 }
 

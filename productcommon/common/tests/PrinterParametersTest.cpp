@@ -207,11 +207,12 @@ TEST_F(PrinterParametersTest, RefusalsAreLoggedInTheImportsTexts) {
   };
   for (const auto& c : cases) {
     Write(m_file, c.text);
-    Capture()->texts.clear();
+    Capture()->Clear();
     CRegPrinterParameters importer;
     EXPECT_FALSE(importer.ImportPrinterParameters(m_file.c_str(), "root", "Target"));
-    ASSERT_FALSE(Capture()->texts.empty()) << c.text;
-    EXPECT_EQ(c.error, Capture()->texts.front()) << c.text;
+    std::vector<CString> texts = Capture()->Texts();
+    ASSERT_FALSE(texts.empty()) << c.text;
+    EXPECT_EQ(c.error, texts.front()) << c.text;
   }
 }
 

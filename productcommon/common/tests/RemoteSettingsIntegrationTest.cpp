@@ -86,18 +86,16 @@ class RemoteSettingsUnreachableTest : public ::testing::Test {
 TEST_F(RemoteSettingsUnreachableTest, MembersGiveTheDefaultAndOneLineWithoutSending) {
   EXPECT_EQ("0.0.0.0:9100", RemoteRegGetHKLMTrovanelSvcLPDListenAddr(&m_logger, &m_sock));
   EXPECT_FALSE(RemoteRegSetHKLMTrovanelMonEnableSpecialPorts(&m_logger, &m_sock, TRUE));
-  ASSERT_EQ(2u, m_capture.texts.size());
-  EXPECT_EQ("RemoteRegGetHKLMTrovanelSvcLPDListenAddr: unable to get HKLM\\Software\\Brevok\\Trovanel\\TrovanelSvc. "
-            "Socket not connected\n",
-            m_capture.texts[0]);
-  EXPECT_EQ("RemoteRegSetHKLMTrovanelMonEnableSpecialPorts: unable to set HKLM\\Software\\Brevok\\Trovanel. "
-            "Socket not connected\n",
-            m_capture.texts[1]);
+  EXPECT_EQ((std::vector<CString>{"RemoteRegGetHKLMTrovanelSvcLPDListenAddr: unable to get "
+                                  "HKLM\\Software\\Brevok\\Trovanel\\TrovanelSvc. Socket not connected\n",
+                                  "RemoteRegSetHKLMTrovanelMonEnableSpecialPorts: unable to set "
+                                  "HKLM\\Software\\Brevok\\Trovanel. Socket not connected\n"}),
+            m_capture.Texts());
   EXPECT_EQ(-1, RemoteRegGetHKLMTrovanelCompressionLevel(nullptr, &m_sock));
   EXPECT_EQ(65535, RemoteRegGetHKLMTrovanelLanguage(nullptr, nullptr));
   m_logger.SetLevel(PRIORITY_FATAL);  // below Error: no line
   EXPECT_EQ(0, RemoteRegGetHKLMTrovanelUSRTempoPrint(&m_logger, &m_sock));
-  EXPECT_EQ(2u, m_capture.texts.size());
+  EXPECT_EQ(2u, m_capture.Texts().size());
 }
 
 // A loopback listener that never accepts: the kernel completes the connection and nothing answers.
@@ -131,14 +129,12 @@ TEST_F(RemoteSettingsUnreachableTest, AReplyTimeOutIsLoggedWithoutTheNotConnecte
   ASSERT_TRUE(m_sock.Connect("127.0.0.1", silent.Port())) << m_sock.GetLastError().GetString();
   m_sock.SetTimeout(1);
   EXPECT_FALSE(RemoteRegSetHKLMTrovanelMonEnableSpecialPorts(&m_logger, &m_sock, TRUE));
-  ASSERT_EQ(3u, m_capture.texts.size());
-  EXPECT_EQ("RemoteRegGetHKLMTrovanelSvcLPDListenAddr: unable to get HKLM\\Software\\Brevok\\Trovanel\\TrovanelSvc\n",
-            m_capture.texts[0]);
-  EXPECT_EQ("RemoteRegSetHKLMTrovanelMonEnableSpecialPorts: unable to set HKLM\\Software\\Brevok\\Trovanel. "
-            "Socket not connected\n",
-            m_capture.texts[1]);
-  EXPECT_EQ("RemoteRegSetHKLMTrovanelMonEnableSpecialPorts: unable to set HKLM\\Software\\Brevok\\Trovanel\n",
-            m_capture.texts[2]);
+  EXPECT_EQ((std::vector<CString>{
+                "RemoteRegGetHKLMTrovanelSvcLPDListenAddr: unable to get HKLM\\Software\\Brevok\\Trovanel\\TrovanelSvc\n",
+                "RemoteRegSetHKLMTrovanelMonEnableSpecialPorts: unable to set HKLM\\Software\\Brevok\\Trovanel. "
+                "Socket not connected\n",
+                "RemoteRegSetHKLMTrovanelMonEnableSpecialPorts: unable to set HKLM\\Software\\Brevok\\Trovanel\n"}),
+            m_capture.Texts());
 }
 
 TEST_F(RemoteSettingsUnreachableTest, DefaultsAreWorkedOutOnThisComputer) {

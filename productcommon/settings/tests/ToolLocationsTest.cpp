@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,6 @@
 #include "commonlibcpp/log/tests/CaptureAppender.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
-#include "platform/tests/WaitUntil.h"
 #include "productcommon/settings/CommonLogger.h"
 #include "productcommon/settings/ProgramLookup.h"
 #include "productcommon/settings/ToolLocations.h"
@@ -54,29 +52,17 @@ void SetOpenCommand(const char* className, const char* commandLine) {
   ASSERT_TRUE(command.SetValue("", commandLine));
 }
 
-// The common layer's logger, bound once for the process, with a capture at Error level.
-// The capture of the retry lines, with their count for a thread that waits for them.
-class RetryCapture : public CCaptureAppender {
- public:
-  using CCaptureAppender::CCaptureAppender;
-  void Write(const CString& text, const CLoggingEvent* event) override {
-    CCaptureAppender::Write(text, event);
-    ++count;
-  }
-  std::atomic<size_t> count{0};
-};
-
-RetryCapture& RetryLog() {
+// The common layer's logger, bound once for the process, with a capture at Error level, emptied.
+CCaptureAppender& RetryLog() {
   static CLogger logger{"net.brevok.Trovanel.Common", PRIORITY_ERROR, TRUE};
-  static RetryCapture capture{"Capture", PRIORITY_ERROR};
+  static CCaptureAppender capture{"Capture", PRIORITY_ERROR};
   static bool bound = [] {
     logger.AddAppender(&capture);
     CCommonLogger::Bind(&logger);
     return true;
   }();
   (void)bound;
-  capture.texts.clear();
-  capture.count = 0;
+  capture.Clear();
   return capture;
 }
 
@@ -183,23 +169,24 @@ TEST(ToolLocationsTest, MissingOpenCommandIsRetriedThenGivenUp) {
   EXPECT_EQ(0, error.Find("[GetReaderPathFromHKeyClassesRoot/Late.Document\\\\Shell\\Open\\Command] maxretries 6 "
                           "reached - Unable to open HKCR registry key 'Late.Document\\\\Shell\\Open\\Command' ("))
       << error.GetString();
-  ASSERT_EQ(5u, log.texts.size());
+  std::vector<CString> texts = log.Texts();
+  ASSERT_EQ(5u, texts.size());
   for (UINT retry = 1; retry <= 5; ++retry) {
     CString line = FormatString(
         "  GetReaderPathFromHKeyClassesRoot/Late.Document\\\\Shell\\Open\\Command. unable to open registry key, "
         "retry %u...",
         retry);
-    EXPECT_NE(-1, log.texts[retry - 1].Find(line)) << log.texts[retry - 1].GetString();
+    EXPECT_NE(-1, texts[retry - 1].Find(line)) << texts[retry - 1].GetString();
   }
 }
 
 TEST(ToolLocationsTest, OpenCommandThatAppearsDuringTheRetriesIsFound) {
   TempRoot root;
-  RetryCapture& log = RetryLog();
+  CCaptureAppender& log = RetryLog();
   RegisterPdfClass("Late.Document");
   // Installed once the lookup has failed and waits to retry.
   std::thread installer([&log] {
-    WaitUntil([&log] { return log.count > 0; });
+    log.WaitFor("unable to open registry key, retry 1...");
     SetOpenCommand("Late.Document", "\"/opt/late/reader\" %1");
   });
   CString error = "untouched";
@@ -207,7 +194,7 @@ TEST(ToolLocationsTest, OpenCommandThatAppearsDuringTheRetriesIsFound) {
   installer.join();
   EXPECT_EQ("/opt/late/reader", path);
   EXPECT_EQ("untouched", error);
-  EXPECT_GE(log.texts.size(), 1u);
+  EXPECT_GE(log.Texts().size(), 1u);
 }
 
 TEST(ToolLocationsTest, GhostscriptOnPath) {

@@ -19,18 +19,22 @@ namespace {
 const char* const kAnn = "S-1-22-1-1000";
 const char* const kBob = "S-1-22-1-1001";
 
-// Every log line of the process, from the first logger on.
+// Every log line of the process, from the first logger on; the loggers keep it, so it lives as long as
+// the program.
 CCaptureAppender& Capture() {
-  static CCaptureAppender capture("Capture", PRIORITY_ALL);
-  return capture;
+  static CCaptureAppender* capture = [] {
+    auto* appender = new CCaptureAppender("Capture", PRIORITY_ALL);
+    CLogFactory::Instance().GetRoot()->AddAppender(appender);
+    return appender;
+  }();
+  return *capture;
 }
 
 class ArchiveDBConTest : public ::testing::TestWithParam<ArchiveBackend> {
  protected:
   void SetUp() override {
-    CLogger* root = CLogFactory::Instance().GetRoot();
-    root->SetLevel(PRIORITY_TRACE);
-    root->AddAppender(&Capture());
+    CLogFactory::Instance().GetRoot()->SetLevel(PRIORITY_TRACE);
+    Capture();
     m_databases = std::make_unique<CArchiveDatabases>(GetParam(), 3);
     ASSERT_TRUE(m_databases->Ready()) << m_databases->Logs();
   }
@@ -41,16 +45,11 @@ class ArchiveDBConTest : public ::testing::TestWithParam<ArchiveBackend> {
   BOOL ConnectOnly(CArchiveDBCon& connection, int index = 0) {
     return connection.Connect(m_databases->DataSource(index), m_databases->User(), m_databases->Password());
   }
-  bool Logged(const char* text) const {
-    for (const CString& line : Capture().texts) {
-      if (line.Find(text) >= 0) return true;
-    }
-    return false;
-  }
+  static bool Logged(const char* text) { return Capture().Contains(text); }
   void ExpectNoPassword(const CString& text) const {
     if (m_databases->Password().IsEmpty()) return;
     EXPECT_EQ(-1, text.Find(m_databases->Password())) << text;
-    for (const CString& line : Capture().texts) EXPECT_EQ(-1, line.Find(m_databases->Password())) << line;
+    for (const CString& line : Capture().Texts()) EXPECT_EQ(-1, line.Find(m_databases->Password())) << line;
   }
   bool IsMariaDB() const { return GetParam() == ArchiveBackend::MariaDB; }
 

@@ -70,16 +70,24 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Every line of the root's loggers and of the archive's, which was made (with the root's appenders of
+// then) before a test ran. The loggers keep it, and the archive thread writes to it: it lives as long as
+// the program.
+CCaptureAppender& Capture() {
+  static CCaptureAppender* capture = [] {
+    auto* appender = new CCaptureAppender("Capture", PRIORITY_ALL);
+    CLogFactory::Instance().GetRoot()->AddAppender(appender);
+    CArchiveDBCon::Log()->AddAppender(appender);
+    return appender;
+  }();
+  return *capture;
+}
+
 class ArchiveThreadTest : public ::testing::TestWithParam<ArchiveBackend> {
  protected:
   void SetUp() override {
-    static CCaptureAppender capture("Capture", PRIORITY_ALL);
-    m_capture = &capture;
     CLogFactory::Instance().GetRoot()->SetLevel(PRIORITY_TRACE);
-    CLogFactory::Instance().GetRoot()->AddAppender(&capture);
-    // The archive's logger was made (with the root's appenders of then) before this fixture ran.
-    static bool archiveCaptured = CArchiveDBCon::Log()->AddAppender(&capture);
-    (void)archiveCaptured;
+    Capture();
     // A data source name of its own for each test: unixODBC keeps what it read of an earlier odbc.ini.
     static int tests = 0;
     m_source = tests++;
@@ -133,13 +141,12 @@ class ArchiveThreadTest : public ::testing::TestWithParam<ArchiveBackend> {
     return CJSon(json);
   }
 
-  CString Logged(const char* text) const {
-    for (const CString& line : m_capture->texts)
+  static CString Logged(const char* text) {
+    for (const CString& line : Capture().Texts())
       if (line.Find(text) >= 0) return line;
     return CString();
   }
 
-  CCaptureAppender* m_capture = nullptr;
   int m_source = 0;
   std::unique_ptr<CArchiveDatabases> m_databases;
   std::string m_folder;
@@ -190,7 +197,7 @@ TEST_P(ArchiveThreadTest, FiveRecordsAreEmptiedInThreePasses) {
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_archive.SaveArchiveInfos(Record(FormatString("doc%d", i)), "", error));
   for (const char* counted : {"2 records computed (3 lefts).", "2 records computed (1 lefts).",
                                "1 records computed (0 lefts)."}) {
-    m_capture->texts.clear();
+    Capture().Clear();
     EXPECT_TRUE(m_archive.CommitArchiveInfos());
     EXPECT_FALSE(Logged(counted).IsEmpty()) << counted;
   }

@@ -30,18 +30,13 @@ CCaptureAppender* Capture() {
   return capture;
 }
 
-bool Logged(const std::string& part) {
-  for (const CString& text : Capture()->texts) {
-    if (std::string(text.GetString()).find(part) != std::string::npos) return true;
-  }
-  return false;
-}
+bool Logged(const std::string& part) { return Capture()->Contains(part); }
 
 class PDFQueueIntegrationTest : public SpoolerFixture {
  protected:
   void SetUp() override {
     SpoolerFixture::SetUp();
-    Capture()->texts.clear();
+    Capture()->Clear();
     std::filesystem::create_directories(m_work);
     std::filesystem::permissions(m_work, std::filesystem::perms(0700));
     setenv("TROVANELSVCWORKDIR", m_work.c_str(), 1);
@@ -120,7 +115,7 @@ TEST_F(PDFQueueIntegrationTest, JobsThatMustNotPrintAreDroppedWithAnError) {
       {pdf + "*No such printer*1*bob", "Unknown printer 'No such printer'"},
   };
   for (const Case& c : cases) {
-    Capture()->texts.clear();
+    Capture()->Clear();
     CPDFQueue queue(m_work.c_str(), 9);
     ASSERT_TRUE(queue.AddJob(c.entry.c_str(), 1));
     ASSERT_TRUE(queue.PrintNextJob(1));

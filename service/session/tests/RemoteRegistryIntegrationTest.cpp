@@ -62,13 +62,17 @@ class RemoteRegistryTest : public ::testing::Test {
     m_sock.SetTimeout(static_cast<DWORD>(std::chrono::seconds(kHangBound).count()));
   }
   void TearDown() override {
+    EndSession();
+    Capture().Clear();
+  }
+  // Once it returns, the session has written every line it logs.
+  void EndSession() {
     m_sock.Close();  // the session ends at the close
     if (m_session.joinable()) m_session.join();
-    Capture().texts.clear();
   }
   CString Logged() const {
     CString all;
-    for (const CString& text : Capture().texts) all += text;
+    for (const CString& text : Capture().Texts()) all += text;
     return all;
   }
   // A raw request through the endpoint: FALSE with the reply's "msg" as the endpoint's error.
@@ -180,10 +184,10 @@ TEST_F(RemoteRegistryTest, RequestsOutsideTheProductKeyAreRefusedAndCreateNothin
 TEST_F(RemoteRegistryTest, OthersReadButNeitherWriteNorReadSecretsAndSeeNoSecret) {
   Capture();
   ASSERT_TRUE(RegSetHKLMTrovanelArcDBPwdCrypted(CString("hunter2-stored")));
-  Connect(FALSE);
   CLogger* endpointLog = CLogFactory::Instance().GetLogger("net.brevok.Trovanel.SockZ");
   int level = endpointLog->GetLevel();
-  endpointLog->SetLevel(PRIORITY_DEBUG);  // the requests' own dumps too
+  endpointLog->SetLevel(PRIORITY_DEBUG);  // the requests' own dumps too, set before the session's thread reads it
+  Connect(FALSE);
   CString value = "unchanged";
   EXPECT_FALSE(Get(HKEY_LOCAL_MACHINE, ARCHIVE_KEY, "TrovanelArchiveDBPwd", value));
   EXPECT_EQ("Access denied: secret settings are read for administrators only", m_sock.GetLastError());
@@ -202,6 +206,8 @@ TEST_F(RemoteRegistryTest, OthersReadButNeitherWriteNorReadSecretsAndSeeNoSecret
   EXPECT_EQ("archivist", RemoteRegGetHKLMTrovanelArcDBUserCrypted(nullptr, &m_sock));
   EXPECT_EQ("hunter2-stored", RegGetHKLMTrovanelArcDBPwdCrypted());
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, SVC_KEY));
+  // The session logs after its replies too: what it writes of the last one is read once it has ended.
+  EndSession();
   endpointLog->SetLevel(level);
   CString logged = Logged();
   EXPECT_NE(std::string::npos, logged.Find("TrovanelArchiveDBPwd"));

@@ -35,7 +35,7 @@ CCaptureAppender* Capture() {
 
 std::string Captured() {
   std::string all;
-  for (const CString& text : Capture()->texts) all += std::string(text.GetString()) + "\n";
+  for (const CString& text : Capture()->Texts()) all += std::string(text.GetString()) + "\n";
   return all;
 }
 
@@ -43,7 +43,7 @@ class UserPrintersSessionTest : public LoopbackSession {
  protected:
   void SetUp() override {
     SpoolerFixture::SetUp();
-    Capture()->texts.clear();
+    Capture()->Clear();
     SessionPeer peer;
     peer.printPeer = TRUE;
     StartSession(peer);
@@ -172,7 +172,7 @@ TEST_F(UserPrintersSessionTest, SavedParametersLandInTheWorkFolderUnderANameWith
   std::filesystem::copy_file(saved, planted);
   ASSERT_EQ(0, chown(planted.c_str(), 65534, 65534));
   for (const std::string& file : {outside, planted, saved}) {
-    Capture()->texts.clear();
+    Capture()->Clear();
     ASSERT_EQ("TrovanelPort/root/3/host1|" + m_printer, Create("root", "Raw Driver", file));
     bool imported = Captured().find("from file '" + file + "' imported successfully") != std::string::npos;
     EXPECT_EQ(file == saved, imported) << Captured();

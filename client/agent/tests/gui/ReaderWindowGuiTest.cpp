@@ -78,12 +78,7 @@ class ReaderWindowGuiTest : public ::testing::Test {
     return requests;
   }
 
-  bool Logged(const std::string& line) const {
-    for (const CString& text : m_capture.texts) {
-      if (text.str().find(line) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool Logged(const std::string& line) const { return m_capture.Contains(line); }
 
   XvfbServer m_x;
   ScopedEnv m_display;

@@ -242,8 +242,9 @@ TEST_F(TrayGuiTest, DialogWindowMenusAndAboutBoxFollowTheSettings) {
   CTrovanelTrayDlg dialog(TRUE);
   auto* window = new CTrovanelTrayWindow(dialog, "TrovanelTrayForPlugIn");
   log->SetAppenders({});
-  ASSERT_EQ(capture.texts.size(), 1u);
-  EXPECT_NE(capture.texts[0].Find("TrovanelTrayForPlugIn: Click here to modify printing options"), -1)
+  std::vector<CString> texts = capture.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].Find("TrovanelTrayForPlugIn: Click here to modify printing options"), -1)
       << "no session bus: the balloon is a log line";
 
   window->Move(20, 20);
