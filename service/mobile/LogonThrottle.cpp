@@ -69,13 +69,42 @@ void CLogonThrottle::MakeRoom(Table& table, ULONGLONG nowMs, ULONGLONG age) cons
   }
 }
 
+CLogonThrottle::Counter& CLogonThrottle::Entry(Table& table, const CString& key, ULONGLONG nowMs, ULONGLONG age) {
+  if (table.find(key) == table.end() && table.size() >= m_limits.maxEntries) MakeRoom(table, nowMs, age);
+  return table[key];
+}
+
 DWORD CLogonThrottle::Count(Table& table, const CString& key, ULONGLONG nowMs) {
-  if (table.find(key) == table.end() && table.size() >= m_limits.maxEntries) MakeRoom(table, nowMs, m_limits.forgetMs);
-  Counter& counter = table[key];
+  Counter& counter = Entry(table, key, nowMs, m_limits.forgetMs);
   if (counter.failures && nowMs - counter.last >= m_limits.forgetMs) counter.failures = 0;
   ++counter.failures;
   counter.last = nowMs;
   return counter.failures;
+}
+
+DWORD CLogonThrottle::CountNetwork(const CString& key, DWORD freeFailures, ULONGLONG nowMs,
+                                   std::vector<CString>& counted) {
+  Counter& counter = Entry(m_sources, key, nowMs, m_limits.forgetMs);
+  if (!counter.failures) counter.leaked = nowMs;
+  counter.last = nowMs;
+  // More would hold the network no longer while the tries go on, only longer once they end.
+  if (DelayBeyond(counter.failures, freeFailures) >= m_limits.maxDelayMs) return counter.failures;
+  counted.push_back(key);
+  return ++counter.failures;
+}
+
+void CLogonThrottle::Leak(const CString& key, ULONGLONG periodMs, ULONGLONG nowMs) {
+  auto found = m_sources.find(key);
+  if (found == m_sources.end()) return;
+  Counter& counter = found->second;
+  ULONGLONG period = std::max<ULONGLONG>(periodMs, 1);
+  ULONGLONG given = nowMs > counter.leaked ? (nowMs - counter.leaked) / period : 0;
+  if (given >= counter.failures) {
+    m_sources.erase(found);
+    return;
+  }
+  counter.failures -= static_cast<DWORD>(given);
+  counter.leaked += given * period;
 }
 
 BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs,
@@ -86,8 +115,7 @@ BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGL
   CString pair = PairKey(account, levels.front().key), signedInPair = PairKey(account, Key(source));
   CString accountKey = Key(account);
   std::lock_guard<std::mutex> held(m_lock);
-  ULONGLONG own = Left(m_pairs, pair, m_limits.freeFailures, nowMs);
-  for (const Level& level : levels) own = std::max(own, Left(m_sources, level.key, level.freeFailures, nowMs));
+  ULONGLONG own = std::max(Left(m_pairs, pair, m_limits.freeFailures, nowMs), LevelsLeft(levels, nowMs));
   BOOL signedIn = SignedInBefore(signedInPair, nowMs);
   if (own && !signedIn) {
     waitMs = own;
@@ -105,22 +133,57 @@ BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGL
   return TRUE;
 }
 
+ULONGLONG CLogonThrottle::LevelsLeft(const std::vector<Level>& levels, ULONGLONG nowMs) {
+  ULONGLONG left = 0;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    if (i) Leak(levels[i].key, m_limits.networkLeakMs, nowMs);
+    left = std::max(left, Left(m_sources, levels[i].key, levels[i].freeFailures, nowMs));
+  }
+  if (levels.size() == 1) return left;
+  CString apart = ApartKey(levels);
+  // A /64's share comes back at an eighth of its /56's pace: 8 shares together as fast as the /56 leaks.
+  Leak(ShareKey(levels), m_limits.networkLeakMs * m_limits.freeNetworksIn56, nowMs);
+  Leak(apart, m_limits.networkLeakMs, nowMs);
+  return IsWithinShare(levels) ? left : std::max(left, Left(m_sources, apart, 0, nowMs));
+}
+
+CString CLogonThrottle::ShareKey(const std::vector<Level>& levels) {
+  return levels[1].key + levels.front().key;
+}
+
+CString CLogonThrottle::ApartKey(const std::vector<Level>& levels) {
+  return levels[1].key + "apart";
+}
+
+BOOL CLogonThrottle::IsWithinShare(const std::vector<Level>& levels) const {
+  return Failures(m_sources, ShareKey(levels)) <= levels.front().freeFailures;
+}
+
 std::vector<CString> CLogonThrottle::CountTry(const CString& pair, const CString& accountKey,
                                               const std::vector<Level>& levels, DWORD brakeAt, ULONGLONG nowMs) {
   if (Count(m_pairs, pair, nowMs) == brakeAt) Count(m_accounts, accountKey, nowMs);
-  std::vector<CString> counted;
-  // The source itself counts every try.
-  BOOL withinShare = TRUE;
-  // The level before: past its share when withinShare is not.
-  const CString* narrower = nullptr;
-  for (const Level& level : levels) {
-    BOOL pastSeveralShares = !withinShare && CountPastShare(level.key, *narrower, nowMs) > 1;
-    narrower = &level.key;
-    if (!withinShare && !pastSeveralShares && !IsBeyond(level)) continue;
-    withinShare = Count(m_sources, level.key, nowMs) <= level.freeFailures + 1;
-    counted.push_back(level.key);
+  // The source counts every try.
+  Count(m_sources, levels.front().key, nowMs);
+  std::vector<CString> counted = {levels.front().key};
+  if (levels.size() == 1) return counted;
+  BOOL withinShare = CountInSlash56(levels, nowMs, counted);
+  const Level& slash48 = levels[2];
+  BOOL pastSeveralShares = !withinShare && CountPastShare(slash48.key, levels[1].key, nowMs) > 1;
+  if (withinShare || pastSeveralShares || IsBeyond(slash48)) {
+    CountNetwork(slash48.key, slash48.freeFailures, nowMs, counted);
   }
   return counted;
+}
+
+BOOL CLogonThrottle::CountInSlash56(const std::vector<Level>& levels, ULONGLONG nowMs, std::vector<CString>& counted) {
+  const Level& slash56 = levels[1];
+  BOOL withinShare = IsWithinShare(levels);
+  CountNetwork(ShareKey(levels), levels.front().freeFailures, nowMs, counted);
+  if (!withinShare && !IsBeyond(slash56)) {
+    CountNetwork(ApartKey(levels), 0, nowMs, counted);
+    return FALSE;
+  }
+  return CountNetwork(slash56.key, slash56.freeFailures, nowMs, counted) <= slash56.freeFailures + 1;
 }
 
 DWORD CLogonThrottle::CountPastShare(const CString& network, const CString& narrower, ULONGLONG nowMs) {
@@ -149,10 +212,7 @@ void CLogonThrottle::Succeeded(const Try& tried, ULONGLONG nowMs) {
 }
 
 void CLogonThrottle::Remember(Table& table, const CString& key, ULONGLONG nowMs) {
-  if (table.find(key) == table.end() && table.size() >= m_limits.maxEntries) {
-    MakeRoom(table, nowMs, m_limits.signedInForgetMs);
-  }
-  table[key].last = nowMs;
+  Entry(table, key, nowMs, m_limits.signedInForgetMs).last = nowMs;
 }
 
 BOOL CLogonThrottle::HasSignedIn(const CString& source, ULONGLONG nowMs) const {

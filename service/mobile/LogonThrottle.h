@@ -1,28 +1,36 @@
 // Failure counters of the mobile log-on, against password guessing: per account name and source (a remote
-// address, or the local account of a loopback peer), and per source. An IPv6 address counts as its /64
-// (one peer holds a /64 at least), the unit that is refused as an IPv4 address is; its /56 counts its
-// /64s' failures too, each /64's until it is held, and its /48 the failures its /56s count, each /56's
-// until it is held. A network is refused only once more have failed than that many of its next narrower
-// networks make before they are held (8 /64s for a /56, 4 /56s for a /48), then counts every try of its
-// own; and once more than one of its narrower networks has tried past its share (a /64 held, or a /56
-// held or holding a held /64), it counts their tries past their shares too. So one peer's /64 holds no
-// neighbour, nor one customer's /56 the others of its /48, whatever its pace and however it spreads its
-// tries over its /64s (328 guesses a day, 329 over a few /64s in turn); strangers in two /56s of a /48 or
-// more hold the /48, however they spread their tries, to about 430 guesses a day (428 over 16 /56s), and
-// the owner of a third /56 waits the /48's delays as they do (up to 5 minutes after each try that goes
-// ahead) until the /48 has had no try for an hour. Each try counts as a failure from its
-// start, so tries sent in parallel count too; a success takes its try back from the levels that counted
-// it, and from no other. After the free failures, every further try of that account from that source, and
-// every further try from that source, waits a delay that doubles with each failure, up to a cap; a try
-// that comes within the delay is refused at once, without asking PAM and without holding the connection,
-// and counts nothing. So a stranger's failures hold the stranger, never the account's owner trying from
-// elsewhere. When strangers (remote peers of no listed host) failed for one account from many sources,
-// each source counting once, or many other sources are held for it, every stranger's try for it is slowed
-// (a slower brake on guessing from many places at once), never refused; a known peer's is not. The address
-// that signed the account in before (the exact address, not its /64) is never refused for it and never
-// braked: its own delays only slow it. The account names are counted whether or not they exist, so known
-// and unknown accounts are answered alike; a name longer than any account's is refused before it is
-// counted, and the tables keep digests, not names. One process-wide instance, thread-safe.
+// address, or the local account of a loopback peer), and per source. An IPv6 address counts as its /64 (one
+// peer holds a /64 at least), the unit that is refused as an IPv4 address is, and its /56 and /48 count it
+// too. A source's counter without a try for an hour is forgotten; a network's counters leak instead: a /56's
+// and a /48's give back one failure an hour, tried or not, and count no further than the failure that brings
+// the longest delay, so a rest does not empty a network guessed from, and it lets go within hours of the last
+// try. A /56 counts each of its /64s' tries within the /64's share of it (4: its free failures and the one
+// that holds it, given back one each 8 hours, so 8 shares come back as fast as the /56 leaks), and every try
+// once more have failed so than 8 /64s make (32); a /64 past its share has its further tries counted apart,
+// and they hold only the /64s past their shares. A /48 counts the tries its /56s count within their shares
+// (33 each), every try once more have failed so than 4 /56s make (132), and, once more than one of its /56s
+// has tried past its share within the hour (a /56 held, or a /64 of it past its share), their tries past
+// their shares. So, at any pace: a /64 gets at most 299 guesses a day; a /56 about 360 (328 as fast as it is
+// let, over a fresh /64 a try or 8 /64s in turn; 57 at a try every 1.5 s resting an hour when refused), and
+// it holds no owner of another /56, nor of another /64 of its own until more than 8 of its /64s have failed
+// within their shares (strangers in 8 /64s or fewer never); strangers past their shares in two /56s of a /48
+// or more count toward it together, to about 450 guesses a day at most (383 to 410 as fast as they are let
+// from 2 to 32 /56s, 158 from 4 /56s at that pace), and once they hold it the owner of a third /56 waits the
+// /48's delays as they do (up to 5 minutes after each try that goes ahead) until it has given back its
+// failures past the free ones (one signing in once a minute is let in again 4 hours after 6 hours of
+// guessing). Each try counts as a failure from its start, so tries sent in parallel count too; a success
+// takes its try back from the counters it was added to, and from no other. After the free failures, every
+// further try of that account from that source, and every further try from that source, waits a delay that
+// doubles with each failure, up to a cap; a try that comes within the delay is refused at once, without
+// asking PAM and without holding the connection, and counts nothing. So a stranger's failures hold the
+// stranger, never the account's owner trying from elsewhere. When strangers (remote peers of no listed host)
+// failed for one account from many sources, each source counting once, or many other sources are held for it,
+// every stranger's try for it is slowed (a slower brake on guessing from many places at once), never refused;
+// a known peer's is not. The address that signed the account in before (the exact address, not its /64) is
+// never refused for it and never braked: its own delays only slow it. The account names are counted whether
+// or not they exist, so known and unknown accounts are answered alike; a name longer than any account's is
+// refused before it is counted, and the tables keep digests, not names. One process-wide instance,
+// thread-safe.
 #pragma once
 
 #include <map>
@@ -46,13 +54,18 @@ class CLogonThrottle {
     // doubles it.
     DWORD freeHeldSources = 10;
     // How many of its next narrower networks' failures an IPv6 network is free of, each one's counting
-    // until it is held: /64s for a /56, /56s for a /48.
+    // within its share: /64s for a /56, /56s for a /48.
     DWORD freeNetworksIn56 = 8;
     DWORD freeNetworksIn48 = 4;
     // The longest a try that goes ahead is slowed.
     ULONGLONG maxSlowMs = 10000;
-    // A counter without a try for this long is forgotten.
+    // A counter without a try for this long is forgotten: an account and source's, a source's (an IPv6
+    // address's /64), the brake's, a /48's of a /56's tries past its share. A network's failures no longer
+    // are: they leak.
     ULONGLONG forgetMs = 3600000;
+    // An IPv6 /56 or /48 gives back one of its failures each this long, whether tried or not (a /64's
+    // share in its /56, freeNetworksIn56 times as long).
+    ULONGLONG networkLeakMs = 3600000;
     // A source that signed an account in is remembered this long after its last sign-in.
     ULONGLONG signedInForgetMs = 30ull * 24 * 3600000;
     // Entries kept at most (per table); the oldest go first.
@@ -63,7 +76,7 @@ class CLogonThrottle {
   struct Try {
     CString account;
     CString source;
-    // The keys of the source's levels that counted it.
+    // The keys of the counters it was added to: the source's, its networks'.
     std::vector<CString> counted;
   };
 
@@ -93,6 +106,8 @@ class CLogonThrottle {
   struct Counter {
     DWORD failures = 0;
     ULONGLONG last = 0;
+    // A network's: when it last gave one back, or had its first.
+    ULONGLONG leaked = 0;
   };
   // Keyed by the SHA-256 of the name, source or pair (hexadecimal).
   typedef std::map<CString, Counter> Table;
@@ -110,23 +125,40 @@ class CLogonThrottle {
   // The delay after that many failures beyond the free ones.
   ULONGLONG DelayBeyond(DWORD failures, DWORD freeFailures) const;
   ULONGLONG Left(const Table& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const;
+  // The longest delay of the source's levels that holds its try, once its networks have leaked to the time.
+  ULONGLONG LevelsLeft(const std::vector<Level>& levels, ULONGLONG nowMs);
+  // The keys of an IPv6 source's counters in its /56: its /64's share, and the tries past their shares.
+  static CString ShareKey(const std::vector<Level>& levels);
+  static CString ApartKey(const std::vector<Level>& levels);
+  // Whether an IPv6 source's next try comes within its /64's share of its /56.
+  BOOL IsWithinShare(const std::vector<Level>& levels) const;
   BOOL SignedInBefore(const CString& pairKey, ULONGLONG nowMs) const;
   // Whether the level has failed more than it is free of.
   BOOL IsBeyond(const Level& level) const;
   // Counts a try that goes ahead for the pair, the source's levels and, when the pair's failures reach
-  // brakeAt (0: never), the account's brake; the keys of the levels that counted it. A network counts
-  // the try when the next narrower level counted it within its share (its free failures and the one that
-  // holds it), a try past that share once more than one of its narrower networks has had one, and every
-  // try once it is beyond its own free failures.
+  // brakeAt (0: never), the account's brake; the keys of the counters it added to. The /48 counts the try
+  // when its /56 counted it within its share (its free failures and the one that holds it), every try
+  // once it is beyond its own free failures, and tries past their /56s' shares once more than one of its
+  // /56s has had one.
   std::vector<CString> CountTry(const CString& pair, const CString& accountKey, const std::vector<Level>& levels,
                                 DWORD brakeAt, ULONGLONG nowMs);
+  // Counts the try toward its /56: within its /64's share, or once the /56 is beyond its free failures,
+  // as the /56's own, else apart; whether the /56 counted it within its share.
+  BOOL CountInSlash56(const std::vector<Level>& levels, ULONGLONG nowMs, std::vector<CString>& counted);
   // Notes a try past the narrower network's share within the network: how many of the network's narrower
   // networks have had one within the time a counter is kept.
   DWORD CountPastShare(const CString& network, const CString& narrower, ULONGLONG nowMs);
   // Notes a sign-in (now) under the key, making room first.
   void Remember(Table& table, const CString& key, ULONGLONG nowMs);
+  // The key's entry, made room for when it is new (entries older than the age going first).
+  Counter& Entry(Table& table, const CString& key, ULONGLONG nowMs, ULONGLONG age);
   // The counter after one more failure.
   DWORD Count(Table& table, const CString& key, ULONGLONG nowMs);
+  // A network's counter after the try, which adds a failure (and its key to counted) until the delay is
+  // the longest; the delay starts again all the same.
+  DWORD CountNetwork(const CString& key, DWORD freeFailures, ULONGLONG nowMs, std::vector<CString>& counted);
+  // Gives back the network counter's failures due by the time: one each period since it last did.
+  void Leak(const CString& key, ULONGLONG periodMs, ULONGLONG nowMs);
   // Makes room for a new entry: entries older than the age go, then the oldest while it is full.
   void MakeRoom(Table& table, ULONGLONG nowMs, ULONGLONG age) const;
   static DWORD Failures(const Table& table, const CString& key);
@@ -135,9 +167,11 @@ class CLogonThrottle {
   Limits m_limits;
   mutable std::mutex m_lock;
   Table m_pairs;
+  // The sources' counters and their networks': a /56's and a /48's by their keys, a /64's share in its
+  // /56 by both, and the /56's tries counted apart by its key and "apart".
   Table m_sources;
-  // Keyed by a network's key and the key of a narrower network of it: the latter's tries past its share
-  // (beyond it, or not counted, a network within it being held), and when the latest came.
+  // Keyed by a /48's key and the key of one of its /56s: the latter's tries past its share (held, or
+  // counting them apart or not at all), and when the latest came.
   Table m_pastShare;
   // Per account: how many sources its brake counts (failures), and when the latest counted.
   Table m_accounts;

@@ -199,48 +199,86 @@ TEST(LogonThrottleTest, ANetworkIsRefusedOnlyAfterTheFailuresOfManyOfItsNarrower
   }
 }
 
-// A day of strangers guessing from /56s of a /48, each spreading its tries over /64s of its /56 (a fresh
-// one for each try, or a few in turn) as fast as it is let (at once while its tries go ahead, when its
-// delay ends when refused), while an owner signs in once a minute from a fresh address. One stranger's /56
-// refuses no owner of another /56 or /48, and gets no more guesses than its own delays allow in a day (33
-// at once, then after 1 s, doubling up to 300 s: 328; one more over a few /64s, whose first past its share
-// is one peer's); strangers in two /56s or more hold their /48, the owner in it too, and get little more
-// than one /56 does, however they spread their tries.
+// A stranger of a day of guessing: it takes its /56s in turn (from the first, of 2001:db8:0::/48), and
+// the /64s of each in turn (from the first: a fresh one for each try, or a few).
+struct Stranger {
+  int firstSlash56;
+  int slash56s;
+  int firstSlash64;
+  int slash64s;
+};
+
+// That many strangers, each in a /56 of its own from the first.
+std::vector<Stranger> OnePerSlash56(int strangers, int slash64s) {
+  std::vector<Stranger> each;
+  for (int i = 1; i <= strangers; ++i) each.push_back({i, 1, 0, slash64s});
+  return each;
+}
+
+// A day of strangers guessing while an owner signs in once a minute from a fresh address. A stranger tries
+// as fast as it is let (at once while its tries go ahead, when its delay ends when refused), or, paced,
+// a try every 1.5 s until it is refused, then not before an hour (or a little more) after its last try.
+// One stranger's /56 refuses no owner of another /56 or /48, and gets no more guesses than its own delays
+// allow in a day (33 at once, then after 1 s, doubling up to 300 s: 328); strangers in two /56s or more
+// hold their /48, the owner in it too, and get little more than one /56 does, however they spread their
+// tries. Paced, they get less: the networks' counters leak, one failure an hour, where they were forgotten
+// after an hour without a try (the pace of 1.5 s got 816 guesses from one /56, 3,105 from 4). Strangers in
+// two or three /64s of a /56, past their shares, hold no owner of another /64 of it (counted as the /56's
+// own, their tries refused the owner at 1,395 and 1,427 of the day's 1,441 minutes).
 TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
+  const char* other56 = "2001:db8:0:ff%02x::%x";
+  const char* other48 = "2001:db8:1:%02x::%x";
+  const char* other64 = "2001:db8:0:1fe:%x::%x";
+  const ULONGLONG start = 1000000, minute = 60000, hour = 3600000, pace = 1500;
   const struct {
     const char* name;
-    int strangerSlash56s;
-    int slash64sEach;
+    std::vector<Stranger> strangers;
+    // Between its tries that go ahead (0: at once).
+    ULONGLONG paceMs;
+    // After a refusal, not before this long after its last try (0: when its delay ends).
+    ULONGLONG restMs;
     const char* owner;
     BOOL refused;
     int mostGuesses;
-  } cases[] = {{"one /56, the owner in another /56 of the /48", 1, 256, "2001:db8:0:ff%02x::%x", FALSE, 328},
-               {"one /56, the owner in another /48", 1, 256, "2001:db8:1:%02x::%x", FALSE, 328},
-               {"one /56 over 8 /64s in turn", 1, 8, "2001:db8:0:ff%02x::%x", FALSE, 329},
-               {"2 /56s", 2, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
-               {"3 /56s", 3, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
-               {"4 /56s", 4, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
-               {"5 /56s", 5, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
-               {"8 /56s", 8, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
-               {"a whole /48 of strangers", 16, 256, "2001:db8:0:ff%02x::%x", TRUE, 450},
-               {"32 /56s, one /64 each", 32, 1, "2001:db8:0:ff%02x::%x", TRUE, 450}};
-  const ULONGLONG start = 1000000, minute = 60000;
+  } cases[] = {{"one /56, the owner in another /56 of the /48", {{1, 1, 0, 256}}, 0, 0, other56, FALSE, 328},
+               {"one /56, the owner in another /48", {{1, 1, 0, 256}}, 0, 0, other48, FALSE, 328},
+               {"one /56 over 8 /64s in turn", {{1, 1, 0, 8}}, 0, 0, other56, FALSE, 329},
+               {"2 /56s", OnePerSlash56(2, 256), 0, 0, other56, TRUE, 450},
+               {"3 /56s", OnePerSlash56(3, 256), 0, 0, other56, TRUE, 450},
+               {"4 /56s", OnePerSlash56(4, 256), 0, 0, other56, TRUE, 450},
+               {"5 /56s", OnePerSlash56(5, 256), 0, 0, other56, TRUE, 450},
+               {"8 /56s", OnePerSlash56(8, 256), 0, 0, other56, TRUE, 450},
+               {"a whole /48 of strangers", OnePerSlash56(16, 256), 0, 0, other56, TRUE, 450},
+               {"32 /56s, one /64 each", OnePerSlash56(32, 1), 0, 0, other56, TRUE, 450},
+               {"one /56 paced, resting an hour", {{1, 1, 0, 256}}, pace, hour, other56, FALSE, 60},
+               {"4 /56s paced, resting an hour", {{1, 4, 0, 256}}, pace, hour, other48, FALSE, 160},
+               {"16 /56s paced, resting an hour", {{1, 16, 0, 256}}, pace, hour, other48, FALSE, 160},
+               {"one /56 paced, resting past an hour", {{1, 1, 0, 256}}, pace, hour + 1000, other56, FALSE, 60},
+               {"4 /56s paced, resting past an hour", {{1, 4, 0, 256}}, pace, hour + 1000, other48, FALSE, 160},
+               {"16 /56s paced, resting past an hour", {{1, 16, 0, 256}}, pace, hour + 1000, other48, FALSE, 160},
+               {"two /64s of the owner's /56", {{1, 1, 0, 1}, {1, 1, 1, 1}}, 0, 0, other64, FALSE, 329},
+               {"three /64s of the owner's /56", {{1, 1, 0, 1}, {1, 1, 1, 1}, {1, 1, 2, 1}}, 0, 0, other64, FALSE,
+                329}};
   for (const auto& c : cases) {
     CLogonThrottle throttle;
-    std::vector<ULONGLONG> next(c.strangerSlash56s, start);
-    std::vector<int> guesses(c.strangerSlash56s, 0);
+    size_t strangers = c.strangers.size();
+    std::vector<ULONGLONG> next(strangers, start), last(strangers, 0);
+    std::vector<int> guesses(strangers, 0);
     int refusals = 0;
-    auto earliest = [&] { return std::min_element(next.begin(), next.end()); };
+    auto earliest = [&] { return static_cast<size_t>(std::min_element(next.begin(), next.end()) - next.begin()); };
     for (int m = 0; m <= 1440; ++m) {
       ULONGLONG at = start + m * minute, wait = 0;
       // The strangers' tries before the owner's, in their order in time.
-      for (auto n = earliest(); *n < at; n = earliest()) {
-        int slash56 = static_cast<int>(n - next.begin());
-        CString address = FormatString("2001:db8:0:%02x%02x::1", slash56 + 1, guesses[slash56] % c.slash64sEach);
-        if (throttle.Begin("made-up", address, *n, wait, TRUE)) {
-          ++guesses[slash56];
+      for (size_t s = earliest(); next[s] < at; s = earliest()) {
+        const Stranger& stranger = c.strangers[s];
+        int slash56 = stranger.firstSlash56 + guesses[s] % stranger.slash56s;
+        int slash64 = stranger.firstSlash64 + guesses[s] / stranger.slash56s % stranger.slash64s;
+        if (throttle.Begin("made-up", FormatString("2001:db8:0:%02x%02x::1", slash56, slash64), next[s], wait, TRUE)) {
+          ++guesses[s];
+          last[s] = next[s];
+          next[s] += c.paceMs;
         } else {
-          *n += std::max<ULONGLONG>(wait, 1);
+          next[s] = std::max(next[s] + std::max<ULONGLONG>(wait, 1), c.restMs ? last[s] + c.restMs : 0);
         }
       }
       CLogonThrottle::Try tried;
@@ -253,6 +291,36 @@ TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
     EXPECT_EQ(c.refused, refusals > 0) << c.name << ": " << refusals << " refusals";
     EXPECT_LE(std::accumulate(guesses.begin(), guesses.end(), 0), c.mostGuesses) << c.name;
   }
+}
+
+// A network's counters leak, one failure an hour, and count no further than the failure that brings the
+// longest delay: a stranger guessing over 16 /56s of a /48 for 6 hours, as fast as it is let, holds the
+// /48 past an hour's rest (it was forgotten then), and lets it go for an owner in it, signing in once a
+// minute from a fresh address, 4 hours after its last try (counting on, it held it all 12 hours).
+TEST(LogonThrottleTest, AGuessedNetworkLeaksAndLetsGoWithinHours) {
+  CLogonThrottle throttle;
+  const ULONGLONG start = 1000000, minute = 60000, hour = 3600000;
+  ULONGLONG wait = 0, last = start;
+  int guesses = 0;
+  for (ULONGLONG at = start; at < start + 6 * hour; at += std::max<ULONGLONG>(wait, 1)) {
+    CString address = FormatString("2001:db8:0:%02x%02x::1", guesses % 16 + 1, guesses / 16 % 256);
+    if (!throttle.Begin("made-up", address, at, wait, TRUE)) continue;
+    ++guesses;
+    last = at;
+    wait = 0;
+  }
+  std::vector<int> refusals(12, 0);
+  for (ULONGLONG at = last + hour; at < last + 13 * hour; at += minute) {
+    CLogonThrottle::Try tried;
+    if (!throttle.Begin("owner", FormatString("2001:db8:0:ff%02x::1", static_cast<int>(at / minute % 256)), at, wait,
+                        TRUE, &tried)) {
+      ++refusals[(at - last) / hour - 1];
+      continue;
+    }
+    throttle.Succeeded(tried, at);
+  }
+  EXPECT_GT(refusals.front(), 0);
+  EXPECT_EQ(0, std::accumulate(refusals.begin() + 3, refusals.end(), 0));
 }
 
 // Once a network is beyond its free failures, every try from it counts toward it: a /64 held before
