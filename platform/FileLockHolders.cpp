@@ -93,7 +93,7 @@ Flocking FailedRead() { return errno == ENOENT || errno == ESRCH ? Flocking::Hol
 
 // Whether the process is the account's (accounts), as its status tells; FALSE with errno when it cannot
 // be read. A status the reader may not read (/proc mounted hidepid=1) is of another account's process: the
-// account and root read their own.
+// account may read its own, and root every one.
 BOOL ReadWhose(long pid, uid_t account, BOOL& accounts) {
   unsigned long uids[4] = {};
   accounts = FALSE;

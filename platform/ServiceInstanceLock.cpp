@@ -184,10 +184,9 @@ ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) 
 // processes by a reader that may read them, where one that could not be read may be the holder only as a
 // run of the service's program, whose name is the service's; then, unless another account's process holds
 // the flock (a flock held exclusively has one holder), the holder is unknown (-1) and the file kept. A
-// run's, named or not, when only the owner could open the file. Any other reader, which may open the file
-// and so holds it one others could open, cannot tell whose the flock is: unknown, whatever the kernel's
-// list of locks holds (a read of it that others' locks cut, or a taker's number that another process took
-// over, would decide it).
+// run's, named or not, when only the owner could open the file. Any other reader opened a file others
+// could open, and cannot tell whose the flock is: unknown, whatever the kernel's list of locks holds (a
+// read of it that others' locks cut, or a taker's number that another process took over, would decide it).
 ServiceInstance FlockHolder(const struct stat& file, uid_t owner, LPCTSTR serviceName) {
   if (!MayReadOwnersProcesses(owner)) return {-1, TRUE};
   long pid = 0;
