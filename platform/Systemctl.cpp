@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -88,12 +89,22 @@ CString ReadTextFile(const CString& path) {
 }
 
 BOOL WriteTextFile(const CString& path, const CString& text) {
-  CString temporary = path + ".new";
+  // A name of this writer's own: two processes may write one file at once (a service and its starter
+  // both write its pid file), and with a shared one the later rename finds nothing and fails.
+  static std::atomic<unsigned> written{0};
+  CString temporary = FormatString("%s.new.%ld.%u", path.GetString(), static_cast<long>(getpid()), written++);
   {
     std::ofstream out(temporary.GetString(), std::ios::trunc);
     out << text.GetString();
-    if (!out.flush()) return Fail(ERROR_WRITE_FAULT);
+    if (!out.flush()) {
+      unlink(temporary);
+      return Fail(ERROR_WRITE_FAULT);
+    }
   }
-  if (rename(temporary, path) != 0) return Fail(static_cast<LONG>(Win32ErrorFromErrno(errno)));
+  if (rename(temporary, path) != 0) {
+    int error = errno;
+    unlink(temporary);
+    return Fail(static_cast<LONG>(Win32ErrorFromErrno(error)));
+  }
   return TRUE;
 }

@@ -19,4 +19,6 @@ void ResetFailedUnits(const std::vector<CString>& units);
 // $TROVANEL_ROOT/etc/systemd/system.
 CString SystemdUnitFolder();
 CString ReadTextFile(const CString& path);
+// Writes the file whole: a new file of this writer's own beside it, renamed over it, so that a reader
+// finds the old text or the new and two writers at once both succeed (the later rename wins).
 BOOL WriteTextFile(const CString& path, const CString& text);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -27,9 +28,44 @@
 #include "platform/Module.h"
 #include "platform/Process.h"
 #include "platform/SystemTime.h"
+#include "platform/Systemctl.h"
 #include "platform/WinError.h"
 #include "platform/WinSock.h"
 #include "platform/tests/TempRoot.h"
+
+// Two processes that write one file at once (a service and its starter both write its pid file) both
+// succeed, and a reader finds one whole text or the other, never a part; no file of theirs stays beside it.
+TEST(TextFiles, TwoWritersAtOnceBothSucceedAndLeaveOneWholeText) {
+  TempRoot root;
+  std::string folder = root / "run";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  CString path = (folder + "/run.pid").c_str();
+  const std::vector<std::string> texts = {"111111\n", "2222222222\n"};
+  std::vector<pid_t> writers;
+  for (const std::string& text : texts) {
+    pid_t writer = fork();
+    if (writer == 0) {
+      int failed = 0;
+      for (int w = 0; w < 2000; ++w) failed += WriteTextFile(path, text.c_str()) ? 0 : 1;
+      _exit(failed ? 1 : 0);
+    }
+    writers.push_back(writer);
+  }
+  int torn = 0, ended = 0;
+  std::vector<int> statuses(writers.size(), -1);
+  while (ended < static_cast<int>(writers.size())) {
+    std::string text = ReadTextFile(path).GetString();
+    torn += text.empty() || std::find(texts.begin(), texts.end(), text) != texts.end() ? 0 : 1;
+    for (size_t w = 0; w < writers.size(); ++w) {
+      if (statuses[w] == -1 && waitpid(writers[w], &statuses[w], WNOHANG) == writers[w]) ++ended;
+    }
+  }
+  for (int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  EXPECT_EQ(torn, 0);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"run.pid"});
+}
 
 TEST(LastError, IsPerThread) {
   SetLastError(5);
