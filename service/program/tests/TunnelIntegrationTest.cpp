@@ -68,12 +68,13 @@ TEST(ServiceTunnel, TheServiceStartsStunnelAndItsStopLeavesNoProcess) {
 
   ASSERT_TRUE(service.WaitForPort(http)) << service.Output();
 
-  // The version page over HTTPS; the daemon names the client by the tunnel's PROXY line.
-  int clientPort = FreePort();
-  ProgramRun page = RunProgram({"curl", "-sS", "--max-time", "300", "--cacert", cert, "--local-port",
-                                std::to_string(clientPort), "https://127.0.0.1:" + std::to_string(https) + "/version"});
+  // The version page over HTTPS; the daemon names the client by the tunnel's PROXY line. curl says which
+  // port it sent from (a port chosen before it binds may be another's by then).
+  ProgramRun page = RunProgram({"curl", "-sS", "--max-time", "300", "--cacert", cert, "-w", "\n%{local_port}",
+                                "https://127.0.0.1:" + std::to_string(https) + "/version"});
   EXPECT_EQ(page.status, 0);
   EXPECT_NE(page.output.find(" running on "), std::string::npos) << page.output;
+  std::string clientPort = page.output.substr(page.output.rfind('\n') + 1);
   // Straight to the HTTP port a PROXY line from another account is a bad request.
   int answer = InChild([http] {
     if (!BecomeNobody()) return 2;
@@ -94,7 +95,7 @@ TEST(ServiceTunnel, TheServiceStartsStunnelAndItsStopLeavesNoProcess) {
 
   EXPECT_GE(service.Stop(), 0);
   std::string logs = ServiceLogs(root);
-  EXPECT_NE(logs.find("HTTP client through the tunnel: 127.0.0.1:" + std::to_string(clientPort)), std::string::npos)
+  EXPECT_NE(logs.find("HTTP client through the tunnel: 127.0.0.1:" + clientPort), std::string::npos)
       << logs;
   EXPECT_NE(logs.find("STunnel started"), std::string::npos) << logs;
   EXPECT_NE(logs.find("STunnel stopped"), std::string::npos) << logs;
