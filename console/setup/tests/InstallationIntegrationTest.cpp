@@ -809,6 +809,7 @@ TEST_F(FirstRunTest, ARawJobAndAPdfThroughTheMobileApiReachTheFilePrinterByteFor
   std::string pdf = m_root / "document.pdf";
   ASSERT_EQ(RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-o", pdf, "-c", "showpage"}).status, 0);
   std::string base = "http://127.0.0.1:" + std::to_string(m_http) + "/tvmobile/";
+  ASSERT_TRUE(WaitForArchive(m_ports.svc)) << Output();
   CJSon login;
   login.Parse(Mobile({"-H", "Content-Type: application/json", "--data-binary",
                       "{\"username\":\"" + account.Name() + "\",\"password\":\"first-run-pw\",\"listPrinters\":true}",

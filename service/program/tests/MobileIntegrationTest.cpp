@@ -138,10 +138,17 @@ class MobileTest : public SpoolerFixture {
     SetModule("TrovanelArchiveInstalled");
     RegisterEmbeddedArchive();
   }
+  // A failed test shows the end of the service's log, which says why a request was refused.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    std::string log = Log();
+    std::cerr << "The service's log ends with:\n" << log.substr(log.size() > 20000 ? log.size() - 20000 : 0);
+  }
   void Start() {
     m_service.Start({"-c"});
     ASSERT_TRUE(m_service.WaitForPort(m_http)) << m_service.Output();
     ASSERT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+    ASSERT_TRUE(WaitForArchive(m_ports.svc)) << m_service.Output();
   }
   static void SetModule(const char* name) {
     HKEY key = nullptr;
@@ -266,6 +273,7 @@ TEST_F(MobileTest, ALogOnReachesTheServicesOwnProtocolListenerWhereverItIs) {
   m_service.Start({"-c"});
   ASSERT_TRUE(m_service.WaitForPort(m_http)) << m_service.Output();
   ASSERT_TRUE(m_service.WaitForPort(m_ports.svc, 60, "127.0.0.2")) << m_service.Output();
+  ASSERT_TRUE(WaitForArchive(m_ports.svc, "127.0.0.2")) << m_service.Output();
   Reply narrowed = Login(owner.Name(), "Own-Listener-Pw");
   EXPECT_EQ(Token(narrowed.body), 1) << narrowed.body;
   m_service.Stop();
@@ -672,8 +680,9 @@ TEST_F(MobileTest, TheStopEndsAFetchWhosePrintServiceNeverEndsTheFile) {
   for (int round = 0; round < 5; ++round) {
     SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::to_string(m_ports.svc));
     Start();
-    std::string session = Field(Login(owner.Name(), "endless-pw").body, "sessionId");
-    ASSERT_FALSE(session.empty()) << m_service.Output();
+    Reply login = Login(owner.Name(), "endless-pw");
+    std::string session = Field(login.body, "sessionId");
+    ASSERT_FALSE(session.empty()) << "round " << round << ": " << login.code << " " << login.body;
     SetServiceSetting("TrovanelMobileServerTrovanelServers", "127.0.0.1:" + std::string(peer.Port().GetString()));
     size_t readsBefore = peer.Frames(14).size();
     Reply fetched;

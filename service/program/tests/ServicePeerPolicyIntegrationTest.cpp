@@ -493,6 +493,7 @@ class RemotePeerPolicyServiceTest : public PeerPolicyServiceTest {
     m_service.Start({"-c"});
     EXPECT_TRUE(m_service.WaitForPort(http)) << m_service.Output();
     EXPECT_TRUE(m_service.WaitForPort(m_ports.svc)) << m_service.Output();
+    EXPECT_TRUE(WaitForArchive(m_ports.svc)) << m_service.Output();
     return http;
   }
   // More addresses of the remote peers' namespace.

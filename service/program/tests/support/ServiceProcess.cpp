@@ -101,6 +101,14 @@ ProgramRun RunClient(int port, const std::vector<std::string>& steps, const std:
   return RunProgram(argv, env);
 }
 
+bool WaitForArchive(int port, const std::string& host) {
+  return WaitUntil([&] {
+    // 53: the archived documents of a SID.
+    ProgramRun listed = RunClient(port, {"call", "53", "S-1-5-18"}, {}, host);
+    return listed.status == 0 && listed.output.find("not connected to db yet") == std::string::npos;
+  });
+}
+
 // The marker lies in /tmp, where any account may create it.
 IdlePeers::IdlePeers(int port, int count, double seconds, unsigned uid)
     : m_marker("/tmp/trovanel-idle-" + std::to_string(getpid()) + "-" + std::to_string(port) + "-" + std::to_string(uid)) {

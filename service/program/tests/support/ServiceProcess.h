@@ -25,6 +25,10 @@ ProgramRun RunService(const std::vector<std::string>& arguments, const std::vect
 // The Python client of the framed protocol (sockz_client.py) with its steps; "--" separates steps.
 ProgramRun RunClient(int port, const std::vector<std::string>& steps, const std::vector<std::string>& env = {},
                      const std::string& host = "127.0.0.1");
+// Waits until the archive of the service at the protocol port answers root: its thread connects once the
+// run has started, maybe after the listeners opened, and a log-on (which registers the device there) is
+// refused before. Whether it answered within the hang bound.
+bool WaitForArchive(int port, const std::string& host = "127.0.0.1");
 
 // Listen addresses of the service in the test's machine settings: service protocol and discovery on
 // 127.0.0.1 at free ports.
