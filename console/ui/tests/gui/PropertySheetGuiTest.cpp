@@ -267,7 +267,7 @@ TEST_F(ServiceSheetGuiTest, LanguagePositionApplyAndQuit) {
     Click(*m_sheet->FindWindow(wxID_OK));
   });
   EXPECT_EQ(wxID_OK, m_sheet->ShowModal());
-  EXPECT_TRUE(Eventually([this] { return SetRequests() == 2; }));
+  EXPECT_TRUE(Eventually([this] { return SetRequests() == 2; })) << SetRequests() << " setServerConfig requests";
   EXPECT_FALSE(m_sheet->IsModified());
 }
 
