@@ -84,7 +84,7 @@ BOOL CProtectedPath::IsProtectedPlace(LPCTSTR path, CString& resolved, CString& 
     std::string name = names.front(), next = (at == "/" ? "" : at) + "/" + name;
     names.pop_front();
     if (name == "..") {
-      at = GetPathPart(at.c_str(), 0).GetString();
+      if (at != "/") at = GetPathPart(at.c_str(), 0).GetString();
       continue;
     }
     struct stat folder {}, entry {};

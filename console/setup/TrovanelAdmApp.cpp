@@ -59,8 +59,8 @@ CString AccountName(uid_t uid) {
 }
 
 // The root every step works in, by its real path from here on. Another account that may change the path
-// leading to it may point it at another root in the middle of a run, a root of root's own too (a link
-// at its name): such a root is refused before anything is read or written in it.
+// leading to it may point it at another root, a root of root's own too (a link at its name), before or
+// during a run: such a root is refused before anything is read or written in it.
 BOOL UseProtectedRoot() {
   CString root = TrovanelRoot(), resolved, unprotected, reason;
   if (CProtectedPath::IsProtectedPlace(root, resolved, unprotected, reason)) return SetEnvVar("TROVANEL_ROOT", resolved);

@@ -51,6 +51,7 @@ TEST(ProtectedPath, APlaceIsProtectedWhenNoOtherAccountMayChangeTheFoldersLeadin
       {"sticky/root", true, "", ""},
       {"sticky/nobodys", false, "", "sticky"},
       {"own/missing", false, "", ""},
+      {"own/../own/root", true, "own/root", ""},
   };
   for (const auto& c : cases) {
     CString resolved, unprotected, reason;
