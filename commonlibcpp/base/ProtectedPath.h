@@ -19,6 +19,13 @@ class CProtectedPath {
   // real path (no link left in it).
   static BOOL IsProtectedFolder(LPCTSTR folder, CString& resolved, CString& reason);
   static BOOL IsProtectedFolder(LPCTSTR folder, CString& reason);
+  // Whether no other account may change where the path leads, the path itself anyone's: every name on
+  // its way, a link's own and those of its target too, lies in a folder of root's or the caller's that
+  // others may not write, or only with the sticky bit when the name is root's or the caller's (the
+  // sticky bit keeps others from replacing only what they do not own). FALSE with the reason, and the
+  // folder others may change in unprotected ("" when the path is missing); resolved receives the real
+  // path, the one to use from then on.
+  static BOOL IsProtectedPlace(LPCTSTR path, CString& resolved, CString& unprotected, CString& reason);
   // A regular file (not a link) of a protected folder, owned as above and writable by no one else.
   static BOOL IsProtectedFile(LPCTSTR path, CString& reason);
 };

@@ -30,8 +30,7 @@ bool IsFolder(const CString& path) {
   return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The root as its path leads now, opened once for the whole of a recording or a removal: its owner may
-// replace its name with a link meanwhile (a root in a folder of the owner's), which then leads no walk.
+// The root, opened once for the whole of a recording or a removal: every walk starts from that one folder.
 int OpenRoot() { return open(TrovanelRoot(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
 // Whether the opened file is the opened root's owner's and none of the write bits given is set.

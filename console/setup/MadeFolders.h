@@ -6,12 +6,12 @@
 // once for a recording or a removal, by the path the installation gives, and its owner is that folder's:
 // the record is reached (its folder made), read, written and removed, and each recorded folder removed,
 // by walks down from that one descriptor that follow no link, as the root's owner may have made any name
-// inside the root a link, a base's own too, and, owning the folder above it, the root's own name
-// meanwhile. The record is written only into a folder of the root's owner that others may not write (a
-// new file beside it, made afresh and renamed over it); it is trusted only as a plain file of the root's
-// owner that neither group nor others may write, and of what it names only folders at or below the
-// menu's and the autostart folder's bases (the programs' prefix, the first configuration folder), with
-// no "." or ".." in their path, are removed, each in the folder above it.
+// inside the root a link, a base's own too (the path to the root no other account may change: the
+// setup refuses any other root at its start). The record is written only into a folder of the root's
+// owner that others may not write (a new file beside it, made afresh and renamed over it); it is trusted
+// only as a plain file of the root's owner that neither group nor others may write, and of what it names
+// only folders at or below the menu's and the autostart folder's bases (the programs' prefix, the first
+// configuration folder), with no "." or ".." in their path, are removed, each in the folder above it.
 #pragma once
 
 #include <vector>

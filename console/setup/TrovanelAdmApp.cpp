@@ -1,13 +1,16 @@
 // The start-up both modes share.
 #include "console/setup/TrovanelAdmApp.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "commonlibcpp/base/IndWtsCtxApi.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "commonlibcpp/base/ProtectedPath.h"
 #include "commonlibcpp/base/Registry.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "commonlibcpp/log/LogFactory.h"
@@ -44,6 +47,29 @@ BOOL IsUserAnAdmin() {
   for (const SidBuffer& member : GetAccountTokenSids(caller.data())) {
     if (EqualSid(const_cast<BYTE*>(member.data()), sid)) return TRUE;
   }
+  return FALSE;
+}
+
+// The account's name, else its number.
+CString AccountName(uid_t uid) {
+  passwd entry{}, *found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
+  return FormatString("%u", static_cast<unsigned>(uid));
+}
+
+// The root every step works in, by its real path from here on. Another account that may change the path
+// leading to it may point it at another root, a root of root's own too (a link at its name), before or
+// during a run: such a root is refused before anything is read or written in it.
+BOOL UseProtectedRoot() {
+  CString root = TrovanelRoot(), resolved, unprotected, reason;
+  if (CProtectedPath::IsProtectedPlace(root, resolved, unprotected, reason)) return SetEnvVar("TROVANEL_ROOT", resolved);
+  struct stat info {};
+  if (!unprotected.IsEmpty() && lstat(unprotected, &info) == 0) {
+    reason += FormatString(" (owner: %s)", AccountName(info.st_uid).GetString());
+  }
+  SetupMessageBox(FormatString("The root '%s' is refused: %s; nothing was done", root.GetString(), reason.GetString()),
+                  TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
   return FALSE;
 }
 
@@ -132,6 +158,7 @@ BOOL CTrovanelAdmApp::InitInstance() {
     m_exitCode = 0;
     return FALSE;
   }
+  if (!UseProtectedRoot()) return FALSE;
   if (!IsUserAnAdmin()) {
     SetupMessageBox("As you are not an Administrator, you can't run this application", TROVANEL_ADM_NAME,
                     MB_ICONERROR, FALSE);

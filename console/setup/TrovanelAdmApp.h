@@ -1,8 +1,8 @@
-// The console program's application object: the start-up both modes share (administrator check,
-// logging, the start-up event, identification lines) and the command-line setup engine with its
-// installation and uninstallation steps. Everything runs on the program's one thread; the steps log
-// through "net.brevok.Trovanel.TrovanelAdm.Main" and go on after a failure, which they count so that
-// the program's exit code tells a run with a failed step from a clean one.
+// The console program's application object: the start-up both modes share (the root's check, administrator
+// check, logging, the start-up event, identification lines) and the command-line setup engine with its
+// installation and uninstallation steps. Everything runs on the program's one thread; the steps log through
+// "net.brevok.Trovanel.TrovanelAdm.Main" and go on after a failure, which they count so that the program's
+// exit code tells a run with a failed step from a clean one.
 #pragma once
 
 #include <functional>

@@ -1,13 +1,9 @@
 // TrovanelAdm's setup mode run as a program in a root of the test's own, with recording stub scripts,
 // and the close requests of the uninstallation received by listeners of the test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -652,79 +648,67 @@ TEST_F(SetupCommandLineTest, AFolderRecordedThroughALinkOfTheRootsOwnerStays) {
   }
 }
 
-// The owner of a root in a folder of its own moves the root aside while the setup works in it, woken by
-// the removal of the first recorded folder or by the reading of the record, and puts a link at its name to
-// a folder that holds the same folders and root's own record: the removal goes on in the root it opened,
-// the record is written there, and nothing elsewhere changes.
-TEST_F(SetupCommandLineTest, TheRootsNameSwappedForALinkMeanwhileLeadsNoRemovalOrRecordElsewhere) {
-  ASSERT_EQ(chmod(m_root.Path().c_str(), 0755), 0);
-  std::string home = Folder("home/nobody"), machine = home + "/machine", aside = home + "/aside";
-  std::string elsewhere = m_root / "elsewhere", record = "/var/lib/trovanel/TrovanelAdmMadeFolders";
-  ScopedEnv root("TROVANEL_ROOT", machine.c_str());
-  ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
-  const struct {
-    std::vector<std::string> arguments;
-    const char* watched;
-    uint32_t event;
-    size_t left;    // of the recorded folders in the root moved aside
-    bool recorded;  // the record there names the menu's folder the installation made
-  } cases[] = {
-      {{"-uninstall", m_install, m_support}, "/usr/local/made", IN_DELETE, 0, false},
-      {{"-install", m_install, m_support}, record.c_str(), IN_OPEN, 400, true},
-  };
-  for (const auto& c : cases) {
-    for (const std::string& folder : {machine, aside, elsewhere}) fs::remove_all(folder);
-    // The installation tells by their paths which folders it made: the menu's is there after the swap too.
-    fs::create_directories(elsewhere + "/usr/local/share/applications");
-    fs::create_directories(elsewhere + "/var/lib/trovanel");
-    WriteText(elsewhere + record, elsewhere + "/usr/local/made\n");
-    // Enough folders for the swap to land while most of them are still to go, and a record long enough
-    // for it to land while the record is read (folders that are gone pad it).
-    std::string lines;
-    for (int i = 0; i < 400; ++i) {
-      std::string name = "/usr/local/made/f" + std::to_string(1000 + i);
-      fs::create_directories(machine + name);
-      fs::create_directories(elsewhere + name);
-      lines += machine + name + "\n";
-    }
-    for (int i = 0; i < 20000; ++i) lines += machine + "/usr/local/gone/g" + std::to_string(10000 + i) + "\n";
-    fs::create_directories(machine + "/var/lib/trovanel");
-    WriteText(machine + record, lines);
-    for (const std::string& owned : {machine, machine + "/var/lib/trovanel", machine + record}) {
-      ASSERT_EQ(chown(owned.c_str(), kNobody, kNobody), 0);
-    }
-    std::string watched = machine + c.watched;
-    int ready[2], done[2];
-    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(done, O_CLOEXEC), 0);
-    pid_t owner = fork();
-    if (owner == 0) {
-      close(ready[0]);
-      close(done[1]);
-      int watch = BecomeNobody() ? inotify_init1(IN_CLOEXEC) : -1;
-      char watching = watch >= 0 && inotify_add_watch(watch, watched.c_str(), c.event) >= 0;
-      (void)!write(ready[1], &watching, 1);
-      pollfd events[] = {{watch, POLLIN, 0}, {done[0], POLLIN, 0}};
-      bool woken = watching && poll(events, 2, -1) > 0 && (events[0].revents & POLLIN);
-      bool swapped = woken && rename(machine.c_str(), aside.c_str()) == 0;
-      _exit(swapped && symlink(elsewhere.c_str(), machine.c_str()) == 0 ? 0 : 1);
-    }
-    close(ready[1]);
-    close(done[0]);
-    char watching = 0;
-    std::string output;
-    if (read(ready[0], &watching, 1) == 1 && watching) Adm(c.arguments, &output);
-    close(ready[0]);
-    close(done[1]);
-    int status = -1;
-    waitpid(owner, &status, 0);
-    ASSERT_EQ(status, 0) << c.arguments[0] << ": the owner swapped the root's name meanwhile";
-    EXPECT_EQ(PathsBelow(elsewhere + "/usr/local/made").size(), 400u) << c.arguments[0] << output;
-    EXPECT_TRUE(ReadFileBytes(elsewhere + record) == elsewhere + "/usr/local/made\n") << c.arguments[0];
-    EXPECT_EQ(PathsBelow(aside + "/usr/local/made").size(), c.left) << c.arguments[0];
-    std::string menu = machine + "/usr/local/share/applications\n";
-    EXPECT_EQ(ReadFileBytes(aside + record).find(menu) != std::string::npos, c.recorded) << c.arguments[0];
+// Every path below the folder with what it holds: a file's bytes, a link's target.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> held;
+  for (const std::string& path : PathsBelow(folder)) {
+    fs::path full = folder + "/" + path;
+    held[path] = fs::is_symlink(full) ? "link " + fs::read_symlink(full).string()
+                 : fs::is_regular_file(full) ? ReadFileBytes(full) : std::string("folder");
   }
+  return held;
+}
+
+// The account that owns the folder holding the root may point the root's name wherever it likes, at a
+// root of root's own too, or move its own folder there aside in the middle of a run: root's setup
+// refuses such a root before it reads or writes anything in it (its log either), and the root the name
+// leads to keeps its record of made folders, its registry and its logs byte for byte.
+TEST_F(SetupCommandLineTest, ARootInAFolderOfAnotherAccountIsRefusedAndTheRootItLeadsToStaysAsItWas) {
+  std::string home = Folder("home/nobody"), machine = home + "/root", own = Folder("own");
+  ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
+  {
+    ScopedEnv root("TROVANEL_ROOT", own.c_str());
+    std::string output;
+    ASSERT_EQ(Adm({"-install", m_install, m_support, "-registerTrovanelThin", "1"}, &output), 0) << output;
+  }
+  for (const char* held : {"var/lib/trovanel/TrovanelAdmMadeFolders", "var/lib/trovanel/registry",
+                           "var/log/trovanel/TrovanelAdmLogDir/TrovanelAdm.log", "var/log/trovanel/events.log"}) {
+    ASSERT_TRUE(fs::exists(own + "/" + held)) << held;
+  }
+  const auto before = Snapshot(own);
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+  } roots[] = {
+      {"a link of nobody's to root's own root", [&] {
+         fs::create_symlink(own, machine);
+         ASSERT_EQ(lchown(machine.c_str(), kNobody, kNobody), 0);
+       }},
+      {"a folder of nobody's", [&] {
+         fs::create_directory(machine);
+         ASSERT_EQ(chown(machine.c_str(), kNobody, kNobody), 0);
+       }},
+  };
+  ScopedEnv root("TROVANEL_ROOT", machine.c_str());
+  for (const auto& c : roots) {
+    c.arrange();
+    for (const char* mode : {"-uninstall", "-install"}) {
+      std::string output;
+      EXPECT_EQ(Adm({mode, m_install, m_support, "-registerTrovanelThin", "1"}, &output), 1) << c.what << mode;
+      EXPECT_NE(output.find("TrovanelAdm: The root '" + machine + "' is refused: folder '" + home +
+                            "' may be changed by other accounts (owner: nobody); nothing was done"),
+                std::string::npos)
+          << c.what << mode << output;
+      EXPECT_TRUE(Snapshot(own) == before) << c.what << mode;
+      if (!fs::is_symlink(machine)) {
+        EXPECT_TRUE(PathsBelow(machine).empty()) << c.what << mode << " (nothing written there, a log either)";
+      }
+    }
+    fs::remove(machine);
+  }
+  EXPECT_TRUE(Recorded() == std::vector<std::string>({Script("TrovanelThin_Install"), Script("TrovanelMon_Install"),
+                                                      Script("TrovanelSvc_Install")}))
+      << "no script ran for the refused root";
 }
 
 }  // namespace
