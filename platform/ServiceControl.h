@@ -14,8 +14,9 @@
 // (platform/ServiceInstanceLock.h). Controls are signalled through a pidfd opened before that check.
 // The run files (and the units below) are written and removed as platform/Systemctl.h writes its files:
 // root, which may start the service of a root another account owns, reaches their folder through no link
-// and writes only into one of its own or of the root's owner; the start (or the unit's write) that would
-// write into a third account's folder is refused with ERROR_ACCESS_DENIED.
+// and writes only into one of its own or of the root's owner: a write into a third account's folder, or
+// past a link, is refused with ERROR_ACCESS_DENIED, and the start fails (CreateService and
+// ChangeServiceConfig go on without the unit, as after any failed write of it).
 //
 // Where systemd runs the machine (/run/systemd/system exists), CreateService also writes the unit
 // <name>.service into $TROVANEL_ROOT/etc/systemd/system, DeleteService removes it (and the socket units,

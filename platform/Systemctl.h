@@ -1,10 +1,10 @@
 // systemd's side of the service control manager: systemctl run with arguments, the folder of the units
 // the control manager writes, and the whole-file reads and writes of its files (a unit, a pid file, a
 // report), each written beside and renamed so that a reader never sees half of it. Root may write them
-// into a root that another account owns, whose names that account may have made links anywhere: root
-// reaches a file's folder from the root it lies in ($TROVANEL_ROOT, or "/" for a path outside it) by a
-// walk that follows no link, making missing folders (0755) on the way, and writes or removes the file
-// relative to that folder's descriptor; it writes only into a folder of its own or of that root's owner.
+// in a root that another account owns, where that account may have made any name a link: root reaches a
+// file's folder from the root it lies in ($TROVANEL_ROOT, or "/" for a path outside it) by a walk that
+// follows no link and makes missing folders (0755), writes and removes the file relative to that folder's
+// descriptor, and writes only into a folder of its own or of that root's owner.
 #pragma once
 
 #include <vector>
