@@ -174,6 +174,15 @@ SidBuffer GetUserSid(uid_t uid) { return uid == 0 ? SidFromText(kSystem) : Local
 
 SidBuffer GetCallerSid() { return GetUserSid(geteuid()); }
 
+CString GetUserAccountName(uid_t uid) {
+  SidBuffer sid = GetUserSid(uid);
+  char name[256] = "", domain[256] = "";
+  DWORD nameSize = sizeof(name), domainSize = sizeof(domain);
+  SID_NAME_USE use;
+  if (!LookupAccountSid(nullptr, SidPtr(sid), name, &nameSize, domain, &domainSize, &use)) return FormatString("%u", uid);
+  return name;
+}
+
 BOOL LookupAccountName(LPCTSTR systemName, LPCTSTR accountName, PSID sid, LPDWORD sidSize, LPTSTR domain,
                        LPDWORD domainSize, PSID_NAME_USE use) {
   if (!LookupAllowed(accountName && sidSize && domainSize && use, systemName)) return FALSE;

@@ -34,6 +34,8 @@ CString GetLocalDomainName();
 
 // The SID of a local user.
 SidBuffer GetUserSid(uid_t uid);
+// The name of a local user as LookupAccountSid gives it (SYSTEM for root); its number when it has none.
+CString GetUserAccountName(uid_t uid);
 // The SID of the calling process (its effective user).
 SidBuffer GetCallerSid();
 

@@ -48,9 +48,9 @@ ServiceHandle* AsService(SC_HANDLE handle) {
 
 CString ServiceKey(const CString& name) { return CString(SERVICES_KEY) + name; }
 
-CString RunFile(const CString& name, const char* suffix) {
-  return TrovanelRootPath("run/trovanel") + "/" + name + suffix;
-}
+CString RunFolder() { return TrovanelRootPath("run/trovanel"); }
+
+CString RunFile(const CString& name, const char* suffix) { return RunFolder() + "/" + name + suffix; }
 
 CString UnitFile(const CString& name) { return SystemdUnitFolder() + "/" + name + ".service"; }
 
@@ -344,7 +344,7 @@ BOOL Reexecute(const CString& name, const SERVICE_STATUS& current, LPSERVICE_STA
   }
   if (!SignalRun(run, SIGHUP)) {
     DWORD error = GetLastError();
-    unlink(RunFile(name, ".restart"));
+    RemoveTextFile(RunFile(name, ".restart"));
     return Fail(static_cast<LONG>(error));
   }
   if (status) status->dwCurrentState = SERVICE_START_PENDING;
@@ -486,7 +486,6 @@ SC_HANDLE CreateService(SC_HANDLE manager, LPCTSTR serviceName, LPCTSTR displayN
     return nullptr;
   }
   if (IsSystemdRunning()) {
-    CreateFolderTree(TrovanelRootPath("etc/systemd/system"));
     WriteTextFile(UnitFile(serviceName), BuildServiceUnitText(displayName, binaryPathName, SocketUnitsOnDisk(serviceName)));
     Systemctl({"daemon-reload"});
     if (startType == SERVICE_AUTO_START) Systemctl({"enable", CString(serviceName) + ".service"});
@@ -570,13 +569,13 @@ BOOL DeleteService(SC_HANDLE handle) {
     Systemctl({"disable", service->name + ".service"});
     std::vector<CString> units = SocketUnitsOnDisk(service->name);
     for (const CString& unit : units) RemoveSocketUnit(unit);
-    unlink(UnitFile(service->name));
+    RemoveTextFile(UnitFile(service->name));
     Systemctl({"daemon-reload"});
     // None of them stays listed as failed in systemd's memory.
     units.push_back(service->name + ".service");
     ResetFailedUnits(units);
   }
-  for (const char* suffix : {".pid", ".process", ".status", ".restart"}) unlink(RunFile(service->name, suffix));
+  for (const char* suffix : {".pid", ".process", ".status", ".restart"}) RemoveTextFile(RunFile(service->name, suffix));
   return TRUE;
 }
 
@@ -597,8 +596,7 @@ BOOL StartService(SC_HANDLE handle, DWORD, LPCTSTR*) {
   std::vector<CString> argv = CommandLineToArgv(ReadString(key, "ImagePath"));
   RegCloseKey(key);
   if (argv.empty()) return Fail(ERROR_FILE_NOT_FOUND);
-  CreateFolderTree(TrovanelRootPath("run/trovanel"));
-  unlink(RunFile(service->name, ".restart"));  // of a run that ended before it re-executed
+  RemoveTextFile(RunFile(service->name, ".restart"));  // of a run that ended before it re-executed
   SERVICE_STATUS pending;
   pending.dwCurrentState = SERVICE_START_PENDING;
   if (!WriteReportedStatus(service->name, pending, false)) return FALSE;
@@ -701,7 +699,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
   if (!WriteReportedStatus(name, *status, g_dispatcher.ready, StateText(*status))) return FALSE;
   // A run that re-executes keeps its pid and pid file.
   if (status->dwCurrentState == SERVICE_STOPPED && ReadPid(name) == getpid() && !ReexecuteAsked(name)) {
-    unlink(RunFile(name, ".pid"));
+    RemoveTextFile(RunFile(name, ".pid"));
   }
   return TRUE;
 }
@@ -728,7 +726,7 @@ void NotifyServiceReady() {
   g_dispatcher.ready = true;
   if (!g_dispatcher.standIn) return;
   WriteReportedStatus(g_dispatcher.name, g_dispatcher.last, true, StateText(g_dispatcher.last));
-  unlink(RunFile(g_dispatcher.name, ".restart"));  // a re-execution asked for is served
+  RemoveTextFile(RunFile(g_dispatcher.name, ".restart"));  // a re-execution asked for is served
 }
 
 void SetServiceStatusText(SERVICE_STATUS_HANDLE handle, LPCTSTR text) {
@@ -777,6 +775,10 @@ CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const 
        << "LimitNOFILE=65536\n\n"
        << "[Install]\nWantedBy=multi-user.target\n";
   return CString(text.str().c_str());
+}
+
+CString GetServiceFilesRefusalText() {
+  return GetTextFileFolderRefusal(IsSystemdRunning() ? SystemdUnitFolder() : RunFolder());
 }
 
 BOOL IsSystemdRunning() { return access("/run/systemd/system", F_OK) == 0 ? TRUE : FALSE; }

@@ -12,6 +12,11 @@
 // <name>.process beside the pid file (the pid file keeps its bare number for other readers), and a run
 // with no record (one an earlier build started) counts only while it holds the root's run lock
 // (platform/ServiceInstanceLock.h). Controls are signalled through a pidfd opened before that check.
+// The run files (and the units below) are written and removed as platform/Systemctl.h writes its files:
+// root, which may start the service of a root another account owns, reaches their folder through no link
+// and writes only into one of its own or of the root's owner: a write into a third account's folder, or
+// past a link, is refused with ERROR_ACCESS_DENIED, and the start fails (CreateService and
+// ChangeServiceConfig go on without the unit, as after any failed write of it).
 //
 // Where systemd runs the machine (/run/systemd/system exists), CreateService also writes the unit
 // <name>.service into $TROVANEL_ROOT/etc/systemd/system, DeleteService removes it (and the socket units,
@@ -148,3 +153,7 @@ CString QueryServiceStatusText(SC_HANDLE service);
 // (RestartPreventExitStatus=3), LimitNOFILE=65536.
 CString BuildServiceUnitText(LPCTSTR displayName, LPCTSTR binaryPathName, const std::vector<CString>& sockets = {});
 BOOL IsSystemdRunning();
+// Why root refuses to write the service's files (the run folder's, or under systemd the unit folder's):
+// "root writes no file into '<folder>': it is <account>'s, not root's or the root owner's" or a link on
+// its way; empty when it does not refuse.
+CString GetServiceFilesRefusalText();

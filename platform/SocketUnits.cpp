@@ -214,7 +214,7 @@ std::vector<CString> SocketUnitsOnDisk(const CString& service) {
 
 void RemoveSocketUnit(const CString& unit) {
   Systemctl({"disable", "--now", unit});
-  unlink(UnitPath(unit));
+  RemoveTextFile(UnitPath(unit));
 }
 
 std::vector<CString> GetListeningSocketUnits(LPCTSTR serviceName) {

@@ -683,20 +683,11 @@ struct ListedJob {
   HeldJob heldJob;
 };
 
-CString UserName(uid_t uid) {
-  SidBuffer sid = GetUserSid(uid);
-  char name[256] = "", domain[256] = "";
-  DWORD nameSize = sizeof(name), domainSize = sizeof(domain);
-  SID_NAME_USE use;
-  if (!LookupAccountSid(nullptr, SidPtr(sid), name, &nameSize, domain, &domainSize, &use)) return FormatString("%u", uid);
-  return name;
-}
-
 std::vector<ListedJob> PrinterJobs(const PrinterRecord& record, const std::vector<HeldJob>& held) {
   std::vector<ListedJob> jobs;
   for (const HeldJob& h : held) {
     if (h.printer.CompareNoCase(record.name) != 0) continue;
-    jobs.push_back({h.id, h.document, UserName(h.owner), h.status, h.submitted, true, h});
+    jobs.push_back({h.id, h.document, GetUserAccountName(h.owner), h.status, h.submitted, true, h});
   }
   CString port;
   if (PortMonitor* monitor = PrinterMonitor(record, port)) {

@@ -1,17 +1,20 @@
 #include "platform/Systemctl.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 
+#include "platform/Accounts.h"
+#include "platform/FileReplace.h"
+#include "platform/FolderWalk.h"
 #include "platform/Handle.h"
 #include "platform/Module.h"
 #include "platform/Process.h"
@@ -19,17 +22,72 @@
 
 namespace {
 
-BOOL Fail(LONG status) {
-  SetLastError(static_cast<DWORD>(status));
-  return FALSE;
-}
-
 // systemd takes what a service's child sends to the service's notify socket as the service's own, and
 // logs it as refused from any pid but the main one: systemctl goes without NOTIFY_SOCKET. Its output to
 // output, when given.
 HANDLE StartSystemctl(std::vector<CString> arguments, int output) {
   arguments.insert(arguments.begin(), "systemctl");
   return StartProcess(arguments, ProcessSetup{nullptr, output, {"NOTIFY_SOCKET"}});
+}
+
+BOOL FailFromErrno() {
+  SetLastErrorFromErrno();
+  return FALSE;
+}
+
+void CloseKeepingError(int fd) {
+  DWORD error = GetLastError();
+  close(fd);
+  SetLastError(error);
+}
+
+// The root a folder of root's lies in: $TROVANEL_ROOT for one at or below it, else "/".
+CString RootOf(const CString& folder) {
+  CString root = TrovanelRoot();
+  return folder == root || folder.Left(root.GetLength() + 1) == root + "/" ? root : CString("/");
+}
+
+// Root's folder (its absolute path), walked down from the root it lies in through no link (made 0755
+// where missing when make is set), and only one of root's or of that root's owner: one of a third
+// account, which that account may have put into the root, is refused, with why in refusal.
+int OpenRootsFolder(const CString& folder, bool make, CString& refusal) {
+  CString base = RootOf(folder), walked = base == "/" ? CString() : base, reason;
+  int root = open(base, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) {
+    SetLastErrorFromErrno();
+    return -1;
+  }
+  int at = WalkDown(root, walked, SplitPath(folder.Mid(walked.GetLength())), reason, make ? 0755 : 0);
+  struct stat owner{}, info{};
+  bool known = at >= 0 && fstat(root, &owner) == 0 && fstat(at, &info) == 0;
+  DWORD error = at >= 0 ? Win32ErrorFromErrno(errno) : ERROR_PATH_NOT_FOUND;
+  close(root);
+  if (known && info.st_uid != 0 && info.st_uid != owner.st_uid) {
+    reason = FormatString("it is %s's, not root's or the root owner's", GetUserAccountName(info.st_uid).GetString());
+  }
+  if (!reason.IsEmpty()) refusal = FormatString("root writes no file into '%s': %s", folder.GetString(), reason.GetString());
+  if (known && refusal.IsEmpty()) return at;
+  if (at >= 0) close(at);
+  SetLastError(refusal.IsEmpty() ? error : ERROR_ACCESS_DENIED);
+  return -1;
+}
+
+// The folder of a text file, opened as a path only: root's as above, another account's by its path as it
+// leads (made when missing and make is set). -1 with the error set.
+int OpenTextFileFolder(const CString& folder, bool make, CString& refusal) {
+  if (geteuid() == 0) return OpenRootsFolder(folder, make, refusal);
+  int at = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0 && errno == ENOENT && make && CreateFolderTree(folder)) at = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) SetLastErrorFromErrno();
+  return at;
+}
+
+// The folder of the file at the absolute path ("/" for one at the top), opened as above, and its name.
+int OpenFolderOf(const CString& path, bool make, CString& name) {
+  int slash = path.ReverseFind('/');
+  name = path.Mid(slash + 1);
+  CString refusal;
+  return OpenTextFileFolder(slash > 0 ? path.Left(slash) : CString("/"), make, refusal);
 }
 
 DWORD WaitForExit(HANDLE process) {
@@ -89,22 +147,26 @@ CString ReadTextFile(const CString& path) {
 }
 
 BOOL WriteTextFile(const CString& path, const CString& text) {
-  // A name of this writer's own: two processes may write one file at once (a service and its starter
-  // both write its pid file), and with a shared one the later rename finds nothing and fails.
-  static std::atomic<unsigned> written{0};
-  CString temporary = FormatString("%s.new.%ld.%u", path.GetString(), static_cast<long>(getpid()), written++);
-  {
-    std::ofstream out(temporary.GetString(), std::ios::trunc);
-    out << text.GetString();
-    if (!out.flush()) {
-      unlink(temporary);
-      return Fail(ERROR_WRITE_FAULT);
-    }
-  }
-  if (rename(temporary, path) != 0) {
-    int error = errno;
-    unlink(temporary);
-    return Fail(static_cast<LONG>(Win32ErrorFromErrno(error)));
-  }
-  return TRUE;
+  CString name;
+  int folder = OpenFolderOf(path, true, name);
+  if (folder < 0) return FALSE;
+  BOOL written = WriteProcessFileReplacingAt(folder, name, std::string_view(text.GetString(), text.GetLength()));
+  CloseKeepingError(folder);
+  return written;
+}
+
+BOOL RemoveTextFile(const CString& path) {
+  CString name;
+  int folder = OpenFolderOf(path, false, name);
+  if (folder < 0) return FALSE;
+  BOOL removed = unlinkat(folder, name, 0) == 0 ? TRUE : FailFromErrno();
+  CloseKeepingError(folder);
+  return removed;
+}
+
+CString GetTextFileFolderRefusal(const CString& folder) {
+  CString refusal;
+  int opened = OpenTextFileFolder(folder, false, refusal);
+  if (opened >= 0) close(opened);
+  return refusal;
 }

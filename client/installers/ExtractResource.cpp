@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "commonlibcpp/base/FileReplace.h"
+#include "platform/FileReplace.h"
 #include "platform/ModuleResource.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "client/installers/ModuleFiles.h"
 #include "commonlibcpp/base/ErrorText.h"
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "platform/FileReplace.h"
 #include "platform/FileSystem.h"
 
 namespace {

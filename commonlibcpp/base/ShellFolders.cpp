@@ -1,9 +1,9 @@
 #include "commonlibcpp/base/ShellFolders.h"
 
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "platform/Environment.h"
+#include "platform/FileReplace.h"
 #include "platform/Module.h"
 
 namespace {

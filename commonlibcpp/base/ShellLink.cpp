@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
+#include "platform/FileReplace.h"
 #include "platform/FileSystemUser.h"
 #include "platform/PortFolder.h"
 #include "platform/Process.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/FileText.h"
 #include "platform/CodePage.h"
+#include "platform/FileReplace.h"
 #include "platform/WinError.h"
 
 namespace {

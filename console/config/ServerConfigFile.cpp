@@ -5,9 +5,9 @@
 #include <string>
 
 #include "commonlibcpp/base/DateTime.h"
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "platform/CodePage.h"
+#include "platform/FileReplace.h"
 #include "platform/WinError.h"
 #include "productcommon/settings/ConfigSections.h"
 #include "productcommon/settings/SettingsList.h"

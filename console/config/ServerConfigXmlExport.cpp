@@ -1,12 +1,12 @@
 // ExportLocalServerConfigXml: the local settings and the printers of the product's monitor into the
 // XML configuration file.
 #include "commonlibcpp/base/ErrorText.h"
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/Printer.h"
 #include "commonlibcpp/base/StringArrayEx.h"
 #include "console/config/ServerConfigXml.h"
 #include "console/config/XmlConfigSettings.h"
 #include "console/config/XmlDocEx.h"
+#include "platform/FileReplace.h"
 #include "productcommon/common/PortConfig.h"
 #include "productcommon/common/PrinterConfig.h"
 #include "productcommon/settings/ConfigSections.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "commonlibcpp/base/ErrorText.h"
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/log/LogFactory.h"
 #include "platform/CodePage.h"
+#include "platform/FileReplace.h"
 
 namespace {
 

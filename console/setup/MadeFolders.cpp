@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <sstream>
 #include <string>
 
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/ShellFolders.h"
 #include "platform/Environment.h"
+#include "platform/FileReplace.h"
+#include "platform/FolderWalk.h"
 #include "platform/Module.h"
 
 namespace {
@@ -20,8 +20,6 @@ namespace {
 const char kRecordFolder[] = "var/lib/trovanel";
 const char kRecordName[] = "TrovanelAdmMadeFolders";
 const char kNewRecordName[] = "TrovanelAdmMadeFolders.new";
-// Each level of a walk is opened as a path only and never through a link.
-const int kLevelFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 CString RecordPath() { return TrovanelRootPath(kRecordFolder) + "/" + kRecordName; }
 
@@ -37,33 +35,6 @@ int OpenRoot() { return open(TrovanelRoot(), O_PATH | O_DIRECTORY | O_CLOEXEC); 
 bool IsOwnersAlone(int root, int fd, mode_t writers) {
   struct stat owner{}, info{};
   return fstat(root, &owner) == 0 && fstat(fd, &info) == 0 && info.st_uid == owner.st_uid && !(info.st_mode & writers);
-}
-
-// Why a name in the folder cannot be walked into or removed.
-CString Refusal(int at, const CString& name, int error) {
-  struct stat info{};
-  if (error == ENOTDIR && fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) return "a link";
-  return error == ENOTDIR ? CString("not a folder") : CString(strerror(error));
-}
-
-// The folder the names lead to down from the opened root (which stays open), following no link; a missing
-// level is made with the mode when one is given. -1 with reason empty when a level is missing, else with
-// why the walk stopped: "'<level>' on its way is <why>", the level named by its path after `walked`.
-int WalkDown(int root, CString walked, const std::vector<CString>& names, CString& reason, mode_t mode = 0) {
-  int at = fcntl(root, F_DUPFD_CLOEXEC, 0);
-  for (size_t i = 0; at >= 0 && i < names.size(); ++i) {
-    walked += "/" + names[i];
-    int folder = openat(at, names[i], kLevelFlags);
-    if (folder < 0 && errno == ENOENT && mode && (mkdirat(at, names[i], mode) == 0 || errno == EEXIST)) {
-      folder = openat(at, names[i], kLevelFlags);
-    }
-    if (folder < 0 && errno != ENOENT) {
-      reason = FormatString("'%s' on its way is %s", walked.GetString(), Refusal(at, names[i], errno).GetString());
-    }
-    close(at);
-    at = folder;
-  }
-  return at;
 }
 
 std::string ReadAll(int fd) {
@@ -132,7 +103,7 @@ CString RemoveBelowTheRoot(int root, const CString& path, int flags) {
   int at = WalkDown(root, walked, names, reason);
   if (at < 0) return reason;
   if (unlinkat(at, name, flags) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
-    reason = Refusal(at, name, errno);
+    reason = WalkRefusal(at, name, errno);
   }
   close(at);
   return reason;

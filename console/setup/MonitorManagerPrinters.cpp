@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "commonlibcpp/base/ErrorText.h"
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/FileText.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/ProtectedPath.h"
@@ -13,6 +12,7 @@
 #include "commonlibcpp/log/LogFactory.h"
 #include "console/setup/MonitorManager.h"
 #include "console/setup/MonitorManagerLog.h"
+#include "platform/FileReplace.h"
 #include "platform/Spooler.h"
 #include "platform/WinError.h"
 #include "productcommon/common/PortConfig.h"

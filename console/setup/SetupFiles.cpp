@@ -13,9 +13,9 @@
 #include <string>
 
 #include "commonlibcpp/base/ErrorText.h"
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/PathUtils.h"
 #include "commonlibcpp/base/ProtectedPath.h"
+#include "platform/FileReplace.h"
 #include "platform/Handle.h"
 #include "platform/Process.h"
 

@@ -24,6 +24,14 @@ namespace {
 CWinService* g_instance = nullptr;
 DWORD g_checkPoint = 1;
 
+// The text of a service call's last error; for root's refusal to write the service's files into another
+// account's folder, which folder and whose.
+CString ServiceFilesErrorText() {
+  CString text = GetLastErrorText();
+  CString refusal = GetLastError() == ERROR_ACCESS_DENIED ? GetServiceFilesRefusalText() : CString();
+  return refusal.IsEmpty() ? text : refusal;
+}
+
 // The console's keyboard without line buffering or echo while the console run lasts.
 class RawTerminal {
  public:
@@ -405,7 +413,8 @@ void CWinService::WriteSockets(const std::vector<ServiceSocket>& sockets, Socket
   SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   SC_HANDLE service = manager ? OpenService(manager, m_serviceName, SERVICE_ALL_ACCESS) : nullptr;
   if (service && !WriteServiceSockets(service, sockets, caller, rewritten)) {
-    fprintf(stderr, "Unable to write the socket units of '%s' (%s).\n", m_displayName.GetString(), GetLastErrorText());
+    fprintf(stderr, "Unable to write the socket units of '%s' (%s).\n", m_displayName.GetString(),
+            ServiceFilesErrorText().GetString());
   }
   if (service) CloseServiceHandle(service);
   if (manager) CloseServiceHandle(manager);
@@ -426,7 +435,7 @@ BOOL CWinService::StartInstalled() {
     CString run = GetLastError() == ERROR_SERVICE_ALREADY_RUNNING ? GetRunText(m_serviceName) : "";
     m_refused = run.IsEmpty() ? FALSE : TRUE;
     fprintf(stderr, "Unable to start service '%s' (%s).\n", m_displayName.GetString(),
-            run.IsEmpty() ? GetLastErrorText() : run.GetString());
+            run.IsEmpty() ? ServiceFilesErrorText().GetString() : run.GetString());
   } else {
     printf("Starting service '%s'", m_serviceName.GetString());
     started = WaitForState(service, SERVICE_RUNNING, "Unable to start service. Service did not respond");

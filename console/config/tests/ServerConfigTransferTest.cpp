@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "commonlibcpp/base/FileReplace.h"
 #include "commonlibcpp/base/SystemUtils.h"
 #include "console/config/ServerConfigFile.h"
 #include "console/config/ServerConfigTransfer.h"
+#include "platform/FileReplace.h"
 #include "platform/WinError.h"
 #include "platform/tests/TempRoot.h"
 

@@ -18,6 +18,12 @@ BOOL WriteFileReplacing(const char* path, std::string_view bytes, int mode);
 // The same for the file of that name in the folder of the descriptor (or AT_FDCWD): the new file is
 // made and renamed relative to it, never through a link at its name.
 BOOL WriteFileReplacingAt(int folder, const char* name, std::string_view bytes, int mode);
+// The same with 0666 less the umask and no wait for the disk, the new file made at a name of this
+// process's own, "<name>.new.<pid>.<count>", so that two processes may write one file at once (the later
+// rename wins). A writer that ends between its new file and the rename leaves it there: each write of the
+// file removes those of processes that have ended, and a process that meets one of its own pid (of a run
+// that had its pid before, or before it executed another program) removes it.
+BOOL WriteProcessFileReplacingAt(int folder, const char* name, std::string_view bytes);
 
 // Reads a whole regular file of at most maxBytes bytes. FALSE with the last error set when it cannot be
 // read, or ERROR_FILE_TOO_LARGE when it is larger.
