@@ -183,6 +183,12 @@ CString GetUserAccountName(uid_t uid) {
   return name;
 }
 
+CString GetPasswdAccountName(uid_t uid) {
+  std::vector<char> buffer;
+  std::optional<passwd> found = FindUser(nullptr, uid, buffer);
+  return found ? CString(found->pw_name) : FormatString("%u", static_cast<unsigned>(uid));
+}
+
 BOOL LookupAccountName(LPCTSTR systemName, LPCTSTR accountName, PSID sid, LPDWORD sidSize, LPTSTR domain,
                        LPDWORD domainSize, PSID_NAME_USE use) {
   if (!LookupAllowed(accountName && sidSize && domainSize && use, systemName)) return FALSE;

@@ -36,6 +36,8 @@ CString GetLocalDomainName();
 SidBuffer GetUserSid(uid_t uid);
 // The name of a local user as LookupAccountSid gives it (SYSTEM for root); its number when it has none.
 CString GetUserAccountName(uid_t uid);
+// The account's name in the password database (root for 0); its number when it has none.
+CString GetPasswdAccountName(uid_t uid);
 // The SID of the calling process (its effective user).
 SidBuffer GetCallerSid();
 

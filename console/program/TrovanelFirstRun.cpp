@@ -4,7 +4,8 @@
 // The printer has the product's default driver, installed from the support folder as the setup
 // installs drivers. Its last line says whether the raw port listens now (its socket unit under systemd,
 // or the run that holds the root, listens at that address) or from the service's next start.
-// Arguments: <support folder> <printer name> <file of its port> <raw port number>, or -h/--help.
+// A root whose path another account may change is refused before anything is written in it, as the setup
+// refuses it. Arguments: <support folder> <printer name> <file of its port> <raw port number>, or -h/--help.
 #include <netinet/in.h>
 #include <sys/stat.h>
 
@@ -101,6 +102,11 @@ int main(int argc, char** argv) {
   if (!refusal.IsEmpty()) {
     fprintf(stderr, "TrovanelFirstRun: %s\n%s", refusal.GetString(), usage);
     return 2;
+  }
+  CString root = CTrovanelAdmApp::UseProtectedRoot();
+  if (!root.IsEmpty()) {
+    fprintf(stderr, "TrovanelFirstRun: %s\n", root.GetString());
+    return 1;
   }
   if (AddFilePrinter(argv[1], argv[2], argv[3]) != 0) return 1;
   ServiceSocket raw{"raw", FALSE, CString("127.0.0.1:") + argv[4]};

@@ -1,12 +1,10 @@
 // The start-up both modes share.
 #include "console/setup/TrovanelAdmApp.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
 
 #include "commonlibcpp/base/IndWtsCtxApi.h"
 #include "commonlibcpp/base/PathUtils.h"
@@ -47,29 +45,6 @@ BOOL IsUserAnAdmin() {
   for (const SidBuffer& member : GetAccountTokenSids(caller.data())) {
     if (EqualSid(const_cast<BYTE*>(member.data()), sid)) return TRUE;
   }
-  return FALSE;
-}
-
-// The account's name, else its number.
-CString AccountName(uid_t uid) {
-  passwd entry{}, *found = nullptr;
-  std::vector<char> buffer(16384);
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
-  return FormatString("%u", static_cast<unsigned>(uid));
-}
-
-// The root every step works in, by its real path from here on. Another account that may change the path
-// leading to it may point it at another root, a root of root's own too (a link at its name), before or
-// during a run: such a root is refused before anything is read or written in it.
-BOOL UseProtectedRoot() {
-  CString root = TrovanelRoot(), resolved, unprotected, reason;
-  if (CProtectedPath::IsProtectedPlace(root, resolved, unprotected, reason)) return SetEnvVar("TROVANEL_ROOT", resolved);
-  struct stat info {};
-  if (!unprotected.IsEmpty() && lstat(unprotected, &info) == 0) {
-    reason += FormatString(" (owner: %s)", AccountName(info.st_uid).GetString());
-  }
-  SetupMessageBox(FormatString("The root '%s' is refused: %s; nothing was done", root.GetString(), reason.GetString()),
-                  TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
   return FALSE;
 }
 
@@ -134,6 +109,20 @@ void RemoveLanguageValue(LPCTSTR subKey, LPCTSTR name) {
 
 }  // namespace
 
+// Another account that may change the path leading to the root may point it at another root, a root of
+// root's own too (a link at its name), before or during a run.
+CString CTrovanelAdmApp::UseProtectedRoot() {
+  CString root = TrovanelRoot(), resolved, unprotected, reason;
+  if (CProtectedPath::IsProtectedPlace(root, resolved, unprotected, reason)) {
+    return SetEnvVar("TROVANEL_ROOT", resolved) ? CString() : FormatString("The root '%s' cannot be used", root.GetString());
+  }
+  struct stat info {};
+  if (!unprotected.IsEmpty() && lstat(unprotected, &info) == 0) {
+    reason += FormatString(" (owner: %s)", GetPasswdAccountName(info.st_uid).GetString());
+  }
+  return FormatString("The root '%s' is refused: %s; nothing was done", root.GetString(), reason.GetString());
+}
+
 void CTrovanelAdmApp::SetArguments(int argc, char** argv) {
   m_arguments.clear();
   for (int i = 0; i < argc; ++i) m_arguments.emplace_back(argv[i]);
@@ -158,7 +147,11 @@ BOOL CTrovanelAdmApp::InitInstance() {
     m_exitCode = 0;
     return FALSE;
   }
-  if (!UseProtectedRoot()) return FALSE;
+  CString refusal = UseProtectedRoot();
+  if (!refusal.IsEmpty()) {
+    SetupMessageBox(refusal, TROVANEL_ADM_NAME, MB_ICONERROR, FALSE);
+    return FALSE;
+  }
   if (!IsUserAnAdmin()) {
     SetupMessageBox("As you are not an Administrator, you can't run this application", TROVANEL_ADM_NAME,
                     MB_ICONERROR, FALSE);

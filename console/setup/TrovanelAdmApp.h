@@ -27,6 +27,11 @@ class CTrovanelAdmApp {
   void SetWindowedMode(std::function<BOOL()> run) { m_windowedMode = std::move(run); }
   // The whole program; FALSE in every case, as the framework it was written for expects.
   BOOL InitInstance();
+  // Takes $TROVANEL_ROOT ("/" when unset) by its real path from here on (the variable is set to it) when
+  // no other account may change the path leading to it (CProtectedPath::IsProtectedPlace), so that every
+  // step of a run, and of the programs it starts, works in the one root; else the refusal, naming the
+  // folder others may change and its owner: nothing may be read or written in such a root.
+  static CString UseProtectedRoot();
   // 0 after a run whose arguments were accepted and whose steps all succeeded (or after -h, --help,
   // -v, --version); 2 when an argument was rejected; 1 otherwise.
   int GetExitCode() const { return m_exitCode; }

@@ -76,13 +76,6 @@ std::vector<PeerNetwork> CPeerPolicy::LocalNetworks() {
 
 BOOL CPeerPolicy::IsHostAddress(ULONG host) { return IsOwnIPv4Address(htonl(host)); }
 
-CString CPeerPolicy::AccountName(uid_t uid) {
-  passwd entry{}, *found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) != 0 || !found) return FormatString("%u", uid);
-  return CString(found->pw_name);
-}
-
 BOOL CPeerPolicy::IsAdministratorAccount(uid_t uid, const CString& group) {
   if (uid == 0 || uid == geteuid()) return TRUE;
   struct group entry{}, *found = nullptr;

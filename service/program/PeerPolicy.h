@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "commonlibcpp/net/HostIPs.h"
+#include "platform/Accounts.h"
 #include "platform/String.h"
 #include "platform/Win32Types.h"
 #include "platform/WinSock.h"
@@ -74,8 +75,6 @@ class CPeerPolicy {
   static std::vector<PeerNetwork> LocalNetworks();
   // root, the service's account, or a member of the group.
   static BOOL IsAdministratorAccount(uid_t uid, const CString& group);
-  // The account's name, or the uid's digits when it has none.
-  static CString AccountName(uid_t uid);
 
   void SetNetworks(const std::vector<PeerNetwork>& administration, const std::vector<PeerNetwork>& printPeers,
                    const std::vector<PeerNetwork>& local) {
@@ -97,6 +96,6 @@ class CPeerPolicy {
   std::mutex m_lock;
   std::map<ULONG, ULONGLONG> m_lastAnswer;
   mutable CAccountLookups m_accounts{[this](uid_t uid) {
-    return PeerAccount{AccountName(uid), IsAdministratorAccount(uid, m_administrationGroup)};
+    return PeerAccount{GetPasswdAccountName(uid), IsAdministratorAccount(uid, m_administrationGroup)};
   }};
 };

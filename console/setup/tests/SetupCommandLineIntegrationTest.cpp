@@ -692,10 +692,14 @@ TEST_F(SetupCommandLineTest, ARootInAFolderOfAnotherAccountIsRefusedAndTheRootIt
   ScopedEnv root("TROVANEL_ROOT", machine.c_str());
   for (const auto& c : roots) {
     c.arrange();
-    for (const char* mode : {"-uninstall", "-install"}) {
-      std::string output;
-      EXPECT_EQ(Adm({mode, m_install, m_support, "-registerTrovanelThin", "1"}, &output), 1) << c.what << mode;
-      EXPECT_NE(output.find("TrovanelAdm: The root '" + machine + "' is refused: folder '" + home +
+    // The first-run helper, which root runs before the installation, as the setup's modes.
+    for (const char* mode : {"-uninstall", "-install", "TrovanelFirstRun"}) {
+      std::string output, program = mode[0] == '-' ? "TrovanelAdm" : mode;
+      int status = mode[0] == '-' ? Adm({mode, m_install, m_support, "-registerTrovanelThin", "1"}, &output)
+                                  : Run({TROVANEL_FIRST_RUN_PROGRAM, m_support, "Trovanel File",
+                                         own + "/var/spool/trovanel/file/out.prn", "9100"}, &output);
+      EXPECT_EQ(status, 1) << c.what << mode;
+      EXPECT_NE(output.find(program + ": The root '" + machine + "' is refused: folder '" + home +
                             "' may be changed by other accounts (owner: nobody); nothing was done"),
                 std::string::npos)
           << c.what << mode << output;
