@@ -125,37 +125,91 @@ Flocking ReadEach(DIR* folder, const std::function<Flocking(int folder, const ch
   return flocking;
 }
 
-// A descriptor of the process: Holds when it leads to the file and its fdinfo lists an exclusive flock of
-// the file that the process took itself. The fdinfo lists the locks taken through the descriptor's open
-// file with the pid of their taker, which may be another process that shared the open file with it (a
-// program root runs with a descriptor another account passed it) and may have ended. The descriptor's
-// file is looked at without asking its file system (AT_STATX_DONT_SYNC), which may be another account's
-// (FUSE) and never answer.
-Flocking ReadDescriptor(long pid, int descriptors, const char* number, const struct stat& file) {
-  struct statx opened{};
-  if (statx(descriptors, number, AT_STATX_DONT_SYNC, STATX_INO, &opened) != 0) return FailedRead();
-  if (makedev(opened.stx_dev_major, opened.stx_dev_minor) != file.st_dev || opened.stx_ino != file.st_ino) {
-    return Flocking::HoldsNone;
-  }
-  std::string info;
-  if (!ReadProcFile(FormatString("/proc/%ld/fdinfo/%s", pid, number), info)) return FailedRead();
+// What a walk of processes looks for: an exclusive flock of the file, held through a descriptor by a
+// process of the account's (accounts) or of any other account's.
+struct Sought {
+  const struct stat& file;
+  uid_t account;
+  BOOL accounts;
+};
+
+// The descriptor's fdinfo lists an exclusive flock of the file (taker: the pid of the process that took
+// it, its thread group's). The fdinfo lists the locks taken through the descriptor's open file, which
+// other processes may share (a child that inherited it, a program root runs with a descriptor another
+// account passed it), with the pid of their taker, which may have ended.
+BOOL ListsFlock(const std::string& info, const struct stat& file, long& taker) {
   std::istringstream lines(info);
   std::string line;
   FileWriteLock lock;
   while (std::getline(lines, line)) {
-    if (line.rfind("lock:", 0) == 0 && ParseWriteLock(line.substr(5), file, lock) && lock.kind == "FLOCK" &&
-        lock.pid == pid) {
-      return Flocking::Holds;
+    if (line.rfind("lock:", 0) == 0 && ParseWriteLock(line.substr(5), file, lock) && lock.kind == "FLOCK") {
+      taker = lock.pid;
+      return TRUE;
     }
   }
-  return Flocking::HoldsNone;
+  return FALSE;
 }
 
-// Whether one of the process's descriptors holds an exclusive flock of the file.
-Flocking ReadDescriptors(long pid, const struct stat& file) {
-  DIR* descriptors = opendir(FormatString("/proc/%ld/fd", pid));
+// The descriptor was opened for writing (its fdinfo's "flags:", octal).
+BOOL OpenForWriting(const std::string& info) {
+  size_t at = info.find("flags:");
+  unsigned flags = 0;
+  return at != std::string::npos && sscanf(info.c_str() + at, "flags: %o", &flags) == 1 &&
+         (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// No account but the account (and a privileged process: root) could have opened the descriptor of its
+// file: no other may open the file, or the descriptor writes and no other may write it (no group or other
+// write bit; an ACL's entries show in the group bits).
+BOOL OpenedByAccount(const std::string& info, const struct stat& file, uid_t account) {
+  return OnlyAccountCouldOpen(file, account) ||
+         (file.st_uid == account && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0 && OpenForWriting(info));
+}
+
+// A descriptor of the process, in the folder of the process or of one of its threads: Holds when it
+// leads to the file and its fdinfo lists an exclusive flock of the file that the process took itself or,
+// for a process of the account's, that a descriptor only the account could have opened holds, whichever
+// of its processes took it (a run's child, its taker ended). The descriptor's file is looked at without
+// asking its file system (AT_STATX_DONT_SYNC), which may be another account's (FUSE) and never answer.
+Flocking ReadDescriptor(long pid, const CString& folder, int descriptors, const char* number, const Sought& sought) {
+  struct statx opened{};
+  if (statx(descriptors, number, AT_STATX_DONT_SYNC, STATX_INO, &opened) != 0) return FailedRead();
+  if (makedev(opened.stx_dev_major, opened.stx_dev_minor) != sought.file.st_dev ||
+      opened.stx_ino != sought.file.st_ino) {
+    return Flocking::HoldsNone;
+  }
+  std::string info;
+  if (!ReadProcFile(folder + "/fdinfo/" + number, info)) return FailedRead();
+  long taker = 0;
+  if (!ListsFlock(info, sought.file, taker)) return Flocking::HoldsNone;
+  BOOL accountsOwn = sought.accounts && OpenedByAccount(info, sought.file, sought.account);
+  return taker == pid || accountsOwn ? Flocking::Holds : Flocking::HoldsNone;
+}
+
+// Whether one of the descriptors in the folder (of the process or of one of its threads) holds the
+// flock; listed: whether the folder listed any.
+Flocking ReadFolderDescriptors(long pid, const CString& folder, const Sought& sought, BOOL& listed) {
+  DIR* descriptors = opendir(folder + "/fd");
   if (!descriptors) return FailedRead();
-  return ReadEach(descriptors, [&](int folder, const char* fd) { return ReadDescriptor(pid, folder, fd, file); });
+  return ReadEach(descriptors, [&](int fds, const char* fd) {
+    listed = TRUE;
+    return ReadDescriptor(pid, folder, fds, fd, sought);
+  });
+}
+
+// Whether one of the process's descriptors holds the flock. A process whose first thread has ended lists
+// none in its own folder: its threads that live list theirs.
+Flocking ReadDescriptors(long pid, const Sought& sought) {
+  CString folder = FormatString("/proc/%ld", pid);
+  BOOL listed = FALSE;
+  Flocking found = ReadFolderDescriptors(pid, folder, sought, listed);
+  if (listed || found != Flocking::HoldsNone) return found;
+  DIR* threads = opendir(folder + "/task");
+  if (!threads) return FailedRead();
+  return ReadEach(threads, [&](int, const char* thread) {
+    BOOL any = FALSE;
+    return ReadFolderDescriptors(pid, folder + "/task/" + thread, sought, any);
+  });
 }
 
 // The processes of the account (accounts: TRUE) or of every other account, each read by read (its pid);
@@ -173,6 +227,10 @@ Flocking ReadProcesses(uid_t account, BOOL accounts, const std::function<Flockin
 
 }  // namespace
 
+BOOL OnlyAccountCouldOpen(const struct stat& file, uid_t account) {
+  return file.st_uid == account && (file.st_mode & 077) == 0;
+}
+
 std::vector<FileWriteLock> ReadListedWriteLocks(const struct stat& file, BOOL& whole) {
   std::vector<FileWriteLock> locks;
   std::istringstream lines(ReadLockList(whole));
@@ -185,13 +243,15 @@ std::vector<FileWriteLock> ReadListedWriteLocks(const struct stat& file, BOOL& w
 }
 
 Flocking FindAccountsFlockHolder(const struct stat& file, uid_t account, LPCTSTR program, long& holder) {
+  Sought sought{file, account, TRUE};
   return ReadProcesses(account, TRUE, [&](long pid) {
-    Flocking found = ReadDescriptors(pid, file);
+    Flocking found = ReadDescriptors(pid, sought);
     return found != Flocking::Unknown || RunsProgram(pid, program) ? found : Flocking::HoldsNone;
   }, holder);
 }
 
 Flocking FindOtherAccountsFlockHolder(const struct stat& file, uid_t account) {
   long holder = 0;
-  return ReadProcesses(account, FALSE, [&](long pid) { return ReadDescriptors(pid, file); }, holder);
+  Sought sought{file, account, FALSE};
+  return ReadProcesses(account, FALSE, [&](long pid) { return ReadDescriptors(pid, sought); }, holder);
 }

@@ -34,17 +34,27 @@ std::vector<FileWriteLock> ReadListedWriteLocks(const struct stat& file, BOOL& w
 // (other than by having ended), which may hold it; the holder.
 enum class Flocking { HoldsNone, Unknown, Holds };
 
-// Among the account's processes, whether one holds an exclusive flock of the file that it took itself,
-// through a descriptor of it (holder: its pid). A process is the account's when its real, effective, saved
-// and file-system uids all are: a set-user-ID program that another account started keeps that account's
-// real uid. One whose status the reader may not read (/proc mounted hidepid=1) is another account's: the
-// account may read its own, and root every one. A descriptor whose flock another process took holds none,
-// so a program that root runs for another account (sudo, pkexec) with that account's descriptor of the
-// file is no holder, whether the taker still lives or has ended: a run takes its flock itself. A process
+// Only the account (or root) could open the file: it is the account's, and no other may read or write it.
+BOOL OnlyAccountCouldOpen(const struct stat& file, uid_t account);
+
+// Among the account's processes, whether one holds an exclusive flock of the file through a descriptor of
+// it (holder: its pid). A process is the account's when its real, effective, saved and file-system uids
+// all are: a set-user-ID program that another account started keeps that account's real uid. One whose
+// status the reader may not read (/proc mounted hidepid=1) is another account's: the account may read its
+// own, and root every one. The fdinfo of a descriptor names the flock's taker (its thread group: any of
+// its threads took it), which may be another process that shared the open file with it and may have
+// ended. The flock holds when the process took it itself, or when no other account could have opened the
+// descriptor, whichever process took it: the file is one only the account could open, or the descriptor
+// writes and no other account may write the file. So a run's child that inherited the descriptor holds
+// once the run's first process ended, and a program that root runs for another account (sudo, pkexec)
+// with that account's descriptor of a file others may read, which that account opened for reading, is no
+// holder, whether the taker still lives or has ended. A child holding, its taker ended, a descriptor for
+// reading of a file others could open goes unfound: no release's run opens the file so. A process whose
+// first thread has ended lists its descriptors in its threads' folders, which are read then. A process
 // of the account's whose descriptors cannot be read (one that made itself undumpable, one more privileged
-// than the reader) may hold it only when it runs the program, as its command line, which every account may
-// read, names it (the last part of its first word): any other is no holder. Bounded by the account's
-// processes and their descriptors, never by what other accounts lock elsewhere.
+// than the reader) may hold it only when it runs the program, as its command line, which every account
+// may read, names it (the last part of its first word): any other is no holder. Bounded by the account's
+// processes, their threads and their descriptors, never by what other accounts lock elsewhere.
 Flocking FindAccountsFlockHolder(const struct stat& file, uid_t account, LPCTSTR program, long& holder);
 // Whether a process of any other account holds an exclusive flock of the file that it took itself
 // (Holds), as far as the reader may read them (Unknown when one could not be read).

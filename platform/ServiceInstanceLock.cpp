@@ -152,12 +152,6 @@ long WriteLockHolder(int fd, off_t byte) {
 // Byte 0 locked for writing: a run holds it.
 BOOL HeldForWriting(int fd) { return WriteLockHolder(fd, kInstanceByte) != 0; }
 
-// Only the owner (or root) could open the file: a flock of it is a run's (of an earlier release). Another
-// account may have opened a file left readable, and its flock is no run's.
-BOOL OnlyOwnerCouldOpen(const struct stat& file, uid_t owner) {
-  return file.st_uid == owner && (file.st_mode & 077) == 0;
-}
-
 // A reader of the owner's account, or root, may read the owner's processes.
 BOOL MayReadOwnersProcesses(uid_t owner) { return geteuid() == owner || geteuid() == 0; }
 
@@ -171,7 +165,7 @@ ServiceInstance ListedHolder(const struct stat& file, uid_t owner, BOOL& whole) 
   ServiceInstance holder, flocked;
   for (const FileWriteLock& lock : ReadListedWriteLocks(file, whole)) {
     long pid = lock.pid > 0 ? lock.pid : -1;
-    if (lock.kind == "FLOCK") flocked = {OnlyOwnerCouldOpen(file, owner) ? pid : -1, TRUE};
+    if (lock.kind == "FLOCK") flocked = {OnlyAccountCouldOpen(file, owner) ? pid : -1, TRUE};
     if (lock.kind != "POSIX") continue;
     if (lock.first <= kInstanceByte) holder.pid = pid;
     if (lock.first <= kForegroundByte && lock.last >= kForegroundByte) holder.foreground = TRUE;
@@ -193,7 +187,7 @@ ServiceInstance FlockHolder(const struct stat& file, uid_t owner, LPCTSTR servic
   Flocking found = FindAccountsFlockHolder(file, owner, serviceName, pid);
   if (found == Flocking::Holds) return {pid, TRUE};
   BOOL unknown = found == Flocking::Unknown && FindOtherAccountsFlockHolder(file, owner) != Flocking::Holds;
-  return unknown || OnlyOwnerCouldOpen(file, owner) ? ServiceInstance{-1, TRUE} : ServiceInstance{};
+  return unknown || OnlyAccountCouldOpen(file, owner) ? ServiceInstance{-1, TRUE} : ServiceInstance{};
 }
 
 // For a reader that may not open the file: the holder the list names, unknown (-1) when the read was cut

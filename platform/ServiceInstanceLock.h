@@ -20,21 +20,21 @@
 // them, finds the holder of a flock among the owner's processes (FileLockHolders.h): those whose real,
 // effective, saved and file-system uids are all the owner's (a set-user-ID program another account
 // started is that account's; where /proc hides other accounts' processes, one the reader may not read is
-// not the owner's), holding a descriptor of the file whose flock they took themselves (a program root
-// runs for another account with that account's descriptor holds none). The answer is bounded by those
-// processes and whole, whatever other accounts lock or run; one whose descriptors could not be read
-// (undumpable, or more privileged than the reader) may be the holder only as a run of the service's
-// program (its command line names the program, which bears the service's name), and then the file is kept
-// unless another account's process holds the flock (an exclusive flock has one holder); another account's
-// shared flock is none. Any other reader that may open the file, one others could open then, cannot tell
-// whose a flock of it is: the holder is unknown. A reader that cannot open the file has one read of
-// /proc/locks, cut after 256 KiB or 100 ms (any account can make the list so long that a whole read takes
-// a minute; a read also misses a held lock while other processes drop theirs), where a flock is a run's,
-// named, of a file only the owner could open, and unknown of another. A run tries its flock again for up
-// to a second, as a reader's probe holds it for a moment. The holding process answers for itself without
-// opening the file (a close of any descriptor of the file would drop its lock). A holder by flock alone
-// is a run of the previous release, which marks nothing: it counts as a run in the foreground, which the
-// control manager cannot stop.
+// not the owner's), holding a descriptor of the file with its flock, taken by that process or, when no other
+// account could have opened the descriptor, by any (a run's child, its first process ended; a program root
+// runs for another account with that account's descriptor for reading holds none). The answer is bounded by
+// those processes and whole, whatever other accounts lock or run; one whose descriptors could not be read
+// (undumpable, or more privileged than the reader) may be the holder only as a run of the service's program
+// (its command line names the program, which bears the service's name), and then the file is kept unless
+// another account's process holds the flock (an exclusive flock has one holder); another account's shared
+// flock is none. Any other reader that may open the file, one others could open then, cannot tell whose a
+// flock of it is: the holder is unknown. A reader that cannot open the file has one read of /proc/locks, cut
+// after 256 KiB or 100 ms (any account can make the list so long that a whole read takes a minute; a read
+// also misses a held lock while other processes drop theirs), where a flock is a run's, named, of a file only
+// the owner could open, and unknown of another. A run tries its flock again for up to a second, as a reader's
+// probe holds it for a moment. The holding process answers for itself without opening the file (a close of
+// any descriptor of the file would drop its lock). A holder by flock alone is a run of the previous release,
+// which marks nothing: it counts as a run in the foreground, which the control manager cannot stop.
 #pragma once
 
 #include <sys/types.h>

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/WinError.h"
@@ -256,6 +257,129 @@ TEST_F(ServiceInstanceLockTest, ARunOfEitherReleaseKeepsANewOneOutAndItsFileInPl
                         ": it stops with ESC or Ctrl-C in its terminal");
     run.End();
     EXPECT_EQ(InChild([] { return TakeLock(FALSE); }), 0);
+  }
+}
+
+// The first child process listed of the process, 0 when none is.
+pid_t ChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+// The process lists no descriptor in its own folder of /proc.
+bool ListsNoDescriptor(pid_t pid) {
+  std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  return std::filesystem::is_empty(folder, error) && !error;
+}
+
+// Forks the process that runs take, which takes the lock: it holds it (until the caller ends), or, when the
+// taker ends, forks the holder and ends, the holder adopted by the caller (made a subreaper so), and ended
+// with it. 0 once the holder holds the lock.
+int ForkHolding(const std::function<int()>& take, bool takerEnds) {
+  int ready[2];
+  if (pipe(ready) != 0 || (takerEnds && prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)) return 6;
+  pid_t caller = getpid();
+  pid_t taker = fork();
+  if (taker == 0) {
+    char result = static_cast<char>(take());
+    if (result == 0 && takerEnds && fork() != 0) _exit(0);
+    // The caller's death signal, set once the caller is the parent: it is cleared when the parent ends.
+    bool adopted = !takerEnds || WaitUntil([caller] { return getppid() == caller; });
+    if (result == 0 && (!adopted || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || (takerEnds && getppid() != caller))) {
+      result = 7;
+    }
+    (void)!write(ready[1], &result, 1);
+    if (result == 0) {
+      for (;;) pause();
+    }
+    _exit(result);
+  }
+  close(ready[1]);
+  char result = 8;
+  if (taker < 0 || read(ready[0], &result, 1) != 1) result = 8;
+  close(ready[0]);
+  if (taker > 0 && takerEnds) waitpid(taker, nullptr, 0);
+  return result;
+}
+
+// Ends the calling thread alone: a signal sent to the first thread ends it while the others live.
+void EndThisThread(int) { syscall(SYS_exit, 0); }
+
+// How a run's process holds its flock.
+enum class Holding {
+  kWorkerTook,         // a worker thread took it; the first thread lives
+  kOwnPidNamespace,    // the run is the first process of a pid namespace of its own
+  kChildOfEndedTaker,  // the run's first process took it, forked and ended; its child holds it
+  kFirstThreadEnded,   // the run's first thread took it and ended; a worker thread lives
+};
+
+// Takes the lock (take) in the Holder's child as holding says: 0 once held so.
+int HoldAs(Holding holding, const std::function<int()>& take) {
+  switch (holding) {
+    case Holding::kWorkerTook: {
+      int taken = 1;
+      std::thread worker([&] { taken = take(); });
+      worker.join();
+      return taken;
+    }
+    case Holding::kOwnPidNamespace:
+      return unshare(CLONE_NEWPID) == 0 ? ForkHolding(take, false) : 9;
+    case Holding::kChildOfEndedTaker:
+      return ForkHolding(take, true);
+    case Holding::kFirstThreadEnded:
+      if (take() != 0 || signal(SIGUSR1, EndThisThread) == SIG_ERR) return 1;
+      std::thread([] {
+        for (;;) pause();
+      }).detach();
+      return 0;
+  }
+  return 1;
+}
+
+// A run keeps a new one out and its file in place whichever of its processes or threads holds the flock,
+// and the holder is named: one that a worker thread took, a run in a pid namespace of its own (named by
+// its pid here), a child that the run's first process forked before it ended (the flock's taker then
+// ended: this release's run, whose fcntl lock ended with it, and the previous release's service, on the
+// file it left 0644, which another account may read but only the owner write), the run whose first thread
+// ended while a worker thread lives (its own folder of /proc lists no descriptor then).
+TEST_F(ServiceInstanceLockTest, ARunKeepsANewOneOutWhicheverOfItsProcessesOrThreadsHoldsTheFlock) {
+  std::string path = LockPath();
+  auto service = [path] { return FlockAlone(path, 0644); };
+  struct {
+    const char* kind;
+    Holding holding;
+    std::function<int()> take;
+  } runs[] = {
+      {"the previous release's service, a worker thread took the flock", Holding::kWorkerTook, service},
+      {"the previous release's service in a pid namespace of its own", Holding::kOwnPidNamespace, service},
+      {"the previous release's service, its child holding, the taker ended", Holding::kChildOfEndedTaker, service},
+      {"this release's run, its child holding, the taker ended", Holding::kChildOfEndedTaker,
+       [] { return TakeLock(FALSE); }},
+      {"the previous release's service, its first thread ended", Holding::kFirstThreadEnded, service},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.kind);
+    LeaveEarlierLockFile();
+    Holding holding = r.holding;
+    auto take = r.take;
+    Holder run([holding, take] { return HoldAs(holding, take); });
+    ASSERT_GT(run.Pid(), 0);
+    pid_t holder = run.Pid();
+    if (holding == Holding::kOwnPidNamespace || holding == Holding::kChildOfEndedTaker) holder = ChildOf(run.Pid());
+    if (holding == Holding::kFirstThreadEnded) {
+      ASSERT_EQ(syscall(SYS_tgkill, run.Pid(), run.Pid(), SIGUSR1), 0);
+      ASSERT_TRUE(WaitUntil([&] { return ListsNoDescriptor(run.Pid()); })) << "the first thread did not end";
+    }
+    ASSERT_GT(holder, 0);
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_EQ(RefusedNaming(holder), 0) << "1: a start beside the run, 2: refused naming another holder";
+    EXPECT_EQ(QueryServiceInstance(kName).pid, holder);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the held file was replaced";
   }
 }
 
