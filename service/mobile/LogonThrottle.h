@@ -33,12 +33,12 @@
 // thread-safe.
 #pragma once
 
-#include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+#include "service/mobile/LogonCounters.h"
 
 class CLogonThrottle {
  public:
@@ -68,7 +68,8 @@ class CLogonThrottle {
     ULONGLONG networkLeakMs = 3600000;
     // A source that signed an account in is remembered this long after its last sign-in.
     ULONGLONG signedInForgetMs = 30ull * 24 * 3600000;
-    // Entries kept at most (per table); the oldest go first.
+    // Entries kept at most (per table). When a new one comes to a full table, the one untried longest goes,
+    // or, of the networks' (which leak), the one that will have leaked empty soonest.
     size_t maxEntries = 10000;
   };
 
@@ -76,7 +77,7 @@ class CLogonThrottle {
   struct Try {
     CString account;
     CString source;
-    // The keys of the counters it was added to: the source's, its networks'.
+    // The keys of the counters it was added to: the source's first, then its networks'.
     std::vector<CString> counted;
   };
 
@@ -103,15 +104,6 @@ class CLogonThrottle {
   ULONGLONG DelayAfter(DWORD failures) const;
 
  private:
-  struct Counter {
-    DWORD failures = 0;
-    ULONGLONG last = 0;
-    // A network's: when it last gave one back, or had its first.
-    ULONGLONG leaked = 0;
-  };
-  // Keyed by the SHA-256 of the name, source or pair (hexadecimal).
-  typedef std::map<CString, Counter> Table;
-
   // One of what a source counts as, and the failures it is free of.
   struct Level {
     CString key;
@@ -124,7 +116,7 @@ class CLogonThrottle {
   std::vector<Level> SourceLevels(const CString& source) const;
   // The delay after that many failures beyond the free ones.
   ULONGLONG DelayBeyond(DWORD failures, DWORD freeFailures) const;
-  ULONGLONG Left(const Table& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const;
+  ULONGLONG Left(const CLogonCounters& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const;
   // The longest delay of the source's levels that holds its try, once its networks have leaked to the time.
   ULONGLONG LevelsLeft(const std::vector<Level>& levels, ULONGLONG nowMs);
   // The keys of an IPv6 source's counters in its /56: its /64's share, and the tries past their shares.
@@ -148,35 +140,35 @@ class CLogonThrottle {
   // Notes a try past the narrower network's share within the network: how many of the network's narrower
   // networks have had one within the time a counter is kept.
   DWORD CountPastShare(const CString& network, const CString& narrower, ULONGLONG nowMs);
-  // Notes a sign-in (now) under the key, making room first.
-  void Remember(Table& table, const CString& key, ULONGLONG nowMs);
-  // The key's entry, made room for when it is new (entries older than the age going first).
-  Counter& Entry(Table& table, const CString& key, ULONGLONG nowMs, ULONGLONG age);
+  // Notes a sign-in (now) under the key.
+  void Remember(CLogonCounters& table, const CString& key, ULONGLONG nowMs);
   // The counter after one more failure.
-  DWORD Count(Table& table, const CString& key, ULONGLONG nowMs);
+  DWORD Count(CLogonCounters& table, const CString& key, ULONGLONG nowMs);
   // A network's counter after the try, which adds a failure (and its key to counted) until the delay is
-  // the longest; the delay starts again all the same.
-  DWORD CountNetwork(const CString& key, DWORD freeFailures, ULONGLONG nowMs, std::vector<CString>& counted);
+  // the longest; the delay starts again all the same. It gives back one failure each leakMs.
+  DWORD CountNetwork(const CString& key, DWORD freeFailures, ULONGLONG leakMs, ULONGLONG nowMs,
+                     std::vector<CString>& counted);
   // Gives back the network counter's failures due by the time: one each period since it last did.
-  void Leak(const CString& key, ULONGLONG periodMs, ULONGLONG nowMs);
-  // Makes room for a new entry: entries older than the age go, then the oldest while it is full.
-  void MakeRoom(Table& table, ULONGLONG nowMs, ULONGLONG age) const;
-  static DWORD Failures(const Table& table, const CString& key);
-  static void TakeBack(Table& table, const CString& key);
+  void Leak(const CString& key, ULONGLONG nowMs);
+  static void TakeBack(CLogonCounters& table, const CString& key);
 
   Limits m_limits;
   mutable std::mutex m_lock;
-  Table m_pairs;
-  // The sources' counters and their networks': a /56's and a /48's by their keys, a /64's share in its
-  // /56 by both, and the /56's tries counted apart by its key and "apart".
-  Table m_sources;
+  // Keyed by the SHA-256 of the name, source or pair (hexadecimal).
+  CLogonCounters m_pairs{m_limits.maxEntries};
+  // The sources' own counters (an IPv6 address's /64's).
+  CLogonCounters m_sources{m_limits.maxEntries};
+  // The networks' counters, apart from the sources' so that no number of sources makes them forgotten: a
+  // /56's and a /48's by their keys, a /64's share in its /56 by both, and the /56's tries counted apart
+  // by its key and "apart".
+  CLogonCounters m_networks{m_limits.maxEntries};
   // Keyed by a /48's key and the key of one of its /56s: the latter's tries past its share (held, or
   // counting them apart or not at all), and when the latest came.
-  Table m_pastShare;
+  CLogonCounters m_pastShare{m_limits.maxEntries};
   // Per account: how many sources its brake counts (failures), and when the latest counted.
-  Table m_accounts;
+  CLogonCounters m_accounts{m_limits.maxEntries};
   // The pairs of an account and the exact address that signed it in, and the addresses that signed any
   // in, and when they last did.
-  Table m_signedIn;
-  Table m_signedInSources;
+  CLogonCounters m_signedIn{m_limits.maxEntries};
+  CLogonCounters m_signedInSources{m_limits.maxEntries};
 };
