@@ -43,8 +43,9 @@ class CLogonCounters {
   static ULONGLONG GoesAt(const Counter& counter);
   void Unindex(std::map<CString, Counter>::const_iterator entry);
   // By the time, then by the key.
+  typedef std::pair<ULONGLONG, const CString*> Going;
   struct Sooner {
-    bool operator()(const std::pair<ULONGLONG, const CString*>& a, const std::pair<ULONGLONG, const CString*>& b) const {
+    bool operator()(const Going& a, const Going& b) const {
       return a.first != b.first ? a.first < b.first : *a.second < *b.second;
     }
   };
@@ -52,5 +53,5 @@ class CLogonCounters {
   size_t m_maxEntries;
   std::map<CString, Counter> m_entries;
   // Every entry by GoesAt, pointing at its key in m_entries (a map's nodes stay put).
-  std::set<std::pair<ULONGLONG, const CString*>, Sooner> m_byGoing;
+  std::set<Going, Sooner> m_byGoing;
 };

@@ -251,7 +251,8 @@ Played PlayDays(const Play& play) {
   const ULONGLONG start = 1000000, minute = 60000;
   ULONGLONG wait = 0;
   for (int typo = 0, at = 0; typo < play.ownerTypos; at += static_cast<int>(std::max<ULONGLONG>(wait, 1))) {
-    if (throttle.Begin("owner", FormatString(play.owner, 0, 0xf000 + typo), start - 15 * minute + at, wait, TRUE)) ++typo;
+    CString address = FormatString(play.owner, 0, 0xf000 + typo);
+    if (throttle.Begin("owner", address, start - 15 * minute + at, wait, TRUE)) ++typo;
   }
   size_t strangers = play.strangers.size();
   std::vector<ULONGLONG> next(strangers, start), last(strangers, 0);
@@ -295,12 +296,13 @@ const char* const kOther48 = "2001:db8:1:%02x::%x";
 const char* const kOther64 = "2001:db8:0:1fe:%x::%x";
 const ULONGLONG kHour = 3600000, kPace = 1500;
 
-// One stranger's /56 refuses no owner of another /56 or /48, and gets no more guesses than its own delays
-// allow in a day (33 at once, then after 1 s, doubling up to 300 s: 328); strangers in two /56s or more
-// hold their /48, the owner in it too, and get little more than one /56 does, however they spread their
-// tries. Paced, they get less: the networks' counters leak, one failure an hour, where they were forgotten
-// after an hour without a try (the pace of 1.5 s got 816 guesses from one /56, 3,105 from 4). Strangers in two or three /64s of a /56, past their shares, hold no owner of another /64 of it (counted
-// as the /56's own, their tries refused the owner at 1,395 and 1,427 of the day's 1,441 minutes).
+// One stranger's /56 refuses no owner of another /56 or /48, and gets no more guesses than its own delays allow in a
+// day (33 at once, then after 1 s, doubling up to 300 s: 328); strangers in two /56s or more hold their /48, the owner
+// in it too, and get little more than one /56 does, however they spread their tries. Paced, they get less: the
+// networks' counters leak, one failure an hour, where they were forgotten after an hour without a try (the pace of
+// 1.5 s got 816 guesses from one /56, 3,105 from 4). Strangers in two or three /64s of a /56, past their shares, hold no
+// owner of another /64 of it (counted as the /56's own, their tries refused the owner at 1,395 and 1,427 of the day's
+// 1,441 minutes).
 TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
   const struct {
     const char* name;
@@ -329,7 +331,6 @@ TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
     Played played = PlayDays(c.play);
     EXPECT_EQ(c.refused, played.refusals.front() > 0) << c.name << ": " << played.refusals.front() << " refusals";
     EXPECT_LE(played.guesses, c.mostGuesses) << c.name;
-    printf("FIG %s: guesses %d refusals %d\n", c.name, played.guesses, played.refusals.front());
   }
 }
 
@@ -342,24 +343,24 @@ TEST(LogonThrottleTest, FailingSourcesByTheThousandLeaveTheNetworksCounted) {
     Played played = PlayDays({{{1, 4, 0, 256}}, kPace, kHour, kOther48, others});
     EXPECT_EQ(0, played.refusals.front()) << others;
     EXPECT_LE(played.guesses, 160) << others;
-    printf("FIG others %d: guesses %d refusals %d\n", others, played.guesses, played.refusals.front());
   }
 }
 
-// EXPERIMENT
-TEST(LogonThrottleTest, OwnerTypos) {
-  const struct { const char* name; Play play; } cases[] = {
-    {"4 typos, no stranger", {{}, 0, 0, kOther64, 0, 4, 2}},
-    {"13 typos, no stranger", {{}, 0, 0, kOther64, 0, 13, 2}},
-    {"4 typos beside 1", {OnePerSlash64(1), 0, 0, kOther64, 0, 4, 2}},
-    {"4 typos beside 2", {OnePerSlash64(2), 0, 0, kOther64, 0, 4, 2}},
-    {"4 typos beside 7", {OnePerSlash64(7), 0, 0, kOther64, 0, 4, 2}},
-    {"13 typos beside 1", {OnePerSlash64(1), 0, 0, kOther64, 0, 13, 2}},
-    {"0 typos beside 1", {OnePerSlash64(1), 0, 0, kOther64, 0, 0, 2}},
-  };
+// An owner's own failures past its /64's share (4) leave it to the delays strangers of its /56 keep for the
+// /64s past their shares: beside strangers' /64s guessing as fast as they are let, the owner who mistyped 4
+// times and then signs in each minute from a fresh address of its /64 is refused most minutes (455 beside
+// one stranger's /64, 461 beside 2 or 7) until its share has given back a failure, 8 hours on, and none
+// after; without a typo, never. (13 typos: 1,435 the first day, 1,441 the second.)
+TEST(LogonThrottleTest, AnOwnersOwnTyposBesideStrangersOfItsSlash56HoldItUpTo8HoursEach) {
+  const struct {
+    int typos;
+    int strangers;
+    int mostFirstDay;
+  } cases[] = {{0, 1, 0}, {4, 0, 0}, {4, 1, 480}, {4, 2, 480}, {4, 7, 480}};
   for (const auto& c : cases) {
-    Played p = PlayDays(c.play);
-    printf("FIG %s: guesses %d refusals %d %d\n", c.name, p.guesses, p.refusals[0], p.refusals[1]);
+    Played played = PlayDays({OnePerSlash64(c.strangers), 0, 0, kOther64, 0, c.typos, 2});
+    EXPECT_LE(played.refusals[0], c.mostFirstDay) << c.typos << " typos, " << c.strangers << " strangers";
+    EXPECT_EQ(0, played.refusals[1]) << c.typos << " typos, " << c.strangers << " strangers";
   }
 }
 
