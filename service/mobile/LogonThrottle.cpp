@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "commonlibcpp/net/AddressNetwork.h"
 
@@ -15,9 +17,14 @@ CString CLogonThrottle::Key(const CString& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(text.GetString(), static_cast<size_t>(text.GetLength()), digest, &length, EVP_sha256(), nullptr);
-  CString key;
-  for (unsigned int i = 0; i < length; ++i) key += FormatString("%02x", digest[i]);
-  return key;
+  // Hexadecimal by hand: a format call per byte was most of a try's cost.
+  static const char kDigits[] = "0123456789abcdef";
+  std::string key(2 * length, '0');
+  for (unsigned int i = 0; i < length; ++i) {
+    key[2 * i] = kDigits[digest[i] >> 4];
+    key[2 * i + 1] = kDigits[digest[i] & 15];
+  }
+  return CString(std::move(key));
 }
 
 CString CLogonThrottle::PairKey(const CString& account, const CString& source) {
@@ -46,65 +53,55 @@ ULONGLONG CLogonThrottle::DelayBeyond(DWORD failures, DWORD freeFailures) const 
   return failures <= freeFailures ? 0 : DelayAfter(failures - freeFailures + m_limits.freeFailures);
 }
 
-ULONGLONG CLogonThrottle::Left(const Table& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const {
-  auto found = table.find(key);
-  if (found == table.end()) return 0;
-  ULONGLONG until = found->second.last + DelayBeyond(found->second.failures, freeFailures);
+ULONGLONG CLogonThrottle::Left(const CLogonCounters& table, const CString& key, DWORD freeFailures,
+                               ULONGLONG nowMs) const {
+  const CLogonCounters::Counter* counter = table.Find(key);
+  if (!counter) return 0;
+  ULONGLONG until = counter->last + DelayBeyond(counter->failures, freeFailures);
   return nowMs < until ? until - nowMs : 0;
 }
 
 BOOL CLogonThrottle::SignedInBefore(const CString& pairKey, ULONGLONG nowMs) const {
-  auto found = m_signedIn.find(pairKey);
-  return found != m_signedIn.end() && nowMs - found->second.last < m_limits.signedInForgetMs;
+  const CLogonCounters::Counter* counter = m_signedIn.Find(pairKey);
+  return counter && nowMs - counter->last < m_limits.signedInForgetMs;
 }
 
-void CLogonThrottle::MakeRoom(Table& table, ULONGLONG nowMs, ULONGLONG age) const {
-  for (auto it = table.begin(); it != table.end();) {
-    it = nowMs - it->second.last >= age ? table.erase(it) : std::next(it);
-  }
-  while (table.size() >= m_limits.maxEntries) {
-    auto oldest = std::min_element(table.begin(), table.end(),
-                                   [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
-    table.erase(oldest);
-  }
-}
-
-CLogonThrottle::Counter& CLogonThrottle::Entry(Table& table, const CString& key, ULONGLONG nowMs, ULONGLONG age) {
-  if (table.find(key) == table.end() && table.size() >= m_limits.maxEntries) MakeRoom(table, nowMs, age);
-  return table[key];
-}
-
-DWORD CLogonThrottle::Count(Table& table, const CString& key, ULONGLONG nowMs) {
-  Counter& counter = Entry(table, key, nowMs, m_limits.forgetMs);
+DWORD CLogonThrottle::Count(CLogonCounters& table, const CString& key, ULONGLONG nowMs) {
+  CLogonCounters::Counter counter = table.Get(key);
   if (counter.failures && nowMs - counter.last >= m_limits.forgetMs) counter.failures = 0;
   ++counter.failures;
   counter.last = nowMs;
+  table.Put(key, counter);
   return counter.failures;
 }
 
-DWORD CLogonThrottle::CountNetwork(const CString& key, DWORD freeFailures, ULONGLONG nowMs,
+DWORD CLogonThrottle::CountNetwork(const CString& key, DWORD freeFailures, ULONGLONG leakMs, ULONGLONG nowMs,
                                    std::vector<CString>& counted) {
-  Counter& counter = Entry(m_sources, key, nowMs, m_limits.forgetMs);
+  CLogonCounters::Counter counter = m_networks.Get(key);
   if (!counter.failures) counter.leaked = nowMs;
+  counter.leakMs = std::max<ULONGLONG>(leakMs, 1);
   counter.last = nowMs;
   // More would hold the network no longer while the tries go on, only longer once they end.
-  if (DelayBeyond(counter.failures, freeFailures) >= m_limits.maxDelayMs) return counter.failures;
-  counted.push_back(key);
-  return ++counter.failures;
+  if (DelayBeyond(counter.failures, freeFailures) < m_limits.maxDelayMs) {
+    counted.push_back(key);
+    ++counter.failures;
+  }
+  m_networks.Put(key, counter);
+  return counter.failures;
 }
 
-void CLogonThrottle::Leak(const CString& key, ULONGLONG periodMs, ULONGLONG nowMs) {
-  auto found = m_sources.find(key);
-  if (found == m_sources.end()) return;
-  Counter& counter = found->second;
-  ULONGLONG period = std::max<ULONGLONG>(periodMs, 1);
-  ULONGLONG given = nowMs > counter.leaked ? (nowMs - counter.leaked) / period : 0;
+void CLogonThrottle::Leak(const CString& key, ULONGLONG nowMs) {
+  const CLogonCounters::Counter* found = m_networks.Find(key);
+  if (!found) return;
+  CLogonCounters::Counter counter = *found;
+  ULONGLONG given = nowMs > counter.leaked ? (nowMs - counter.leaked) / counter.leakMs : 0;
   if (given >= counter.failures) {
-    m_sources.erase(found);
-    return;
+    m_networks.Erase(key);
+  } else if (given) {
+    counter.failures -= static_cast<DWORD>(given);
+    counter.leaked += given * counter.leakMs;
+    m_networks.Put(key, counter);
   }
-  counter.failures -= static_cast<DWORD>(given);
-  counter.leaked += given * period;
 }
 
 BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGLONG nowMs, ULONGLONG& waitMs,
@@ -136,15 +133,14 @@ BOOL CLogonThrottle::Begin(const CString& account, const CString& source, ULONGL
 ULONGLONG CLogonThrottle::LevelsLeft(const std::vector<Level>& levels, ULONGLONG nowMs) {
   ULONGLONG left = 0;
   for (size_t i = 0; i < levels.size(); ++i) {
-    if (i) Leak(levels[i].key, m_limits.networkLeakMs, nowMs);
-    left = std::max(left, Left(m_sources, levels[i].key, levels[i].freeFailures, nowMs));
+    if (i) Leak(levels[i].key, nowMs);
+    left = std::max(left, Left(i ? m_networks : m_sources, levels[i].key, levels[i].freeFailures, nowMs));
   }
   if (levels.size() == 1) return left;
   CString apart = ApartKey(levels);
-  // A /64's share comes back at an eighth of its /56's pace: 8 shares together as fast as the /56 leaks.
-  Leak(ShareKey(levels), m_limits.networkLeakMs * m_limits.freeNetworksIn56, nowMs);
-  Leak(apart, m_limits.networkLeakMs, nowMs);
-  return IsWithinShare(levels) ? left : std::max(left, Left(m_sources, apart, 0, nowMs));
+  Leak(ShareKey(levels), nowMs);
+  Leak(apart, nowMs);
+  return IsWithinShare(levels) ? left : std::max(left, Left(m_networks, apart, 0, nowMs));
 }
 
 CString CLogonThrottle::ShareKey(const std::vector<Level>& levels) {
@@ -156,7 +152,7 @@ CString CLogonThrottle::ApartKey(const std::vector<Level>& levels) {
 }
 
 BOOL CLogonThrottle::IsWithinShare(const std::vector<Level>& levels) const {
-  return Failures(m_sources, ShareKey(levels)) <= levels.front().freeFailures;
+  return m_networks.Failures(ShareKey(levels)) <= levels.front().freeFailures;
 }
 
 std::vector<CString> CLogonThrottle::CountTry(const CString& pair, const CString& accountKey,
@@ -170,7 +166,7 @@ std::vector<CString> CLogonThrottle::CountTry(const CString& pair, const CString
   const Level& slash48 = levels[2];
   BOOL pastSeveralShares = !withinShare && CountPastShare(slash48.key, levels[1].key, nowMs) > 1;
   if (withinShare || pastSeveralShares || IsBeyond(slash48)) {
-    CountNetwork(slash48.key, slash48.freeFailures, nowMs, counted);
+    CountNetwork(slash48.key, slash48.freeFailures, m_limits.networkLeakMs, nowMs, counted);
   }
   return counted;
 }
@@ -178,74 +174,78 @@ std::vector<CString> CLogonThrottle::CountTry(const CString& pair, const CString
 BOOL CLogonThrottle::CountInSlash56(const std::vector<Level>& levels, ULONGLONG nowMs, std::vector<CString>& counted) {
   const Level& slash56 = levels[1];
   BOOL withinShare = IsWithinShare(levels);
-  CountNetwork(ShareKey(levels), levels.front().freeFailures, nowMs, counted);
+  // A /64's share comes back at an eighth of its /56's pace: 8 shares together as fast as the /56 leaks.
+  CountNetwork(ShareKey(levels), levels.front().freeFailures, m_limits.networkLeakMs * m_limits.freeNetworksIn56,
+               nowMs, counted);
   if (!withinShare && !IsBeyond(slash56)) {
-    CountNetwork(ApartKey(levels), 0, nowMs, counted);
+    CountNetwork(ApartKey(levels), 0, m_limits.networkLeakMs, nowMs, counted);
     return FALSE;
   }
-  return CountNetwork(slash56.key, slash56.freeFailures, nowMs, counted) <= slash56.freeFailures + 1;
+  return CountNetwork(slash56.key, slash56.freeFailures, m_limits.networkLeakMs, nowMs, counted) <=
+         slash56.freeFailures + 1;
 }
 
 DWORD CLogonThrottle::CountPastShare(const CString& network, const CString& narrower, ULONGLONG nowMs) {
   Count(m_pastShare, network + narrower, nowMs);
   // Keys of one length: the network's entries are the ones its key begins.
-  DWORD networks = 0;
-  for (auto it = m_pastShare.lower_bound(network);
-       it != m_pastShare.end() && it->first.Left(network.GetLength()) == network; ++it) {
-    if (nowMs - it->second.last < m_limits.forgetMs) ++networks;
-  }
-  return networks;
+  std::vector<CLogonCounters::Counter> counters = m_pastShare.WithPrefix(network);
+  return static_cast<DWORD>(std::count_if(counters.begin(), counters.end(), [&](const auto& counter) {
+    return nowMs - counter.last < m_limits.forgetMs;
+  }));
 }
 
 BOOL CLogonThrottle::IsBeyond(const Level& level) const {
-  return Failures(m_sources, level.key) > level.freeFailures;
+  return m_networks.Failures(level.key) > level.freeFailures;
 }
 
 void CLogonThrottle::Succeeded(const Try& tried, ULONGLONG nowMs) {
   CString pair = PairKey(tried.account, SourceLevels(tried.source).front().key), sourceKey = Key(tried.source);
   std::lock_guard<std::mutex> held(m_lock);
-  m_pairs.erase(pair);
+  m_pairs.Erase(pair);
   // Only where the try was counted when it began: tries in parallel may have moved the counters since.
-  for (const CString& key : tried.counted) TakeBack(m_sources, key);
+  for (size_t i = 0; i < tried.counted.size(); ++i) TakeBack(i ? m_networks : m_sources, tried.counted[i]);
   Remember(m_signedIn, PairKey(tried.account, sourceKey), nowMs);
   Remember(m_signedInSources, sourceKey, nowMs);
 }
 
-void CLogonThrottle::Remember(Table& table, const CString& key, ULONGLONG nowMs) {
-  Entry(table, key, nowMs, m_limits.signedInForgetMs).last = nowMs;
+void CLogonThrottle::Remember(CLogonCounters& table, const CString& key, ULONGLONG nowMs) {
+  CLogonCounters::Counter counter = table.Get(key);
+  counter.last = nowMs;
+  table.Put(key, counter);
 }
 
 BOOL CLogonThrottle::HasSignedIn(const CString& source, ULONGLONG nowMs) const {
   CString key = Key(source);
   std::lock_guard<std::mutex> held(m_lock);
-  auto found = m_signedInSources.find(key);
-  return found != m_signedInSources.end() && nowMs - found->second.last < m_limits.signedInForgetMs;
+  const CLogonCounters::Counter* counter = m_signedInSources.Find(key);
+  return counter && nowMs - counter->last < m_limits.signedInForgetMs;
 }
 
-DWORD CLogonThrottle::Failures(const Table& table, const CString& key) {
-  auto found = table.find(key);
-  return found == table.end() ? 0 : found->second.failures;
-}
-
-void CLogonThrottle::TakeBack(Table& table, const CString& key) {
-  auto found = table.find(key);
-  if (found != table.end() && --found->second.failures == 0) table.erase(found);
+void CLogonThrottle::TakeBack(CLogonCounters& table, const CString& key) {
+  const CLogonCounters::Counter* found = table.Find(key);
+  if (!found) return;
+  CLogonCounters::Counter counter = *found;
+  if (--counter.failures == 0) {
+    table.Erase(key);
+  } else {
+    table.Put(key, counter);
+  }
 }
 
 DWORD CLogonThrottle::GetFailures(const CString& account, const CString& source) const {
   CString pair = PairKey(account, SourceLevels(source).front().key);
   std::lock_guard<std::mutex> held(m_lock);
-  return Failures(m_pairs, pair);
+  return m_pairs.Failures(pair);
 }
 
 DWORD CLogonThrottle::GetSourceFailures(const CString& source) const {
   CString key = SourceLevels(source).front().key;
   std::lock_guard<std::mutex> held(m_lock);
-  return Failures(m_sources, key);
+  return m_sources.Failures(key);
 }
 
 DWORD CLogonThrottle::GetHeldSources(const CString& account) const {
   CString key = Key(account);
   std::lock_guard<std::mutex> held(m_lock);
-  return Failures(m_accounts, key);
+  return m_accounts.Failures(key);
 }

@@ -1,44 +1,48 @@
-// Failure counters of the mobile log-on, against password guessing: per account name and source (a remote
-// address, or the local account of a loopback peer), and per source. An IPv6 address counts as its /64 (one
-// peer holds a /64 at least), the unit that is refused as an IPv4 address is, and its /56 and /48 count it
-// too. A source's counter without a try for an hour is forgotten; a network's counters leak instead: a /56's
-// and a /48's give back one failure an hour, tried or not, and count no further than the failure that brings
-// the longest delay, so a rest does not empty a network guessed from, and it lets go within hours of the last
-// try. A /56 counts each of its /64s' tries within the /64's share of it (4: its free failures and the one
-// that holds it, given back one each 8 hours, so 8 shares come back as fast as the /56 leaks), and every try
-// once more have failed so than 8 /64s make (32); a /64 past its share has its further tries counted apart,
-// and they hold only the /64s past their shares. A /48 counts the tries its /56s count within their shares
-// (33 each), every try once more have failed so than 4 /56s make (132), and, once more than one of its /56s
-// has tried past its share within the hour (a /56 held, or a /64 of it past its share), their tries past
-// their shares. So, at any pace: a /64 gets at most 299 guesses a day; a /56 about 360 (328 as fast as it is
-// let, over a fresh /64 a try or 8 /64s in turn; 57 at a try every 1.5 s resting an hour when refused), and
-// it holds no owner of another /56, nor of another /64 of its own until more than 8 of its /64s have failed
-// within their shares (strangers in 8 /64s or fewer never); strangers past their shares in two /56s of a /48
-// or more count toward it together, to about 450 guesses a day at most (383 to 410 as fast as they are let
-// from 2 to 32 /56s, 158 from 4 /56s at that pace), and once they hold it the owner of a third /56 waits the
-// /48's delays as they do (up to 5 minutes after each try that goes ahead) until it has given back its
-// failures past the free ones (one signing in once a minute is let in again 4 hours after 6 hours of
-// guessing). Each try counts as a failure from its start, so tries sent in parallel count too; a success
-// takes its try back from the counters it was added to, and from no other. After the free failures, every
-// further try of that account from that source, and every further try from that source, waits a delay that
-// doubles with each failure, up to a cap; a try that comes within the delay is refused at once, without
-// asking PAM and without holding the connection, and counts nothing. So a stranger's failures hold the
-// stranger, never the account's owner trying from elsewhere. When strangers (remote peers of no listed host)
-// failed for one account from many sources, each source counting once, or many other sources are held for it,
-// every stranger's try for it is slowed (a slower brake on guessing from many places at once), never refused;
-// a known peer's is not. The address that signed the account in before (the exact address, not its /64) is
-// never refused for it and never braked: its own delays only slow it. The account names are counted whether
-// or not they exist, so known and unknown accounts are answered alike; a name longer than any account's is
-// refused before it is counted, and the tables keep digests, not names. One process-wide instance,
-// thread-safe.
+// Failure counters of the mobile log-on, against password guessing: per account name and source (a remote address, or
+// the local account of a loopback peer), and per source. An IPv6 address counts as its /64 (one peer holds a /64 at
+// least), the unit that is refused as an IPv4 address is, and its /56 and /48 count it too. A source's counter without
+// a try for an hour is forgotten; a network's counters leak instead, in a table of their own that no number of other
+// sources empties: a /56's and a /48's give back one failure an hour, tried or not, and count no further than the
+// failure that brings the longest delay, so a rest does not empty a network guessed from, and it lets go within hours
+// of the last try. A /56 counts each of its /64s' tries within the /64's share of it (4: its free failures and the one
+// that holds it, given back one each 8 hours, so 8 shares come back as fast as the /56 leaks), and every try once more
+// have failed so than 8 /64s make (32); a /64 past its share has its further tries counted apart, and they hold only
+// the /64s past their shares. A /48 counts the tries its /56s count within their shares (33 each), every try once more
+// have failed so than 4 /56s make (132), and, once more than one of its /56s has tried past its share within the hour
+// (a /56 held, or a /64 of it past its share), their tries past their shares. So, at any pace: a /64 gets at most 299
+// guesses a day; a /56 about 360 (328 as fast as it is let, over a fresh /64 a try or 8 /64s in turn; 57 at a try every
+// 1.5 s resting an hour when refused), and it holds no owner of another /56, nor of another /64 of its own until more
+// than 8 of its /64s have failed within their shares (strangers in 8 /64s or fewer never) when that owner's own
+// failures leave its /64 within its share. An owner's own failures count as a stranger's would: once they take its /64
+// past its share, strangers past theirs in its /56 hold it too until the share gives one back, 8 hours a failure
+// (mistyped 4 times, then signing in each minute from a fresh address of its /64, it is refused about 460 of the first
+// 480 minutes beside 1 to 7 guessing /64s, none after, none without a typo; 13 typos, 1,435 and 1,441 minutes of the
+// first two days). Strangers past their shares in two /56s of a /48 or more count toward it together, to about 450
+// guesses a day at most (383 to 410 as fast as they are let from 2 to 32 /56s, 158 from 4 /56s at that pace), and once
+// they hold it the owner of a third /56 waits the /48's delays as they do (up to 5 minutes after each try that goes
+// ahead) until it has given back its failures past the free ones (one signing in once a minute is let in again 4 hours
+// after 6 hours of guessing). Each try counts as a failure from its start, so tries sent in parallel count too; a
+// success takes its try back from the counters it was added to, and from no other. After the free failures, every
+// further try of that account from that source, and every further try from that source, waits a delay that doubles with
+// each failure, up to a cap; a try that comes within the delay is refused at once, without asking PAM and without
+// holding the connection, and counts nothing. So a stranger's failures hold the stranger, never the account's owner
+// trying from elsewhere. When strangers (remote peers of no listed host) failed for one account from many sources, each
+// source counting once, or many other sources are held for it, every stranger's try for it is slowed (a slower brake on
+// guessing from many places at once), never refused; a known peer's is not. The address that signed the account in
+// before (the exact address, not its /64) is never refused for it and never braked: its own delays only slow it. The
+// account names are counted whether or not they exist, so known and unknown accounts are answered alike; a name longer
+// than any account's is refused before it is counted, and the tables keep digests, not names. Each of the seven tables
+// keeps at most Limits::maxEntries (10,000: about 3 MB): a new entry in a full one takes the place of the one untried
+// longest, or of the networks' the one that will have leaked empty soonest, found by an ordered index, so a try costs
+// no pass over a table. One process-wide instance, thread-safe.
 #pragma once
 
-#include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform/String.h"
 #include "platform/Win32Types.h"
+#include "service/mobile/LogonCounters.h"
 
 class CLogonThrottle {
  public:
@@ -68,7 +72,8 @@ class CLogonThrottle {
     ULONGLONG networkLeakMs = 3600000;
     // A source that signed an account in is remembered this long after its last sign-in.
     ULONGLONG signedInForgetMs = 30ull * 24 * 3600000;
-    // Entries kept at most (per table); the oldest go first.
+    // Entries kept at most (per table). When a new one comes to a full table, the one untried longest goes,
+    // or, of the networks' (which leak), the one that will have leaked empty soonest.
     size_t maxEntries = 10000;
   };
 
@@ -76,7 +81,7 @@ class CLogonThrottle {
   struct Try {
     CString account;
     CString source;
-    // The keys of the counters it was added to: the source's, its networks'.
+    // The keys of the counters it was added to: the source's first, then its networks'.
     std::vector<CString> counted;
   };
 
@@ -103,15 +108,6 @@ class CLogonThrottle {
   ULONGLONG DelayAfter(DWORD failures) const;
 
  private:
-  struct Counter {
-    DWORD failures = 0;
-    ULONGLONG last = 0;
-    // A network's: when it last gave one back, or had its first.
-    ULONGLONG leaked = 0;
-  };
-  // Keyed by the SHA-256 of the name, source or pair (hexadecimal).
-  typedef std::map<CString, Counter> Table;
-
   // One of what a source counts as, and the failures it is free of.
   struct Level {
     CString key;
@@ -124,7 +120,7 @@ class CLogonThrottle {
   std::vector<Level> SourceLevels(const CString& source) const;
   // The delay after that many failures beyond the free ones.
   ULONGLONG DelayBeyond(DWORD failures, DWORD freeFailures) const;
-  ULONGLONG Left(const Table& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const;
+  ULONGLONG Left(const CLogonCounters& table, const CString& key, DWORD freeFailures, ULONGLONG nowMs) const;
   // The longest delay of the source's levels that holds its try, once its networks have leaked to the time.
   ULONGLONG LevelsLeft(const std::vector<Level>& levels, ULONGLONG nowMs);
   // The keys of an IPv6 source's counters in its /56: its /64's share, and the tries past their shares.
@@ -148,35 +144,35 @@ class CLogonThrottle {
   // Notes a try past the narrower network's share within the network: how many of the network's narrower
   // networks have had one within the time a counter is kept.
   DWORD CountPastShare(const CString& network, const CString& narrower, ULONGLONG nowMs);
-  // Notes a sign-in (now) under the key, making room first.
-  void Remember(Table& table, const CString& key, ULONGLONG nowMs);
-  // The key's entry, made room for when it is new (entries older than the age going first).
-  Counter& Entry(Table& table, const CString& key, ULONGLONG nowMs, ULONGLONG age);
+  // Notes a sign-in (now) under the key.
+  void Remember(CLogonCounters& table, const CString& key, ULONGLONG nowMs);
   // The counter after one more failure.
-  DWORD Count(Table& table, const CString& key, ULONGLONG nowMs);
+  DWORD Count(CLogonCounters& table, const CString& key, ULONGLONG nowMs);
   // A network's counter after the try, which adds a failure (and its key to counted) until the delay is
-  // the longest; the delay starts again all the same.
-  DWORD CountNetwork(const CString& key, DWORD freeFailures, ULONGLONG nowMs, std::vector<CString>& counted);
+  // the longest; the delay starts again all the same. It gives back one failure each leakMs.
+  DWORD CountNetwork(const CString& key, DWORD freeFailures, ULONGLONG leakMs, ULONGLONG nowMs,
+                     std::vector<CString>& counted);
   // Gives back the network counter's failures due by the time: one each period since it last did.
-  void Leak(const CString& key, ULONGLONG periodMs, ULONGLONG nowMs);
-  // Makes room for a new entry: entries older than the age go, then the oldest while it is full.
-  void MakeRoom(Table& table, ULONGLONG nowMs, ULONGLONG age) const;
-  static DWORD Failures(const Table& table, const CString& key);
-  static void TakeBack(Table& table, const CString& key);
+  void Leak(const CString& key, ULONGLONG nowMs);
+  static void TakeBack(CLogonCounters& table, const CString& key);
 
   Limits m_limits;
   mutable std::mutex m_lock;
-  Table m_pairs;
-  // The sources' counters and their networks': a /56's and a /48's by their keys, a /64's share in its
-  // /56 by both, and the /56's tries counted apart by its key and "apart".
-  Table m_sources;
+  // Keyed by the SHA-256 of the name, source or pair (hexadecimal).
+  CLogonCounters m_pairs{m_limits.maxEntries};
+  // The sources' own counters (an IPv6 address's /64's).
+  CLogonCounters m_sources{m_limits.maxEntries};
+  // The networks' counters, apart from the sources' so that no number of sources makes them forgotten: a
+  // /56's and a /48's by their keys, a /64's share in its /56 by both, and the /56's tries counted apart
+  // by its key and "apart".
+  CLogonCounters m_networks{m_limits.maxEntries};
   // Keyed by a /48's key and the key of one of its /56s: the latter's tries past its share (held, or
   // counting them apart or not at all), and when the latest came.
-  Table m_pastShare;
+  CLogonCounters m_pastShare{m_limits.maxEntries};
   // Per account: how many sources its brake counts (failures), and when the latest counted.
-  Table m_accounts;
+  CLogonCounters m_accounts{m_limits.maxEntries};
   // The pairs of an account and the exact address that signed it in, and the addresses that signed any
   // in, and when they last did.
-  Table m_signedIn;
-  Table m_signedInSources;
+  CLogonCounters m_signedIn{m_limits.maxEntries};
+  CLogonCounters m_signedInSources{m_limits.maxEntries};
 };

@@ -215,81 +215,152 @@ std::vector<Stranger> OnePerSlash56(int strangers, int slash64s) {
   return each;
 }
 
-// A day of strangers guessing while an owner signs in once a minute from a fresh address. A stranger tries
+// That many strangers, each in a /64 of its own of the first /56.
+std::vector<Stranger> OnePerSlash64(int strangers) {
+  std::vector<Stranger> each;
+  for (int i = 0; i < strangers; ++i) each.push_back({1, 1, i, 1});
+  return each;
+}
+
+// Days of strangers guessing while an owner signs in once a minute from a fresh address. A stranger tries
 // as fast as it is let (at once while its tries go ahead, when its delay ends when refused), or, paced,
 // a try every 1.5 s until it is refused, then not before an hour (or a little more) after its last try.
-// One stranger's /56 refuses no owner of another /56 or /48, and gets no more guesses than its own delays
-// allow in a day (33 at once, then after 1 s, doubling up to 300 s: 328); strangers in two /56s or more
-// hold their /48, the owner in it too, and get little more than one /56 does, however they spread their
-// tries. Paced, they get less: the networks' counters leak, one failure an hour, where they were forgotten
-// after an hour without a try (the pace of 1.5 s got 816 guesses from one /56, 3,105 from 4). Strangers in
-// two or three /64s of a /56, past their shares, hold no owner of another /64 of it (counted as the /56's
-// own, their tries refused the owner at 1,395 and 1,427 of the day's 1,441 minutes).
+struct Play {
+  std::vector<Stranger> strangers;
+  // Between its tries that go ahead (0: at once).
+  ULONGLONG paceMs;
+  // After a refusal, not before this long after its last try (0: when its delay ends).
+  ULONGLONG restMs;
+  // The owner's address, of its /64 and a count.
+  const char* owner;
+  // Fresh IPv4 sources failing once each beside them, spread over each hour.
+  int othersPerHour = 0;
+  // The owner's wrong passwords just before the first day.
+  int ownerTypos = 0;
+  int days = 1;
+};
+
+struct Played {
+  // The owner's refused minutes of each day (the last one ending on the minute after it).
+  std::vector<int> refusals;
+  int guesses = 0;
+};
+
+Played PlayDays(const Play& play) {
+  CLogonThrottle throttle;
+  const ULONGLONG start = 1000000, minute = 60000;
+  ULONGLONG wait = 0;
+  for (int typo = 0, at = 0; typo < play.ownerTypos; at += static_cast<int>(std::max<ULONGLONG>(wait, 1))) {
+    CString address = FormatString(play.owner, 0, 0xf000 + typo);
+    if (throttle.Begin("owner", address, start - 15 * minute + at, wait, TRUE)) ++typo;
+  }
+  size_t strangers = play.strangers.size();
+  std::vector<ULONGLONG> next(strangers, start), last(strangers, 0);
+  std::vector<int> guesses(strangers, 0);
+  Played played;
+  played.refusals.assign(play.days, 0);
+  int others = 0;
+  auto earliest = [&] { return static_cast<size_t>(std::min_element(next.begin(), next.end()) - next.begin()); };
+  for (int m = 0; m <= 1440 * play.days; ++m) {
+    ULONGLONG at = start + m * minute;
+    // The strangers' tries before the owner's, in their order in time.
+    for (size_t s = earliest(); strangers && next[s] < at; s = earliest()) {
+      const Stranger& stranger = play.strangers[s];
+      int slash56 = stranger.firstSlash56 + guesses[s] % stranger.slash56s;
+      int slash64 = stranger.firstSlash64 + guesses[s] / stranger.slash56s % stranger.slash64s;
+      if (throttle.Begin("made-up", FormatString("2001:db8:0:%02x%02x::1", slash56, slash64), next[s], wait, TRUE)) {
+        ++guesses[s];
+        last[s] = next[s];
+        next[s] += play.paceMs;
+      } else {
+        next[s] = std::max(next[s] + std::max<ULONGLONG>(wait, 1), play.restMs ? last[s] + play.restMs : 0);
+      }
+    }
+    for (int end = play.othersPerHour * (m + 1) / 60; others < end; ++others) {
+      throttle.Begin("someone", FormatString("10.%d.%d.%d", others >> 16 & 255, others >> 8 & 255, others & 255), at,
+                     wait, TRUE);
+    }
+    CLogonThrottle::Try tried;
+    if (!throttle.Begin("owner", FormatString(play.owner, m % 256, m + 1), at, wait, TRUE, &tried)) {
+      ++played.refusals[std::min(m / 1440, play.days - 1)];
+      continue;
+    }
+    throttle.Succeeded(tried, at);
+  }
+  played.guesses = std::accumulate(guesses.begin(), guesses.end(), 0);
+  return played;
+}
+
+const char* const kOther56 = "2001:db8:0:ff%02x::%x";
+const char* const kOther48 = "2001:db8:1:%02x::%x";
+const char* const kOther64 = "2001:db8:0:1fe:%x::%x";
+const ULONGLONG kHour = 3600000, kPace = 1500;
+
+// One stranger's /56 refuses no owner of another /56 or /48, and gets no more guesses than its own delays allow in a
+// day (33 at once, then after 1 s, doubling up to 300 s: 328); strangers in two /56s or more hold their /48, the owner
+// in it too, and get little more than one /56 does, however they spread their tries. Paced, they get less: the
+// networks' counters leak, one failure an hour, where they were forgotten after an hour without a try (the pace of
+// 1.5 s got 816 guesses from one /56, 3,105 from 4). Strangers in two or three /64s of a /56, past their shares, hold no
+// owner of another /64 of it (counted as the /56's own, their tries refused the owner at 1,395 and 1,427 of the day's
+// 1,441 minutes).
 TEST(LogonThrottleTest, ADayOfGuessingFromSlash56sRefusesTheirSlash48Only) {
-  const char* other56 = "2001:db8:0:ff%02x::%x";
-  const char* other48 = "2001:db8:1:%02x::%x";
-  const char* other64 = "2001:db8:0:1fe:%x::%x";
-  const ULONGLONG start = 1000000, minute = 60000, hour = 3600000, pace = 1500;
   const struct {
     const char* name;
-    std::vector<Stranger> strangers;
-    // Between its tries that go ahead (0: at once).
-    ULONGLONG paceMs;
-    // After a refusal, not before this long after its last try (0: when its delay ends).
-    ULONGLONG restMs;
-    const char* owner;
+    Play play;
     BOOL refused;
     int mostGuesses;
-  } cases[] = {{"one /56, the owner in another /56 of the /48", {{1, 1, 0, 256}}, 0, 0, other56, FALSE, 328},
-               {"one /56, the owner in another /48", {{1, 1, 0, 256}}, 0, 0, other48, FALSE, 328},
-               {"one /56 over 8 /64s in turn", {{1, 1, 0, 8}}, 0, 0, other56, FALSE, 329},
-               {"2 /56s", OnePerSlash56(2, 256), 0, 0, other56, TRUE, 450},
-               {"3 /56s", OnePerSlash56(3, 256), 0, 0, other56, TRUE, 450},
-               {"4 /56s", OnePerSlash56(4, 256), 0, 0, other56, TRUE, 450},
-               {"5 /56s", OnePerSlash56(5, 256), 0, 0, other56, TRUE, 450},
-               {"8 /56s", OnePerSlash56(8, 256), 0, 0, other56, TRUE, 450},
-               {"a whole /48 of strangers", OnePerSlash56(16, 256), 0, 0, other56, TRUE, 450},
-               {"32 /56s, one /64 each", OnePerSlash56(32, 1), 0, 0, other56, TRUE, 450},
-               {"one /56 paced, resting an hour", {{1, 1, 0, 256}}, pace, hour, other56, FALSE, 60},
-               {"4 /56s paced, resting an hour", {{1, 4, 0, 256}}, pace, hour, other48, FALSE, 160},
-               {"16 /56s paced, resting an hour", {{1, 16, 0, 256}}, pace, hour, other48, FALSE, 160},
-               {"one /56 paced, resting past an hour", {{1, 1, 0, 256}}, pace, hour + 1000, other56, FALSE, 60},
-               {"4 /56s paced, resting past an hour", {{1, 4, 0, 256}}, pace, hour + 1000, other48, FALSE, 160},
-               {"16 /56s paced, resting past an hour", {{1, 16, 0, 256}}, pace, hour + 1000, other48, FALSE, 160},
-               {"two /64s of the owner's /56", {{1, 1, 0, 1}, {1, 1, 1, 1}}, 0, 0, other64, FALSE, 329},
-               {"three /64s of the owner's /56", {{1, 1, 0, 1}, {1, 1, 1, 1}, {1, 1, 2, 1}}, 0, 0, other64, FALSE,
-                329}};
+  } cases[] = {{"one /56, the owner in another /56 of the /48", {{{1, 1, 0, 256}}, 0, 0, kOther56}, FALSE, 328},
+               {"one /56, the owner in another /48", {{{1, 1, 0, 256}}, 0, 0, kOther48}, FALSE, 328},
+               {"one /56 over 8 /64s in turn", {{{1, 1, 0, 8}}, 0, 0, kOther56}, FALSE, 329},
+               {"2 /56s", {OnePerSlash56(2, 256), 0, 0, kOther56}, TRUE, 450},
+               {"3 /56s", {OnePerSlash56(3, 256), 0, 0, kOther56}, TRUE, 450},
+               {"4 /56s", {OnePerSlash56(4, 256), 0, 0, kOther56}, TRUE, 450},
+               {"5 /56s", {OnePerSlash56(5, 256), 0, 0, kOther56}, TRUE, 450},
+               {"8 /56s", {OnePerSlash56(8, 256), 0, 0, kOther56}, TRUE, 450},
+               {"a whole /48 of strangers", {OnePerSlash56(16, 256), 0, 0, kOther56}, TRUE, 450},
+               {"32 /56s, one /64 each", {OnePerSlash56(32, 1), 0, 0, kOther56}, TRUE, 450},
+               {"one /56 paced, resting an hour", {{{1, 1, 0, 256}}, kPace, kHour, kOther56}, FALSE, 60},
+               {"4 /56s paced, resting an hour", {{{1, 4, 0, 256}}, kPace, kHour, kOther48}, FALSE, 160},
+               {"16 /56s paced, resting an hour", {{{1, 16, 0, 256}}, kPace, kHour, kOther48}, FALSE, 160},
+               {"one /56 paced, resting past an hour", {{{1, 1, 0, 256}}, kPace, kHour + 1000, kOther56}, FALSE, 60},
+               {"4 /56s paced, resting past an hour", {{{1, 4, 0, 256}}, kPace, kHour + 1000, kOther48}, FALSE, 160},
+               {"16 /56s paced, resting past an hour", {{{1, 16, 0, 256}}, kPace, kHour + 1000, kOther48}, FALSE, 160},
+               {"two /64s of the owner's /56", {OnePerSlash64(2), 0, 0, kOther64}, FALSE, 329},
+               {"three /64s of the owner's /56", {OnePerSlash64(3), 0, 0, kOther64}, FALSE, 329}};
   for (const auto& c : cases) {
-    CLogonThrottle throttle;
-    size_t strangers = c.strangers.size();
-    std::vector<ULONGLONG> next(strangers, start), last(strangers, 0);
-    std::vector<int> guesses(strangers, 0);
-    int refusals = 0;
-    auto earliest = [&] { return static_cast<size_t>(std::min_element(next.begin(), next.end()) - next.begin()); };
-    for (int m = 0; m <= 1440; ++m) {
-      ULONGLONG at = start + m * minute, wait = 0;
-      // The strangers' tries before the owner's, in their order in time.
-      for (size_t s = earliest(); next[s] < at; s = earliest()) {
-        const Stranger& stranger = c.strangers[s];
-        int slash56 = stranger.firstSlash56 + guesses[s] % stranger.slash56s;
-        int slash64 = stranger.firstSlash64 + guesses[s] / stranger.slash56s % stranger.slash64s;
-        if (throttle.Begin("made-up", FormatString("2001:db8:0:%02x%02x::1", slash56, slash64), next[s], wait, TRUE)) {
-          ++guesses[s];
-          last[s] = next[s];
-          next[s] += c.paceMs;
-        } else {
-          next[s] = std::max(next[s] + std::max<ULONGLONG>(wait, 1), c.restMs ? last[s] + c.restMs : 0);
-        }
-      }
-      CLogonThrottle::Try tried;
-      if (!throttle.Begin("owner", FormatString(c.owner, m % 256, m + 1), at, wait, TRUE, &tried)) {
-        ++refusals;
-        continue;
-      }
-      throttle.Succeeded(tried, at);
-    }
-    EXPECT_EQ(c.refused, refusals > 0) << c.name << ": " << refusals << " refusals";
-    EXPECT_LE(std::accumulate(guesses.begin(), guesses.end(), 0), c.mostGuesses) << c.name;
+    Played played = PlayDays(c.play);
+    EXPECT_EQ(c.refused, played.refusals.front() > 0) << c.name << ": " << played.refusals.front() << " refusals";
+    EXPECT_LE(played.guesses, c.mostGuesses) << c.name;
+  }
+}
+
+// The networks' counters are kept apart from the sources', which a full table lets go: beside thousands of
+// other failing sources an hour, 4 /56s paced and resting an hour get what they get alone (beside 10,000,
+// each new source made room by forgetting every counter untried for an hour, the networks' among them,
+// and they got 3,105 guesses in the day).
+TEST(LogonThrottleTest, FailingSourcesByTheThousandLeaveTheNetworksCounted) {
+  for (int others : {3000, 10000, 30000}) {
+    Played played = PlayDays({{{1, 4, 0, 256}}, kPace, kHour, kOther48, others});
+    EXPECT_EQ(0, played.refusals.front()) << others;
+    EXPECT_LE(played.guesses, 160) << others;
+  }
+}
+
+// An owner's own failures past its /64's share (4) leave it to the delays strangers of its /56 keep for the
+// /64s past their shares: beside strangers' /64s guessing as fast as they are let, the owner who mistyped 4
+// times and then signs in each minute from a fresh address of its /64 is refused most minutes (455 beside
+// one stranger's /64, 461 beside 2 or 7) until its share has given back a failure, 8 hours on, and none
+// after; without a typo, never. (13 typos: 1,435 the first day, 1,441 the second.)
+TEST(LogonThrottleTest, AnOwnersOwnTyposBesideStrangersOfItsSlash56HoldItUpTo8HoursEach) {
+  const struct {
+    int typos;
+    int strangers;
+    int mostFirstDay;
+  } cases[] = {{0, 1, 0}, {4, 0, 0}, {4, 1, 480}, {4, 2, 480}, {4, 7, 480}};
+  for (const auto& c : cases) {
+    Played played = PlayDays({OnePerSlash64(c.strangers), 0, 0, kOther64, 0, c.typos, 2});
+    EXPECT_LE(played.refusals[0], c.mostFirstDay) << c.typos << " typos, " << c.strangers << " strangers";
+    EXPECT_EQ(0, played.refusals[1]) << c.typos << " typos, " << c.strangers << " strangers";
   }
 }
 
